@@ -1,0 +1,52 @@
+#include "bench_support.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace wendlemark::bench {
+
+void report(const std::string& name, double ours, double baseline, double goal) {
+    const double ratio = baseline > 0 ? ours / baseline : 0.0;
+    std::printf("BENCH %s ours=%.6g baseline=%.6g ratio=%.3f goal=%.3g\n", name.c_str(), ours,
+                baseline, ratio, goal);
+    std::fflush(stdout);
+}
+
+double timeIt(const std::function<void()>& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double timeCommand(const std::string& command) {
+    int rc = 0;
+    const double t = timeIt([&] { rc = std::system(command.c_str()); });
+    if (rc != 0) throw std::runtime_error("baseline command failed: " + command);
+    return t;
+}
+
+double bestOf(int repeats, const std::function<double()>& timing) {
+    double best = timing();
+    for (int i = 1; i < repeats; ++i) {
+        const double t = timing();
+        if (t < best) best = t;
+    }
+    return best;
+}
+
+std::int64_t peakRssBytes() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+std::string scratchDir() {
+    const char* dir = std::getenv("WENDLEMARK_BENCH_DIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+}  // namespace wendlemark::bench

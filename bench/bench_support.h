@@ -1,0 +1,31 @@
+// Shared pieces of the benchmarks: the BENCH line every figure is reported
+// with, timing of baseline commands, and peak memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace wendlemark::bench {
+
+// Prints "BENCH <name> ours=<v> baseline=<v> ratio=<ours/baseline> goal=<g>".
+// Values are seconds (or bytes for memory figures).
+void report(const std::string& name, double ours, double baseline, double goal);
+
+// Wall time of one call, in seconds.
+double timeIt(const std::function<void()>& fn);
+
+// Runs a shell command (through /bin/sh) and returns its wall time in seconds;
+// throws when it exits non-zero.
+double timeCommand(const std::string& command);
+
+// Best (smallest) of `repeats` timings.
+double bestOf(int repeats, const std::function<double()>& timing);
+
+// Peak resident set size of this process so far, in bytes.
+std::int64_t peakRssBytes();
+
+// The scratch folder for generated fixtures ($WENDLEMARK_BENCH_DIR, else /tmp).
+std::string scratchDir();
+
+}  // namespace wendlemark::bench

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/remote_entry.h"
+#include "provider/hashing_file_source.h"
+#include "util/enum_names.h"
+
+namespace wendlemark {
+
+enum class ChecksumKind { none, md5 };
+
+inline constexpr std::array<std::string_view, 2> kChecksumKindNames = {"none", "md5"};
+constexpr std::string_view toName(ChecksumKind v) { return enumName(kChecksumKindNames, v); }
+
+// What a provider promises about the checksums it reports.
+struct ProviderCapabilities {
+    // A reported checksum is the MD5 of the content and may be compared with a local MD5.
+    bool checksumComparable = false;
+    ChecksumKind checksumKind = ChecksumKind::none;
+};
+
+// An optional grouping of one applied run's operations. No provider opens one.
+class ProviderBatch {
+public:
+    virtual ~ProviderBatch() = default;
+};
+
+// Receives the chunks of a download in order.
+using ByteSink = std::function<void(const char* data, std::size_t size)>;
+
+// The remote layout shared by every provider.
+namespace remote_layout {
+inline constexpr std::string_view kMetadataDir = ".wendlemark";
+inline constexpr std::string_view kFormatFile = ".wendlemark/format";
+inline constexpr std::string_view kFormatContent = "1\n";
+inline constexpr int kLayoutVersion = 1;
+}  // namespace remote_layout
+
+// The one interface through which the engine reaches remote storage. Every
+// path is relative to the provider's remote root and "/"-separated.
+//
+// Threads: a provider serves one run at a time, but within it up to eight
+// transfers (upload, openDownload) may be in progress at once on different
+// threads; deletes come one at a time after all transfers. Every blocking call
+// takes a stop token and gives up promptly (throwing CancelledError) once stop
+// is requested. Failures are thrown as errors, never returned.
+class RemoteProvider {
+public:
+    virtual ~RemoteProvider() = default;
+
+    // Afterwards ".wendlemark/format" exists under the remote root holding "1\n".
+    virtual void ensureLayoutVersion(int version, std::stop_token stop) = 0;
+
+    // Every file (never a folder) under the remote root at any depth, once each,
+    // in any order; nothing inside the metadata folder.
+    virtual std::vector<RemoteEntry> list(std::stop_token stop) = 0;
+
+    // A constant answer per provider class.
+    virtual ProviderCapabilities capabilities() const = 0;
+
+    virtual std::unique_ptr<ProviderBatch> beginBatch(int /*concurrency*/) { return nullptr; }
+
+    // Whether another attempt may overcome an error raised by upload,
+    // openDownload or deleteFile.
+    virtual bool isTransientError(const std::exception& error) const = 0;
+
+    // Stores the source's bytes at source.relPath(), replacing an existing file
+    // and creating missing folders. Reads the content only through
+    // source.openRead(), to its end (or calls finish() on the reader once the
+    // announced size was sent). Returns the stored file's entry, whose
+    // versionToken equals what a later listing reports for the unchanged file.
+    virtual RemoteEntry upload(HashingFileSource& source, std::stop_token stop) = 0;
+
+    // Streams the file's content to the sink in order. An error fails the
+    // operation; the sink may already have received some chunks.
+    virtual void openDownload(const std::string& relPath, const ByteSink& sink,
+                              std::stop_token stop) = 0;
+
+    // Afterwards the file is gone; deleting a missing file succeeds.
+    virtual void deleteFile(const std::string& relPath, std::stop_token stop) = 0;
+};
+
+}  // namespace wendlemark

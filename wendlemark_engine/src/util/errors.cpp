@@ -1,0 +1,104 @@
+#include "util/errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace wendlemark {
+namespace {
+
+// A text value as an argument error shows it: in double quotes, with quotes,
+// backslashes and control characters escaped.
+std::string quoted(const std::string& value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    out.push_back('"');
+    for (unsigned char c : value) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string namedArgumentText(const std::string& name, const std::string& message,
+                              const std::string& shownValue) {
+    return std::string(error_markers::kArgumentErrorPrefix) + " (" + name + "): " + message + ": " +
+           shownValue;
+}
+
+std::string fileSystemText(std::string_view typeName, const std::string& message,
+                           const std::string& path, int osErrno) {
+    std::string text(typeName);
+    text += ": ";
+    text += message;
+    text += ", path = '";
+    text += path;
+    text += "'";
+    if (osErrno != 0) {
+        text += " (OS Error: ";
+        text += std::strerror(osErrno);
+        text += ", errno = ";
+        text += std::to_string(osErrno);
+        text += ")";
+    }
+    return text;
+}
+
+std::string sqliteText(int code, const std::string& message, const std::string& statement) {
+    std::string text(error_markers::kSqliteErrorType);
+    text += "(" + std::to_string(code) + "): " + message;
+    if (!statement.empty()) text += "\n  Causing statement: " + statement;
+    return text;
+}
+
+}  // namespace
+
+ArgumentError::ArgumentError(const std::string& message)
+    : Error(std::string(error_markers::kArgumentErrorPrefix) + "(s): " + message, message) {}
+
+ArgumentError::ArgumentError(const std::string& message, const std::string& name,
+                             const std::string& textValue)
+    : ArgumentError(Composed{}, namedArgumentText(name, message, quoted(textValue)), message, name) {}
+
+ArgumentError::ArgumentError(const std::string& message, const std::string& name,
+                             std::int64_t numberValue)
+    : ArgumentError(Composed{}, namedArgumentText(name, message, std::to_string(numberValue)),
+                    message, name) {}
+
+FileSystemError::FileSystemError(const std::string& message, const std::string& path, int osErrno)
+    : FileSystemError(error_markers::kFileSystemErrorType, message, path, osErrno) {}
+
+FileSystemError::FileSystemError(std::string_view typeName, const std::string& message,
+                                 const std::string& path, int osErrno)
+    : Error(fileSystemText(typeName, message, path, osErrno), message), path_(path), errno_(osErrno) {}
+
+PathNotFoundError::PathNotFoundError(const std::string& message, const std::string& path, int osErrno)
+    : FileSystemError(error_markers::kPathNotFoundErrorType, message, path, osErrno) {}
+
+void throwFileSystemError(const std::string& message, const std::string& path, int osErrno) {
+    if (osErrno == ENOENT) throw PathNotFoundError(message, path, osErrno);
+    throw FileSystemError(message, path, osErrno);
+}
+
+SqliteError::SqliteError(int extendedCode, const std::string& message, const std::string& statement)
+    : Error(sqliteText(extendedCode, message, statement), message),
+      extendedCode_(extendedCode),
+      statement_(statement) {}
+
+std::string errorText(const std::exception& error) { return error.what(); }
+
+}  // namespace wendlemark

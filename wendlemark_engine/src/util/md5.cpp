@@ -1,0 +1,45 @@
+#include "util/md5.h"
+
+#include <openssl/evp.h>
+
+#include <stdexcept>
+
+namespace wendlemark {
+
+std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(size * 2, '0');
+    for (std::size_t i = 0; i < size; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
+    if (ctx_ == nullptr || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) {
+        EVP_MD_CTX_free(ctx_);
+        throw std::runtime_error("MD5 is not available");
+    }
+}
+
+Md5::~Md5() { EVP_MD_CTX_free(ctx_); }
+
+void Md5::update(const void* data, std::size_t size) {
+    if (size > 0) EVP_DigestUpdate(ctx_, data, size);
+}
+
+std::string Md5::finishHex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(ctx_, digest, &length);
+    return toLowerHex(digest, length);
+}
+
+std::string Md5::ofBytes(const void* data, std::size_t size) {
+    Md5 md5;
+    md5.update(data, size);
+    return md5.finishHex();
+}
+
+}  // namespace wendlemark

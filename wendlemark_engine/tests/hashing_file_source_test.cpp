@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "provider/hashing_file_source.h"
+#include "testkit/testkit.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+using testkit::TempDir;
+using testkit::writeFile;
+
+constexpr const char* kMd5OfNothing = "d41d8cd98f00b204e9800998ecf8427e";
+
+std::string readAll(HashingFileSource::Reader& reader, std::size_t chunk = 3) {
+    std::string out;
+    std::vector<char> buffer(chunk);
+    for (;;) {
+        const std::size_t n = reader.read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        out.append(buffer.data(), n);
+    }
+    return out;
+}
+
+TEST(HashingFileSourceTest, HashesWhatItDeliversAndReportsProgress) {
+    TempDir dir;
+    writeFile(dir / "f.txt", "hello world");
+    std::vector<std::int64_t> progress;
+    HashingFileSource source((dir / "f.txt").string(), "f.txt", 11,
+                             [&](std::int64_t n) { progress.push_back(n); });
+    EXPECT_FALSE(source.md5());
+    auto reader = source.openRead();
+    EXPECT_EQ(readAll(reader, 4), "hello world");
+    ASSERT_TRUE(source.md5());
+    EXPECT_EQ(*source.md5(), "5eb63bbbe01eeed093cb22bb8f5acdc3");
+    EXPECT_EQ(*source.md5(), md5OfFile((dir / "f.txt").string()));
+    EXPECT_EQ(progress, (std::vector<std::int64_t>{4, 8, 11}));
+
+    // A second read starts again from zero and clears the hash until it ends.
+    progress.clear();
+    auto again = source.openRead();
+    EXPECT_FALSE(source.md5());
+    EXPECT_EQ(readAll(again, 100), "hello world");
+    EXPECT_EQ(progress, (std::vector<std::int64_t>{11}));
+    EXPECT_TRUE(source.md5());
+}
+
+TEST(HashingFileSourceTest, ConsumerStoppingAtTheAnnouncedSizeStillCompletes) {
+    TempDir dir;
+    writeFile(dir / "f", "abcdef");
+    HashingFileSource source((dir / "f").string(), "f", 6);
+    auto reader = source.openRead();
+    char buf[6];
+    EXPECT_EQ(reader.read(buf, 6), 6u);
+    EXPECT_TRUE(source.md5()) << "complete as soon as the announced bytes are delivered";
+
+    writeFile(dir / "empty", "");
+    HashingFileSource empty((dir / "empty").string(), "empty", 0);
+    auto emptyReader = empty.openRead();
+    EXPECT_FALSE(empty.md5());
+    emptyReader.finish();
+    EXPECT_EQ(empty.md5(), std::optional<std::string>(kMd5OfNothing));
+}
+
+TEST(HashingFileSourceTest, SizeChangesDuringTheReadFailIt) {
+    TempDir dir;
+    writeFile(dir / "grew", "0123456789");
+    HashingFileSource grew((dir / "grew").string(), "grew", 4);
+    auto r1 = grew.openRead();
+    EXPECT_THROW(readAll(r1), FileSystemError);
+    EXPECT_FALSE(grew.md5());
+
+    writeFile(dir / "shrank", "01");
+    HashingFileSource shrank((dir / "shrank").string(), "shrank", 4);
+    auto r2 = shrank.openRead();
+    EXPECT_THROW(readAll(r2), FileSystemError);
+    EXPECT_FALSE(shrank.md5());
+}
+
+TEST(HashingFileSourceTest, ReadErrorClearsAnEarlierHash) {
+    TempDir dir;
+    writeFile(dir / "f", "abc");
+    HashingFileSource source((dir / "f").string(), "f", 3);
+    auto r1 = source.openRead();
+    readAll(r1);
+    ASSERT_TRUE(source.md5());
+    std::filesystem::remove(dir / "f");
+    EXPECT_THROW(source.openRead(), PathNotFoundError);
+    EXPECT_FALSE(source.md5());
+}
+
+TEST(HashingFileSourceTest, Md5OfFile) {
+    TempDir dir;
+    writeFile(dir / "empty", "");
+    EXPECT_EQ(md5OfFile((dir / "empty").string()), kMd5OfNothing);
+    std::string big(3 * 1024 * 1024 + 17, 'x');
+    writeFile(dir / "big", big);
+    HashingFileSource source((dir / "big").string(), "big", static_cast<std::int64_t>(big.size()));
+    auto reader = source.openRead();
+    EXPECT_EQ(readAll(reader, 65536).size(), big.size());
+    EXPECT_EQ(*source.md5(), md5OfFile((dir / "big").string()));
+    EXPECT_THROW(md5OfFile((dir / "missing").string()), PathNotFoundError);
+}
+
+}  // namespace
+}  // namespace wendlemark

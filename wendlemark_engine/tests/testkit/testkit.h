@@ -1,0 +1,35 @@
+// Helpers for tests: temporary folders and small file utilities.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace wendlemark::testkit {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    std::string str() const { return path_.string(); }
+    std::filesystem::path operator/(std::string_view rel) const { return path_ / rel; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes a file (creating its parent folders) with the given content.
+void writeFile(const std::filesystem::path& path, std::string_view content);
+std::string readFile(const std::filesystem::path& path);
+
+// Reads an environment variable; empty when unset.
+std::string env(const char* name);
+
+}  // namespace wendlemark::testkit
