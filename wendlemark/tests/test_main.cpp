@@ -1,0 +1,12 @@
+// GoogleTest entry of the core tests: a QCoreApplication exists for the whole
+// run, so Qt code that needs an event loop (keychain jobs, timers) can run.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("wendlemark-tests"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "index/index_entry.h"
+
+namespace wendlemark {
+
+using IndexMap = std::unordered_map<std::string, IndexEntry>;
+
+// The sync index as the engine sees it. Every write commits on its own, so an
+// interrupted run keeps every row it finished. Failures throw SqliteError.
+class IndexStore {
+public:
+    virtual ~IndexStore() = default;
+    virtual IndexMap loadAll(std::string_view pairingId) = 0;
+    virtual void upsert(std::string_view pairingId, const IndexEntry& entry) = 0;
+    virtual void remove(std::string_view pairingId, std::string_view relPath) = 0;
+    virtual void removeAllForPairing(std::string_view pairingId) = 0;
+    virtual void close() = 0;
+};
+
+}  // namespace wendlemark
