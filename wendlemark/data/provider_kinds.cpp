@@ -70,7 +70,8 @@ constexpr std::array<ProviderDescriptor, 4> kDescriptors = {{
 
 static_assert([] {
     for (std::size_t i = 0; i < kDescriptors.size(); ++i) {
-        if (static_cast<std::size_t>(kDescriptors[i].kind) != i) return false;
+        if (static_cast<std::size_t>(kDescriptors[i].kind) != i)
+            return false;
     }
     return kDescriptors.size() == kProviderKindNames.size();
 }());
@@ -88,7 +89,9 @@ const ProviderDescriptor& ProviderDescriptor::of(ProviderKind kind) {
     return kDescriptors[static_cast<std::size_t>(kind)];
 }
 
-std::span<const ProviderDescriptor> ProviderDescriptor::all() { return kDescriptors; }
+std::span<const ProviderDescriptor> ProviderDescriptor::all() {
+    return kDescriptors;
+}
 
 std::vector<ProviderField> ProviderDescriptor::settingFields() const {
     return fieldsWhere(fields, false);

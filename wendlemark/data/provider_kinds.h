@@ -82,12 +82,14 @@ struct ProviderDescriptor {
 
     // A one-line summary of an account for lists, built from its settings
     // (never from its secrets); an absent value counts as "". Takes any map of
-    // text keyed by field id (std::map, nlohmann::ordered_map, ...).
+    // text keyed by field id (FieldValues, std::map, ...): one with
+    // find(id) and end() whose entries hold the value in `second`.
     template <typename Map>
     std::string subtitle(const Map& settings) const {
         return subtitleOf([&settings](std::string_view id) -> std::string_view {
             const auto it = settings.find(std::string(id));
-            if (it == settings.end()) return {};
+            if (it == settings.end())
+                return {};
             return std::string_view(it->second);
         });
     }

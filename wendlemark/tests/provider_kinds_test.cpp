@@ -1,18 +1,20 @@
+#include "data/provider_kinds.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-#include <nlohmann/ordered_map.hpp>
 #include <string>
 #include <vector>
 
-#include "data/provider_kinds.h"
+#include "data/field_values.h"
 
 namespace wendlemark {
 namespace {
 
 std::vector<std::string> idsOf(const std::vector<ProviderField>& fields) {
     std::vector<std::string> ids;
-    for (const auto& f : fields) ids.emplace_back(f.id);
+    for (const auto& f : fields)
+        ids.emplace_back(f.id);
     return ids;
 }
 
@@ -92,8 +94,8 @@ TEST(ProviderKindsTest, FieldsOfEveryKind) {
     const Row rows[] = {
         {ProviderKind::s3, "endpoint", "Endpoint", "Host only, for example s3.amazonaws.com",
          T::text, true, "", false},
-        {ProviderKind::s3, "port", "Port", "Leave empty for the protocol default", T::number,
-         false, "", false},
+        {ProviderKind::s3, "port", "Port", "Leave empty for the protocol default", T::number, false,
+         "", false},
         {ProviderKind::s3, "useSsl", "Use HTTPS", none, T::boolean, true, "true", false},
         {ProviderKind::s3, "region", "Region", none, T::text, true, "us-east-1", false},
         {ProviderKind::s3, "bucket", "Bucket", none, T::text, true, "", false},
@@ -152,10 +154,12 @@ TEST(ProviderKindsTest, SettingAndSecretFieldsSplitInDescriptorOrder) {
         std::vector<std::string> secrets;
     };
     const Row rows[] = {
-        {ProviderKind::s3, {"endpoint", "port", "useSsl", "region", "bucket"},
+        {ProviderKind::s3,
+         {"endpoint", "port", "useSsl", "region", "bucket"},
          {"accessKey", "secretKey"}},
         {ProviderKind::webdav, {"baseUrl", "username"}, {"password"}},
-        {ProviderKind::sftp, {"host", "port", "username", "basePath"},
+        {ProviderKind::sftp,
+         {"host", "port", "username", "basePath"},
          {"password", "privateKey", "privateKeyPassphrase"}},
         {ProviderKind::github, {"owner", "repo", "branch", "apiBaseUrl"}, {"token"}},
     };
@@ -164,8 +168,10 @@ TEST(ProviderKindsTest, SettingAndSecretFieldsSplitInDescriptorOrder) {
         const auto& d = ProviderDescriptor::of(row.kind);
         EXPECT_EQ(idsOf(d.settingFields()), row.settings);
         EXPECT_EQ(idsOf(d.secretFields()), row.secrets);
-        for (const auto& f : d.settingFields()) EXPECT_FALSE(f.secret);
-        for (const auto& f : d.secretFields()) EXPECT_TRUE(f.secret);
+        for (const auto& f : d.settingFields())
+            EXPECT_FALSE(f.secret);
+        for (const auto& f : d.secretFields())
+            EXPECT_TRUE(f.secret);
     }
     // The fields themselves keep the full order.
     EXPECT_EQ(idsOf(ProviderDescriptor::of(ProviderKind::webdav).fields),
@@ -181,24 +187,29 @@ TEST(ProviderKindsTest, SubtitleOfEveryKind) {
         std::string expected;
     };
     const Row rows[] = {
-        {ProviderKind::s3, {{"endpoint", "store"}, {"port", "9000"}, {"bucket", "docs"}},
+        {ProviderKind::s3,
+         {{"endpoint", "store"}, {"port", "9000"}, {"bucket", "docs"}},
          "store:9000" + dot + "docs"},
         {ProviderKind::s3, {{"endpoint", "store"}, {"bucket", "docs"}}, "store" + dot + "docs"},
-        {ProviderKind::s3, {{"endpoint", "store"}, {"port", ""}, {"bucket", "docs"}},
+        {ProviderKind::s3,
+         {{"endpoint", "store"}, {"port", ""}, {"bucket", "docs"}},
          "store" + dot + "docs"},
         // Other settings and secrets that happen to be in the map never show.
         {ProviderKind::s3,
          {{"endpoint", "store"}, {"region", "eu"}, {"secretKey", "hunter2"}, {"bucket", "b"}},
          "store" + dot + "b"},
-        {ProviderKind::webdav, {{"baseUrl", "https://h/dav/"}, {"username", "ann"}},
+        {ProviderKind::webdav,
+         {{"baseUrl", "https://h/dav/"}, {"username", "ann"}},
          "https://h/dav/" + dot + "ann"},
         {ProviderKind::webdav, {{"username", "ann"}, {"password", "pw"}}, dot + "ann"},
         {ProviderKind::sftp,
          {{"username", "me"}, {"host", "nas"}, {"port", "22"}, {"basePath", "/data"}},
          "me@nas:22/data"},
-        {ProviderKind::sftp, {{"username", "me"}, {"host", "nas"}, {"basePath", "/data"}},
+        {ProviderKind::sftp,
+         {{"username", "me"}, {"host", "nas"}, {"basePath", "/data"}},
          "me@nas:/data"},
-        {ProviderKind::github, {{"owner", "o"}, {"repo", "r"}, {"branch", "main"}},
+        {ProviderKind::github,
+         {{"owner", "o"}, {"repo", "r"}, {"branch", "main"}},
          "o/r" + dot + "main"},
         // Nothing set: only the separators.
         {ProviderKind::s3, {}, dot},
@@ -213,10 +224,7 @@ TEST(ProviderKindsTest, SubtitleOfEveryKind) {
 }
 
 TEST(ProviderKindsTest, SubtitleReadsAnyMapOfText) {
-    nlohmann::ordered_map<std::string, std::string> ordered;
-    ordered["basePath"] = "/srv";
-    ordered["host"] = "h";
-    ordered["username"] = "u";
+    const FieldValues ordered{{"basePath", "/srv"}, {"host", "h"}, {"username", "u"}};
     EXPECT_EQ(ProviderDescriptor::of(ProviderKind::sftp).subtitle(ordered), "u@h:/srv");
 
     std::map<std::string, std::string_view> views{{"owner", "o"}, {"repo", "r"}};
