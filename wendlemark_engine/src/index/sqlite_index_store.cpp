@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 #include "util/errors.h"
 #include "util/sqlite.h"
 
@@ -86,15 +88,21 @@ IndexMap SqliteIndexStore::loadAll(std::string_view pairingId) {
     sqlite::Statement& st = statement(loadAll_, kLoadAll);
     ResetOnExit reset(st);
     st.bind(1, pairingId);
-    IndexMap rows;
+    // Rows first, then the map at its final size: growing the map row by row
+    // rehashes it again and again, which costs more than the query itself.
+    std::vector<IndexEntry> entries;
     while (st.step()) {  // throw SqliteError
-        IndexEntry entry;
+        IndexEntry& entry = entries.emplace_back();
         entry.relPath = st.requireText(0);
         entry.localSize = st.requireInt64(1);
         entry.localMtime = st.requireInt64(2);
         entry.contentHash = st.optionalText(3);
         entry.remoteRef = st.optionalText(4);
         entry.lastSyncedAtMs = st.requireInt64(5);
+    }
+    IndexMap rows;
+    rows.reserve(entries.size());
+    for (IndexEntry& entry : entries) {
         std::string key = entry.relPath;
         rows.insert_or_assign(std::move(key), std::move(entry));
     }
