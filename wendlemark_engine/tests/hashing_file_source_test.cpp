@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -104,6 +107,24 @@ TEST(HashingFileSourceTest, Md5OfFile) {
     EXPECT_EQ(readAll(reader, 65536).size(), big.size());
     EXPECT_EQ(*source.md5(), md5OfFile((dir / "big").string()));
     EXPECT_THROW(md5OfFile((dir / "missing").string()), PathNotFoundError);
+}
+
+TEST(HashingFileSourceTest, RefusesFifosAndDevicesInsteadOfHanging) {
+    TempDir dir;
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // A writer that holds the FIFO open without writing would block a read
+    // for good.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_THROW(md5OfFile(fifo), FileSystemError);
+    HashingFileSource source(fifo, "fifo", 0);
+    EXPECT_THROW(source.openRead(), FileSystemError);
+    EXPECT_FALSE(source.md5());
+    ::close(writer);
+
+    EXPECT_THROW(md5OfFile("/dev/zero"), FileSystemError) << "a device never ends";
+    EXPECT_THROW(md5OfFile(dir.str()), FileSystemError);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "provider/hashing_file_source.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,19 @@ int openForReading(const std::string& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throwFileSystemError("Cannot open file", path, errno);
+    // Only regular files have contents to hash: a FIFO with a writer attached
+    // would block the read for as long as the writer likes, and a device may
+    // never end.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throwFileSystemError("Cannot open file", path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileSystemError("Not a regular file", path, 0);
+    }
     // O_NONBLOCK only keeps a FIFO that slipped in from hanging the open; reads
     // of regular files are unaffected, but switch it off again to be plain.
     const int flags = ::fcntl(fd, F_GETFL);

@@ -123,13 +123,17 @@ Statement& Statement::bind(int index, double value) {
 }
 
 Statement& Statement::bind(int index, std::string_view value) {
-    check(sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                              SQLITE_UTF8));
+    // An empty string_view may have no data pointer, and SQLite binds a null
+    // pointer as NULL, not as the empty text.
+    const char* data = value.data() != nullptr ? value.data() : "";
+    check(sqlite3_bind_text64(stmt_, index, data, value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
     return *this;
 }
 
 Statement& Statement::bindBlob(int index, const void* data, std::size_t size) {
-    check(sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT));
+    static const char kNoBytes = 0;
+    check(sqlite3_bind_blob64(stmt_, index, data != nullptr ? data : &kNoBytes, size,
+                              SQLITE_TRANSIENT));
     return *this;
 }
 

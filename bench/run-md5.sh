@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# md5OfFile of a generated 256 MiB file beside md5sum of the same file.
+# WENDLEMARK_BENCH_MD5_MIB=32 shrinks it for a quick check.
+set -euo pipefail
+BUILD=${1:?build folder}
+if [ -z "${WENDLEMARK_BENCH_DIR:-}" ]; then
+  WENDLEMARK_BENCH_DIR=$(mktemp -d); export WENDLEMARK_BENCH_DIR
+  trap 'rm -rf "$WENDLEMARK_BENCH_DIR"' EXIT
+fi
+"$BUILD/bench/md5_bench"

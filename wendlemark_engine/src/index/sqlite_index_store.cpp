@@ -1,0 +1,139 @@
+#include "index/sqlite_index_store.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+#include "util/errors.h"
+#include "util/sqlite.h"
+
+namespace wendlemark {
+namespace {
+
+constexpr std::string_view kCreateTable =
+    "CREATE TABLE IF NOT EXISTS sync_index (\n"
+    "  pairing_id TEXT NOT NULL,\n"
+    "  rel_path TEXT NOT NULL,\n"
+    "  local_size INTEGER NOT NULL,\n"
+    "  local_mtime_ms INTEGER NOT NULL, -- stores microseconds for migration compatibility\n"
+    "  content_hash TEXT,\n"
+    "  remote_ref TEXT,\n"
+    "  last_synced_at_ms INTEGER NOT NULL,\n"
+    "  PRIMARY KEY (pairing_id, rel_path)\n"
+    ")";
+
+constexpr std::string_view kLoadAll =
+    "SELECT rel_path, local_size, local_mtime_ms, content_hash, remote_ref, last_synced_at_ms "
+    "FROM sync_index WHERE pairing_id = ?";
+
+constexpr std::string_view kUpsert =
+    "INSERT INTO sync_index (pairing_id, rel_path, local_size, local_mtime_ms, content_hash, "
+    "remote_ref, last_synced_at_ms) VALUES (?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(pairing_id, rel_path) DO UPDATE SET local_size=excluded.local_size, "
+    "local_mtime_ms=excluded.local_mtime_ms, content_hash=excluded.content_hash, "
+    "remote_ref=excluded.remote_ref, last_synced_at_ms=excluded.last_synced_at_ms";
+
+constexpr std::string_view kRemove = "DELETE FROM sync_index WHERE pairing_id = ? AND rel_path = ?";
+
+constexpr std::string_view kRemoveAll = "DELETE FROM sync_index WHERE pairing_id = ?";
+
+// Resets a cached statement however the call ends, so that a failed or
+// abandoned query never keeps a read transaction (and with it a lock, or a
+// WAL snapshot that blocks checkpoints) open.
+class ResetOnExit {
+public:
+    explicit ResetOnExit(sqlite::Statement& st) : st_(st) {}
+    ~ResetOnExit() { st_.reset(); }
+    ResetOnExit(const ResetOnExit&) = delete;
+    ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+private:
+    sqlite::Statement& st_;
+};
+
+}  // namespace
+
+SqliteIndexStore::SqliteIndexStore(const std::string& path)
+    : db_(std::make_unique<sqlite::Database>(path)) {
+    // WAL lets readers go on while a run writes, and with synchronous=NORMAL a
+    // commit appends to the log without an fsync. journal_mode persists in the
+    // file; synchronous is per connection, so every opener sets both.
+    db_->exec("PRAGMA journal_mode = WAL");
+    db_->exec("PRAGMA synchronous = NORMAL");
+    db_->exec(kCreateTable);
+}
+
+SqliteIndexStore::~SqliteIndexStore() { close(); }
+
+bool SqliteIndexStore::isOpen() const noexcept { return db_ && db_->isOpen(); }
+
+void SqliteIndexStore::close() {
+    // Statements first: a connection with live statements would stay open as
+    // a zombie until they are finalized.
+    loadAll_.reset();
+    upsert_.reset();
+    remove_.reset();
+    removeAll_.reset();
+    if (db_) db_->close();
+}
+
+sqlite::Statement& SqliteIndexStore::statement(std::unique_ptr<sqlite::Statement>& slot,
+                                               std::string_view sql) {
+    if (!isOpen()) throw SqliteError(SQLITE_MISUSE, "the index store is closed", std::string(sql));
+    if (!slot) slot = std::make_unique<sqlite::Statement>(*db_, sql);  // throw SqliteError
+    return *slot;
+}
+
+IndexMap SqliteIndexStore::loadAll(std::string_view pairingId) {
+    sqlite::Statement& st = statement(loadAll_, kLoadAll);
+    ResetOnExit reset(st);
+    st.bind(1, pairingId);
+    // Rows first, then the map at its final size: growing the map row by row
+    // rehashes it again and again, which costs more than the query itself.
+    std::vector<IndexEntry> entries;
+    while (st.step()) {  // throw SqliteError
+        IndexEntry& entry = entries.emplace_back();
+        entry.relPath = st.requireText(0);
+        entry.localSize = st.requireInt64(1);
+        entry.localMtime = st.requireInt64(2);
+        entry.contentHash = st.optionalText(3);
+        entry.remoteRef = st.optionalText(4);
+        entry.lastSyncedAtMs = st.requireInt64(5);
+    }
+    IndexMap rows;
+    rows.reserve(entries.size());
+    for (IndexEntry& entry : entries) {
+        std::string key = entry.relPath;
+        rows.insert_or_assign(std::move(key), std::move(entry));
+    }
+    return rows;
+}
+
+void SqliteIndexStore::upsert(std::string_view pairingId, const IndexEntry& entry) {
+    sqlite::Statement& st = statement(upsert_, kUpsert);
+    ResetOnExit reset(st);
+    st.bind(1, pairingId)
+        .bind(2, entry.relPath)
+        .bind(3, entry.localSize)
+        .bind(4, entry.localMtime)
+        .bind(5, entry.contentHash)
+        .bind(6, entry.remoteRef)
+        .bind(7, entry.lastSyncedAtMs);
+    st.run();  // throw SqliteError
+}
+
+void SqliteIndexStore::remove(std::string_view pairingId, std::string_view relPath) {
+    sqlite::Statement& st = statement(remove_, kRemove);
+    ResetOnExit reset(st);
+    st.bind(1, pairingId).bind(2, relPath);
+    st.run();  // throw SqliteError
+}
+
+void SqliteIndexStore::removeAllForPairing(std::string_view pairingId) {
+    sqlite::Statement& st = statement(removeAll_, kRemoveAll);
+    ResetOnExit reset(st);
+    st.bind(1, pairingId);
+    st.run();  // throw SqliteError
+}
+
+}  // namespace wendlemark

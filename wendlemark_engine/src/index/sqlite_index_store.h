@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "index/index_store.h"
+
+namespace wendlemark {
+
+namespace sqlite {
+class Database;
+class Statement;
+}  // namespace sqlite
+
+// The sync index in its own SQLite file ("sync_index.db"), shared by every
+// pairing. Each write is one statement that commits on its own; the file runs
+// in WAL mode with synchronous=NORMAL, so a commit costs no fsync and a first
+// run of many files does not spend its time in commits, while a crash still
+// keeps every row that committed before the last checkpoint's sync point.
+//
+// A store belongs to the thread that opened it. Several stores (one per run,
+// plus short openings on the main thread) may have the file open at once;
+// each waits up to 5 s for another connection's lock before a statement fails.
+class SqliteIndexStore final : public IndexStore {
+public:
+    // Opens the file, creating it and the table when missing. Throws
+    // SqliteError (extended code, message) when it cannot.
+    explicit SqliteIndexStore(const std::string& path);
+    ~SqliteIndexStore() override;
+    SqliteIndexStore(const SqliteIndexStore&) = delete;
+    SqliteIndexStore& operator=(const SqliteIndexStore&) = delete;
+
+    // Every row of the pairing, keyed by relative path. A value of the wrong
+    // type fails the whole call (SqliteError, SQLITE_MISMATCH).
+    IndexMap loadAll(std::string_view pairingId) override;
+    // Inserts the row or replaces its five other columns.
+    void upsert(std::string_view pairingId, const IndexEntry& entry) override;
+    void remove(std::string_view pairingId, std::string_view relPath) override;
+    void removeAllForPairing(std::string_view pairingId) override;
+    // Closes the connection; closing twice does nothing. Any later call fails
+    // with SqliteError (SQLITE_MISUSE).
+    void close() override;
+
+    bool isOpen() const noexcept;
+
+private:
+    sqlite::Statement& statement(std::unique_ptr<sqlite::Statement>& slot, std::string_view sql);
+
+    std::unique_ptr<sqlite::Database> db_;
+    std::unique_ptr<sqlite::Statement> loadAll_;
+    std::unique_ptr<sqlite::Statement> upsert_;
+    std::unique_ptr<sqlite::Statement> remove_;
+    std::unique_ptr<sqlite::Statement> removeAll_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,229 @@
+#include "index/sqlite_index_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "testkit/testkit.h"
+#include "util/errors.h"
+#include "util/sqlite.h"
+
+namespace wendlemark {
+namespace {
+
+using testkit::TempDir;
+
+IndexEntry entry(std::string relPath, std::int64_t size, std::int64_t mtime,
+                 std::optional<std::string> hash, std::optional<std::string> ref,
+                 std::int64_t syncedAt) {
+    return IndexEntry{std::move(relPath), size, mtime, std::move(hash), std::move(ref), syncedAt};
+}
+
+std::int64_t countRows(const std::string& path, const std::string& where = "1") {
+    sqlite::Database db(path);
+    auto st = db.prepare("SELECT count(*) FROM sync_index WHERE " + where);
+    st.step();
+    return st.columnInt64(0);
+}
+
+TEST(SqliteIndexStoreTest, RoundTripKeepsNullsAndMicroseconds) {
+    TempDir dir;
+    const std::string path = (dir / "sync_index.db").string();
+    {
+        SqliteIndexStore store(path);
+        store.upsert("p1", entry("a/b.txt", 12, 1'500'000, std::nullopt, std::nullopt, 1700));
+        store.upsert("p1", entry("c", 0, 1'700'000'000'123'456, std::string(32, 'f'), "W/\"etag\"",
+                                 1'700'000'000'123));
+        store.close();
+        store.close();  // a second close does nothing
+    }
+    {
+        // What is in the file, column by column.
+        sqlite::Database db(path);
+        auto st = db.prepare(
+            "SELECT local_mtime_ms, typeof(content_hash), typeof(remote_ref) FROM sync_index "
+            "WHERE pairing_id = 'p1' AND rel_path = 'a/b.txt'");
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.columnInt64(0), 1'500'000);
+        EXPECT_EQ(st.columnText(1), "null");
+        EXPECT_EQ(st.columnText(2), "null");
+    }
+    SqliteIndexStore reopened(path);  // an existing file keeps its rows
+    const IndexMap rows = reopened.loadAll("p1");
+    ASSERT_EQ(rows.size(), 2u);
+    const IndexEntry& a = rows.at("a/b.txt");
+    EXPECT_EQ(a.relPath, "a/b.txt");
+    EXPECT_EQ(a.localSize, 12);
+    EXPECT_EQ(a.localMtime, 1'500'000);
+    EXPECT_FALSE(a.contentHash);
+    EXPECT_FALSE(a.remoteRef);
+    EXPECT_EQ(a.lastSyncedAtMs, 1700);
+    const IndexEntry& c = rows.at("c");
+    EXPECT_EQ(c.localMtime, 1'700'000'000'123'456);
+    EXPECT_EQ(c.contentHash, std::string(32, 'f'));
+    EXPECT_EQ(c.remoteRef, "W/\"etag\"");
+    EXPECT_EQ(c.lastSyncedAtMs, 1'700'000'000'123);
+}
+
+TEST(SqliteIndexStoreTest, FileLayoutAndJournalMode) {
+    TempDir dir;
+    const std::string path = (dir / "sync_index.db").string();
+    SqliteIndexStore store(path);
+    sqlite::Database db(path);
+    std::vector<std::string> columns;
+    auto info = db.prepare("PRAGMA table_info(sync_index)");
+    while (info.step()) columns.push_back(info.columnText(1));
+    EXPECT_EQ(columns, (std::vector<std::string>{"pairing_id", "rel_path", "local_size",
+                                                 "local_mtime_ms", "content_hash", "remote_ref",
+                                                 "last_synced_at_ms"}));
+    auto objects = db.prepare("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
+    objects.step();
+    EXPECT_EQ(objects.columnInt64(0), 1) << "one table, no other index or object";
+    auto mode = db.prepare("PRAGMA journal_mode");
+    mode.step();
+    EXPECT_EQ(mode.columnText(0), "wal");
+}
+
+TEST(SqliteIndexStoreTest, UpsertReplacesAndPairingsStayApart) {
+    TempDir dir;
+    const std::string path = (dir / "sync_index.db").string();
+    SqliteIndexStore store(path);
+    store.upsert("p1", entry("same", 1, 10, "h1", "r1", 100));
+    store.upsert("p1", entry("same", 2, 20, std::nullopt, std::nullopt, 200));
+    store.upsert("p1", entry("only-p1", 3, 30, std::nullopt, std::nullopt, 300));
+    store.upsert("p2", entry("same", 9, 90, "h9", "r9", 900));
+
+    IndexMap p1 = store.loadAll("p1");
+    ASSERT_EQ(p1.size(), 2u);
+    EXPECT_EQ(p1.at("same").localSize, 2);
+    EXPECT_EQ(p1.at("same").localMtime, 20);
+    EXPECT_FALSE(p1.at("same").contentHash) << "the second call's NULL replaces the hash";
+    EXPECT_FALSE(p1.at("same").remoteRef);
+    EXPECT_EQ(countRows(path, "pairing_id = 'p1' AND rel_path = 'same'"), 1);
+
+    store.remove("p1", "same");
+    store.remove("p1", "never-there");
+    store.remove("p3", "same");
+    EXPECT_EQ(store.loadAll("p1").size(), 1u);
+    ASSERT_EQ(store.loadAll("p2").size(), 1u);
+    EXPECT_EQ(store.loadAll("p2").at("same").contentHash, "h9");
+
+    store.removeAllForPairing("p1");
+    store.removeAllForPairing("no-such-pairing");
+    EXPECT_TRUE(store.loadAll("p1").empty());
+    EXPECT_EQ(store.loadAll("p2").size(), 1u);
+    EXPECT_TRUE(store.loadAll("p3").empty());
+}
+
+TEST(SqliteIndexStoreTest, EmptyTextsAreBoundAsTextNotNull) {
+    TempDir dir;
+    SqliteIndexStore store((dir / "sync_index.db").string());
+    // A default string_view has no data pointer; it must still be '' in SQL,
+    // or the NOT NULL pairing id would reject the row.
+    store.upsert(std::string_view{}, entry("f", 1, 1, std::string(), std::string(), 1));
+    const IndexMap rows = store.loadAll("");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.at("f").contentHash, std::string());
+    EXPECT_EQ(rows.at("f").remoteRef, std::string());
+}
+
+TEST(SqliteIndexStoreTest, WrongTypedValueFailsLoadAllAndStoreStaysUsable) {
+    struct Case {
+        const char* column;
+        const char* value;
+    };
+    // TEXT columns turn numbers into text by affinity, so only a blob is the
+    // wrong type there; INTEGER columns keep text, reals and blobs as they are.
+    const Case cases[] = {
+        {"local_size", "'twelve'"},  {"local_mtime_ms", "1.5"},     {"last_synced_at_ms", "x'00'"},
+        {"content_hash", "x'2a'"},      {"remote_ref", "x'0102'"},     {"rel_path", "x'62'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        TempDir dir;
+        const std::string path = (dir / "sync_index.db").string();
+        SqliteIndexStore store(path);
+        store.upsert("p", entry("good", 1, 1, std::nullopt, std::nullopt, 1));
+        store.upsert("p", entry("bad", 1, 1, std::nullopt, std::nullopt, 1));
+        store.upsert("other", entry("fine", 1, 1, std::nullopt, std::nullopt, 1));
+        {
+            sqlite::Database db(path);
+            db.exec(std::string("UPDATE sync_index SET ") + c.column + " = " + c.value +
+                    " WHERE rel_path = 'bad'");
+        }
+        try {
+            store.loadAll("p");
+            ADD_FAILURE() << "loadAll accepted a wrong-typed " << c.column;
+        } catch (const SqliteError& e) {
+            EXPECT_EQ(e.extendedCode(), SQLITE_MISMATCH);
+            EXPECT_NE(std::string(e.what()).find("SELECT rel_path"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(store.loadAll("other").size(), 1u);
+        store.upsert("other", entry("more", 2, 2, std::nullopt, std::nullopt, 2));
+        EXPECT_EQ(store.loadAll("other").size(), 2u);
+    }
+}
+
+TEST(SqliteIndexStoreTest, OpeningAFailedPathAndUsingAClosedStoreFail) {
+    TempDir dir;
+    testkit::writeFile(dir / "plain-file", "x");
+    try {
+        SqliteIndexStore store((dir / "plain-file" / "sync_index.db").string());
+        ADD_FAILURE() << "opened a database below a regular file";
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_CANTOPEN) << e.what();
+    }
+
+    testkit::writeFile(dir / "not-a-db", std::string(4096, 'x'));
+    EXPECT_THROW(SqliteIndexStore((dir / "not-a-db").string()), SqliteError);
+
+    SqliteIndexStore store((dir / "sync_index.db").string());
+    store.close();
+    EXPECT_FALSE(store.isOpen());
+    try {
+        store.loadAll("p");
+        ADD_FAILURE() << "a closed store answered";
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.extendedCode(), SQLITE_MISUSE);
+    }
+}
+
+TEST(SqliteIndexStoreSlowTest, WaitsForAnotherWriterThenFailsWithBusyAndStaysUsable) {
+    TempDir dir;
+    const std::string path = (dir / "sync_index.db").string();
+    SqliteIndexStore store(path);
+    store.upsert("p", entry("before", 1, 1, std::nullopt, std::nullopt, 1));
+
+    sqlite::Database other(path);
+    other.exec("BEGIN IMMEDIATE");
+    other.exec("INSERT INTO sync_index VALUES ('p', 'theirs', 1, 1, NULL, NULL, 1)");
+
+    // A reader is not held up by the writer.
+    EXPECT_EQ(store.loadAll("p").size(), 1u);
+
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        store.upsert("p", entry("blocked", 1, 1, std::nullopt, std::nullopt, 1));
+        ADD_FAILURE() << "the write went through another connection's lock";
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.primaryCode(), SQLITE_BUSY) << e.what();
+        EXPECT_NE(e.statement().find("INSERT INTO sync_index"), std::string::npos);
+    }
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 4.5) << "the busy timeout is 5 s";
+    EXPECT_LT(waited, 30.0);
+
+    other.exec("COMMIT");
+    store.upsert("p", entry("after", 1, 1, std::nullopt, std::nullopt, 1));
+    const IndexMap rows = store.loadAll("p");
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows.count("theirs"));
+    EXPECT_FALSE(rows.count("blocked"));
+}
+
+}  // namespace
+}  // namespace wendlemark
