@@ -45,11 +45,11 @@ struct CompiledRule {
     }
 
     // The prefix of a pattern ending in "/**" names the folder itself and is
-    // compared as plain text, not as a glob.
-    bool matches(std::string_view path) const noexcept {
+    // compared as plain text, not as a glob. name is the path's last segment.
+    bool matches(std::string_view path, std::string_view name) const noexcept {
         if (dirPrefix && path == *dirPrefix)
             return true;
-        return glob.matches(lastSegmentOnly ? lastSegment(path) : path);
+        return glob.matches(lastSegmentOnly ? name : path);
     }
 
     const FilterRule* rule;
@@ -63,26 +63,36 @@ struct CompiledRule {
 class FilterEvaluator::Impl {
 public:
     explicit Impl(std::vector<FilterRule> rules) : rules_(std::move(rules)) {
+        // Disabled rules are compiled as well; they are only left out of the
+        // lists that the two tests walk.
         compiled_.reserve(rules_.size());
-        for (const FilterRule& rule : rules_) {
+        for (const FilterRule& rule : rules_)
             compiled_.emplace_back(rule);
-            if (rule.enabled() && rule.action() == FilterAction::include &&
-                rule.target() != FilterTarget::folders) {
-                whitelist_ = true;
+        for (const CompiledRule& c : compiled_) {
+            const FilterRule& rule = *c.rule;
+            if (!rule.enabled())
+                continue;
+            if (rule.target() != FilterTarget::folders) {
+                fileRules_.push_back(&c);
+                if (rule.action() == FilterAction::include)
+                    whitelist_ = true;
+            }
+            if (rule.target() != FilterTarget::files && !rule.hasMetadataPredicates()) {
+                folderRules_.push_back(&c);
             }
         }
     }
 
     bool includes(std::string_view relPath, std::optional<std::int64_t> modifiedMs,
                   std::int64_t size) const {
+        const std::string_view name = lastSegment(relPath);
         bool undecidable = false;
-        for (const CompiledRule& c : compiled_) {
-            const FilterRule& rule = *c.rule;
-            if (!rule.enabled() || rule.target() == FilterTarget::folders || !c.matches(relPath))
+        for (const CompiledRule* c : fileRules_) {
+            if (!c->matches(relPath, name))
                 continue;
-            switch (judgeMetadata(rule, modifiedMs, size)) {
+            switch (judgeMetadata(*c->rule, modifiedMs, size)) {
                 case MetadataMatch::matches:
-                    return rule.action() == FilterAction::include;
+                    return c->rule->action() == FilterAction::include;
                 case MetadataMatch::noMatch:
                     break;
                 case MetadataMatch::unknown:
@@ -96,13 +106,12 @@ public:
         return !whitelist_;
     }
 
+    // The first enabled folder rule without bounds that matches decides.
     const FilterRule* matchingRule(std::string_view relDir) const {
-        for (const CompiledRule& c : compiled_) {
-            const FilterRule& rule = *c.rule;
-            if (rule.enabled() && rule.target() != FilterTarget::files &&
-                !rule.hasMetadataPredicates() && c.matches(relDir)) {
-                return &rule;
-            }
+        const std::string_view name = lastSegment(relDir);
+        for (const CompiledRule* c : folderRules_) {
+            if (c->matches(relDir, name))
+                return c->rule;
         }
         return nullptr;
     }
@@ -111,6 +120,9 @@ private:
     // The rules are owned here, so the compiled rules can point at them.
     std::vector<FilterRule> rules_;
     std::vector<CompiledRule> compiled_;
+    // In list order: the enabled rules for files, and those that can decide a folder.
+    std::vector<const CompiledRule*> fileRules_;
+    std::vector<const CompiledRule*> folderRules_;
     // An enabled include rule for files turns the list into a whitelist.
     bool whitelist_ = false;
 };

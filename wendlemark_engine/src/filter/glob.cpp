@@ -29,6 +29,17 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// Whether text holds a "/". Names are short; a plain loop beats a call.
+bool hasSlash(std::string_view text) noexcept {
+    if (text.size() > 32)
+        return text.find('/') != npos;
+    for (const char c : text) {
+        if (c == '/')
+            return true;
+    }
+    return false;
+}
+
 // A bracket set. The verdicts for ASCII are precomputed; "/" is never matched.
 struct CharSet {
     std::vector<std::pair<char32_t, char32_t>> ranges;
@@ -294,17 +305,17 @@ public:
             case Shape::exact:
                 return text == prefix_;
             case Shape::anyName:
-                return text.find('/') == npos;
+                return !hasSlash(text);
             case Shape::prefix:
-                return text.starts_with(prefix_) && text.find('/', prefix_.size()) == npos;
+                return text.starts_with(prefix_) && !hasSlash(text.substr(prefix_.size()));
             case Shape::suffix:
                 return text.ends_with(suffix_) &&
-                       text.substr(0, text.size() - suffix_.size()).find('/') == npos;
+                       !hasSlash(text.substr(0, text.size() - suffix_.size()));
             case Shape::prefixSuffix:
                 return text.size() >= prefix_.size() + suffix_.size() &&
                        text.starts_with(prefix_) && text.ends_with(suffix_) &&
-                       text.substr(prefix_.size(), text.size() - prefix_.size() - suffix_.size())
-                               .find('/') == npos;
+                       !hasSlash(text.substr(prefix_.size(),
+                                             text.size() - prefix_.size() - suffix_.size()));
             case Shape::general:
                 return general(text, sets);
         }

@@ -16,8 +16,9 @@
 //   **       two or more "*" in a row: any run of characters including "/".
 //            When "**" is followed by "/", the two together match zero or
 //            more whole folders: "**/x" matches "x", "a/x" and "a/b/x", and
-//            "a/**/x" matches "a/x" and "a/b/c/x". (Skipping all folders is
-//            possible only where the path is at the start of a segment.)
+//            "a/**/x" matches "a/x" and "a/b/c/x". Zero folders are matched
+//            only where a segment of the path begins, so "x**/y" needs a "/"
+//            ("x/y", "xa/b/y") and does not match "xy".
 //   [set]    one character out of the set, never "/". Members are single
 //            characters and ranges "a-z" (by code point, both ends included).
 //            "!" or "^" right after "[" negates the set. "-" stands for
