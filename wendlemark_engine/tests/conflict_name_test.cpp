@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "diff/conflict_name.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -7,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "diff/conflict_name.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -98,13 +98,16 @@ TEST(ConflictNameTest, RefusesANegativeAttempt) {
 class ScopedTimeZone {
 public:
     explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
         ::setenv("TZ", tz, 1);
         ::tzset();
     }
     ~ScopedTimeZone() {
-        if (old_) ::setenv("TZ", old_->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (old_)
+            ::setenv("TZ", old_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
 

@@ -1,3 +1,5 @@
+#include "testkit/fake_provider.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "testkit/fake_provider.h"
 #include "testkit/testkit.h"
 #include "util/md5.h"
 
@@ -113,10 +114,8 @@ TEST(FakeProviderTest, FailuresByCallNumberAndPath) {
     EXPECT_EQ(download(provider, "b"), "bbb");
 
     // Every delete from the second call on fails for good.
-    provider.injectFailure(FakeFailure{.op = FakeOp::deleteFile,
-                                       .fromCall = 2,
-                                       .times = 0,
-                                       .kind = FakeFailureKind::permanent});
+    provider.injectFailure(FakeFailure{
+        .op = FakeOp::deleteFile, .fromCall = 2, .times = 0, .kind = FakeFailureKind::permanent});
     provider.deleteFile("b", {});
     for (int i = 0; i < 3; ++i) {
         try {
@@ -149,19 +148,19 @@ TEST(FakeProviderTest, FailuresMidwayLeaveTheStoredFileAlone) {
     EXPECT_EQ(provider.content("f"), "0123456789");
     EXPECT_EQ(provider.entry("f")->versionToken, before->versionToken);
 
-    provider.injectFailure(FakeFailure{.op = FakeOp::openDownload, .relPath = "f", .afterBytes = 6});
+    provider.injectFailure(
+        FakeFailure{.op = FakeOp::openDownload, .relPath = "f", .afterBytes = 6});
     std::string got;
-    EXPECT_THROW(provider.openDownload(
-                     "f", [&](const char* d, std::size_t n) { got.append(d, n); }, {}),
-                 testkit::FakeTransientError);
+    EXPECT_THROW(
+        provider.openDownload("f", [&](const char* d, std::size_t n) { got.append(d, n); }, {}),
+        testkit::FakeTransientError);
     EXPECT_EQ(got, "012345") << "exactly the bytes before the failure arrive";
 
     // A failing sink passes through unchanged.
     struct SinkFull : std::runtime_error {
         SinkFull() : std::runtime_error("disk full") {}
     };
-    EXPECT_THROW(provider.openDownload(
-                     "f", [](const char*, std::size_t) { throw SinkFull(); }, {}),
+    EXPECT_THROW(provider.openDownload("f", [](const char*, std::size_t) { throw SinkFull(); }, {}),
                  SinkFull);
 }
 
@@ -182,11 +181,11 @@ TEST(FakeProviderTest, LatencyGivesWayToTheStopToken) {
 
 TEST(FakeProviderTest, EightConcurrentTransfers) {
     TempDir dir;
-    FakeProvider provider(FakeProviderOptions{.checksums = true,
-                                              .chunkLatency = 2ms,
-                                              .chunkSize = 1024});
+    FakeProvider provider(
+        FakeProviderOptions{.checksums = true, .chunkLatency = 2ms, .chunkSize = 1024});
     const std::string payload(8 * 1024, 'p');
-    for (int i = 0; i < 8; ++i) provider.putFile("down/" + std::to_string(i), payload + char('0' + i));
+    for (int i = 0; i < 8; ++i)
+        provider.putFile("down/" + std::to_string(i), payload + char('0' + i));
     // The first upload of up/2 fails once; the workers retry as the executor does.
     provider.injectFailure(FakeFailure{.op = FakeOp::upload, .relPath = "up/2", .times = 1});
 
@@ -214,7 +213,8 @@ TEST(FakeProviderTest, EightConcurrentTransfers) {
                     }
                 }
                 const std::string down = "down/" + std::to_string(t);
-                if (download(provider, down) != payload + char('0' + t)) ++failures;
+                if (download(provider, down) != payload + char('0' + t))
+                    ++failures;
                 provider.list({});
             }
         });

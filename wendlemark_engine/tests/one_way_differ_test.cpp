@@ -1,3 +1,5 @@
+#include "diff/one_way_differ.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "diff/one_way_differ.h"
 #include "testkit/differ_fixtures.h"
 #include "util/errors.h"
 
@@ -27,12 +28,14 @@ struct OneWayRow {
     std::optional<L> local;
     std::optional<R> remote;
     std::optional<X> index;
-    std::vector<std::string> ops;         // described SyncOps
+    std::vector<std::string> ops;              // described SyncOps
     std::optional<std::string> indexRow = {};  // described IndexEntry, when one is written
     int hashCalls = 0;
 };
 
-void PrintTo(const OneWayRow& row, std::ostream* os) { *os << row.what; }
+void PrintTo(const OneWayRow& row, std::ostream* os) {
+    *os << row.what;
+}
 
 class OneWayDifferTableTest : public ::testing::TestWithParam<OneWayRow> {};
 
@@ -41,9 +44,12 @@ TEST_P(OneWayDifferTableTest, PlansTheFile) {
     LocalMap local;
     RemoteMap remote;
     IndexMap index;
-    if (row.local) local.emplace(kPath, toLocal(kPath, *row.local));
-    if (row.remote) remote.emplace(kPath, toRemote(kPath, *row.remote));
-    if (row.index) index.emplace(kPath, toIndex(kPath, *row.index));
+    if (row.local)
+        local.emplace(kPath, toLocal(kPath, *row.local));
+    if (row.remote)
+        remote.emplace(kPath, toRemote(kPath, *row.remote));
+    if (row.index)
+        index.emplace(kPath, toIndex(kPath, *row.index));
     FakeHasher hasher;
     hasher.set(kPath, kMd5A);
 
@@ -59,7 +65,8 @@ TEST_P(OneWayDifferTableTest, PlansTheFile) {
 
     EXPECT_EQ(describe(result.plan), row.ops);
     std::vector<std::string> rows;
-    if (row.indexRow) rows.push_back(*row.indexRow);
+    if (row.indexRow)
+        rows.push_back(*row.indexRow);
     EXPECT_EQ(describe(result.indexUpdates), rows);
     EXPECT_EQ(hasher.calls(kPath), row.hashCalls);
     EXPECT_FALSE(result.plan.deleteGuard());
@@ -67,7 +74,7 @@ TEST_P(OneWayDifferTableTest, PlansTheFile) {
 
 constexpr auto push = SyncDirection::push;
 constexpr auto pull = SyncDirection::pull;
-constexpr bool s3 = true;      // checksums comparable
+constexpr bool s3 = true;       // checksums comparable
 constexpr bool webdav = false;  // checksums not comparable
 
 // clang-format off
@@ -172,11 +179,11 @@ TEST(OneWayDifferTest, TransfersInUtf16PathOrderThenDeletes) {
     s.addRemote("c-gone", {1, {}, {}});
     s.addRemote("a", {9, {}, {}});
     const DiffResult push = s.compute(SyncDirection::push);
-    EXPECT_EQ(describe(push.plan),
-              (std::vector<std::string>{"upload B 4", "upload a 3", "upload a/b 5",
-                                        "upload b/\xf0\x9f\x98\x80.txt 2",
-                                        "upload b/\xef\xbd\x9e.txt 1", "deleteRemote c-gone 0",
-                                        "deleteRemote z-gone 0"}));
+    EXPECT_EQ(
+        describe(push.plan),
+        (std::vector<std::string>{"upload B 4", "upload a 3", "upload a/b 5",
+                                  "upload b/\xf0\x9f\x98\x80.txt 2", "upload b/\xef\xbd\x9e.txt 1",
+                                  "deleteRemote c-gone 0", "deleteRemote z-gone 0"}));
     EXPECT_EQ(push.plan.targetFileCount(), 3);
 
     const DiffResult pull = s.compute(SyncDirection::pull);
@@ -191,8 +198,10 @@ TEST(OneWayDifferTest, TransfersInUtf16PathOrderThenDeletes) {
 TEST(OneWayDifferTest, DeleteGuardCountsTheTargetSide) {
     // 40 remote files of which 10 exist locally: 30 deletes trip the guard.
     Sides s;
-    for (int i = 0; i < 40; ++i) s.addRemote("f" + std::to_string(i), {1, {}, "v"});
-    for (int i = 0; i < 10; ++i) s.addLocal("f" + std::to_string(i), {2, 1});
+    for (int i = 0; i < 40; ++i)
+        s.addRemote("f" + std::to_string(i), {1, {}, "v"});
+    for (int i = 0; i < 10; ++i)
+        s.addLocal("f" + std::to_string(i), {2, 1});
     DiffResult r = s.compute(SyncDirection::push);
     EXPECT_EQ(r.plan.deleteCount(), 30);
     EXPECT_EQ(r.plan.transferCount(), 10);
@@ -201,8 +210,10 @@ TEST(OneWayDifferTest, DeleteGuardCountsTheTargetSide) {
 
     // 41 remote files of which 31 exist locally: 10 deletes, 40 is not above 41.
     Sides t;
-    for (int i = 0; i < 41; ++i) t.addRemote("f" + std::to_string(i), {1, {}, "v"});
-    for (int i = 0; i < 31; ++i) t.addLocal("f" + std::to_string(i), {2, 1});
+    for (int i = 0; i < 41; ++i)
+        t.addRemote("f" + std::to_string(i), {1, {}, "v"});
+    for (int i = 0; i < 31; ++i)
+        t.addLocal("f" + std::to_string(i), {2, 1});
     r = t.compute(SyncDirection::push);
     EXPECT_EQ(r.plan.deleteCount(), 10);
     EXPECT_EQ(r.plan.targetFileCount(), 41);
@@ -210,8 +221,10 @@ TEST(OneWayDifferTest, DeleteGuardCountsTheTargetSide) {
 
     // Pull counts local files: 12 local-only files among 20.
     Sides u;
-    for (int i = 0; i < 20; ++i) u.addLocal("f" + std::to_string(i), {1, 1});
-    for (int i = 0; i < 8; ++i) u.addRemote("f" + std::to_string(i), {1, {}, {}});
+    for (int i = 0; i < 20; ++i)
+        u.addLocal("f" + std::to_string(i), {1, 1});
+    for (int i = 0; i < 8; ++i)
+        u.addRemote("f" + std::to_string(i), {1, {}, {}});
     r = u.compute(SyncDirection::pull);
     EXPECT_EQ(r.plan.deleteCount(), 12);
     EXPECT_EQ(r.plan.targetFileCount(), 20);

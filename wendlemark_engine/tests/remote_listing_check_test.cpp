@@ -1,9 +1,10 @@
+#include "diff/remote_listing_check.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "diff/remote_listing_check.h"
 #include "scan/safe_rel_path.h"
 #include "util/errors.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 std::vector<RemoteEntry> listing(std::initializer_list<const char*> paths) {
     std::vector<RemoteEntry> out;
-    for (const char* p : paths) out.push_back(RemoteEntry{p, 1, {}, {}, {}});
+    for (const char* p : paths)
+        out.push_back(RemoteEntry{p, 1, {}, {}, {}});
     return out;
 }
 
@@ -49,8 +51,8 @@ TEST(RemoteListingCheckTest, OneUnsafePathAmongIgnoredOnesStillStops) {
 }
 
 TEST(SafeRelPathTest, FollowsTheRelativePathRule) {
-    for (const char* bad : {"", "/", "/a", "a/", "a//b", ".", "..", "./a", "a/./b", "a/..",
-                            "../a", "a\\b", "\\"}) {
+    for (const char* bad :
+         {"", "/", "/a", "a/", "a//b", ".", "..", "./a", "a/./b", "a/..", "../a", "a\\b", "\\"}) {
         EXPECT_FALSE(isSafeRelPath(bad)) << '"' << bad << '"';
     }
     for (const char* good : {"a", "a/b/c.txt", "...", ".a", "a./b..", "..a/b", "a b/ c "}) {

@@ -1,3 +1,5 @@
+#include "diff/two_way_differ.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "diff/two_way_differ.h"
 #include "testkit/differ_fixtures.h"
 #include "util/errors.h"
 
@@ -43,7 +44,9 @@ struct TwoWayRow {
     int hashCalls = 0;
 };
 
-void PrintTo(const TwoWayRow& row, std::ostream* os) { *os << row.what; }
+void PrintTo(const TwoWayRow& row, std::ostream* os) {
+    *os << row.what;
+}
 
 class TwoWayDifferTableTest : public ::testing::TestWithParam<TwoWayRow> {};
 
@@ -53,9 +56,12 @@ TEST_P(TwoWayDifferTableTest, PlansThePath) {
     RemoteMap remote;
     IndexMap index;
     const PathSet excluded;
-    if (t.local) local.emplace(kPath, toLocal(kPath, *t.local));
-    if (t.remote) remote.emplace(kPath, toRemote(kPath, *t.remote));
-    if (t.index) index.emplace(kPath, toIndex(kPath, *t.index));
+    if (t.local)
+        local.emplace(kPath, toLocal(kPath, *t.local));
+    if (t.remote)
+        remote.emplace(kPath, toRemote(kPath, *t.remote));
+    if (t.index)
+        index.emplace(kPath, toIndex(kPath, *t.index));
     FakeHasher hasher;
     hasher.set(kPath, t.localMd5);
 
@@ -73,13 +79,14 @@ TEST_P(TwoWayDifferTableTest, PlansThePath) {
 
     EXPECT_EQ(describe(result.plan), t.ops);
     std::vector<std::string> updates;
-    if (t.indexUpdate) updates.push_back(*t.indexUpdate);
+    if (t.indexUpdate)
+        updates.push_back(*t.indexUpdate);
     EXPECT_EQ(describe(result.indexUpdates), updates);
     EXPECT_EQ(result.indexRemovals,
               t.indexRemoval ? std::vector<std::string>{kPath} : std::vector<std::string>{});
-    EXPECT_EQ(result.notes, t.resurrected
-                                ? std::vector<std::string>{"resurrected (edit beat deletion): " + kPath}
-                                : std::vector<std::string>{});
+    EXPECT_EQ(result.notes,
+              t.resurrected ? std::vector<std::string>{"resurrected (edit beat deletion): " + kPath}
+                            : std::vector<std::string>{});
     EXPECT_EQ(hasher.calls(kPath), t.hashCalls);
     ASSERT_TRUE(result.plan.deleteGuard());
     EXPECT_FALSE(*result.plan.deleteGuard());
@@ -223,7 +230,8 @@ struct World {
 
 const SyncOp& theConflict(const TwoWayDiffResult& result) {
     for (const SyncOp& op : result.plan.ops()) {
-        if (op.kind == OpKind::conflict) return op;
+        if (op.kind == OpKind::conflict)
+            return op;
     }
     throw std::runtime_error("no conflict planned");
 }
@@ -236,8 +244,8 @@ std::string copyName(int number = 0) {
 TEST(TwoWayDifferTest, ConflictCopyAvoidsNamesOfTheMapsAndTheIndex) {
     World w;
     w.addConflicting(kPath);
-    w.addLocal(copyName(), {1, 1});     // a local file at the first name
-    w.addRemote(copyName(2), {1, {}, {}});  // a remote file at the second
+    w.addLocal(copyName(), {1, 1});           // a local file at the first name
+    w.addRemote(copyName(2), {1, {}, {}});    // a remote file at the second
     w.addIndex(copyName(3), {1, 1, {}, {}});  // an index row at the third
     const auto result = w.compute();
     ASSERT_EQ(result.plan.conflictCount(), 1);
@@ -284,7 +292,8 @@ TEST(TwoWayDifferTest, FilterOnOneSideOnlyHidesThePathOnAllThree) {
     w.addRemote("big.iso", {10, {}, "v3"});
     w.addIndex("big.iso", {10, 100, kMd5A, "v1"});
     w.exclude("big.iso");
-    w.addRemote("only-remote.txt", {4, {}, "v1"});  // excluded on the local side only: not scanned there
+    w.addRemote("only-remote.txt",
+                {4, {}, "v1"});  // excluded on the local side only: not scanned there
     w.exclude("only-remote.txt");
     w.addLocal("new.txt", {3, 1});
     const auto result = w.compute();
@@ -296,8 +305,8 @@ TEST(TwoWayDifferTest, FilterOnOneSideOnlyHidesThePathOnAllThree) {
 
 TEST(TwoWayDifferTest, PlanOrderTransfersByUtf16PathThenAllDeletes) {
     World w;
-    w.addLocal("m/\xef\xbd\x9e", {1, 1});        // U+FF5E: after U+1F600 in UTF-16
-    w.addLocal("m/\xf0\x9f\x98\x80", {2, 1});    // U+1F600
+    w.addLocal("m/\xef\xbd\x9e", {1, 1});      // U+FF5E: after U+1F600 in UTF-16
+    w.addLocal("m/\xf0\x9f\x98\x80", {2, 1});  // U+1F600
     w.addRemote("b-new", {3, {}, "v"});
     w.addConflicting("a-both");
     w.addSynced("z-del-local");
@@ -307,12 +316,12 @@ TEST(TwoWayDifferTest, PlanOrderTransfersByUtf16PathThenAllDeletes) {
     w.addSynced("y-del-remote");
     w.local.erase("y-del-remote");
     const auto result = w.compute();
-    EXPECT_EQ(describe(result.plan),
-              (std::vector<std::string>{
-                  "conflict a-both 13 -> a-both (conflict from Laptop on 2024-03-07)",
-                  "download b-new 3", "upload m/\xf0\x9f\x98\x80 2", "upload m/\xef\xbd\x9e 1",
-                  "deleteRemote c-del-remote 0", "deleteRemote y-del-remote 0",
-                  "deleteLocal z-del-local 0"}));
+    EXPECT_EQ(
+        describe(result.plan),
+        (std::vector<std::string>{
+            "conflict a-both 13 -> a-both (conflict from Laptop on 2024-03-07)", "download b-new 3",
+            "upload m/\xf0\x9f\x98\x80 2", "upload m/\xef\xbd\x9e 1", "deleteRemote c-del-remote 0",
+            "deleteRemote y-del-remote 0", "deleteLocal z-del-local 0"}));
     EXPECT_EQ(result.plan.transferCount(), 4);
     EXPECT_EQ(result.plan.deleteCount(), 3);
     EXPECT_EQ(result.plan.conflictCount(), 1);
@@ -323,9 +332,12 @@ TEST(TwoWayDifferTest, DeleteGuardIsTakenPerSide) {
     // 12 local deletions among 40 local files trip it, however many remote files.
     {
         World w;
-        for (int i = 0; i < 40; ++i) w.addSynced("f" + std::to_string(i));
-        for (int i = 0; i < 12; ++i) w.remote.erase("f" + std::to_string(i));
-        for (int i = 0; i < 1000; ++i) w.addRemote("r" + std::to_string(i), {1, {}, "v"});
+        for (int i = 0; i < 40; ++i)
+            w.addSynced("f" + std::to_string(i));
+        for (int i = 0; i < 12; ++i)
+            w.remote.erase("f" + std::to_string(i));
+        for (int i = 0; i < 1000; ++i)
+            w.addRemote("r" + std::to_string(i), {1, {}, "v"});
         const auto result = w.compute();
         EXPECT_EQ(result.plan.deleteCount(), 12);
         EXPECT_EQ(result.plan.targetFileCount(), 1028);
@@ -334,8 +346,10 @@ TEST(TwoWayDifferTest, DeleteGuardIsTakenPerSide) {
     // 12 among 48 do not (48 is not more than 48).
     {
         World w;
-        for (int i = 0; i < 48; ++i) w.addSynced("f" + std::to_string(i));
-        for (int i = 0; i < 12; ++i) w.remote.erase("f" + std::to_string(i));
+        for (int i = 0; i < 48; ++i)
+            w.addSynced("f" + std::to_string(i));
+        for (int i = 0; i < 12; ++i)
+            w.remote.erase("f" + std::to_string(i));
         const auto result = w.compute();
         EXPECT_EQ(result.plan.deleteCount(), 12);
         EXPECT_FALSE(result.plan.tripsDeleteGuard());
@@ -343,9 +357,12 @@ TEST(TwoWayDifferTest, DeleteGuardIsTakenPerSide) {
     // 6 local and 6 remote deletions: neither side reaches ten, although 12 in all.
     {
         World w;
-        for (int i = 0; i < 20; ++i) w.addSynced("f" + std::to_string(i));
-        for (int i = 0; i < 6; ++i) w.remote.erase("f" + std::to_string(i));
-        for (int i = 6; i < 12; ++i) w.local.erase("f" + std::to_string(i));
+        for (int i = 0; i < 20; ++i)
+            w.addSynced("f" + std::to_string(i));
+        for (int i = 0; i < 6; ++i)
+            w.remote.erase("f" + std::to_string(i));
+        for (int i = 6; i < 12; ++i)
+            w.local.erase("f" + std::to_string(i));
         const auto result = w.compute();
         EXPECT_EQ(result.plan.deleteCount(), 12);
         EXPECT_FALSE(result.plan.tripsDeleteGuard());
@@ -353,8 +370,10 @@ TEST(TwoWayDifferTest, DeleteGuardIsTakenPerSide) {
     // 10 remote deletions among 39 remote files trip it; the local count plays no part.
     {
         World w;
-        for (int i = 0; i < 39; ++i) w.addSynced("f" + std::to_string(i));
-        for (int i = 0; i < 10; ++i) w.local.erase("f" + std::to_string(i));
+        for (int i = 0; i < 39; ++i)
+            w.addSynced("f" + std::to_string(i));
+        for (int i = 0; i < 10; ++i)
+            w.local.erase("f" + std::to_string(i));
         const auto result = w.compute();
         EXPECT_EQ(result.plan.deleteCount(), 10);
         EXPECT_EQ(result.plan.targetFileCount(), 39);

@@ -31,16 +31,28 @@ std::vector<char32_t> decodeUtf8(std::string_view s) {
             ++i;
             continue;
         }
-        if ((c0 & 0xE0) == 0xC0) { len = 2; cp = c0 & 0x1F; min = 0x80; }
-        else if ((c0 & 0xF0) == 0xE0) { len = 3; cp = c0 & 0x0F; min = 0x800; }
-        else if ((c0 & 0xF8) == 0xF0) { len = 4; cp = c0 & 0x07; min = 0x10000; }
+        if ((c0 & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c0 & 0x1F;
+            min = 0x80;
+        } else if ((c0 & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c0 & 0x0F;
+            min = 0x800;
+        } else if ((c0 & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c0 & 0x07;
+            min = 0x10000;
+        }
         bool ok = len != 0 && i + len <= s.size();
         for (std::size_t k = 1; ok && k < len; ++k) {
             const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) ok = false;
+            if ((c & 0xC0) != 0x80)
+                ok = false;
             cp = (cp << 6) | (c & 0x3F);
         }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+            ok = false;
         if (!ok) {
             out.push_back(kReplacement);
             ++i;
@@ -72,10 +84,19 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 // Characters that file systems or shells treat specially, and control codes.
 bool isForbidden(char32_t cp) {
-    if (cp < 32 || (cp >= 127 && cp <= 159)) return true;
+    if (cp < 32 || (cp >= 127 && cp <= 159))
+        return true;
     switch (cp) {
-        case U'/': case U'\\': case U':': case U'*': case U'?':
-        case U'"': case U'\'': case U'<': case U'>': case U'|':
+        case U'/':
+        case U'\\':
+        case U':':
+        case U'*':
+        case U'?':
+        case U'"':
+        case U'\'':
+        case U'<':
+        case U'>':
+        case U'|':
             return true;
         default:
             return false;
@@ -83,11 +104,19 @@ bool isForbidden(char32_t cp) {
 }
 
 bool isWhiteSpace(char32_t cp) {
-    if (cp == U' ' || (cp >= 0x09 && cp <= 0x0D)) return true;
-    if (cp >= 0x2000 && cp <= 0x200A) return true;
+    if (cp == U' ' || (cp >= 0x09 && cp <= 0x0D))
+        return true;
+    if (cp >= 0x2000 && cp <= 0x200A)
+        return true;
     switch (cp) {
-        case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-        case 0x205F: case 0x3000: case 0xFEFF:
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
             return true;
         default:
             return false;
@@ -100,20 +129,25 @@ std::string safeDeviceName(std::string_view deviceName) {
     std::vector<char32_t> cleaned;
     bool pendingSpace = false;
     for (char32_t cp : decodeUtf8(deviceName)) {
-        if (isForbidden(cp)) cp = U' ';
+        if (isForbidden(cp))
+            cp = U' ';
         if (isWhiteSpace(cp)) {
             pendingSpace = !cleaned.empty();
             continue;
         }
-        if (pendingSpace) cleaned.push_back(U' ');
+        if (pendingSpace)
+            cleaned.push_back(U' ');
         pendingSpace = false;
         cleaned.push_back(cp);
     }
-    if (cleaned.empty()) return "device";
-    if (cleaned.size() > kMaxDeviceCodePoints) cleaned.resize(kMaxDeviceCodePoints);
+    if (cleaned.empty())
+        return "device";
+    if (cleaned.size() > kMaxDeviceCodePoints)
+        cleaned.resize(kMaxDeviceCodePoints);
     std::string out;
     out.reserve(cleaned.size());
-    for (char32_t cp : cleaned) appendUtf8(out, cp);
+    for (char32_t cp : cleaned)
+        appendUtf8(out, cp);
     return out;
 }
 
@@ -121,7 +155,8 @@ std::string safeDeviceName(std::string_view deviceName) {
 
 std::string conflictName(std::string_view relPath, std::string_view deviceName,
                          std::string_view dateStamp, int attempt) {
-    if (attempt < 0) throw ArgumentError("Must not be negative", "attempt", attempt);
+    if (attempt < 0)
+        throw ArgumentError("Must not be negative", "attempt", attempt);
     const std::size_t slash = relPath.rfind('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::string_view folder = relPath.substr(0, nameStart);

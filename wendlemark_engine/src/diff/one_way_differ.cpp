@@ -4,11 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "diff/sorted_paths_p.h"
 #include "util/errors.h"
-#include "util/path_order.h"
 
 namespace wendlemark {
 namespace {
+
+using diff_detail::PathRef;
+using diff_detail::sortedEntries;
+using diff_detail::sortedKeysMissingFrom;
 
 enum class Verdict { keep, transfer };
 
@@ -17,8 +21,23 @@ struct Sides {
     const RemoteEntry& remote;
 };
 
+// The local and the remote entry of a pair, whichever side is the source.
+const LocalEntry& localOf(const LocalEntry& a, const RemoteEntry&) {
+    return a;
+}
+const LocalEntry& localOf(const RemoteEntry&, const LocalEntry& b) {
+    return b;
+}
+const RemoteEntry& remoteOf(const LocalEntry&, const RemoteEntry& b) {
+    return b;
+}
+const RemoteEntry& remoteOf(const RemoteEntry& a, const LocalEntry&) {
+    return a;
+}
+
 void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancelledError();
+    if (stop.stop_requested())
+        throw CancelledError();
 }
 
 // Both copies exist with the same size: decide whether the target's copy can
@@ -35,12 +54,14 @@ Verdict compareEqualSized(const OneWayDiffer::Input& in, const std::string& path
     if (!recorded) {
         // Without the index's word only a content comparison can spare the
         // transfer, and only against a checksum that is a true MD5.
-        if (!comparable || !r.checksum) return Verdict::transfer;
+        if (!comparable || !r.checksum)
+            return Verdict::transfer;
         throwIfStopped(in.stop);
         std::string hash = in.hashLocal(path);  // throw: file vanished or unreadable
-        if (hash != *r.checksum) return Verdict::transfer;
-        indexUpdates.push_back(IndexEntry{path, l.size, l.modifiedMicros, std::move(hash),
-                                          r.versionToken, in.nowMs});
+        if (hash != *r.checksum)
+            return Verdict::transfer;
+        indexUpdates.push_back(
+            IndexEntry{path, l.size, l.modifiedMicros, std::move(hash), r.versionToken, in.nowMs});
         return Verdict::keep;
     }
 
@@ -50,18 +71,9 @@ Verdict compareEqualSized(const OneWayDiffer::Input& in, const std::string& path
     }
     // A row without a token cannot vouch for the remote copy: transfer until
     // a transfer records one.
-    if (x.remoteRef) return x.remoteRef == r.versionToken ? Verdict::keep : Verdict::transfer;
+    if (x.remoteRef)
+        return x.remoteRef == r.versionToken ? Verdict::keep : Verdict::transfer;
     return Verdict::transfer;
-}
-
-template <typename Map>
-std::vector<const std::string*> sortedKeys(const Map& map) {
-    std::vector<const std::string*> keys;
-    keys.reserve(map.size());
-    for (const auto& [key, value] : map) keys.push_back(&key);
-    std::sort(keys.begin(), keys.end(),
-              [](const std::string* a, const std::string* b) { return utf16Less(*a, *b); });
-    return keys;
 }
 
 }  // namespace
@@ -79,38 +91,42 @@ DiffResult OneWayDiffer::compute(const Input& in) {
     std::vector<IndexEntry> indexUpdates;
 
     // Source paths, in order: every one is either kept or transferred.
-    const std::vector<const std::string*> sourcePaths = push ? sortedKeys(in.local) : sortedKeys(in.remote);
-    for (const std::string* pathPtr : sourcePaths) {
-        throwIfStopped(in.stop);
-        const std::string& path = *pathPtr;
-        const auto l = in.local.find(path);
-        const auto r = in.remote.find(path);
-        const std::int64_t sourceSize = push ? l->second.size : r->second.size;
-        const bool targetMissing = push ? r == in.remote.end() : l == in.local.end();
-
-        Verdict verdict = Verdict::transfer;
-        if (!targetMissing && l->second.size == r->second.size) {
-            verdict = compareEqualSized(in, path, Sides{l->second, r->second}, indexUpdates);
+    std::size_t matchedTargets = 0;
+    const auto planTransfers = [&](const auto& source, const auto& target) {
+        for (const auto& ref : sortedEntries(source)) {
+            throwIfStopped(in.stop);
+            const std::string& path = ref.node->first;
+            const auto other = target.find(path);
+            const std::int64_t sourceSize = ref.node->second.size;
+            Verdict verdict = Verdict::transfer;
+            if (other != target.end()) {
+                ++matchedTargets;
+                if (other->second.size == sourceSize) {
+                    const Sides sides{localOf(ref.node->second, other->second),
+                                      remoteOf(ref.node->second, other->second)};
+                    verdict = compareEqualSized(in, path, sides, indexUpdates);
+                }
+            }
+            if (verdict == Verdict::transfer) {
+                ops.push_back(SyncOp{transferKind, path, sourceSize, {}});
+            }
         }
-        if (verdict == Verdict::transfer) ops.push_back(SyncOp{transferKind, path, sourceSize, {}});
-    }
+    };
+    if (push)
+        planTransfers(in.local, in.remote);
+    else
+        planTransfers(in.remote, in.local);
 
     // Target paths the source lacks go, after every transfer.
-    const auto orphansOf = [](const auto& targetMap, const auto& sourceMap) {
-        std::vector<const std::string*> paths;
-        for (const auto& [path, entry] : targetMap) {
-            if (!sourceMap.contains(path)) paths.push_back(&path);
-        }
-        std::sort(paths.begin(), paths.end(),
-                  [](const std::string* a, const std::string* b) { return utf16Less(*a, *b); });
-        return paths;
-    };
-    const std::vector<const std::string*> orphans =
-        push ? orphansOf(in.remote, in.local) : orphansOf(in.local, in.remote);
-    for (const std::string* path : orphans) ops.push_back(SyncOp{deleteKind, *path, 0, {}});
+    const std::size_t targetSize = push ? in.remote.size() : in.local.size();
+    const std::vector<PathRef> orphans = matchedTargets == targetSize ? std::vector<PathRef>{}
+                                         : push ? sortedKeysMissingFrom(in.remote, in.local)
+                                                : sortedKeysMissingFrom(in.local, in.remote);
+    for (const PathRef& ref : orphans)
+        ops.push_back(SyncOp{deleteKind, *ref.key, 0, {}});
 
-    const auto targetCount = static_cast<std::int64_t>(push ? in.remote.size() : in.local.size());
-    return DiffResult{SyncPlan(std::move(ops), targetCount), std::move(indexUpdates)};
+    return DiffResult{SyncPlan(std::move(ops), static_cast<std::int64_t>(targetSize)),
+                      std::move(indexUpdates)};
 }
 
 }  // namespace wendlemark

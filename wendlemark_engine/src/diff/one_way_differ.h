@@ -29,7 +29,7 @@ struct DiffResult {
 class OneWayDiffer {
 public:
     struct Input {
-        ProviderCapabilities capabilities;  // only checksumComparable is read
+        ProviderCapabilities capabilities;              // only checksumComparable is read
         SyncDirection direction = SyncDirection::push;  // push or pull
         HashLocal hashLocal;
         const IndexMap& index;

@@ -12,12 +12,16 @@ void checkRemoteListing(const std::vector<RemoteEntry>& listing) {
     std::string named;
     int found = 0;
     for (const RemoteEntry& entry : listing) {
-        if (isSafeRelPath(entry.relPath)) continue;
-        if (found > 0) named += ", ";
+        if (isSafeRelPath(entry.relPath))
+            continue;
+        if (found > 0)
+            named += ", ";
         named += entry.relPath;
-        if (++found == kNamed) break;
+        if (++found == kNamed)
+            break;
     }
-    if (found > 0) throw StateError(std::string(kUnsafeRemoteListingMessage) + named);
+    if (found > 0)
+        throw StateError(std::string(kUnsafeRemoteListingMessage) + named);
 }
 
 }  // namespace wendlemark

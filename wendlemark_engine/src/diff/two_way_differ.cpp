@@ -5,17 +5,21 @@
 #include <unordered_set>
 
 #include "diff/conflict_name.h"
+#include "diff/sorted_paths_p.h"
 #include "util/errors.h"
 #include "util/path_order.h"
 
 namespace wendlemark {
 namespace {
 
+using diff_detail::PathRef;
+
 // One side of one path, measured against its index row.
 enum class State { absent, added, unchanged, changed, deleted };
 
 void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancelledError();
+    if (stop.stop_requested())
+        throw CancelledError();
 }
 
 constexpr int statePair(State local, State remote) {
@@ -31,9 +35,10 @@ public:
     explicit Planner(const TwoWayDiffer::Input& in) : in_(in) {}
 
     TwoWayDiffResult run() {
-        for (const std::string* path : sortedPaths()) {
+        paths_ = sortedPaths();
+        for (const PathRef& ref : paths_) {
             throwIfStopped(in_.stop);
-            planPath(*path);
+            planPath(*ref.key);
         }
         std::int64_t localDeletes = 0;
         std::int64_t remoteDeletes = 0;
@@ -45,24 +50,28 @@ public:
         std::vector<SyncOp> ops = std::move(transfers_);
         ops.insert(ops.end(), std::make_move_iterator(deletes_.begin()),
                    std::make_move_iterator(deletes_.end()));
-        result_.plan = SyncPlan(std::move(ops), static_cast<std::int64_t>(in_.remote.size()), verdict);
+        result_.plan =
+            SyncPlan(std::move(ops), static_cast<std::int64_t>(in_.remote.size()), verdict);
         return std::move(result_);
     }
 
 private:
     // The union of the three maps' keys, ascending by UTF-16 code units.
-    std::vector<const std::string*> sortedPaths() const {
-        std::vector<const std::string*> paths;
+    std::vector<PathRef> sortedPaths() const {
+        std::vector<PathRef> paths;
         paths.reserve(in_.local.size() + in_.remote.size() / 8 + in_.index.size() / 8);
-        for (const auto& [path, entry] : in_.local) paths.push_back(&path);
+        for (const auto& [path, entry] : in_.local)
+            paths.push_back(PathRef{path, &path});
         for (const auto& [path, entry] : in_.remote) {
-            if (!in_.local.contains(path)) paths.push_back(&path);
+            if (!in_.local.contains(path))
+                paths.push_back(PathRef{path, &path});
         }
         for (const auto& [path, entry] : in_.index) {
-            if (!in_.local.contains(path) && !in_.remote.contains(path)) paths.push_back(&path);
+            if (!in_.local.contains(path) && !in_.remote.contains(path)) {
+                paths.push_back(PathRef{path, &path});
+            }
         }
-        std::sort(paths.begin(), paths.end(),
-                  [](const std::string* a, const std::string* b) { return utf16Less(*a, *b); });
+        diff_detail::sortByUtf16(paths);
         return paths;
     }
 
@@ -122,7 +131,9 @@ private:
             return in_.capabilities.checksumComparable && r && r->checksum &&
                    localHash() == *r->checksum;
         };
-        const auto upload = [&] { transfers_.push_back(SyncOp{OpKind::upload, path, l->size, {}}); };
+        const auto upload = [&] {
+            transfers_.push_back(SyncOp{OpKind::upload, path, l->size, {}});
+        };
         const auto download = [&] {
             transfers_.push_back(SyncOp{OpKind::download, path, r->size, {}});
         };
@@ -186,7 +197,8 @@ private:
         std::string name;
         for (int attempt = 0;; ++attempt) {
             name = conflictName(path, in_.deviceName, in_.dateStamp, attempt);
-            if (!nameTaken(name)) break;
+            if (!nameTaken(name))
+                break;
         }
         chosen_.insert(name);
         const std::int64_t size = (l ? l->size : 0) + (r ? r->size : 0);
@@ -201,26 +213,30 @@ private:
             in_.excludedPaths.contains(name) || chosen_.contains(name)) {
             return true;
         }
-        if (folders().contains(name)) return true;
+        if (holdsKnownPath(name))
+            return true;
         return in_.localPathExists && in_.localPathExists(name);
     }
 
-    // Every folder that holds a known path, built on the first conflict only.
-    const std::unordered_set<std::string_view>& folders() {
-        if (!folders_) {
-            folders_.emplace();
-            const auto addAncestors = [this](std::string_view path) {
-                for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+    // Whether a known path lies below `name`, which would make it a folder.
+    bool holdsKnownPath(const std::string& name) {
+        const std::string prefix = name + '/';
+        // Paths that share a prefix stand together in the sorted list.
+        const auto it = std::lower_bound(
+            paths_.begin(), paths_.end(), prefix,
+            [](const PathRef& path, const std::string& p) { return utf16Less(path.view, p); });
+        if (it != paths_.end() && it->view.starts_with(prefix))
+            return true;
+        if (!excludedFolders_) {
+            excludedFolders_.emplace();
+            for (const std::string& path : in_.excludedPaths) {
+                for (std::size_t slash = path.find('/'); slash != std::string::npos;
                      slash = path.find('/', slash + 1)) {
-                    folders_->insert(path.substr(0, slash));
+                    excludedFolders_->insert(std::string_view(path).substr(0, slash));
                 }
-            };
-            for (const auto& [path, entry] : in_.local) addAncestors(path);
-            for (const auto& [path, entry] : in_.remote) addAncestors(path);
-            for (const auto& [path, entry] : in_.index) addAncestors(path);
-            for (const std::string& path : in_.excludedPaths) addAncestors(path);
+            }
         }
-        return *folders_;
+        return excludedFolders_->contains(name);
     }
 
     const TwoWayDiffer::Input& in_;
@@ -228,11 +244,14 @@ private:
     std::vector<SyncOp> transfers_;
     std::vector<SyncOp> deletes_;
     PathSet chosen_;
-    std::optional<std::unordered_set<std::string_view>> folders_;
+    std::vector<PathRef> paths_;  // the union of the maps' keys, sorted
+    std::optional<std::unordered_set<std::string_view>> excludedFolders_;
 };
 
 }  // namespace
 
-TwoWayDiffResult TwoWayDiffer::compute(const Input& input) { return Planner(input).run(); }
+TwoWayDiffResult TwoWayDiffer::compute(const Input& input) {
+    return Planner(input).run();
+}
 
 }  // namespace wendlemark

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace wendlemark {
 namespace {
@@ -42,13 +43,40 @@ Key keyAt(std::string_view s, std::size_t i) {
     return {((0xD800 + (v >> 10)) << 16) | (0xDC00 + (v & 0x3FF)), len};
 }
 
+// The index of the first byte where a and b differ, or n when their first n
+// bytes agree; compares eight bytes at a time.
+std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t wa;
+        std::uint64_t wb;
+        std::memcpy(&wa, a.data() + i, 8);
+        std::memcpy(&wb, b.data() + i, 8);
+        if (wa != wb) break;
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 }  // namespace
 
 bool utf16Less(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    std::size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    if (i == a.size() && i == b.size()) return false;
+    const std::size_t i0 = firstDifference(a, b, n);
+    if (i0 == n) {
+        if (a.size() == b.size()) return false;
+        // One is a prefix of the other: the shorter comes first unless it
+        // ends inside a character that the longer one completes.
+        const std::string_view longer = a.size() > b.size() ? a : b;
+        if (static_cast<unsigned char>(longer[n]) < 0x80) return a.size() < b.size();
+    } else {
+        const auto ca = static_cast<unsigned char>(a[i0]);
+        const auto cb = static_cast<unsigned char>(b[i0]);
+        // An ASCII byte is never part of another character, so ASCII against
+        // ASCII decides by itself, as in every other order.
+        if (ca < 0x80 && cb < 0x80) return ca < cb;
+    }
+    std::size_t i = i0;
     // Both strings agree before i. Step back to a byte that is not a
     // continuation byte: no character covers it from further left, so both
     // strings split into the same characters up to there. (A string that

@@ -47,18 +47,22 @@ inline IndexEntry toIndex(const std::string& path, const X& x, std::int64_t sync
     return IndexEntry{path, x.size, x.mtime, x.hash, x.ref, syncedAt};
 }
 
-inline std::string opt(const std::optional<std::string>& v) { return v ? '"' + *v + '"' : "-"; }
+inline std::string opt(const std::optional<std::string>& v) {
+    return v ? '"' + *v + '"' : "-";
+}
 
 inline std::string describe(const SyncOp& op) {
     std::ostringstream out;
     out << toName(op.kind) << ' ' << op.relPath << ' ' << op.sizeBytes;
-    if (op.conflictRelPath) out << " -> " << *op.conflictRelPath;
+    if (op.conflictRelPath)
+        out << " -> " << *op.conflictRelPath;
     return out.str();
 }
 
 inline std::vector<std::string> describe(const SyncPlan& plan) {
     std::vector<std::string> out;
-    for (const SyncOp& op : plan.ops()) out.push_back(describe(op));
+    for (const SyncOp& op : plan.ops())
+        out.push_back(describe(op));
     return out;
 }
 
@@ -72,7 +76,8 @@ inline std::string describe(const IndexEntry& e) {
 
 inline std::vector<std::string> describe(const std::vector<IndexEntry>& rows) {
     std::vector<std::string> out;
-    for (const IndexEntry& e : rows) out.push_back(describe(e));
+    for (const IndexEntry& e : rows)
+        out.push_back(describe(e));
     return out;
 }
 
@@ -84,7 +89,8 @@ public:
         return [this](const std::string& path) {
             ++calls_[path];
             const auto it = md5s_.find(path);
-            if (it == md5s_.end()) throw std::runtime_error("no local file to hash: " + path);
+            if (it == md5s_.end())
+                throw std::runtime_error("no local file to hash: " + path);
             return it->second;
         };
     }
@@ -94,7 +100,8 @@ public:
     }
     int totalCalls() const {
         int n = 0;
-        for (const auto& [path, count] : calls_) n += count;
+        for (const auto& [path, count] : calls_)
+            n += count;
         return n;
     }
 

@@ -16,7 +16,8 @@ std::int64_t wallClockMs() {
 }
 
 void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancelledError();
+    if (stop.stop_requested())
+        throw CancelledError();
 }
 
 }  // namespace
@@ -40,7 +41,8 @@ private:
 };
 
 FakeProvider::FakeProvider(FakeProviderOptions options) : options_(options) {
-    if (options_.chunkSize == 0) throw ArgumentError("Must be positive", "chunkSize", 0);
+    if (options_.chunkSize == 0)
+        throw ArgumentError("Must be positive", "chunkSize", 0);
 }
 
 RemoteEntry FakeProvider::putFile(const std::string& relPath, std::string content,
@@ -56,14 +58,16 @@ void FakeProvider::removeFile(const std::string& relPath) {
 std::optional<std::string> FakeProvider::content(const std::string& relPath) const {
     std::lock_guard lock(mutex_);
     const auto it = files_.find(relPath);
-    if (it == files_.end()) return std::nullopt;
+    if (it == files_.end())
+        return std::nullopt;
     return *it->second.content;
 }
 
 std::optional<RemoteEntry> FakeProvider::entry(const std::string& relPath) const {
     std::lock_guard lock(mutex_);
     const auto it = files_.find(relPath);
-    if (it == files_.end()) return std::nullopt;
+    if (it == files_.end())
+        return std::nullopt;
     return entryOf(relPath, it->second);
 }
 
@@ -71,7 +75,8 @@ std::vector<std::string> FakeProvider::paths() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     out.reserve(files_.size());
-    for (const auto& [path, file] : files_) out.push_back(path);
+    for (const auto& [path, file] : files_)
+        out.push_back(path);
     return out;
 }
 
@@ -115,7 +120,8 @@ int FakeProvider::maxConcurrentTransfers() const {
 void FakeProvider::ensureLayoutVersion(int version, std::stop_token stop) {
     const auto failure = beginCall(FakeOp::ensureLayoutVersion, {});
     wait(options_.callLatency, stop);
-    if (failure) fail(*failure, remote_layout::kFormatFile.data());
+    if (failure)
+        fail(*failure, remote_layout::kFormatFile.data());
     std::lock_guard lock(mutex_);
     layoutMarker_ = std::to_string(version) + "\n";
 }
@@ -123,11 +129,13 @@ void FakeProvider::ensureLayoutVersion(int version, std::stop_token stop) {
 std::vector<RemoteEntry> FakeProvider::list(std::stop_token stop) {
     const auto failure = beginCall(FakeOp::list, {});
     wait(options_.callLatency, stop);
-    if (failure) fail(*failure, "");
+    if (failure)
+        fail(*failure, "");
     std::lock_guard lock(mutex_);
     std::vector<RemoteEntry> out;
     out.reserve(files_.size() + listingExtras_.size());
-    for (const auto& [path, file] : files_) out.push_back(entryOf(path, file));
+    for (const auto& [path, file] : files_)
+        out.push_back(entryOf(path, file));
     out.insert(out.end(), listingExtras_.begin(), listingExtras_.end());
     return out;
 }
@@ -146,7 +154,8 @@ RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop
     const auto failure = beginCall(FakeOp::upload, relPath);
     TransferScope scope(*this);
     wait(options_.callLatency, stop);
-    if (failure && failure->afterBytes <= 0) fail(*failure, relPath);
+    if (failure && failure->afterBytes <= 0)
+        fail(*failure, relPath);
 
     std::string received;
     std::vector<char> buffer(options_.chunkSize);
@@ -154,14 +163,16 @@ RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop
     for (;;) {
         wait(options_.chunkLatency, stop);
         const std::size_t n = reader.read(buffer.data(), buffer.size());  // throw: local read
-        if (n == 0) break;
+        if (n == 0)
+            break;
         received.append(buffer.data(), n);
         if (failure && static_cast<std::int64_t>(received.size()) >= failure->afterBytes) {
             fail(*failure, relPath);
         }
     }
     // A failure planned after more bytes than the file holds still fails.
-    if (failure) fail(*failure, relPath);
+    if (failure)
+        fail(*failure, relPath);
     return store(relPath, std::move(received), wallClockMs());
 }
 
@@ -170,7 +181,8 @@ void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink
     const auto failure = beginCall(FakeOp::openDownload, relPath);
     TransferScope scope(*this);
     wait(options_.callLatency, stop);
-    if (failure && failure->afterBytes <= 0) fail(*failure, relPath);
+    if (failure && failure->afterBytes <= 0)
+        fail(*failure, relPath);
 
     std::shared_ptr<const std::string> content;
     {
@@ -187,19 +199,22 @@ void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink
         std::size_t n = std::min(options_.chunkSize, content->size() - sent);
         if (failure) {
             const auto limit = static_cast<std::size_t>(failure->afterBytes);
-            if (sent >= limit) fail(*failure, relPath);
+            if (sent >= limit)
+                fail(*failure, relPath);
             n = std::min(n, limit - sent);
         }
         sink(content->data() + sent, n);  // throw: the consumer's own failure
         sent += n;
     }
-    if (failure) fail(*failure, relPath);
+    if (failure)
+        fail(*failure, relPath);
 }
 
 void FakeProvider::deleteFile(const std::string& relPath, std::stop_token stop) {
     const auto failure = beginCall(FakeOp::deleteFile, relPath);
     wait(options_.callLatency, stop);
-    if (failure) fail(*failure, relPath);
+    if (failure)
+        fail(*failure, relPath);
     std::lock_guard lock(mutex_);
     files_.erase(relPath);
 }
@@ -209,24 +224,29 @@ std::optional<FakeFailure> FakeProvider::beginCall(FakeOp op, const std::string&
     calls_.push_back(FakeCall{op, relPath});
     const int number = ++callNumbers_[{op, relPath}];
     for (const FakeFailure& failure : failures_) {
-        if (failure.op != op || (failure.relPath && *failure.relPath != relPath)) continue;
-        if (number < failure.fromCall) continue;
-        if (failure.times > 0 && number >= failure.fromCall + failure.times) continue;
+        if (failure.op != op || (failure.relPath && *failure.relPath != relPath))
+            continue;
+        if (number < failure.fromCall)
+            continue;
+        if (failure.times > 0 && number >= failure.fromCall + failure.times)
+            continue;
         return failure;
     }
     return std::nullopt;
 }
 
 void FakeProvider::fail(const FakeFailure& failure, const std::string& relPath) {
-    const std::string message = "injected " + std::string(toName(failure.op)) + " failure for '" +
-                                relPath + "'";
-    if (failure.kind == FakeFailureKind::transient) throw FakeTransientError(message);
+    const std::string message =
+        "injected " + std::string(toName(failure.op)) + " failure for '" + relPath + "'";
+    if (failure.kind == FakeFailureKind::transient)
+        throw FakeTransientError(message);
     throw FakePermanentError(message);
 }
 
 void FakeProvider::wait(std::chrono::milliseconds delay, const std::stop_token& stop) const {
     throwIfStopped(stop);
-    if (delay.count() <= 0) return;
+    if (delay.count() <= 0)
+        return;
     std::unique_lock lock(mutex_);
     // Returns early only when stop is requested: nothing else notifies.
     wakeup_.wait_for(lock, stop, delay, [] { return false; });
@@ -237,11 +257,13 @@ void FakeProvider::wait(std::chrono::milliseconds delay, const std::stop_token& 
 RemoteEntry FakeProvider::store(const std::string& relPath, std::string content,
                                 std::optional<std::int64_t> modifiedMs) {
     StoredFile file;
-    if (options_.checksums) file.checksum = Md5::ofBytes(content.data(), content.size());
+    if (options_.checksums)
+        file.checksum = Md5::ofBytes(content.data(), content.size());
     file.content = std::make_shared<const std::string>(std::move(content));
     file.modifiedMs = modifiedMs;
     std::lock_guard lock(mutex_);
-    if (options_.versionTokens) file.versionToken = "v" + std::to_string(++generation_);
+    if (options_.versionTokens)
+        file.versionToken = "v" + std::to_string(++generation_);
     auto& slot = files_[relPath];
     slot = std::move(file);
     return entryOf(relPath, slot);

@@ -26,7 +26,9 @@ enum class FakeOp { ensureLayoutVersion, list, upload, openDownload, deleteFile 
 
 inline constexpr std::array<std::string_view, 5> kFakeOpNames = {
     "ensureLayoutVersion", "list", "upload", "openDownload", "deleteFile"};
-constexpr std::string_view toName(FakeOp v) { return enumName(kFakeOpNames, v); }
+constexpr std::string_view toName(FakeOp v) {
+    return enumName(kFakeOpNames, v);
+}
 
 // One call as the provider saw it; relPath is empty for list and
 // ensureLayoutVersion.
