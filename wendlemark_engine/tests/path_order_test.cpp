@@ -42,5 +42,40 @@ TEST(PathOrderTest, SharedLeadBytesDoNotConfuseTheComparison) {
     EXPECT_TRUE(utf16Less("\xFF", "\xFF\x01") != utf16Less("\xFF\x01", "\xFF"));
 }
 
+TEST(PathOrderTest, InvalidUtf8StillSortsAsAStrictOrder) {
+    // Local names are bytes. A comparison that switched to byte order only
+    // for some pairs made these three cyclic, which breaks std::sort.
+    const std::string fullwidth = "\xEF\xBD\x9E";
+    const std::string emoji = "\xF0\x9F\x98\x80";
+    const std::string broken = "\xF0\x41";  // a lead byte without its continuation bytes
+    EXPECT_TRUE(utf16Less(emoji, fullwidth));
+    EXPECT_TRUE(utf16Less(fullwidth, broken)) << "invalid bytes sort after every character";
+    EXPECT_FALSE(utf16Less(broken, emoji));
+    // A valid character whose lead byte is shared with an invalid sequence.
+    EXPECT_TRUE(utf16Less("\xC3\xA4", "\xC3\x41"));
+    EXPECT_FALSE(utf16Less("\xC3\x41", "\xC3\xA4"));
+    // Overlong forms are not the characters they spell.
+    EXPECT_TRUE(utf16Less(std::string("\0", 1), "\xC0\x80"));
+
+    // Irreflexive, asymmetric and transitive over a mix of valid and invalid names.
+    const std::vector<std::string> names = {
+        "", "a", "a/b", "\x80", "\xC3", "\xC3\xA4", "\xC3\x41", "\xED\xA0\x80", "\xEF\xBD\x9E",
+        "\xEF\xBD", "\xF0\x9F\x98\x80", "\xF0\x9F\x98", "\xF0\x41", "\xF4\x90\x80\x80", "\xFF",
+        "\xFF\x01", "x\xF0\x9F\x98\x80y", "x\xEF\xBD\x9Ey", "x\x80\x80y"};
+    for (const auto& a : names) {
+        EXPECT_FALSE(utf16Less(a, a));
+        for (const auto& b : names) {
+            if (a != b) {
+                EXPECT_NE(utf16Less(a, b), utf16Less(b, a)) << a << " / " << b;
+            }
+            for (const auto& c : names) {
+                if (utf16Less(a, b) && utf16Less(b, c)) {
+                    EXPECT_TRUE(utf16Less(a, c));
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace wendlemark

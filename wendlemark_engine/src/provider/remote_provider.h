@@ -51,9 +51,13 @@ inline constexpr int kLayoutVersion = 1;
 //
 // Threads: a provider serves one run at a time, but within it up to eight
 // transfers (upload, openDownload) may be in progress at once on different
-// threads; deletes come one at a time after all transfers. Every blocking call
-// takes a stop token and gives up promptly (throwing CancelledError) once stop
-// is requested. Failures are thrown as errors, never returned.
+// threads, each with its own connection or handle, or behind a lock where the
+// protocol allows only one; deletes come one at a time after all transfers.
+// capabilities() and isTransientError() may be called from any of those
+// threads at the same time. Every blocking call takes a stop token and gives
+// up promptly (throwing CancelledError) once stop is requested; connect and
+// idle time-outs are bounded, so no call waits forever on a silent peer.
+// Failures are thrown as errors, never returned.
 class RemoteProvider {
 public:
     virtual ~RemoteProvider() = default;
@@ -71,7 +75,9 @@ public:
     virtual std::unique_ptr<ProviderBatch> beginBatch(int /*concurrency*/) { return nullptr; }
 
     // Whether another attempt may overcome an error raised by upload,
-    // openDownload or deleteFile.
+    // openDownload or deleteFile. False for CancelledError, and for errors
+    // that the provider did not raise itself (a failing ByteSink, a local file
+    // that changed while it was read): those pass through unchanged.
     virtual bool isTransientError(const std::exception& error) const = 0;
 
     // Stores the source's bytes at source.relPath(), replacing an existing file
@@ -81,8 +87,11 @@ public:
     // versionToken equals what a later listing reports for the unchanged file.
     virtual RemoteEntry upload(HashingFileSource& source, std::stop_token stop) = 0;
 
-    // Streams the file's content to the sink in order. An error fails the
-    // operation; the sink may already have received some chunks.
+    // Streams the file's content to the sink in order, on the calling thread.
+    // An error fails the operation; the sink may already have received some
+    // chunks. An exception thrown by the sink ends the download and propagates
+    // out of openDownload unchanged, after the provider has released the
+    // transfer.
     virtual void openDownload(const std::string& relPath, const ByteSink& sink,
                               std::stop_token stop) = 0;
 

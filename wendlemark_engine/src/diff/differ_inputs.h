@@ -1,0 +1,25 @@
+// What both differs take besides the provider's capabilities: the three maps
+// the run prepared (excluded paths already removed) and the local hash.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "index/index_store.h"
+#include "model/local_entry.h"
+#include "model/remote_entry.h"
+
+namespace wendlemark {
+
+using LocalMap = std::unordered_map<std::string, LocalEntry>;
+using RemoteMap = std::unordered_map<std::string, RemoteEntry>;
+using PathSet = std::unordered_set<std::string>;
+
+// The lower-case hex MD5 of the local file at a relative path, computed when
+// called (the run reads the file under the pairing's root). May throw: a file
+// that vanished or cannot be read ends the comparison with that error.
+using HashLocal = std::function<std::string(const std::string& relPath)>;
+
+}  // namespace wendlemark

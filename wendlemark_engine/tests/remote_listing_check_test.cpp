@@ -1,0 +1,64 @@
+#include "diff/remote_listing_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/safe_rel_path.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+std::vector<RemoteEntry> listing(std::initializer_list<const char*> paths) {
+    std::vector<RemoteEntry> out;
+    for (const char* p : paths)
+        out.push_back(RemoteEntry{p, 1, {}, {}, {}});
+    return out;
+}
+
+std::string failureOf(const std::vector<RemoteEntry>& entries) {
+    try {
+        checkRemoteListing(entries);
+    } catch (const StateError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(RemoteListingCheckTest, SafePathsPass) {
+    EXPECT_NO_THROW(checkRemoteListing({}));
+    EXPECT_NO_THROW(checkRemoteListing(
+        listing({"a.txt", "dir/sub/file", ".hidden", "a/.../b", "x..y/z.", ".wendlemark/format"})));
+}
+
+TEST(RemoteListingCheckTest, NamesTheFirstThreeUnsafePathsInListingOrder) {
+    const auto entries =
+        listing({"ok.txt", "../escape", "fine/x", "/etc/passwd", "a\\b", "a//b", "./x"});
+    EXPECT_EQ(failureOf(entries),
+              "Bad state: Remote listing contains unsafe paths, refusing to sync: "
+              "../escape, /etc/passwd, a\\b");
+}
+
+TEST(RemoteListingCheckTest, OneUnsafePathAmongIgnoredOnesStillStops) {
+    // Entries the run would drop later (metadata, temporary files) are checked too.
+    EXPECT_EQ(failureOf(listing({".wendlemark/../../x", "t.wendlemark-tmp"})),
+              "Bad state: Remote listing contains unsafe paths, refusing to sync: "
+              ".wendlemark/../../x");
+    EXPECT_EQ(failureOf(listing({""})),
+              "Bad state: Remote listing contains unsafe paths, refusing to sync: ");
+}
+
+TEST(SafeRelPathTest, FollowsTheRelativePathRule) {
+    for (const char* bad :
+         {"", "/", "/a", "a/", "a//b", ".", "..", "./a", "a/./b", "a/..", "../a", "a\\b", "\\"}) {
+        EXPECT_FALSE(isSafeRelPath(bad)) << '"' << bad << '"';
+    }
+    for (const char* good : {"a", "a/b/c.txt", "...", ".a", "a./b..", "..a/b", "a b/ c "}) {
+        EXPECT_TRUE(isSafeRelPath(good)) << '"' << good << '"';
+    }
+}
+
+}  // namespace
+}  // namespace wendlemark

@@ -1,0 +1,277 @@
+#include "testkit/fake_provider.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "util/md5.h"
+
+namespace wendlemark::testkit {
+
+namespace {
+
+std::int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        throw CancelledError();
+}
+
+}  // namespace
+
+// Counts an upload or download as in progress for its lifetime.
+class FakeProvider::TransferScope {
+public:
+    explicit TransferScope(FakeProvider& provider) : provider_(provider) {
+        std::lock_guard lock(provider_.mutex_);
+        provider_.maxInFlight_ = std::max(provider_.maxInFlight_, ++provider_.inFlight_);
+    }
+    ~TransferScope() {
+        std::lock_guard lock(provider_.mutex_);
+        --provider_.inFlight_;
+    }
+    TransferScope(const TransferScope&) = delete;
+    TransferScope& operator=(const TransferScope&) = delete;
+
+private:
+    FakeProvider& provider_;
+};
+
+FakeProvider::FakeProvider(FakeProviderOptions options) : options_(options) {
+    if (options_.chunkSize == 0)
+        throw ArgumentError("Must be positive", "chunkSize", 0);
+}
+
+RemoteEntry FakeProvider::putFile(const std::string& relPath, std::string content,
+                                  std::optional<std::int64_t> modifiedMs) {
+    return store(relPath, std::move(content), modifiedMs ? modifiedMs : wallClockMs());
+}
+
+void FakeProvider::removeFile(const std::string& relPath) {
+    std::lock_guard lock(mutex_);
+    files_.erase(relPath);
+}
+
+std::optional<std::string> FakeProvider::content(const std::string& relPath) const {
+    std::lock_guard lock(mutex_);
+    const auto it = files_.find(relPath);
+    if (it == files_.end())
+        return std::nullopt;
+    return *it->second.content;
+}
+
+std::optional<RemoteEntry> FakeProvider::entry(const std::string& relPath) const {
+    std::lock_guard lock(mutex_);
+    const auto it = files_.find(relPath);
+    if (it == files_.end())
+        return std::nullopt;
+    return entryOf(relPath, it->second);
+}
+
+std::vector<std::string> FakeProvider::paths() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.reserve(files_.size());
+    for (const auto& [path, file] : files_)
+        out.push_back(path);
+    return out;
+}
+
+std::optional<std::string> FakeProvider::layoutMarker() const {
+    std::lock_guard lock(mutex_);
+    return layoutMarker_;
+}
+
+void FakeProvider::addListingEntry(RemoteEntry entry) {
+    std::lock_guard lock(mutex_);
+    listingExtras_.push_back(std::move(entry));
+}
+
+void FakeProvider::injectFailure(FakeFailure failure) {
+    std::lock_guard lock(mutex_);
+    failures_.push_back(std::move(failure));
+}
+
+void FakeProvider::clearFailures() {
+    std::lock_guard lock(mutex_);
+    failures_.clear();
+}
+
+std::vector<FakeCall> FakeProvider::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+int FakeProvider::callCount(FakeOp op, std::string_view relPath) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [&](const FakeCall& call) {
+        return call.op == op && (relPath.empty() || call.relPath == relPath);
+    }));
+}
+
+int FakeProvider::maxConcurrentTransfers() const {
+    std::lock_guard lock(mutex_);
+    return maxInFlight_;
+}
+
+void FakeProvider::ensureLayoutVersion(int version, std::stop_token stop) {
+    const auto failure = beginCall(FakeOp::ensureLayoutVersion, {});
+    wait(options_.callLatency, stop);
+    if (failure)
+        fail(*failure, remote_layout::kFormatFile.data());
+    std::lock_guard lock(mutex_);
+    layoutMarker_ = std::to_string(version) + "\n";
+}
+
+std::vector<RemoteEntry> FakeProvider::list(std::stop_token stop) {
+    const auto failure = beginCall(FakeOp::list, {});
+    wait(options_.callLatency, stop);
+    if (failure)
+        fail(*failure, "");
+    std::lock_guard lock(mutex_);
+    std::vector<RemoteEntry> out;
+    out.reserve(files_.size() + listingExtras_.size());
+    for (const auto& [path, file] : files_)
+        out.push_back(entryOf(path, file));
+    out.insert(out.end(), listingExtras_.begin(), listingExtras_.end());
+    return out;
+}
+
+ProviderCapabilities FakeProvider::capabilities() const {
+    return options_.checksums ? ProviderCapabilities{true, ChecksumKind::md5}
+                              : ProviderCapabilities{false, ChecksumKind::none};
+}
+
+bool FakeProvider::isTransientError(const std::exception& error) const {
+    return dynamic_cast<const FakeTransientError*>(&error) != nullptr;
+}
+
+RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop) {
+    const std::string relPath = source.relPath();
+    const auto failure = beginCall(FakeOp::upload, relPath);
+    TransferScope scope(*this);
+    wait(options_.callLatency, stop);
+    if (failure && failure->afterBytes <= 0)
+        fail(*failure, relPath);
+
+    std::string received;
+    std::vector<char> buffer(options_.chunkSize);
+    auto reader = source.openRead();  // throw: local file cannot be opened
+    for (;;) {
+        wait(options_.chunkLatency, stop);
+        const std::size_t n = reader.read(buffer.data(), buffer.size());  // throw: local read
+        if (n == 0)
+            break;
+        received.append(buffer.data(), n);
+        if (failure && static_cast<std::int64_t>(received.size()) >= failure->afterBytes) {
+            fail(*failure, relPath);
+        }
+    }
+    // A failure planned after more bytes than the file holds still fails.
+    if (failure)
+        fail(*failure, relPath);
+    return store(relPath, std::move(received), wallClockMs());
+}
+
+void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink,
+                                std::stop_token stop) {
+    const auto failure = beginCall(FakeOp::openDownload, relPath);
+    TransferScope scope(*this);
+    wait(options_.callLatency, stop);
+    if (failure && failure->afterBytes <= 0)
+        fail(*failure, relPath);
+
+    std::shared_ptr<const std::string> content;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = files_.find(relPath);
+        if (it == files_.end()) {
+            throw PathNotFoundError("Remote file does not exist", relPath);
+        }
+        content = it->second.content;
+    }
+    std::size_t sent = 0;
+    while (sent < content->size()) {
+        wait(options_.chunkLatency, stop);
+        std::size_t n = std::min(options_.chunkSize, content->size() - sent);
+        if (failure) {
+            const auto limit = static_cast<std::size_t>(failure->afterBytes);
+            if (sent >= limit)
+                fail(*failure, relPath);
+            n = std::min(n, limit - sent);
+        }
+        sink(content->data() + sent, n);  // throw: the consumer's own failure
+        sent += n;
+    }
+    if (failure)
+        fail(*failure, relPath);
+}
+
+void FakeProvider::deleteFile(const std::string& relPath, std::stop_token stop) {
+    const auto failure = beginCall(FakeOp::deleteFile, relPath);
+    wait(options_.callLatency, stop);
+    if (failure)
+        fail(*failure, relPath);
+    std::lock_guard lock(mutex_);
+    files_.erase(relPath);
+}
+
+std::optional<FakeFailure> FakeProvider::beginCall(FakeOp op, const std::string& relPath) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(FakeCall{op, relPath});
+    const int number = ++callNumbers_[{op, relPath}];
+    for (const FakeFailure& failure : failures_) {
+        if (failure.op != op || (failure.relPath && *failure.relPath != relPath))
+            continue;
+        if (number < failure.fromCall)
+            continue;
+        if (failure.times > 0 && number >= failure.fromCall + failure.times)
+            continue;
+        return failure;
+    }
+    return std::nullopt;
+}
+
+void FakeProvider::fail(const FakeFailure& failure, const std::string& relPath) {
+    const std::string message =
+        "injected " + std::string(toName(failure.op)) + " failure for '" + relPath + "'";
+    if (failure.kind == FakeFailureKind::transient)
+        throw FakeTransientError(message);
+    throw FakePermanentError(message);
+}
+
+void FakeProvider::wait(std::chrono::milliseconds delay, const std::stop_token& stop) const {
+    throwIfStopped(stop);
+    if (delay.count() <= 0)
+        return;
+    std::unique_lock lock(mutex_);
+    // Returns early only when stop is requested: nothing else notifies.
+    wakeup_.wait_for(lock, stop, delay, [] { return false; });
+    lock.unlock();
+    throwIfStopped(stop);
+}
+
+RemoteEntry FakeProvider::store(const std::string& relPath, std::string content,
+                                std::optional<std::int64_t> modifiedMs) {
+    StoredFile file;
+    if (options_.checksums)
+        file.checksum = Md5::ofBytes(content.data(), content.size());
+    file.content = std::make_shared<const std::string>(std::move(content));
+    file.modifiedMs = modifiedMs;
+    std::lock_guard lock(mutex_);
+    if (options_.versionTokens)
+        file.versionToken = "v" + std::to_string(++generation_);
+    auto& slot = files_[relPath];
+    slot = std::move(file);
+    return entryOf(relPath, slot);
+}
+
+RemoteEntry FakeProvider::entryOf(const std::string& relPath, const StoredFile& file) const {
+    return RemoteEntry{relPath, static_cast<std::int64_t>(file.content->size()), file.modifiedMs,
+                       file.checksum, file.versionToken};
+}
+
+}  // namespace wendlemark::testkit
