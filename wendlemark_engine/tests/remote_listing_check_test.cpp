@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/safe_rel_path.h"
+#include "scan/rel_path.h"
 #include "util/errors.h"
 
 namespace wendlemark {

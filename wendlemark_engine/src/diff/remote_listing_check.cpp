@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "scan/safe_rel_path.h"
+#include "scan/rel_path.h"
 #include "util/errors.h"
 
 namespace wendlemark {
