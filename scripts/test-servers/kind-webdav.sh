@@ -81,7 +81,6 @@ EOF
   add_env "$dir" WENDLEMARK_WEBDAV_URL "$url"
   add_env "$dir" WENDLEMARK_WEBDAV_USER "$user"
   add_env "$dir" WENDLEMARK_WEBDAV_PASS "$pass"
-  add_env "$dir" WENDLEMARK_WEBDAV_DATA_DIR "$d/data"
 
   python3 - "$url" "$user" "$pass" <<'EOF'
 import json, sys
