@@ -1,8 +1,8 @@
 #include "l10n/app_localizations_lookup.h"
 
-#include <algorithm>
-
 #include <unicode/locid.h>
+
+#include <algorithm>
 
 #include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
@@ -39,17 +39,28 @@ std::string textForm(const icu::Locale& locale) {
 }
 
 AppLocalizations catalogueOf(std::string_view code) {
-    if (code == "de") return AppLocalizationsDe();
-    if (code == "en") return AppLocalizationsEn();
-    if (code == "es") return AppLocalizationsEs();
-    if (code == "fr") return AppLocalizationsFr();
-    if (code == "it") return AppLocalizationsIt();
-    if (code == "ja") return AppLocalizationsJa();
-    if (code == "ko") return AppLocalizationsKo();
-    if (code == "nl") return AppLocalizationsNl();
-    if (code == "pl") return AppLocalizationsPl();
-    if (code == "pt") return AppLocalizationsPt();
-    if (code == "ru") return AppLocalizationsRu();
+    if (code == "de")
+        return AppLocalizationsDe();
+    if (code == "en")
+        return AppLocalizationsEn();
+    if (code == "es")
+        return AppLocalizationsEs();
+    if (code == "fr")
+        return AppLocalizationsFr();
+    if (code == "it")
+        return AppLocalizationsIt();
+    if (code == "ja")
+        return AppLocalizationsJa();
+    if (code == "ko")
+        return AppLocalizationsKo();
+    if (code == "nl")
+        return AppLocalizationsNl();
+    if (code == "pl")
+        return AppLocalizationsPl();
+    if (code == "pt")
+        return AppLocalizationsPt();
+    if (code == "ru")
+        return AppLocalizationsRu();
     return AppLocalizationsZh();
 }
 
@@ -72,7 +83,8 @@ AppLocalizations lookupAppLocalizations(std::string_view locale) {
     const icu::Locale canonical = canonicalLocale(locale);
     const std::string_view code = canonical.getLanguage();
     for (const std::string_view supported : supportedLocales) {
-        if (supported == code) return catalogueOf(supported);
+        if (supported == code)
+            return catalogueOf(supported);
     }
     std::string message = "AppLocalizations.delegate failed to load unsupported locale \"" +
                           textForm(canonical) + "\". The catalogue has the languages";

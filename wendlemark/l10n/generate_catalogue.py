@@ -50,6 +50,7 @@ import json
 import os
 import re
 import sys
+import textwrap
 
 # CLDR plural categories of whole numbers, per language. zero and one are
 # always allowed besides: they also serve as the exact-0 and exact-1 forms.
@@ -371,6 +372,7 @@ def check_plurals(message, code, where):
 
 
 def check_translation(template, message, code, where):
+    check_plurals(message, code, where)
     if message.args_used() != template.message.args_used():
         want = ", ".join("{%d}" % n for n in sorted(template.message.args_used())) or "none"
         got = ", ".join("{%d}" % n for n in sorted(message.args_used())) or "none"
@@ -378,7 +380,6 @@ def check_translation(template, message, code, where):
     if message.selectors() != template.message.selectors():
         raise CatalogueError("%s: the plural must choose by the same count as the template (%s)"
                              % (where, ", ".join("{%d}" % n for n in sorted(template.message.selectors())) or "no plural"))
-    check_plurals(message, code, where)
 
 
 # --------------------------------------------------------------------------
@@ -459,10 +460,12 @@ def emit_app_localizations(template, languages):
     composed = [e for e in template if e.placeholders]
     out = [header_note("the language files"), "#pragma once\n\n#include <cstdint>\n\n#include <QString>\n\n",
            '#include "l10n/message_composition.h"\n\nnamespace wendlemark {\n\n',
-           "// The message catalogue of one language: one accessor per plain message and one\n"
-           "// method per message with placeholders, which takes the values in order (counts\n"
-           "// as numbers, texts already formatted). A small value: copy it freely. The\n"
-           "// concrete catalogues are AppLocalizations%s.\n" % ", AppLocalizations".join(class_suffix(c) for c in languages),
+           "".join("// %s\n" % line for line in textwrap.wrap(
+               "The message catalogue of one language: one accessor per plain message and one "
+               "method per message with placeholders, which takes the values in order (counts "
+               "as numbers, texts already formatted). A small value: copy it freely. The "
+               "concrete catalogues are %s." % ", ".join("AppLocalizations" + class_suffix(c) for c in languages),
+               width=86)),
            "class AppLocalizations {\npublic:\n",
            "    // The catalogue's locale: its bare language code (\"de\", \"en\", ...).\n",
            "    QString localeName() const { return catalogueText(*tables_, tables_->localeName); }\n",
@@ -640,11 +643,13 @@ def check_totals(template, args):
     plural = sum(1 for e in composed if e.message.plurals())
     arity = [sum(1 for e in composed if len(e.placeholders) == k) for k in (1, 2, 3, 4)]
     more = sum(1 for e in composed if len(e.placeholders) > 4)
-    found = {"messages": len(template), "plain": plain, "placeholder": len(composed), "plural": plural}
-    for name, value in found.items():
+    found = [("messages", len(template), "messages"), ("plain", plain, "plain messages"),
+             ("placeholder", len(composed), "messages with placeholders"),
+             ("plural", plural, "plural messages")]
+    for name, value, what in found:
         expected = getattr(args, "expect_" + name)
         if expected is not None and expected != value:
-            raise CatalogueError("the template has %d %s messages, expected %d" % (value, name, expected))
+            raise CatalogueError("the template has %d %s, expected %d" % (value, what, expected))
     if args.expect_arity is not None:
         expected = [int(x) for x in args.expect_arity.split(",")]
         if expected != arity or more:

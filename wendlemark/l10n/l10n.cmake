@@ -1,7 +1,13 @@
 # The message catalogue: the language files in this folder are compiled by
 # generate_catalogue.py into AppLocalizations (one getter or method per
 # message), one table source per language and the QML singleton's header.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Debian's interpreter first: a version manager's shim found on PATH costs
+# about a second per start, and the generator's tests start it often.
+find_program(WENDLEMARK_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT WENDLEMARK_PYTHON3)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(WENDLEMARK_PYTHON3 "${Python3_EXECUTABLE}")
+endif()
 
 set(WENDLEMARK_L10N_LANGUAGES de en es fr it ja ko nl pl pt ru zh)
 # Until every language is translated, missing messages come from English and
@@ -26,7 +32,7 @@ endif()
 # The totals guard against a message lost or added by accident.
 add_custom_command(
   OUTPUT ${_l10n_outputs}
-  COMMAND "${Python3_EXECUTABLE}" "${WENDLEMARK_L10N_GENERATOR}"
+  COMMAND "${WENDLEMARK_PYTHON3}" "${WENDLEMARK_L10N_GENERATOR}"
           --source "${CMAKE_CURRENT_SOURCE_DIR}/l10n" --out "${_l10n_out}"
           --languages "${_l10n_language_list}" --template en ${_l10n_strict}
           --expect-messages 396 --expect-plain 323 --expect-placeholder 73 --expect-plural 17
@@ -41,6 +47,6 @@ set(WENDLEMARK_L10N_INCLUDE_DIR "${_l10n_out}")
 # The generator's own tests run it on small language files of their own.
 function(wendlemark_l10n_test_setup target)
   target_compile_definitions(${target} PRIVATE
-    WENDLEMARK_PYTHON="${Python3_EXECUTABLE}"
+    WENDLEMARK_PYTHON="${WENDLEMARK_PYTHON3}"
     WENDLEMARK_L10N_GENERATOR="${WENDLEMARK_L10N_GENERATOR}")
 endfunction()

@@ -18,7 +18,7 @@ std::string platformPrimaryLocale();
 // (tray, notifications, file dialogs), which calls it afresh for every text it
 // prepares. `system` takes the platform's primary locale; a language without
 // a catalogue gets English. Never fails.
-AppLocalizations appLocalizationsFor(AppLocale locale,
-                                     const SystemLocaleReader& readSystemLocale = platformPrimaryLocale);
+AppLocalizations appLocalizationsFor(
+    AppLocale locale, const SystemLocaleReader& readSystemLocale = platformPrimaryLocale);
 
 }  // namespace wendlemark

@@ -1,9 +1,8 @@
 #include "l10n/localized_sync_error.h"
 
-#include <string_view>
-
 #include <QLatin1String>
 #include <QStringView>
+#include <string_view>
 
 #include "util/errors.h"
 
@@ -34,7 +33,8 @@ QStringView withoutPrefixes(QStringView text) {
 
 bool containsAny(QStringView text, std::initializer_list<std::string_view> fragments) {
     for (const std::string_view fragment : fragments) {
-        if (text.contains(latin1(fragment))) return true;
+        if (text.contains(latin1(fragment)))
+            return true;
     }
     return false;
 }
@@ -44,14 +44,15 @@ bool containsAny(QStringView text, std::initializer_list<std::string_view> fragm
 QString localizedSyncError(const AppLocalizations& catalogue, const QString& error) {
     namespace m = error_markers;
     const QStringView text = withoutPrefixes(error);
-    if (containsAny(text, {m::kPathNotFoundErrorType, m::kNoSuchFileFragment,
-                           m::kFolderUnreachableText})) {
+    if (containsAny(
+            text, {m::kPathNotFoundErrorType, m::kNoSuchFileFragment, m::kFolderUnreachableText})) {
         return catalogue.folderUnreachableError();
     }
     if (containsAny(text, {m::kSocketErrorType, m::kConnectionFragment})) {
         return catalogue.remoteUnreachableError();
     }
-    if (text == latin1(m::kAccountCredentialsMissingText)) return catalogue.accountCredentialsMissing();
+    if (text == latin1(m::kAccountCredentialsMissingText))
+        return catalogue.accountCredentialsMissing();
     // The provider factory refuses the GitHub kind with an unsupported-operation
     // error, whose text form keeps its prefix; both forms mean the same refusal.
     if (text == latin1(m::kGitHubProviderUnavailableText) ||
@@ -60,7 +61,8 @@ QString localizedSyncError(const AppLocalizations& catalogue, const QString& err
              latin1(m::kGitHubProviderUnavailableText))) {
         return catalogue.githubProviderUnavailableError();
     }
-    if (text == latin1(m::kUnknownErrorText)) return catalogue.unknownError();
+    if (text == latin1(m::kUnknownErrorText))
+        return catalogue.unknownError();
     return text.size() == error.size() ? error : text.toString();
 }
 

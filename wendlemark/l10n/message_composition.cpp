@@ -25,8 +25,9 @@ void appendPieces(QString& out, const CatalogueTables& tables, std::span<const M
                 appendArg(out, args[piece.argument]);
                 break;
             case PieceKind::plural: {
-                const PluralForm& form = choosePluralForm(tables.forms.subspan(piece.first, piece.count),
-                                                          pluralLanguage, args[piece.argument].count());
+                const PluralForm& form =
+                    choosePluralForm(tables.forms.subspan(piece.first, piece.count), pluralLanguage,
+                                     args[piece.argument].count());
                 appendPieces(out, tables, tables.pieces.subspan(form.firstPiece, form.pieceCount),
                              args, pluralLanguage);
                 break;
@@ -37,7 +38,8 @@ void appendPieces(QString& out, const CatalogueTables& tables, std::span<const M
 
 const PluralForm* findForm(std::span<const PluralForm> forms, PluralCategory category) {
     for (const PluralForm& form : forms) {
-        if (form.category == category) return &form;
+        if (form.category == category)
+            return &form;
     }
     return nullptr;
 }
@@ -47,13 +49,17 @@ const PluralForm* findForm(std::span<const PluralForm> forms, PluralCategory cat
 const PluralForm& choosePluralForm(std::span<const PluralForm> forms, std::string_view languageCode,
                                    std::int64_t n) {
     if (n == 0) {
-        if (const PluralForm* zero = findForm(forms, PluralCategory::zero)) return *zero;
+        if (const PluralForm* zero = findForm(forms, PluralCategory::zero))
+            return *zero;
     }
     if (n == 1) {
-        if (const PluralForm* one = findForm(forms, PluralCategory::one)) return *one;
+        if (const PluralForm* one = findForm(forms, PluralCategory::one))
+            return *one;
     }
-    if (const PluralForm* form = findForm(forms, pluralCategoryOf(languageCode, n))) return *form;
-    if (const PluralForm* other = findForm(forms, PluralCategory::other)) return *other;
+    if (const PluralForm* form = findForm(forms, pluralCategoryOf(languageCode, n)))
+        return *form;
+    if (const PluralForm* other = findForm(forms, PluralCategory::other))
+        return *other;
     // The generator refuses a plural without an other form; hand-built tables
     // still get a form.
     return forms.back();

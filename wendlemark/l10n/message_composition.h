@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-
-#include <QString>
 
 #include "l10n/catalogue_tables.h"
 

@@ -1,13 +1,13 @@
 #include "l10n/plural_category.h"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <unicode/locid.h>
-#include <unicode/plurrule.h>
-#include <unicode/unistr.h>
 
 namespace wendlemark {
 namespace {
@@ -25,20 +25,27 @@ public:
             const std::string code(languageCode);
             std::unique_ptr<icu::PluralRules> rules(
                 icu::PluralRules::forLocale(icu::Locale(code.c_str()), status));
-            if (U_FAILURE(status)) rules.reset();
+            if (U_FAILURE(status))
+                rules.reset();
             it = rules_.emplace(code, std::move(rules)).first;
         }
-        if (!it->second) return PluralCategory::other;
+        if (!it->second)
+            return PluralCategory::other;
         return categoryNamed(it->second->select(static_cast<double>(n)));
     }
 
 private:
     static PluralCategory categoryNamed(const icu::UnicodeString& keyword) {
-        if (keyword == u"zero") return PluralCategory::zero;
-        if (keyword == u"one") return PluralCategory::one;
-        if (keyword == u"two") return PluralCategory::two;
-        if (keyword == u"few") return PluralCategory::few;
-        if (keyword == u"many") return PluralCategory::many;
+        if (keyword == u"zero")
+            return PluralCategory::zero;
+        if (keyword == u"one")
+            return PluralCategory::one;
+        if (keyword == u"two")
+            return PluralCategory::two;
+        if (keyword == u"few")
+            return PluralCategory::few;
+        if (keyword == u"many")
+            return PluralCategory::many;
         return PluralCategory::other;
     }
 

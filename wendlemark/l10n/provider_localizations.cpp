@@ -1,9 +1,8 @@
 #include "l10n/provider_localizations.h"
 
+#include <QUrl>
 #include <array>
 #include <utility>
-
-#include <QUrl>
 
 namespace wendlemark {
 namespace {
@@ -62,9 +61,11 @@ QString valueOf(const QMap<QString, QString>& values, std::string_view id) {
 // An optional sign and decimal digits.
 bool isWholeNumber(const QString& value) {
     qsizetype i = value.startsWith(u'+') || value.startsWith(u'-') ? 1 : 0;
-    if (i == value.size()) return false;
+    if (i == value.size())
+        return false;
     for (; i < value.size(); ++i) {
-        if (value[i] < u'0' || value[i] > u'9') return false;
+        if (value[i] < u'0' || value[i] > u'9')
+            return false;
     }
     return true;
 }
@@ -78,27 +79,36 @@ bool isUriReference(const QString& value) {
 
 QString providerLabel(const AppLocalizations& catalogue, ProviderKind kind) {
     switch (kind) {
-        case ProviderKind::s3: return catalogue.providerS3Label();
-        case ProviderKind::webdav: return catalogue.providerWebdavLabel();
-        case ProviderKind::sftp: return catalogue.providerSftpLabel();
-        case ProviderKind::github: return catalogue.providerGithubLabel();
+        case ProviderKind::s3:
+            return catalogue.providerS3Label();
+        case ProviderKind::webdav:
+            return catalogue.providerWebdavLabel();
+        case ProviderKind::sftp:
+            return catalogue.providerSftpLabel();
+        case ProviderKind::github:
+            return catalogue.providerGithubLabel();
     }
     return {};
 }
 
 QString providerSummary(const AppLocalizations& catalogue, ProviderKind kind) {
     switch (kind) {
-        case ProviderKind::s3: return catalogue.providerS3Summary();
-        case ProviderKind::webdav: return catalogue.providerWebdavSummary();
-        case ProviderKind::sftp: return catalogue.providerSftpSummary();
-        case ProviderKind::github: return catalogue.providerGithubSummary();
+        case ProviderKind::s3:
+            return catalogue.providerS3Summary();
+        case ProviderKind::webdav:
+            return catalogue.providerWebdavSummary();
+        case ProviderKind::sftp:
+            return catalogue.providerSftpSummary();
+        case ProviderKind::github:
+            return catalogue.providerGithubSummary();
     }
     return {};
 }
 
 QString providerFieldLabel(const AppLocalizations& catalogue, std::string_view fieldId) {
     for (const FieldLabel& entry : kFieldLabels) {
-        if (entry.id == fieldId) return (catalogue.*entry.label)();
+        if (entry.id == fieldId)
+            return (catalogue.*entry.label)();
     }
     return QString::fromUtf8(fieldId.data(), static_cast<qsizetype>(fieldId.size()));
 }
@@ -106,27 +116,35 @@ QString providerFieldLabel(const AppLocalizations& catalogue, std::string_view f
 std::optional<QString> providerFieldHelper(const AppLocalizations& catalogue, ProviderKind kind,
                                            std::string_view fieldId) {
     for (const FieldHelper& entry : kFieldHelpers) {
-        if (entry.kind == kind && entry.id == fieldId) return (catalogue.*entry.helper)();
+        if (entry.kind == kind && entry.id == fieldId)
+            return (catalogue.*entry.helper)();
     }
     return std::nullopt;
 }
 
 QString providerPrefixLabel(const AppLocalizations& catalogue, ProviderKind kind) {
     switch (kind) {
-        case ProviderKind::s3: return catalogue.remotePrefixField();
+        case ProviderKind::s3:
+            return catalogue.remotePrefixField();
         case ProviderKind::webdav:
-        case ProviderKind::sftp: return catalogue.remoteFolderField();
-        case ProviderKind::github: return catalogue.repositoryFolderField();
+        case ProviderKind::sftp:
+            return catalogue.remoteFolderField();
+        case ProviderKind::github:
+            return catalogue.repositoryFolderField();
     }
     return {};
 }
 
 QString providerPrefixHelper(const AppLocalizations& catalogue, ProviderKind kind) {
     switch (kind) {
-        case ProviderKind::s3: return catalogue.s3PrefixHelper();
-        case ProviderKind::webdav: return catalogue.webdavPrefixHelper();
-        case ProviderKind::sftp: return catalogue.sftpPrefixHelper();
-        case ProviderKind::github: return catalogue.githubPrefixHelper();
+        case ProviderKind::s3:
+            return catalogue.s3PrefixHelper();
+        case ProviderKind::webdav:
+            return catalogue.webdavPrefixHelper();
+        case ProviderKind::sftp:
+            return catalogue.sftpPrefixHelper();
+        case ProviderKind::github:
+            return catalogue.githubPrefixHelper();
     }
     return {};
 }
@@ -150,8 +168,10 @@ std::optional<QString> providerValidation(const AppLocalizations& catalogue,
     }
     if (descriptor.kind == ProviderKind::webdav) {
         const QString baseUrl = valueOf(values, "baseUrl");
-        if (!isUriReference(baseUrl)) return catalogue.invalidServerUrlMessage();
-        if (!baseUrl.startsWith(QLatin1String("http"))) return catalogue.serverUrlSchemeMessage();
+        if (!isUriReference(baseUrl))
+            return catalogue.invalidServerUrlMessage();
+        if (!baseUrl.startsWith(QLatin1String("http")))
+            return catalogue.serverUrlSchemeMessage();
     }
     return std::nullopt;
 }

@@ -3,11 +3,10 @@
 // own English words are not shown; these are.
 #pragma once
 
-#include <optional>
-#include <string_view>
-
 #include <QMap>
 #include <QString>
+#include <optional>
+#include <string_view>
 
 #include "data/provider_kinds.h"
 #include "l10n/app_localizations.h"
