@@ -295,6 +295,10 @@ def read_language(path, code, is_template):
             raise CatalogueError("%s: %s: the text must be a string" % (path, key))
         if text == "":
             raise CatalogueError("%s: %s: the text is empty" % (path, key))
+        try:
+            text.encode("utf-16-le")
+        except UnicodeEncodeError:
+            raise CatalogueError("%s: %s: the text is not valid Unicode" % (path, key))
     return data
 
 
@@ -413,7 +417,10 @@ def utf16_length(text):
 
 
 def comment_text(text):
-    return text.replace("\n", "\\n").replace("*/", "* /")
+    # A comment line must not end in a backslash, which would join the next
+    # line to the comment.
+    text = text.replace("\\", "\\\\").replace("\n", "\\n")
+    return text + "." if text.endswith("\\") else text
 
 
 class TextBlob:
@@ -724,7 +731,8 @@ def main():
     try:
         run(args)
     except CatalogueError as e:
-        print("message catalogue: error: %s" % e, file=sys.stderr)
+        message = "message catalogue: error: %s\n" % e
+        sys.stderr.write(message.encode("utf-8", "backslashreplace").decode("utf-8"))
         return 1
     return 0
 
