@@ -34,7 +34,9 @@ The build fails when a language file is not valid JSON or repeats a key, has a
 key the template does not know, a text that is empty, unbalanced braces, a
 placeholder the template does not use or lacks one it uses, a plural on a
 different count, a plural without an other form, a form its language can never
-select, or a form that many numbers reach but that does not show the count.
+select, a form that many numbers reach but that does not show the count, Polish
+many and other forms that differ, or a text without the application's name
+"Wendlemark" where the template has it.
 Until every language is translated, a missing key is filled from the template
 and counted on the output; with --strict it fails the build.
 
@@ -72,6 +74,10 @@ ALL_FORMS = ["zero", "one", "two", "few", "many", "other"]
 # Languages whose one category holds numbers besides 1: with "zero" the extra
 # numbers that an exact-0 form takes away, with "*" numbers no form takes away.
 ONE_HOLDS_MORE = {"fr": "zero", "pt": "zero", "ru": "*"}
+# Forms that must read the same: Polish other is reached only by fractions,
+# which are written like many.
+SAME_FORMS = {"pl": ("many", "other")}
+APPLICATION_NAME = "Wendlemark"
 
 LANGUAGE_NAMES = {
     "de": "German", "en": "English", "es": "Spanish", "fr": "French", "it": "Italian",
@@ -373,10 +379,16 @@ def check_plurals(message, code, where):
             if reached_by_many and not shows_count:
                 raise CatalogueError("%s: the %s form is chosen for several numbers and must show {%d}"
                                      % (where, name, n))
+        same = SAME_FORMS.get(code)
+        bodies = dict(forms)
+        if same and all(f in bodies for f in same) and bodies[same[0]] != bodies[same[1]]:
+            raise CatalogueError("%s: in %r the %s and %s forms must be the same" % ((where, code) + same))
 
 
 def check_translation(template, message, code, where):
     check_plurals(message, code, where)
+    if APPLICATION_NAME in template.message.text and APPLICATION_NAME not in message.text:
+        raise CatalogueError("%s: the application is called %s in every language" % (where, APPLICATION_NAME))
     if message.args_used() != template.message.args_used():
         want = ", ".join("{%d}" % n for n in sorted(template.message.args_used())) or "none"
         got = ", ".join("{%d}" % n for n in sorted(message.args_used())) or "none"

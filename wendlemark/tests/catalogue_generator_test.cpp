@@ -21,7 +21,8 @@ const char* const kTemplate = R"({
     "title": "Title",
     "greeting": "Hello {1}",
     "files": "{1, plural, one{1 file} other{{1} files}}",
-    "progress": "{1} of {2}"
+    "progress": "{1} of {2}",
+    "app": "Open Wendlemark"
   },
   "placeholders": {
     "greeting": ["text: a name"],
@@ -70,10 +71,10 @@ TEST_F(CatalogueGeneratorTest, AcceptsASoundCatalogueAndCountsWhatIsMissing) {
     const GeneratorRun run =
         generate({{"en", kTemplate}, {"de", german(R"("title": "Titel",
                                  "files": "{1, plural, one{1 Datei} other{{1} Dateien}}")")}},
-                 {"--expect-messages", "4", "--expect-plain", "1", "--expect-placeholder", "3",
+                 {"--expect-messages", "5", "--expect-plain", "2", "--expect-placeholder", "3",
                   "--expect-plural", "1", "--expect-arity", "2,1,0,0"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("de 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("de 3"), std::string::npos) << run.output;
     for (const char* name :
          {"l10n/app_localizations.h", "l10n/app_localizations_de.h",
           "l10n/app_localizations_de.cpp", "l10n/app_localizations_en.cpp", "state/l10n_cell.h"}) {
@@ -83,7 +84,7 @@ TEST_F(CatalogueGeneratorTest, AcceptsASoundCatalogueAndCountsWhatIsMissing) {
     const GeneratorRun strict =
         generate({{"en", kTemplate}, {"de", german(R"("title": "Titel")")}}, {"--strict"});
     EXPECT_EQ(strict.exitCode, 1);
-    EXPECT_NE(strict.output.find("3 of 4 messages missing"), std::string::npos) << strict.output;
+    EXPECT_NE(strict.output.find("4 of 5 messages missing"), std::string::npos) << strict.output;
 }
 
 TEST_F(CatalogueGeneratorTest, FailsOnBrokenTranslations) {
@@ -136,6 +137,9 @@ TEST_F(CatalogueGeneratorTest, FailsOnBrokenTranslations) {
          "one form is chosen for several numbers and must show {1}"},
         {"fr", in("fr", R"("files": "{1, plural, one{1 fichier} other{{1} fichiers}}")"),
          "one form is chosen for several numbers and must show {1}"},
+        {"pl", in("pl", R"("files": "{1, plural, one{1 plik} few{{1} pliki} many{{1} plików} other{{1} pliku}}")"),
+         "in 'pl' the many and other forms must be the same"},
+        {"de", in("de", R"("app": "Öffnen")"), "the application is called Wendlemark in every language"},
     };
     for (const Row& row : rows) {
         const GeneratorRun run = generate({{"en", kTemplate}, {row.code, row.json}});
@@ -175,7 +179,7 @@ TEST_F(CatalogueGeneratorTest, FailsOnBrokenTemplate) {
         {R"({"language": "en", "messages": {"title": "Title"}, "notes": {"other": "x"}})",
          {},
          "'other' is not a message"},
-        {kTemplate, {"--expect-messages", "5"}, "the template has 4 messages, expected 5"},
+        {kTemplate, {"--expect-messages", "4"}, "the template has 5 messages, expected 4"},
         {kTemplate, {"--expect-plural", "2"}, "the template has 1 plural messages, expected 2"},
         {kTemplate, {"--expect-arity", "3,0,0,0"}, "(1, 2, 3, 4): 2,1,0,0, expected 3,0,0,0"},
     };
