@@ -34,6 +34,14 @@ inline constexpr std::string_view kSqliteErrorType = "SqliteError";
 // Fragments the sync-error mappers recognise besides the type names.
 inline constexpr std::string_view kNoSuchFileFragment = "No such file";
 inline constexpr std::string_view kConnectionFragment = "Connection";
+
+// Whole texts that the application raises and the sync-error mappers recognise.
+inline constexpr std::string_view kFolderUnreachableText = "Folder unreachable";
+inline constexpr std::string_view kAccountCredentialsMissingText =
+    "Account not found or credentials missing";
+inline constexpr std::string_view kGitHubProviderUnavailableText =
+    "The GitHub provider is not connected yet";
+inline constexpr std::string_view kUnknownErrorText = "Unknown error";
 }  // namespace error_markers
 
 // Base of every error of the system. what() is the full text form.

@@ -1,0 +1,97 @@
+#include "l10n/locale_resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+
+#include "l10n/app_localizations_en.h"
+#include "l10n/app_localizations_lookup.h"
+#include "l10n/localized_sync_error.h"
+#include "qt_printers.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+SystemLocaleReader systemIs(std::string tag) {
+    return [tag] { return tag; };
+}
+
+TEST(LocaleResolutionTest, SystemSettingFollowsThePlatformLanguage) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"sv-SE", "en"},       {"fr-CA", "fr"}, {"pt-BR", "pt"}, {"zh-Hant-TW", "zh"},
+        {"de_DE.UTF-8", "de"}, {"C", "en"},     {"", "en"},      {"iw", "en"},
+    };
+    for (const auto& [system, language] : rows) {
+        EXPECT_EQ(appLocalizationsFor(AppLocale::system, systemIs(system)).localeName(), language)
+            << system;
+    }
+    const SystemLocaleReader failing = []() -> std::string {
+        throw std::runtime_error("no locale");
+    };
+    EXPECT_EQ(appLocalizationsFor(AppLocale::system, failing).localeName(), "en");
+    EXPECT_EQ(appLocalizationsFor(AppLocale::system, nullptr).localeName(), "en");
+}
+
+TEST(LocaleResolutionTest, ChosenLanguageIgnoresThePlatform) {
+    EXPECT_EQ(appLocalizationsFor(AppLocale::pl, systemIs("ja-JP")).localeName(), "pl");
+    EXPECT_EQ(appLocalizationsFor(AppLocale::en, systemIs("de-DE")).localeName(), "en");
+    for (std::size_t i = 1; i < kAppLocaleNames.size(); ++i) {
+        const auto locale = static_cast<AppLocale>(i);
+        EXPECT_EQ(appLocalizationsFor(locale, systemIs("sv")).localeName().toStdString(),
+                  languageCode(locale));
+    }
+}
+
+TEST(LocalizedSyncErrorTest, RemovesPrefixesAndMapsCategories) {
+    const AppLocalizations en = AppLocalizationsEn();
+    const std::string unsupported(error_markers::kUnsupportedErrorPrefix);
+    struct Row {
+        std::string error;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"Sync isolate error: Exception: Folder unreachable", en.folderUnreachableError()},
+        {"Exception: Account not found or credentials missing", en.accountCredentialsMissing()},
+        {"Account not found or credentials missing.", "Account not found or credentials missing."},
+        {"Bad state: Connection refused by 127.0.0.1", en.remoteUnreachableError()},
+        {"Bad state: connection refused", "connection refused"},
+        {"Bad state: Disk full", "Disk full"},
+        {"Upload failed. Exception: Disk full", "Upload failed. Exception: Disk full"},
+        {"Exception: Bad state: Exception: Sync isolate error: Unknown error", en.unknownError()},
+        {"Exception: ", ""},
+        {"", ""},
+        {"Bad state:Disk full", "Bad state:Disk full"},
+        {"bad state: Disk full", "bad state: Disk full"},
+        {PathNotFoundError("Cannot open file", "/x/y").what(), en.folderUnreachableError()},
+        {FileSystemError("Cannot open file", "/x/y", 13).what(),
+         QString::fromStdString(FileSystemError("Cannot open file", "/x/y", 13).what())},
+        {"Bad state: SFTP server: No such file", en.folderUnreachableError()},
+        {std::string("Bad state: ") + SocketError("Failed host lookup").what(),
+         en.remoteUnreachableError()},
+        {"Bad state: The GitHub provider is not connected yet",
+         en.githubProviderUnavailableError()},
+        {"Bad state: " + unsupported + "The GitHub provider is not connected yet",
+         en.githubProviderUnavailableError()},
+        {unsupported + "Disk full", QString::fromStdString(unsupported + "Disk full")},
+        {"Unknown error ", "Unknown error "},
+        // The folder test comes before the connection test.
+        {"Connection lost: No such file", en.folderUnreachableError()},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(localizedSyncError(en, QString::fromStdString(row.error)), row.expected)
+            << row.error;
+    }
+}
+
+TEST(LocalizedSyncErrorTest, CategoriesComeInTheCataloguesLanguage) {
+    const AppLocalizations ru = lookupAppLocalizations("ru");
+    EXPECT_EQ(localizedSyncError(ru, QStringLiteral("Bad state: Folder unreachable")),
+              ru.folderUnreachableError());
+    EXPECT_EQ(localizedSyncError(ru, QStringLiteral("Bad state: Disk full")), "Disk full");
+}
+
+}  // namespace
+}  // namespace wendlemark
