@@ -13,13 +13,13 @@ namespace wendlemark {
 // The two background flags are not among them on purpose: a copy always
 // carries them over.
 struct AppSettingsChanges {
-    std::optional<std::string> deviceName;
-    std::optional<bool> launchAtLogin;
-    std::optional<bool> notificationsEnabled;
-    std::optional<bool> closeToTray;
-    std::optional<AppThemeMode> themeMode;
-    std::optional<AppLocale> locale;
-    std::optional<bool> onboardingCompleted;
+    std::optional<std::string> deviceName = std::nullopt;
+    std::optional<bool> launchAtLogin = std::nullopt;
+    std::optional<bool> notificationsEnabled = std::nullopt;
+    std::optional<bool> closeToTray = std::nullopt;
+    std::optional<AppThemeMode> themeMode = std::nullopt;
+    std::optional<AppLocale> locale = std::nullopt;
+    std::optional<bool> onboardingCompleted = std::nullopt;
 };
 
 // The application's settings, one per installation. Every field has a

@@ -10,8 +10,8 @@ namespace wendlemark {
 
 // The fields Pairing::copyWith may replace; an absent one keeps its value.
 struct PairingChanges {
-    std::optional<bool> paused;
-    std::optional<std::int64_t> concurrency;
+    std::optional<bool> paused = std::nullopt;
+    std::optional<std::int64_t> concurrency = std::nullopt;
 };
 
 // One local folder kept in step with a folder on an account.
@@ -25,7 +25,7 @@ struct Pairing {
     // decides what an unknown text means.
     std::string direction;
     ScheduleKind scheduleKind = ScheduleKind::manual;
-    std::optional<std::int64_t> intervalMinutes;  // greater than zero when present
+    std::optional<std::int64_t> intervalMinutes = std::nullopt;  // greater than zero when present
     bool paused = false;
     std::int64_t concurrency = 4;  // 1, 2, 4 or 8
 
