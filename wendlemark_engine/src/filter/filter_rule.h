@@ -25,13 +25,23 @@ inline std::optional<FilterTarget> filterTargetFromName(std::string_view name) {
     return enumFromName<FilterTarget>(kFilterTargetNames, name);
 }
 
-// The named arguments of a rule; all bounds are inclusive.
+// The texts of the rule's argument errors; the rule editor recognises them.
+namespace filter_rule_messages {
+inline constexpr std::string_view kUnsafePattern = "must be a safe relative glob";
+inline constexpr std::string_view kFolderRuleWithPredicates =
+    "folder rules cannot have metadata predicates";
+inline constexpr std::string_view kInvalidRanges = "filter ranges are invalid";
+}  // namespace filter_rule_messages
+
+// The named arguments of a rule; all bounds are inclusive. Every member has
+// an initializer so that designated initializers may name only some of them
+// without -Wmissing-field-initializers.
 struct FilterRuleOptions {
     bool enabled = true;
-    std::optional<std::int64_t> minSizeBytes;
-    std::optional<std::int64_t> maxSizeBytes;
-    std::optional<std::int64_t> modifiedAfterMs;
-    std::optional<std::int64_t> modifiedBeforeMs;
+    std::optional<std::int64_t> minSizeBytes{};
+    std::optional<std::int64_t> maxSizeBytes{};
+    std::optional<std::int64_t> modifiedAfterMs{};
+    std::optional<std::int64_t> modifiedBeforeMs{};
 };
 
 // One filter rule. Immutable; the constructor validates and throws
