@@ -231,6 +231,44 @@ void insertPairingRow(sqlite::Database& db, const Pairing& pairing) {
         .run();
 }
 
+void insertAccountRow(sqlite::Database& db, const Account& account) {
+    // The legacy S3 columns of version-1 files have no defaults, so every
+    // insert writes their neutral values itself.
+    db.prepare(
+           "INSERT INTO accounts (id, label, kind, settings_json, endpoint, port, use_ssl, "
+           "region, bucket) VALUES (?, ?, ?, ?, '', NULL, 1, '', '')")
+        .bind(1, account.id)
+        .bind(2, account.label)
+        .bind(3, toName(account.kind))
+        .bind(4, settingsJson(account.settings))
+        .run();
+}
+
+void saveSettingsRow(sqlite::Database& db, const AppSettings& settings) {
+    db.prepare(
+           "INSERT INTO settings (id, device_name, launch_at_login, notifications_enabled, "
+           "close_to_tray, theme_mode, onboarding_completed, background_sync_enabled, "
+           "background_sync_unmetered_only, locale) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+           "ON CONFLICT(id) DO UPDATE SET device_name=excluded.device_name, "
+           "launch_at_login=excluded.launch_at_login, "
+           "notifications_enabled=excluded.notifications_enabled, "
+           "close_to_tray=excluded.close_to_tray, theme_mode=excluded.theme_mode, "
+           "onboarding_completed=excluded.onboarding_completed, "
+           "background_sync_enabled=excluded.background_sync_enabled, "
+           "background_sync_unmetered_only=excluded.background_sync_unmetered_only, "
+           "locale=excluded.locale")
+        .bind(1, settings.deviceName)
+        .bind(2, settings.launchAtLogin)
+        .bind(3, settings.notificationsEnabled)
+        .bind(4, settings.closeToTray)
+        .bind(5, toName(settings.themeMode))
+        .bind(6, settings.onboardingCompleted)
+        .bind(7, settings.backgroundSyncEnabled)
+        .bind(8, settings.backgroundSyncUnmeteredOnly)
+        .bind(9, toName(settings.locale))
+        .run();
+}
+
 }  // namespace
 
 // ---- connection ---------------------------------------------------------------
@@ -250,18 +288,7 @@ std::vector<Account> AppDatabase::listAccounts() {
     return accounts;
 }
 
-void AppDatabase::insertAccount(const Account& account) {
-    // The legacy S3 columns of version-1 files have no defaults, so every
-    // insert writes their neutral values itself.
-    db_.prepare(
-           "INSERT INTO accounts (id, label, kind, settings_json, endpoint, port, use_ssl, "
-           "region, bucket) VALUES (?, ?, ?, ?, '', NULL, 1, '', '')")
-        .bind(1, account.id)
-        .bind(2, account.label)
-        .bind(3, toName(account.kind))
-        .bind(4, settingsJson(account.settings))
-        .run();
-}
+void AppDatabase::insertAccount(const Account& account) { insertAccountRow(db_, account); }
 
 void AppDatabase::updateAccount(const Account& account) {
     db_.prepare("UPDATE accounts SET label=?, kind=?, settings_json=? WHERE id=?")
@@ -483,29 +510,49 @@ AppSettings AppDatabase::loadSettings() {
     };
 }
 
-void AppDatabase::saveSettings(const AppSettings& settings) {
-    db_.prepare(
-           "INSERT INTO settings (id, device_name, launch_at_login, notifications_enabled, "
-           "close_to_tray, theme_mode, onboarding_completed, background_sync_enabled, "
-           "background_sync_unmetered_only, locale) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-           "ON CONFLICT(id) DO UPDATE SET device_name=excluded.device_name, "
-           "launch_at_login=excluded.launch_at_login, "
-           "notifications_enabled=excluded.notifications_enabled, "
-           "close_to_tray=excluded.close_to_tray, theme_mode=excluded.theme_mode, "
-           "onboarding_completed=excluded.onboarding_completed, "
-           "background_sync_enabled=excluded.background_sync_enabled, "
-           "background_sync_unmetered_only=excluded.background_sync_unmetered_only, "
-           "locale=excluded.locale")
-        .bind(1, settings.deviceName)
-        .bind(2, settings.launchAtLogin)
-        .bind(3, settings.notificationsEnabled)
-        .bind(4, settings.closeToTray)
-        .bind(5, toName(settings.themeMode))
-        .bind(6, settings.onboardingCompleted)
-        .bind(7, settings.backgroundSyncEnabled)
-        .bind(8, settings.backgroundSyncUnmeteredOnly)
-        .bind(9, toName(settings.locale))
-        .run();
+void AppDatabase::saveSettings(const AppSettings& settings) { saveSettingsRow(db_, settings); }
+
+// ---- setup --------------------------------------------------------------------
+
+SetupDocument AppDatabase::exportSetup(std::chrono::system_clock::time_point now) {
+    SetupDocument document{
+        .exportedAt = std::chrono::floor<std::chrono::microseconds>(now),
+        .settings = loadSettings(),
+        .accounts = listAccounts(),
+        .pairings = listPairings(),
+        .filtersByPairing = {},
+    };
+    for (const Pairing& pairing : document.pairings) {
+        document.filtersByPairing[pairing.id] = listFilterRules(pairing.id);
+    }
+    return document;
+}
+
+void AppDatabase::replaceSetup(const SetupDocument& document) {
+    document.validate();
+    const bool fresh = listAccounts().empty() && listPairings().empty();
+    AppSettings settings = loadSettings().copyWith({.onboardingCompleted = true});
+    if (fresh && document.settings) {
+        settings = settings.copyWith({.notificationsEnabled = document.settings->notificationsEnabled,
+                                      .themeMode = document.settings->themeMode});
+    }
+    inTransaction(db_, [&] {
+        db_.exec("DELETE FROM activity");
+        db_.exec("DELETE FROM conflicts");
+        db_.exec("DELETE FROM filter_rules");
+        db_.exec("DELETE FROM pairings");
+        db_.exec("DELETE FROM accounts");
+        for (const Account& account : document.accounts) insertAccountRow(db_, account);
+        for (const Pairing& pairing : document.pairings) {
+            // Credentials never travel: an imported pairing waits, paused,
+            // until the user has entered them.
+            insertPairingRow(db_, pairing.copyWith({.paused = true}));
+            for (const FilterRuleRecord& record : document.filtersByPairing.at(pairing.id)) {
+                insertFilterRule(db_, record);
+            }
+        }
+        saveSettingsRow(db_, settings);
+    });
 }
 
 }  // namespace wendlemark

@@ -3,6 +3,7 @@
 // only code that reads or writes it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "data/filter_rule_record.h"
 #include "data/pairing.h"
 #include "data/pairing_report.h"
+#include "data/setup_document.h"
 #include "model/sync_report.h"
 #include "util/sqlite.h"
 
@@ -119,6 +121,15 @@ public:
     AppSettings loadSettings();
     // Creates the row on the first save, overwrites all of it afterwards.
     void saveSettings(const AppSettings& settings);
+
+    // Everything stored, read one table after another (no secret is read).
+    SetupDocument exportSetup(std::chrono::system_clock::time_point now);
+    // Replaces accounts, pairings, rules, reports and conflicts by the
+    // document's in one transaction; every imported pairing is stored paused.
+    // The document's two settings are taken only on an installation without
+    // accounts and pairings; onboarding counts as completed. An invalid
+    // document (ArgumentError) or a failure part-way changes nothing.
+    void replaceSetup(const SetupDocument& document);
 
 private:
     void migrate();
