@@ -32,7 +32,9 @@ int envInt(const char* name, int fallback) {
 
 constexpr int kPairings = 20;
 
-std::string pairingId(int i) { return "pairing-" + std::to_string(i % kPairings); }
+std::string pairingId(int i) {
+    return "pairing-" + std::to_string(i % kPairings);
+}
 
 SyncReport reportFor(int i) {
     SyncReport report;
@@ -49,8 +51,8 @@ SyncReport reportFor(int i) {
                                    "SocketError: Connection reset by peer"});
     }
     if (i % 29 == 0) {
-        report.conflicts.push_back({"notes/todo.md", "notes/todo (conflict desk 2024-05-01).md",
-                                    "desk"});
+        report.conflicts.push_back(
+            {"notes/todo.md", "notes/todo (conflict desk 2024-05-01).md", "desk"});
     }
     return report;
 }
@@ -58,7 +60,8 @@ SyncReport reportFor(int i) {
 std::string sqlQuoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
-        if (c == '\'') out += '\'';
+        if (c == '\'')
+            out += '\'';
         out += c;
     }
     return out + "'";
@@ -67,7 +70,8 @@ std::string sqlQuoted(const std::string& text) {
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace
@@ -77,8 +81,8 @@ int main(int argc, char** argv) {
     const int reports = envInt("WENDLEMARK_BENCH_APP_DB_REPORTS", 10'000);
     const int reads = envInt("WENDLEMARK_BENCH_APP_DB_READS", 1000);
 
-    const fs::path dir = fs::path(bench::scratchDir()) /
-                         ("wendlemark-bench-app-db-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::path(bench::scratchDir()) / ("wendlemark-bench-app-db-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path oursPath = dir / "ours.db";
@@ -86,7 +90,8 @@ int main(int argc, char** argv) {
 
     std::vector<SyncReport> fixture;
     fixture.reserve(reports);
-    for (int i = 0; i < reports; ++i) fixture.push_back(reportFor(i));
+    for (int i = 0; i < reports; ++i)
+        fixture.push_back(reportFor(i));
 
     // Both files get the schema through the migration, outside the timings.
     { AppDatabase schema{sqlite::Database(basePath.string())}; }
@@ -141,7 +146,8 @@ int main(int argc, char** argv) {
     std::size_t seen = 0;
     const double oursRecent = bench::bestOf(3, [&] {
         return bench::timeIt([&] {
-            for (int i = 0; i < reads; ++i) seen += db.listRecentReports().size();
+            for (int i = 0; i < reads; ++i)
+                seen += db.listRecentReports().size();
         });
     });
     const double baseRecent = bench::bestOf(3, [&] {
@@ -152,7 +158,8 @@ int main(int argc, char** argv) {
 
     const double oursPairing = bench::bestOf(3, [&] {
         return bench::timeIt([&] {
-            for (int i = 0; i < reads; ++i) seen += db.listReports(probe, 50).size();
+            for (int i = 0; i < reads; ++i)
+                seen += db.listReports(probe, 50).size();
         });
     });
     const double basePairing = bench::bestOf(3, [&] {
@@ -160,10 +167,11 @@ int main(int argc, char** argv) {
                                   (dir / "pairing.sql").string() + "' > /dev/null");
     });
     bench::report("app_db.pairing_50_x" + std::to_string(reads), oursPairing, basePairing, 3.0);
-    std::printf("per read: recent %.3f ms (sqlite3 %.3f ms), pairing %.3f ms (sqlite3 %.3f ms); "
-                "%zu reports decoded\n",
-                1000 * oursRecent / reads, 1000 * baseRecent / reads, 1000 * oursPairing / reads,
-                1000 * basePairing / reads, seen);
+    std::printf(
+        "per read: recent %.3f ms (sqlite3 %.3f ms), pairing %.3f ms (sqlite3 %.3f ms); "
+        "%zu reports decoded\n",
+        1000 * oursRecent / reads, 1000 * baseRecent / reads, 1000 * oursPairing / reads,
+        1000 * basePairing / reads, seen);
 
     db.close();
     fs::remove_all(dir);

@@ -2,10 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "data/app_database_p.h"
 #include "data/filter_presets.h"
@@ -24,7 +23,8 @@ void rollbackAfterFailure(sqlite::Database& db) {
     try {
         db.exec("ROLLBACK");
     } catch (const SqliteError&) {
-        if (sqlite3_get_autocommit(db.handle()) == 0) throw;
+        if (sqlite3_get_autocommit(db.handle()) == 0)
+            throw;
     }
 }
 
@@ -45,7 +45,8 @@ E enumFromColumn(const sqlite::Statement& st, int column,
                  std::optional<E> (*fromName)(std::string_view)) {
     const std::string name = st.requireText(column);
     const std::optional<E> value = fromName(name);
-    if (!value) unknownEnumName(name);
+    if (!value)
+        unknownEnumName(name);
     return *value;
 }
 
@@ -70,7 +71,8 @@ Pairing pairingFrom(const sqlite::Statement& st) {
 std::vector<Pairing> listPairings(sqlite::Database& db) {
     auto st = db.prepare("SELECT * FROM pairings ORDER BY name");
     std::vector<Pairing> pairings;
-    while (st.step()) pairings.push_back(pairingFrom(st));
+    while (st.step())
+        pairings.push_back(pairingFrom(st));
     return pairings;
 }
 
@@ -135,21 +137,24 @@ std::string compactJson(const Json& json) {
 
 std::string settingsJson(const std::map<std::string, std::string>& settings) {
     Json json = Json::object();
-    for (const auto& [key, value] : settings) json[key] = value;
+    for (const auto& [key, value] : settings)
+        json[key] = value;
     return compactJson(json);
 }
 
 // A settings value as text: strings as they are, everything else in its JSON
 // form (443 -> "443", true -> "true", null -> "null").
 std::string settingText(const Json& value) {
-    if (value.is_string()) return value.get<std::string>();
+    if (value.is_string())
+        return value.get<std::string>();
     return compactJson(value);
 }
 
 Account accountFrom(const sqlite::Statement& st) {
     const std::string kindName = st.requireText(st.columnIndex("kind"));
     const std::optional<ProviderKind> kind = providerKindFromName(kindName);
-    if (!kind) unknownEnumName(kindName);
+    if (!kind)
+        unknownEnumName(kindName);
     Account account{
         .id = st.requireText(st.columnIndex("id")),
         .label = st.requireText(st.columnIndex("label")),
@@ -158,7 +163,8 @@ Account accountFrom(const sqlite::Statement& st) {
     };
     const Json settings =
         parseStoredObject(st.requireText(st.columnIndex("settings_json")), "settings_json");
-    for (const auto& [key, value] : settings.items()) account.settings[key] = settingText(value);
+    for (const auto& [key, value] : settings.items())
+        account.settings[key] = settingText(value);
     return account;
 }
 
@@ -166,9 +172,11 @@ FilterRuleRecord filterRuleRecordFrom(const sqlite::Statement& st) {
     const std::string actionName = st.requireText(st.columnIndex("action"));
     const std::string targetName = st.requireText(st.columnIndex("target"));
     const std::optional<FilterAction> action = filterActionFromName(actionName);
-    if (!action) unknownEnumName(actionName);
+    if (!action)
+        unknownEnumName(actionName);
     const std::optional<FilterTarget> target = filterTargetFromName(targetName);
-    if (!target) unknownEnumName(targetName);
+    if (!target)
+        unknownEnumName(targetName);
     FilterRuleOptions options{
         .enabled = st.requireInt64(st.columnIndex("enabled")) != 0,
         .minSizeBytes = st.optionalInt64(st.columnIndex("min_size_bytes")),
@@ -235,8 +243,8 @@ void insertAccountRow(sqlite::Database& db, const Account& account) {
     // The legacy S3 columns of version-1 files have no defaults, so every
     // insert writes their neutral values itself.
     db.prepare(
-           "INSERT INTO accounts (id, label, kind, settings_json, endpoint, port, use_ssl, "
-           "region, bucket) VALUES (?, ?, ?, ?, '', NULL, 1, '', '')")
+          "INSERT INTO accounts (id, label, kind, settings_json, endpoint, port, use_ssl, "
+          "region, bucket) VALUES (?, ?, ?, ?, '', NULL, 1, '', '')")
         .bind(1, account.id)
         .bind(2, account.label)
         .bind(3, toName(account.kind))
@@ -246,17 +254,17 @@ void insertAccountRow(sqlite::Database& db, const Account& account) {
 
 void saveSettingsRow(sqlite::Database& db, const AppSettings& settings) {
     db.prepare(
-           "INSERT INTO settings (id, device_name, launch_at_login, notifications_enabled, "
-           "close_to_tray, theme_mode, onboarding_completed, background_sync_enabled, "
-           "background_sync_unmetered_only, locale) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-           "ON CONFLICT(id) DO UPDATE SET device_name=excluded.device_name, "
-           "launch_at_login=excluded.launch_at_login, "
-           "notifications_enabled=excluded.notifications_enabled, "
-           "close_to_tray=excluded.close_to_tray, theme_mode=excluded.theme_mode, "
-           "onboarding_completed=excluded.onboarding_completed, "
-           "background_sync_enabled=excluded.background_sync_enabled, "
-           "background_sync_unmetered_only=excluded.background_sync_unmetered_only, "
-           "locale=excluded.locale")
+          "INSERT INTO settings (id, device_name, launch_at_login, notifications_enabled, "
+          "close_to_tray, theme_mode, onboarding_completed, background_sync_enabled, "
+          "background_sync_unmetered_only, locale) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+          "ON CONFLICT(id) DO UPDATE SET device_name=excluded.device_name, "
+          "launch_at_login=excluded.launch_at_login, "
+          "notifications_enabled=excluded.notifications_enabled, "
+          "close_to_tray=excluded.close_to_tray, theme_mode=excluded.theme_mode, "
+          "onboarding_completed=excluded.onboarding_completed, "
+          "background_sync_enabled=excluded.background_sync_enabled, "
+          "background_sync_unmetered_only=excluded.background_sync_unmetered_only, "
+          "locale=excluded.locale")
         .bind(1, settings.deviceName)
         .bind(2, settings.launchAtLogin)
         .bind(3, settings.notificationsEnabled)
@@ -273,22 +281,31 @@ void saveSettingsRow(sqlite::Database& db, const AppSettings& settings) {
 
 // ---- connection ---------------------------------------------------------------
 
-AppDatabase::AppDatabase(sqlite::Database connection) : db_(std::move(connection)) { migrate(); }
+AppDatabase::AppDatabase(sqlite::Database connection) : db_(std::move(connection)) {
+    migrate();
+}
 
-int AppDatabase::userVersion() { return userVersion(db_); }
+int AppDatabase::userVersion() {
+    return userVersion(db_);
+}
 
-void AppDatabase::close() { db_.close(); }
+void AppDatabase::close() {
+    db_.close();
+}
 
 // ---- accounts -----------------------------------------------------------------
 
 std::vector<Account> AppDatabase::listAccounts() {
     auto st = db_.prepare("SELECT * FROM accounts ORDER BY label");
     std::vector<Account> accounts;
-    while (st.step()) accounts.push_back(accountFrom(st));
+    while (st.step())
+        accounts.push_back(accountFrom(st));
     return accounts;
 }
 
-void AppDatabase::insertAccount(const Account& account) { insertAccountRow(db_, account); }
+void AppDatabase::insertAccount(const Account& account) {
+    insertAccountRow(db_, account);
+}
 
 void AppDatabase::updateAccount(const Account& account) {
     db_.prepare("UPDATE accounts SET label=?, kind=?, settings_json=? WHERE id=?")
@@ -305,7 +322,9 @@ void AppDatabase::deleteAccount(const std::string& id) {
 
 // ---- pairings -----------------------------------------------------------------
 
-std::vector<Pairing> AppDatabase::listPairings() { return app_database_detail::listPairings(db_); }
+std::vector<Pairing> AppDatabase::listPairings() {
+    return app_database_detail::listPairings(db_);
+}
 
 void AppDatabase::insertPairing(const Pairing& pairing) {
     validatePairing(pairing);
@@ -348,7 +367,8 @@ std::vector<FilterRuleRecord> AppDatabase::listFilterRules(const std::string& pa
     auto st = db_.prepare("SELECT * FROM filter_rules WHERE pairing_id = ? ORDER BY position, id");
     st.bind(1, pairingId);
     std::vector<FilterRuleRecord> records;
-    while (st.step()) records.push_back(filterRuleRecordFrom(st));
+    while (st.step())
+        records.push_back(filterRuleRecordFrom(st));
     return records;
 }
 
@@ -366,20 +386,27 @@ void AppDatabase::replaceFilterRules(const std::string& pairingId,
 void AppDatabase::reorderFilterRules(const std::string& pairingId,
                                      const std::vector<std::string>& orderedIds) {
     std::set<std::string> current;
-    for (const FilterRuleRecord& record : listFilterRules(pairingId)) current.insert(record.id);
+    for (const FilterRuleRecord& record : listFilterRules(pairingId))
+        current.insert(record.id);
     std::set<std::string> given;
     bool valid = current.size() == orderedIds.size();
     for (const std::string& id : orderedIds) {
-        if (!valid) break;
+        if (!valid)
+            break;
         valid = given.insert(id).second && current.count(id) == 1;
     }
-    if (!valid) throw ArgumentError(std::string(app_database_messages::kRuleOrderInvalid));
+    if (!valid)
+        throw ArgumentError(std::string(app_database_messages::kRuleOrderInvalid));
 
     inTransaction(db_, [&] {
-        auto st = db_.prepare("UPDATE filter_rules SET position = ? WHERE id = ? AND pairing_id = ?");
+        auto st =
+            db_.prepare("UPDATE filter_rules SET position = ? WHERE id = ? AND pairing_id = ?");
         for (std::size_t i = 0; i < orderedIds.size(); ++i) {
             st.reset();
-            st.bind(1, static_cast<std::int64_t>(i)).bind(2, orderedIds[i]).bind(3, pairingId).run();
+            st.bind(1, static_cast<std::int64_t>(i))
+                .bind(2, orderedIds[i])
+                .bind(3, pairingId)
+                .run();
         }
     });
 }
@@ -394,20 +421,21 @@ void AppDatabase::insertReport(const std::string& pairingId, const SyncReport& r
         .run();
 }
 
-std::vector<SyncReport> AppDatabase::listReports(const std::string& pairingId,
-                                                 std::int64_t limit) {
+std::vector<SyncReport> AppDatabase::listReports(const std::string& pairingId, std::int64_t limit) {
     auto st = db_.prepare(
         "SELECT report_json FROM activity WHERE pairing_id = ? "
         "ORDER BY started_at_ms DESC, id DESC LIMIT ?");
     st.bind(1, pairingId).bind(2, limit);
     std::vector<SyncReport> reports;
-    while (st.step()) reports.push_back(reportFrom(st.requireText(0)));
+    while (st.step())
+        reports.push_back(reportFrom(st.requireText(0)));
     return reports;
 }
 
 std::optional<SyncReport> AppDatabase::lastReport(const std::string& pairingId) {
     std::vector<SyncReport> reports = listReports(pairingId, 1);
-    if (reports.empty()) return std::nullopt;
+    if (reports.empty())
+        return std::nullopt;
     return std::move(reports.front());
 }
 
@@ -443,7 +471,8 @@ std::map<std::string, std::int64_t> AppDatabase::openConflictCounts() {
         "SELECT pairing_id, COUNT(*) AS n FROM conflicts WHERE resolved_at_ms IS NULL "
         "GROUP BY pairing_id");
     std::map<std::string, std::int64_t> counts;
-    while (st.step()) counts[st.requireText(0)] = st.requireInt64(1);
+    while (st.step())
+        counts[st.requireText(0)] = st.requireInt64(1);
     return counts;
 }
 
@@ -474,9 +503,11 @@ void AppDatabase::resolveConflict(std::int64_t id, ConflictResolution resolution
 
 void AppDatabase::resolveConflicts(const std::map<std::int64_t, ConflictResolution>& resolutions,
                                    std::int64_t resolvedAtMs) {
-    if (resolutions.empty()) return;
+    if (resolutions.empty())
+        return;
     inTransaction(db_, [&] {
-        auto st = db_.prepare("UPDATE conflicts SET resolved_at_ms = ?, resolution = ? WHERE id = ?");
+        auto st =
+            db_.prepare("UPDATE conflicts SET resolved_at_ms = ?, resolution = ? WHERE id = ?");
         for (const auto& [id, resolution] : resolutions) {
             st.reset();
             st.bind(1, resolvedAtMs).bind(2, toName(resolution)).bind(3, id).run();
@@ -488,11 +519,13 @@ void AppDatabase::resolveConflicts(const std::map<std::int64_t, ConflictResoluti
 
 AppSettings AppDatabase::loadSettings() {
     auto st = db_.prepare("SELECT * FROM settings WHERE id = 1");
-    if (!st.step()) return AppSettings{};
+    if (!st.step())
+        return AppSettings{};
     auto flag = [&](const char* column) { return st.requireInt64(st.columnIndex(column)) != 0; };
     const std::string themeName = st.requireText(st.columnIndex("theme_mode"));
     const std::optional<AppThemeMode> themeMode = appThemeModeFromName(themeName);
-    if (!themeMode) unknownEnumName(themeName);
+    if (!themeMode)
+        unknownEnumName(themeName);
     // An unknown language (one a later release added) falls back to the
     // system's language instead of failing.
     const AppLocale locale =
@@ -510,7 +543,9 @@ AppSettings AppDatabase::loadSettings() {
     };
 }
 
-void AppDatabase::saveSettings(const AppSettings& settings) { saveSettingsRow(db_, settings); }
+void AppDatabase::saveSettings(const AppSettings& settings) {
+    saveSettingsRow(db_, settings);
+}
 
 // ---- setup --------------------------------------------------------------------
 
@@ -533,8 +568,9 @@ void AppDatabase::replaceSetup(const SetupDocument& document) {
     const bool fresh = listAccounts().empty() && listPairings().empty();
     AppSettings settings = loadSettings().copyWith({.onboardingCompleted = true});
     if (fresh && document.settings) {
-        settings = settings.copyWith({.notificationsEnabled = document.settings->notificationsEnabled,
-                                      .themeMode = document.settings->themeMode});
+        settings =
+            settings.copyWith({.notificationsEnabled = document.settings->notificationsEnabled,
+                               .themeMode = document.settings->themeMode});
     }
     inTransaction(db_, [&] {
         db_.exec("DELETE FROM activity");
@@ -542,7 +578,8 @@ void AppDatabase::replaceSetup(const SetupDocument& document) {
         db_.exec("DELETE FROM filter_rules");
         db_.exec("DELETE FROM pairings");
         db_.exec("DELETE FROM accounts");
-        for (const Account& account : document.accounts) insertAccountRow(db_, account);
+        for (const Account& account : document.accounts)
+            insertAccountRow(db_, account);
         for (const Pairing& pairing : document.pairings) {
             // Credentials never travel: an imported pairing waits, paused,
             // until the user has entered them.

@@ -110,8 +110,7 @@ public:
     std::map<std::string, std::int64_t> openConflictCounts();
     // Oldest first.
     std::vector<ConflictRow> listOpenConflicts(const std::string& pairingId);
-    void resolveConflict(std::int64_t id, ConflictResolution resolution,
-                         std::int64_t resolvedAtMs);
+    void resolveConflict(std::int64_t id, ConflictResolution resolution, std::int64_t resolvedAtMs);
     // Marks every conflict of the map (row id -> resolution applied) resolved
     // at one time, all or none.
     void resolveConflicts(const std::map<std::int64_t, ConflictResolution>& resolutions,

@@ -128,7 +128,8 @@ void step5(sqlite::Database& db) {
         for (const Pairing& pairing : listPairings(db)) {
             auto has = db.prepare("SELECT 1 FROM filter_rules WHERE pairing_id = ? LIMIT 1");
             has.bind(1, pairing.id);
-            if (!has.step()) insertRecommendedRules(db, pairing.id);
+            if (!has.step())
+                insertRecommendedRules(db, pairing.id);
         }
         db.exec("PRAGMA user_version = 5");
     });
@@ -146,7 +147,8 @@ void step6(sqlite::Database& db) {
         while (rows.step()) {
             nlohmann::ordered_json settings = nlohmann::ordered_json::object();
             settings["endpoint"] = rows.optionalText(1).value_or("");
-            if (const auto port = rows.optionalInt64(2)) settings["port"] = std::to_string(*port);
+            if (const auto port = rows.optionalInt64(2))
+                settings["port"] = std::to_string(*port);
             settings["useSsl"] = rows.optionalInt64(3).value_or(1) != 0 ? "true" : "false";
             settings["region"] = rows.optionalText(4).value_or("us-east-1");
             settings["bucket"] = rows.optionalText(5).value_or("");
@@ -177,21 +179,39 @@ void step8(sqlite::Database& db) {
 
 int AppDatabase::userVersion(sqlite::Database& connection) {
     auto st = connection.prepare("PRAGMA user_version");
-    if (!st.step()) return 0;
+    if (!st.step())
+        return 0;
     return static_cast<int>(st.columnInt64(0));
 }
 
 void AppDatabase::runMigrationStep(sqlite::Database& connection, int step) {
     switch (step) {
-        case 1: step1(connection); return;
-        case 2: step2(connection); return;
-        case 3: step3(connection); return;
-        case 4: step4(connection); return;
-        case 5: step5(connection); return;
-        case 6: step6(connection); return;
-        case 7: step7(connection); return;
-        case 8: step8(connection); return;
-        default: throw RangeError("no migration step " + std::to_string(step));
+        case 1:
+            step1(connection);
+            return;
+        case 2:
+            step2(connection);
+            return;
+        case 3:
+            step3(connection);
+            return;
+        case 4:
+            step4(connection);
+            return;
+        case 5:
+            step5(connection);
+            return;
+        case 6:
+            step6(connection);
+            return;
+        case 7:
+            step7(connection);
+            return;
+        case 8:
+            step8(connection);
+            return;
+        default:
+            throw RangeError("no migration step " + std::to_string(step));
     }
 }
 
@@ -199,7 +219,8 @@ void AppDatabase::migrate() {
     // A file of a newer version (made by a later release) is left as it is.
     const std::int64_t version = userVersion(db_);
     for (int step = 1; step <= kSchemaVersion; ++step) {
-        if (step > version) runMigrationStep(db_, step);
+        if (step > version)
+            runMigrationStep(db_, step);
     }
 }
 

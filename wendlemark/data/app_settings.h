@@ -39,13 +39,20 @@ struct AppSettings {
 
     AppSettings copyWith(const AppSettingsChanges& changes) const {
         AppSettings copy = *this;
-        if (changes.deviceName) copy.deviceName = *changes.deviceName;
-        if (changes.launchAtLogin) copy.launchAtLogin = *changes.launchAtLogin;
-        if (changes.notificationsEnabled) copy.notificationsEnabled = *changes.notificationsEnabled;
-        if (changes.closeToTray) copy.closeToTray = *changes.closeToTray;
-        if (changes.themeMode) copy.themeMode = *changes.themeMode;
-        if (changes.locale) copy.locale = *changes.locale;
-        if (changes.onboardingCompleted) copy.onboardingCompleted = *changes.onboardingCompleted;
+        if (changes.deviceName)
+            copy.deviceName = *changes.deviceName;
+        if (changes.launchAtLogin)
+            copy.launchAtLogin = *changes.launchAtLogin;
+        if (changes.notificationsEnabled)
+            copy.notificationsEnabled = *changes.notificationsEnabled;
+        if (changes.closeToTray)
+            copy.closeToTray = *changes.closeToTray;
+        if (changes.themeMode)
+            copy.themeMode = *changes.themeMode;
+        if (changes.locale)
+            copy.locale = *changes.locale;
+        if (changes.onboardingCompleted)
+            copy.onboardingCompleted = *changes.onboardingCompleted;
         return copy;
     }
 };

@@ -12,7 +12,9 @@ enum class AppThemeMode { system, light, dark };
 
 inline constexpr std::array<std::string_view, 3> kAppThemeModeNames = {"system", "light", "dark"};
 
-constexpr std::string_view toName(AppThemeMode v) { return enumName(kAppThemeModeNames, v); }
+constexpr std::string_view toName(AppThemeMode v) {
+    return enumName(kAppThemeModeNames, v);
+}
 inline std::optional<AppThemeMode> appThemeModeFromName(std::string_view name) {
     return enumFromName<AppThemeMode>(kAppThemeModeNames, name);
 }

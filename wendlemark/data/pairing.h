@@ -31,8 +31,10 @@ struct Pairing {
 
     Pairing copyWith(const PairingChanges& changes) const {
         Pairing copy = *this;
-        if (changes.paused) copy.paused = *changes.paused;
-        if (changes.concurrency) copy.concurrency = *changes.concurrency;
+        if (changes.paused)
+            copy.paused = *changes.paused;
+        if (changes.concurrency)
+            copy.concurrency = *changes.concurrency;
         return copy;
     }
 };

@@ -14,7 +14,9 @@ enum class ScheduleKind { manual, interval, onChange };
 inline constexpr std::array<std::string_view, 3> kScheduleKindNames = {"manual", "interval",
                                                                        "onChange"};
 
-constexpr std::string_view toName(ScheduleKind v) { return enumName(kScheduleKindNames, v); }
+constexpr std::string_view toName(ScheduleKind v) {
+    return enumName(kScheduleKindNames, v);
+}
 inline std::optional<ScheduleKind> scheduleKindFromName(std::string_view name) {
     return enumFromName<ScheduleKind>(kScheduleKindNames, name);
 }

@@ -3,10 +3,9 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
-
-#include <nlohmann/json.hpp>
 
 #include "util/errors.h"
 
@@ -52,7 +51,9 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 // The instants a date can name: 100,000,000 days either side of the epoch.
 constexpr std::int64_t kMaxMicros = 8'640'000'000'000'000'000;
 
-[[noreturn]] void invalidDate() { throw FormatError(std::string(msg::kInvalidDate)); }
+[[noreturn]] void invalidDate() {
+    throw FormatError(std::string(msg::kInvalidDate));
+}
 
 }  // namespace
 
@@ -98,7 +99,8 @@ SetupTime parseSetupTime(std::string_view text) {
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
         R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)");
     std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_match(text.begin(), text.end(), m, pattern)) invalidDate();
+    if (!std::regex_match(text.begin(), text.end(), m, pattern))
+        invalidDate();
     auto number = [&](int group) -> std::int64_t {
         return m[group].matched ? std::stoll(m[group].str()) : 0;
     };
@@ -120,7 +122,8 @@ SetupTime parseSetupTime(std::string_view text) {
     year += floorDiv(month - 1, 12);
     month = month - 1 - floorDiv(month - 1, 12) * 12 + 1;
     const std::int64_t days = daysFromCivil(year, month, 1) + day - 1;
-    if (days > 100'000'001 || days < -100'000'001) invalidDate();
+    if (days > 100'000'001 || days < -100'000'001)
+        invalidDate();
 
     std::int64_t micros = 0;
     if (m[8].matched) {
@@ -142,7 +145,8 @@ SetupTime parseSetupTime(std::string_view text) {
         const std::time_t t = std::mktime(&tm);
         micros = static_cast<std::int64_t>(t) * 1'000'000 + fraction;
     }
-    if (micros > kMaxMicros || micros < -kMaxMicros) invalidDate();
+    if (micros > kMaxMicros || micros < -kMaxMicros)
+        invalidDate();
     return SetupTime(std::chrono::microseconds(micros));
 }
 
@@ -150,7 +154,9 @@ SetupTime parseSetupTime(std::string_view text) {
 
 namespace {
 
-[[noreturn]] void invalid(std::string_view message) { throw ArgumentError(std::string(message)); }
+[[noreturn]] void invalid(std::string_view message) {
+    throw ArgumentError(std::string(message));
+}
 
 bool hasDotSegment(const std::string& path) {
     std::size_t start = 0;
@@ -158,8 +164,10 @@ bool hasDotSegment(const std::string& path) {
         const std::size_t end = path.find('/', start);
         const std::string_view segment =
             std::string_view(path).substr(start, end == std::string::npos ? end : end - start);
-        if (segment == "." || segment == "..") return true;
-        if (end == std::string::npos) return false;
+        if (segment == "." || segment == "..")
+            return true;
+        if (end == std::string::npos)
+            return false;
         start = end + 1;
     }
 }
@@ -172,16 +180,19 @@ void SetupDocument::validate() const {
     }
     std::set<std::string> accountIds;
     for (const Account& account : accounts) {
-        if (account.id.empty() || !accountIds.insert(account.id).second) invalid(msg::kAccountIds);
+        if (account.id.empty() || !accountIds.insert(account.id).second)
+            invalid(msg::kAccountIds);
     }
     std::set<std::string> pairingIds;
     std::set<std::string> ruleIds;
     for (const Pairing& pairing : pairings) {
-        if (pairing.id.empty() || !pairingIds.insert(pairing.id).second) invalid(msg::kPairingIds);
-        if (accountIds.count(pairing.accountId) == 0) invalid(msg::kMissingAccount);
+        if (pairing.id.empty() || !pairingIds.insert(pairing.id).second)
+            invalid(msg::kPairingIds);
+        if (accountIds.count(pairing.accountId) == 0)
+            invalid(msg::kMissingAccount);
         const std::int64_t c = pairing.concurrency;
-        const bool directionValid =
-            pairing.direction == "push" || pairing.direction == "pull" || pairing.direction == "twoWay";
+        const bool directionValid = pairing.direction == "push" || pairing.direction == "pull" ||
+                                    pairing.direction == "twoWay";
         const bool intervalValid =
             !pairing.intervalMinutes ||
             (*pairing.intervalMinutes > 0 && pairing.scheduleKind == ScheduleKind::interval);
@@ -209,11 +220,13 @@ void SetupDocument::validate() const {
                 record.pairingId != pairing.id) {
                 invalid(msg::kRuleIds);
             }
-            if (record.position != static_cast<std::int64_t>(i)) invalid(msg::kRulePositions);
+            if (record.position != static_cast<std::int64_t>(i))
+                invalid(msg::kRulePositions);
         }
     }
     for (const auto& [pairingId, rules] : filtersByPairing) {
-        if (pairingIds.count(pairingId) == 0) invalid(msg::kMissingPairing);
+        if (pairingIds.count(pairingId) == 0)
+            invalid(msg::kMissingPairing);
     }
 }
 
@@ -244,7 +257,8 @@ Json documentJson(const SetupDocument& doc) {
         a["label"] = account.label;
         a["kind"] = toName(account.kind);
         Json values = Json::object();
-        for (const auto& [key, value] : account.settings) values[key] = value;
+        for (const auto& [key, value] : account.settings)
+            values[key] = value;
         a["settings"] = std::move(values);
         accounts.push_back(std::move(a));
     }
@@ -323,18 +337,21 @@ const Json* member(const Json& object, const char* key) {
 }
 
 const Json& requireObject(const Json* value, const std::string& path) {
-    if (value == nullptr || !value->is_object()) wrong(path, "must be an object");
+    if (value == nullptr || !value->is_object())
+        wrong(path, "must be an object");
     return *value;
 }
 
 const Json& requireArray(const Json* value, const std::string& path) {
-    if (value == nullptr || !value->is_array()) wrong(path, "must be an array");
+    if (value == nullptr || !value->is_array())
+        wrong(path, "must be an array");
     return *value;
 }
 
 std::string readString(const Json& object, const char* key, const std::string& path) {
     const Json* value = member(object, key);
-    if (value == nullptr || !value->is_string()) wrong(path, "must be a string");
+    if (value == nullptr || !value->is_string())
+        wrong(path, "must be a string");
     return value->get<std::string>();
 }
 
@@ -360,13 +377,15 @@ std::int64_t readInteger(const Json& object, const char* key, const std::string&
 std::optional<std::int64_t> readOptionalInteger(const Json& object, const char* key,
                                                 const std::string& path) {
     const Json* value = member(object, key);
-    if (value == nullptr || value->is_null()) return std::nullopt;
+    if (value == nullptr || value->is_null())
+        return std::nullopt;
     return asInteger(value, path);
 }
 
 bool readBool(const Json& object, const char* key, const std::string& path) {
     const Json* value = member(object, key);
-    if (value == nullptr || !value->is_boolean()) wrong(path, "must be a boolean");
+    if (value == nullptr || !value->is_boolean())
+        wrong(path, "must be a boolean");
     return value->get<bool>();
 }
 
@@ -374,7 +393,8 @@ template <typename E>
 E readEnum(const Json& object, const char* key, const std::string& path,
            std::optional<E> (*fromName)(std::string_view)) {
     const std::optional<E> value = fromName(readString(object, key, path));
-    if (!value) wrong(path, "is invalid");
+    if (!value)
+        wrong(path, "is invalid");
     return *value;
 }
 
@@ -393,7 +413,8 @@ Account readAccount(const Json& element, std::int64_t version) {
         if (const auto port = readOptionalInteger(object, "port", "account.port")) {
             account.settings["port"] = std::to_string(*port);
         }
-        account.settings["useSsl"] = readBool(object, "useSsl", "account.useSsl") ? "true" : "false";
+        account.settings["useSsl"] =
+            readBool(object, "useSsl", "account.useSsl") ? "true" : "false";
         account.settings["region"] = readString(object, "region", "account.region");
         account.settings["bucket"] = readString(object, "bucket", "account.bucket");
         return account;
@@ -401,7 +422,8 @@ Account readAccount(const Json& element, std::int64_t version) {
     account.kind = readEnum<ProviderKind>(object, "kind", "account.kind", &providerKindFromName);
     const Json& settings = requireObject(member(object, "settings"), "account.settings");
     for (const auto& [key, value] : settings.items()) {
-        if (!value.is_string()) wrong("account.settings." + key, "must be a string");
+        if (!value.is_string())
+            wrong("account.settings." + key, "must be a string");
         account.settings[key] = value.get<std::string>();
     }
     return account;
@@ -469,14 +491,16 @@ SetupDocument readDocument(std::string_view text) {
         throw FormatError(std::string(msg::kUnsupportedFormat));
     }
     const std::int64_t version = readInteger(root, "version", "version");
-    if (version != 1 && version != 2) throw FormatError(std::string(msg::kUnsupportedVersion));
+    if (version != 1 && version != 2)
+        throw FormatError(std::string(msg::kUnsupportedVersion));
 
     SetupDocument doc;
     doc.exportedAt = parseSetupTime(readString(root, "exportedAt", "exportedAt"));
     const Json& settings = requireObject(member(root, "settings"), "settings");
     if (!settings.empty()) {
         AppSettings read;
-        read.notificationsEnabled = readBool(settings, "notificationsEnabled", "notificationsEnabled");
+        read.notificationsEnabled =
+            readBool(settings, "notificationsEnabled", "notificationsEnabled");
         read.themeMode =
             readEnum<AppThemeMode>(settings, "themeMode", "themeMode", &appThemeModeFromName);
         doc.settings = std::move(read);

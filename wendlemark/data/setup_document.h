@@ -48,7 +48,8 @@ inline constexpr std::string_view kRulePositions = "Filter rule positions must b
 inline constexpr std::string_view kMissingPairing = "Filters reference a missing pairing";
 // Argument errors naming the field: a document must not point a pairing
 // outside its account's root or at a relative local folder.
-inline constexpr std::string_view kRemotePrefixSegments = "must not contain \".\" or \"..\" segments";
+inline constexpr std::string_view kRemotePrefixSegments =
+    "must not contain \".\" or \"..\" segments";
 inline constexpr std::string_view kLocalPathNotAbsolute = "must be an absolute path";
 }  // namespace setup_document_messages
 

@@ -1,8 +1,7 @@
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "app_db_test_support.h"
 #include "data/host_name.h"
@@ -30,12 +29,13 @@ TEST_F(AppDatabaseMigrationTest, NewFileReachesVersion8WithSixEmptyTables) {
     }
     sqlite::Database raw(path());
     std::set<std::string> objects;
-    auto st = raw.prepare(
-        "SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
-    while (st.step()) objects.insert(st.columnText(0));
-    EXPECT_EQ(objects, (std::set<std::string>{"table:accounts", "table:pairings", "table:activity",
-                                              "table:conflicts", "table:settings",
-                                              "table:filter_rules"}));
+    auto st =
+        raw.prepare("SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
+    while (st.step())
+        objects.insert(st.columnText(0));
+    EXPECT_EQ(objects,
+              (std::set<std::string>{"table:accounts", "table:pairings", "table:activity",
+                                     "table:conflicts", "table:settings", "table:filter_rules"}));
     for (const char* table :
          {"accounts", "pairings", "activity", "conflicts", "settings", "filter_rules"}) {
         EXPECT_EQ(queryInt(raw, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
@@ -57,15 +57,16 @@ TEST_F(AppDatabaseMigrationTest, NewFileReachesVersion8WithSixEmptyTables) {
               (Columns{"id", "device_name", "launch_at_login", "notifications_enabled",
                        "close_to_tray", "theme_mode", "onboarding_completed",
                        "background_sync_enabled", "background_sync_unmetered_only", "locale"}));
-    EXPECT_EQ(columnsOf(raw, "filter_rules"),
-              (Columns{"id", "pairing_id", "position", "action", "target", "pattern", "enabled",
-                       "min_size_bytes", "max_size_bytes", "modified_after_ms",
-                       "modified_before_ms"}));
+    EXPECT_EQ(
+        columnsOf(raw, "filter_rules"),
+        (Columns{"id", "pairing_id", "position", "action", "target", "pattern", "enabled",
+                 "min_size_bytes", "max_size_bytes", "modified_after_ms", "modified_before_ms"}));
 
     // Step 1 made accounts, so the legacy columns have no defaults; the
     // concurrency CHECK added by ALTER TABLE is enforced.
-    EXPECT_EQ(queryText(raw, "SELECT dflt_value FROM pragma_table_info('accounts') "
-                             "WHERE name = 'endpoint'"),
+    EXPECT_EQ(queryText(raw,
+                        "SELECT dflt_value FROM pragma_table_info('accounts') "
+                        "WHERE name = 'endpoint'"),
               "NULL");
     EXPECT_THROW(raw.exec("INSERT INTO pairings (id, name, local_path, account_id, "
                           "remote_prefix, direction, concurrency) "
@@ -95,7 +96,8 @@ TEST_F(AppDatabaseMigrationTest, NewerFileIsUsedUnchanged) {
     }
     AppDatabase db{sqlite::Database(path())};
     EXPECT_EQ(db.userVersion(), 9);
-    db.insertAccount(Account{.id = "a", .label = "A", .kind = ProviderKind::webdav, .settings = {}});
+    db.insertAccount(
+        Account{.id = "a", .label = "A", .kind = ProviderKind::webdav, .settings = {}});
     db.saveSettings(AppSettings{.deviceName = "desk"});
     EXPECT_EQ(db.listAccounts().size(), 1u);
     EXPECT_EQ(db.loadSettings().deviceName, "desk");
@@ -153,14 +155,16 @@ TEST_F(AppDatabaseMigrationTest, Version4WithDataReachesVersion8) {
         EXPECT_EQ(queryInt(raw, "SELECT background_sync_unmetered_only FROM settings"), 1);
         EXPECT_EQ(queryText(raw, "SELECT locale FROM settings"), "system");
 
-        EXPECT_EQ(queryText(raw, "SELECT group_concat(paused || '/' || concurrency, ' ') FROM "
-                                 "(SELECT * FROM pairings ORDER BY id)"),
+        EXPECT_EQ(queryText(raw,
+                            "SELECT group_concat(paused || '/' || concurrency, ' ') FROM "
+                            "(SELECT * FROM pairings ORDER BY id)"),
                   "0/4 0/4");
         for (const char* pairingId : {"p1", "p2"}) {
             const std::vector<FilterRuleRecord> rules = db.listFilterRules(pairingId);
             ASSERT_EQ(rules.size(), 4u) << pairingId;
             for (std::size_t i = 0; i < rules.size(); ++i) {
-                EXPECT_EQ(rules[i].id, std::string(pairingId) + ":recommended:" + std::to_string(i));
+                EXPECT_EQ(rules[i].id,
+                          std::string(pairingId) + ":recommended:" + std::to_string(i));
                 EXPECT_EQ(rules[i].position, static_cast<std::int64_t>(i));
             }
             EXPECT_EQ(rules[0].rule.pattern(), ".git");
@@ -200,8 +204,10 @@ TEST_F(AppDatabaseMigrationTest, LegacyAccountColumnsBecomeS3Settings) {
     const Case cases[] = {
         {"NULL, 0, 'us-west-2'",
          R"({"endpoint":"e","useSsl":"false","region":"us-west-2","bucket":"b"})"},
-        {"443, 1, 'x'", R"({"endpoint":"e","port":"443","useSsl":"true","region":"x","bucket":"b"})"},
-        {"9000, 7, ''", R"({"endpoint":"e","port":"9000","useSsl":"true","region":"","bucket":"b"})"},
+        {"443, 1, 'x'",
+         R"({"endpoint":"e","port":"443","useSsl":"true","region":"x","bucket":"b"})"},
+        {"9000, 7, ''",
+         R"({"endpoint":"e","port":"9000","useSsl":"true","region":"","bucket":"b"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.values);
@@ -263,8 +269,7 @@ TEST_F(AppDatabaseMigrationTest, FailingStepLeavesTheVersionAtTheLastCompletedSt
          "VALUES ('p', 'P', '/l', 'a', '', 'pull')",
          "pairings", "", "paused"},
         // Step 6: the second ALTER fails and takes the first with it.
-        {"step 6", 5, "ALTER TABLE accounts ADD COLUMN settings_json TEXT", "accounts", "",
-         "kind"},
+        {"step 6", 5, "ALTER TABLE accounts ADD COLUMN settings_json TEXT", "accounts", "", "kind"},
         // Step 7: the first ALTER stays.
         {"step 7", 6, "ALTER TABLE settings ADD COLUMN background_sync_unmetered_only INTEGER",
          "settings", "background_sync_enabled", "locale"},

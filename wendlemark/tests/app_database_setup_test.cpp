@@ -22,7 +22,9 @@ protected:
     // An installation in use: one account, one pairing with its rules, a
     // report, a conflict and saved settings.
     void fillExisting() {
-        db().insertAccount({.id = "old-acc", .label = "Old", .kind = ProviderKind::sftp,
+        db().insertAccount({.id = "old-acc",
+                            .label = "Old",
+                            .kind = ProviderKind::sftp,
                             .settings = {{"host", "old.example"}}});
         Pairing p = makePairing("old-p", "Old pairing");
         p.accountId = "old-acc";
@@ -101,7 +103,8 @@ TEST_F(AppDatabaseSetupTest, ReplacesEverythingAndPausesEveryPairing) {
     EXPECT_EQ(accounts[1].settings, doc.accounts[0].settings);
     const std::vector<Pairing> pairings = db().listPairings();
     ASSERT_EQ(pairings.size(), 2u);
-    for (const Pairing& p : pairings) EXPECT_TRUE(p.paused) << p.id;
+    for (const Pairing& p : pairings)
+        EXPECT_TRUE(p.paused) << p.id;
     EXPECT_EQ(pairings[1].id, "p-1");
     EXPECT_EQ(pairings[1].concurrency, 8);
     EXPECT_EQ(pairings[1].intervalMinutes, 30);
@@ -132,7 +135,8 @@ TEST_F(AppDatabaseSetupTest, RejectedDocumentsChangeNothing) {
         {"missing account", [](SetupDocument& d) { d.pairings[0].accountId = "x"; },
          "Invalid argument(s): Pairing references a missing account"},
         {"remote prefix", [](SetupDocument& d) { d.pairings[1].remotePrefix = "a/../../b"; },
-         "Invalid argument (remotePrefix): must not contain \".\" or \"..\" segments: \"a/../../b\""},
+         "Invalid argument (remotePrefix): must not contain \".\" or \"..\" segments: "
+         "\"a/../../b\""},
         {"local path", [](SetupDocument& d) { d.pairings[1].localPath = "docs"; },
          "Invalid argument (localPath): must be an absolute path: \"docs\""},
         {"concurrency", [](SetupDocument& d) { d.pairings[1].concurrency = 3; },
@@ -159,8 +163,9 @@ TEST_F(AppDatabaseSetupTest, FailurePartWayRollsEverythingBack) {
     auto raw = temp_.raw();
     // The second pairing's insert clashes after accounts, the first pairing
     // and its rules are in.
-    raw.exec("CREATE TRIGGER clash BEFORE INSERT ON pairings WHEN NEW.id = 'p-2' "
-             "BEGIN SELECT RAISE(ABORT, 'clash'); END");
+    raw.exec(
+        "CREATE TRIGGER clash BEFORE INSERT ON pairings WHEN NEW.id = 'p-2' "
+        "BEGIN SELECT RAISE(ABORT, 'clash'); END");
     EXPECT_THROW(db().replaceSetup(sampleDocument()), SqliteError);
 
     const std::vector<Account> accounts = db().listAccounts();
@@ -180,8 +185,9 @@ TEST_F(AppDatabaseSetupTest, FailurePartWayRollsEverythingBack) {
 TEST_F(AppDatabaseSetupTest, ExportCarriesEverythingStored) {
     fillExisting();
     db().replaceFilterRules("old-p", {});
-    const auto now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'714'555'800'250)) +
-                     std::chrono::nanoseconds(123'456);
+    const auto now =
+        std::chrono::system_clock::time_point(std::chrono::milliseconds(1'714'555'800'250)) +
+        std::chrono::nanoseconds(123'456);
     const SetupDocument doc = db().exportSetup(now);
     EXPECT_EQ(formatSetupTime(doc.exportedAt), "2024-05-01T09:30:00.250123Z");
     ASSERT_TRUE(doc.settings.has_value());

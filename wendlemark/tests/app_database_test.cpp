@@ -1,6 +1,5 @@
-#include <sqlite3.h>
-
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app_db_test_support.h"
 #include "data/host_name.h"
@@ -28,15 +27,17 @@ void expectErrorText(Fn&& fn, const std::string& text) {
 
 FilterRuleRecord record(const std::string& id, const std::string& pairingId, std::int64_t position,
                         const std::string& pattern = "*.log") {
-    return FilterRuleRecord{.id = id,
-                            .pairingId = pairingId,
-                            .position = position,
-                            .rule = FilterRule(FilterAction::exclude, pattern, FilterTarget::files)};
+    return FilterRuleRecord{
+        .id = id,
+        .pairingId = pairingId,
+        .position = position,
+        .rule = FilterRule(FilterAction::exclude, pattern, FilterTarget::files)};
 }
 
 std::vector<std::string> ruleIds(AppDatabase& db, const std::string& pairingId) {
     std::vector<std::string> ids;
-    for (const FilterRuleRecord& r : db.listFilterRules(pairingId)) ids.push_back(r.id);
+    for (const FilterRuleRecord& r : db.listFilterRules(pairingId))
+        ids.push_back(r.id);
     return ids;
 }
 
@@ -50,7 +51,9 @@ protected:
 // ---- accounts -----------------------------------------------------------------
 
 TEST_F(AppDatabaseTest, AccountsRoundTripOrderedByLabelBytes) {
-    db().insertAccount({.id = "1", .label = "beta", .kind = ProviderKind::sftp,
+    db().insertAccount({.id = "1",
+                        .label = "beta",
+                        .kind = ProviderKind::sftp,
                         .settings = {{"host", "example.org"}, {"port", "22"}}});
     db().insertAccount({.id = "2", .label = "Alpha", .kind = ProviderKind::webdav, .settings = {}});
     db().insertAccount({.id = "3", .label = "alpha", .kind = ProviderKind::s3, .settings = {}});
@@ -60,36 +63,41 @@ TEST_F(AppDatabaseTest, AccountsRoundTripOrderedByLabelBytes) {
     EXPECT_EQ(accounts[1].label, "alpha");
     EXPECT_EQ(accounts[2].label, "beta");
     EXPECT_EQ(accounts[2].kind, ProviderKind::sftp);
-    EXPECT_EQ(accounts[2].settings, (std::map<std::string, std::string>{{"host", "example.org"},
-                                                                        {"port", "22"}}));
+    EXPECT_EQ(accounts[2].settings,
+              (std::map<std::string, std::string>{{"host", "example.org"}, {"port", "22"}}));
     auto r = raw();
     EXPECT_EQ(queryText(r, "SELECT settings_json FROM accounts WHERE id = '1'"),
               R"({"host":"example.org","port":"22"})");
-    EXPECT_EQ(queryText(r, "SELECT endpoint || '|' || ifnull(port, 'NULL') || '|' || use_ssl || "
-                           "'|' || region || '|' || bucket FROM accounts WHERE id = '1'"),
+    EXPECT_EQ(queryText(r,
+                        "SELECT endpoint || '|' || ifnull(port, 'NULL') || '|' || use_ssl || "
+                        "'|' || region || '|' || bucket FROM accounts WHERE id = '1'"),
               "|NULL|1||");
 
-    db().updateAccount({.id = "1", .label = "gamma", .kind = ProviderKind::webdav,
+    db().updateAccount({.id = "1",
+                        .label = "gamma",
+                        .kind = ProviderKind::webdav,
                         .settings = {{"url", "https://dav"}}});
     db().updateAccount({.id = "nope", .label = "x", .kind = ProviderKind::s3, .settings = {}});
     EXPECT_EQ(db().listAccounts()[2].label, "gamma");
     EXPECT_EQ(db().listAccounts()[2].settings.at("url"), "https://dav");
     EXPECT_EQ(db().listAccounts().size(), 3u);
 
-    EXPECT_THROW(db().insertAccount({.id = "2", .label = "dup", .kind = ProviderKind::s3,
-                                     .settings = {}}),
-                 SqliteError);
+    EXPECT_THROW(
+        db().insertAccount({.id = "2", .label = "dup", .kind = ProviderKind::s3, .settings = {}}),
+        SqliteError);
     db().deleteAccount("2");
     EXPECT_EQ(db().listAccounts().size(), 2u);
 }
 
 TEST_F(AppDatabaseTest, AccountSettingsValuesReadAsText) {
     auto r = raw();
-    r.exec(R"(INSERT INTO accounts (id, label, kind, settings_json, endpoint, use_ssl, region, bucket)
+    r.exec(
+        R"(INSERT INTO accounts (id, label, kind, settings_json, endpoint, use_ssl, region, bucket)
               VALUES ('a', 'A', 's3', '{"port":443,"useSsl":true,"region":null,"x":"y"}', '', 1, '', ''))");
     const Account a = db().listAccounts().at(0);
-    EXPECT_EQ(a.settings, (std::map<std::string, std::string>{
-                              {"port", "443"}, {"useSsl", "true"}, {"region", "null"}, {"x", "y"}}));
+    EXPECT_EQ(a.settings,
+              (std::map<std::string, std::string>{
+                  {"port", "443"}, {"useSsl", "true"}, {"region", "null"}, {"x", "y"}}));
 }
 
 TEST_F(AppDatabaseTest, UnreadableAccountRowsFailTheWholeRead) {
@@ -104,7 +112,8 @@ TEST_F(AppDatabaseTest, UnreadableAccountRowsFailTheWholeRead) {
     for (const char* sql : cases) {
         SCOPED_TRACE(sql);
         TempAppDatabase temp;
-        temp.db().insertAccount({.id = "ok", .label = "Ok", .kind = ProviderKind::s3, .settings = {}});
+        temp.db().insertAccount(
+            {.id = "ok", .label = "Ok", .kind = ProviderKind::s3, .settings = {}});
         auto r = temp.raw();
         r.exec(sql);
         EXPECT_THROW(temp.db().listAccounts(), Error);
@@ -198,8 +207,9 @@ TEST_F(AppDatabaseTest, InsertPairingStoresTheRecommendedRulesUpdateAddsNone) {
 
 TEST_F(AppDatabaseTest, InsertPairingIsAllOrNothing) {
     auto r = raw();
-    r.exec("CREATE TRIGGER no_rules BEFORE INSERT ON filter_rules "
-           "WHEN NEW.position = 2 BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    r.exec(
+        "CREATE TRIGGER no_rules BEFORE INSERT ON filter_rules "
+        "WHEN NEW.position = 2 BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
     EXPECT_THROW(db().insertPairing(makePairing("p")), SqliteError);
     EXPECT_TRUE(db().listPairings().empty());
     EXPECT_EQ(queryInt(r, "SELECT COUNT(*) FROM filter_rules"), 0);
@@ -210,8 +220,9 @@ TEST_F(AppDatabaseTest, UnknownScheduleKindFailsTheRead) {
     db().insertPairing(makePairing("p"));
     auto r = raw();
     r.exec("UPDATE pairings SET schedule_kind = 'hourly'");
-    expectErrorText<ArgumentError>([&] { db().listPairings(); },
-                                   "Invalid argument (name): No enum value with that name: \"hourly\"");
+    expectErrorText<ArgumentError>(
+        [&] { db().listPairings(); },
+        "Invalid argument (name): No enum value with that name: \"hourly\"");
 }
 
 TEST_F(AppDatabaseTest, DeletePairingRemovesItsRowsInOneTransaction) {
@@ -223,8 +234,9 @@ TEST_F(AppDatabaseTest, DeletePairingRemovesItsRowsInOneTransaction) {
     }
     auto r = raw();
     // A forced failure at the last statement rolls the earlier deletions back.
-    r.exec("CREATE TRIGGER keep BEFORE DELETE ON pairings "
-           "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    r.exec(
+        "CREATE TRIGGER keep BEFORE DELETE ON pairings "
+        "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
     EXPECT_THROW(db().deletePairing("a"), SqliteError);
     EXPECT_EQ(db().listPairings().size(), 2u);
     EXPECT_EQ(db().listReports("a").size(), 1u);
@@ -248,8 +260,9 @@ TEST_F(AppDatabaseTest, DeletePairingRemovesItsRowsInOneTransaction) {
 TEST_F(AppDatabaseTest, AnAutomaticRollbackKeepsTheOriginalError) {
     db().insertPairing(makePairing("a"));
     auto r = raw();
-    r.exec("CREATE TRIGGER undo BEFORE DELETE ON pairings "
-           "BEGIN SELECT RAISE(ROLLBACK, 'forced rollback'); END");
+    r.exec(
+        "CREATE TRIGGER undo BEFORE DELETE ON pairings "
+        "BEGIN SELECT RAISE(ROLLBACK, 'forced rollback'); END");
     try {
         db().deletePairing("a");
         ADD_FAILURE() << "no error";
@@ -279,13 +292,15 @@ TEST_F(AppDatabaseTest, ReplaceFilterRulesValidatesAndStoresNothingOnRejection) 
         EXPECT_EQ(db().listFilterRules("p").size(), 4u);
     }
 
-    FilterRuleRecord bounded{
-        .id = "big",
-        .pairingId = "p",
-        .position = 1,
-        .rule = FilterRule(FilterAction::include, "*.iso", FilterTarget::both,
-                           {.enabled = false, .minSizeBytes = 10, .maxSizeBytes = 20,
-                            .modifiedAfterMs = 1000, .modifiedBeforeMs = 2000})};
+    FilterRuleRecord bounded{.id = "big",
+                             .pairingId = "p",
+                             .position = 1,
+                             .rule = FilterRule(FilterAction::include, "*.iso", FilterTarget::both,
+                                                {.enabled = false,
+                                                 .minSizeBytes = 10,
+                                                 .maxSizeBytes = 20,
+                                                 .modifiedAfterMs = 1000,
+                                                 .modifiedBeforeMs = 2000})};
     db().replaceFilterRules("p", {record("z", "p", 0), bounded});
     const std::vector<FilterRuleRecord> rules = db().listFilterRules("p");
     ASSERT_EQ(rules.size(), 2u);
@@ -310,9 +325,9 @@ TEST_F(AppDatabaseTest, ReplaceFilterRulesRollsBackOnADatabaseError) {
     db().insertPairing(makePairing("p"));
     db().insertPairing(makePairing("q", "Q"));
     // An id that another pairing already uses clashes with its primary key.
-    EXPECT_THROW(db().replaceFilterRules("p", {record("new", "p", 0),
-                                               record("q:recommended:0", "p", 1)}),
-                 SqliteError);
+    EXPECT_THROW(
+        db().replaceFilterRules("p", {record("new", "p", 0), record("q:recommended:0", "p", 1)}),
+        SqliteError);
     EXPECT_EQ(ruleIds(db(), "p").front(), "p:recommended:0");
     EXPECT_EQ(db().listFilterRules("p").size(), 4u);
 }
@@ -333,8 +348,8 @@ TEST_F(AppDatabaseTest, ReorderFilterRules) {
         expectErrorText<ArgumentError>([&] { db().reorderFilterRules("p", order); }, kText);
         EXPECT_EQ(ruleIds(db(), "p").front(), "p:recommended:0");
     }
-    const std::vector<std::string> order = {"p:recommended:3", "p:recommended:0",
-                                            "p:recommended:2", "p:recommended:1"};
+    const std::vector<std::string> order = {"p:recommended:3", "p:recommended:0", "p:recommended:2",
+                                            "p:recommended:1"};
     db().reorderFilterRules("p", order);
     EXPECT_EQ(ruleIds(db(), "p"), order);
     const std::vector<FilterRuleRecord> rules = db().listFilterRules("p");
@@ -352,10 +367,11 @@ TEST_F(AppDatabaseTest, StoredRulesAreRebuiltThroughValidation) {
     // Same position: the id decides.
     r.exec("UPDATE filter_rules SET position = 0");
     EXPECT_EQ(ruleIds(db(), "p"), (std::vector<std::string>{"p:recommended:0", "p:recommended:1",
-                                                             "p:recommended:2", "p:recommended:3"}));
+                                                            "p:recommended:2", "p:recommended:3"}));
     r.exec("UPDATE filter_rules SET min_size_bytes = 5 WHERE id = 'p:recommended:0'");
-    expectErrorText<ArgumentError>([&] { db().listFilterRules("p"); },
-                                   "Invalid argument(s): folder rules cannot have metadata predicates");
+    expectErrorText<ArgumentError>(
+        [&] { db().listFilterRules("p"); },
+        "Invalid argument(s): folder rules cannot have metadata predicates");
     r.exec("UPDATE filter_rules SET min_size_bytes = NULL, action = 'skip'");
     EXPECT_THROW(db().listFilterRules("p"), ArgumentError);
 }
@@ -366,9 +382,11 @@ TEST_F(AppDatabaseTest, ReportsNewestFirstWithLimits) {
     EXPECT_EQ(db().lastReport("p"), std::nullopt);
     EXPECT_TRUE(db().listReports("p").empty());
 
-    for (int i = 0; i < 55; ++i) db().insertReport("p", makeReport("p", 1000 + i, std::to_string(i)));
+    for (int i = 0; i < 55; ++i)
+        db().insertReport("p", makeReport("p", 1000 + i, std::to_string(i)));
     db().insertReport("p", makeReport("p", 1054, "same-time-later-row"));
-    for (int i = 0; i < 10; ++i) db().insertReport("q", makeReport("q", 5000 + i, "q" + std::to_string(i)));
+    for (int i = 0; i < 10; ++i)
+        db().insertReport("q", makeReport("q", 5000 + i, "q" + std::to_string(i)));
 
     const std::vector<SyncReport> reports = db().listReports("p");
     ASSERT_EQ(reports.size(), 50u);
@@ -418,8 +436,7 @@ TEST_F(AppDatabaseTest, ConflictsCountsOrderAndResolution) {
     db().insertConflict("p", {"c.txt", "c (conflict).txt", "desk"}, 200);
     db().insertConflict("q", {"q.txt", "q (conflict).txt", "laptop"}, 50);
 
-    EXPECT_EQ(db().openConflictCounts(),
-              (std::map<std::string, std::int64_t>{{"p", 3}, {"q", 1}}));
+    EXPECT_EQ(db().openConflictCounts(), (std::map<std::string, std::int64_t>{{"p", 3}, {"q", 1}}));
     const std::vector<ConflictRow> rows = db().listOpenConflicts("p");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].relPath, "a.txt");
@@ -432,11 +449,13 @@ TEST_F(AppDatabaseTest, ConflictsCountsOrderAndResolution) {
     db().resolveConflict(qId, ConflictResolution::keepBoth, 999);
     EXPECT_EQ(db().openConflictCounts(), (std::map<std::string, std::int64_t>{{"p", 3}}));
     auto r = raw();
-    EXPECT_EQ(queryText(r, "SELECT resolved_at_ms || ' ' || resolution || ' ' || device "
-                           "FROM conflicts WHERE pairing_id = 'q'"),
+    EXPECT_EQ(queryText(r,
+                        "SELECT resolved_at_ms || ' ' || resolution || ' ' || device "
+                        "FROM conflicts WHERE pairing_id = 'q'"),
               "999 keepBoth laptop");
-    EXPECT_EQ(queryText(r, "SELECT ifnull(resolution, 'NULL') FROM conflicts WHERE rel_path = 'a.txt'"),
-              "NULL");
+    EXPECT_EQ(
+        queryText(r, "SELECT ifnull(resolution, 'NULL') FROM conflicts WHERE rel_path = 'a.txt'"),
+        "NULL");
 }
 
 TEST_F(AppDatabaseTest, BulkResolutionIsOneTransaction) {
@@ -448,8 +467,9 @@ TEST_F(AppDatabaseTest, BulkResolutionIsOneTransaction) {
         {rows[0].id, ConflictResolution::keepMine}, {rows[2].id, ConflictResolution::keepTheirs}};
 
     auto r = raw();
-    r.exec("CREATE TRIGGER refuse BEFORE UPDATE ON conflicts WHEN NEW.resolution = 'keepTheirs' "
-           "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    r.exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON conflicts WHEN NEW.resolution = 'keepTheirs' "
+        "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
     EXPECT_THROW(db().resolveConflicts(choices, 500), SqliteError);
     EXPECT_EQ(db().listOpenConflicts("p").size(), 3u);
 
@@ -458,9 +478,10 @@ TEST_F(AppDatabaseTest, BulkResolutionIsOneTransaction) {
     const std::vector<ConflictRow> open = db().listOpenConflicts("p");
     ASSERT_EQ(open.size(), 1u);
     EXPECT_EQ(open[0].relPath, "b");
-    EXPECT_EQ(queryText(r, "SELECT group_concat(rel_path || '=' || resolution || '@' || "
-                           "resolved_at_ms, ',') FROM (SELECT * FROM conflicts "
-                           "WHERE resolution IS NOT NULL ORDER BY id)"),
+    EXPECT_EQ(queryText(r,
+                        "SELECT group_concat(rel_path || '=' || resolution || '@' || "
+                        "resolved_at_ms, ',') FROM (SELECT * FROM conflicts "
+                        "WHERE resolution IS NOT NULL ORDER BY id)"),
               "a=keepMine@500,c=keepTheirs@500");
     db().resolveConflicts({}, 1);
 }
@@ -514,8 +535,9 @@ TEST_F(AppDatabaseTest, StoredSettingsNames) {
     r.exec("UPDATE settings SET locale = 'tlh'");
     EXPECT_EQ(db().loadSettings().locale, AppLocale::system);
     r.exec("UPDATE settings SET theme_mode = 'sepia'");
-    expectErrorText<ArgumentError>([&] { db().loadSettings(); },
-                                   "Invalid argument (name): No enum value with that name: \"sepia\"");
+    expectErrorText<ArgumentError>(
+        [&] { db().loadSettings(); },
+        "Invalid argument (name): No enum value with that name: \"sepia\"");
 }
 
 }  // namespace

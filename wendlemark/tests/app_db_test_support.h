@@ -16,14 +16,16 @@ namespace wendlemark::test {
 // A connection to a new file brought to `version` by steps 1..version.
 inline sqlite::Database fileAtVersion(const std::string& path, int version) {
     sqlite::Database db(path);
-    for (int step = 1; step <= version; ++step) AppDatabase::runMigrationStep(db, step);
+    for (int step = 1; step <= version; ++step)
+        AppDatabase::runMigrationStep(db, step);
     return db;
 }
 
 // One value of the first row of a query, as text (NULL as "NULL").
 inline std::string queryText(sqlite::Database& db, const std::string& sql) {
     auto st = db.prepare(sql);
-    if (!st.step()) return "<no row>";
+    if (!st.step())
+        return "<no row>";
     return st.isNull(0) ? std::string("NULL") : st.columnText(0);
 }
 
@@ -36,13 +38,15 @@ inline std::vector<std::string> columnsOf(sqlite::Database& db, const std::strin
     auto st = db.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
     st.bind(1, table);
     std::vector<std::string> names;
-    while (st.step()) names.push_back(st.columnText(0));
+    while (st.step())
+        names.push_back(st.columnText(0));
     return names;
 }
 
 inline bool hasColumn(sqlite::Database& db, const std::string& table, const std::string& column) {
     for (const std::string& name : columnsOf(db, table)) {
-        if (name == column) return true;
+        if (name == column)
+            return true;
     }
     return false;
 }

@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "data/app_settings.h"
 #include "data/conflict_resolution.h"
@@ -123,14 +122,16 @@ TEST(AppRecordsTest, FilterPresetsInOrder) {
     EXPECT_EQ(presets[1].name, "Temporary files");
     expectRules(presets[1].rules, {{"*.tmp", files}, {"*.temp", files}});
     EXPECT_EQ(presets[2].name, "System files");
-    expectRules(presets[2].rules, {{".DS_Store", files}, {"Thumbs.db", files}, {"desktop.ini", files}});
+    expectRules(presets[2].rules,
+                {{".DS_Store", files}, {"Thumbs.db", files}, {"desktop.ini", files}});
     EXPECT_EQ(presets[3].name, "Git repositories");
     expectRules(presets[3].rules, {{".git", folders}});
     EXPECT_EQ(presets[4].name, "Recycle bin");
     expectRules(presets[4].rules, {{"$RECYCLE.BIN", folders}});
 
-    expectRules(recommendedFilterRules(),
-                {{".git", folders}, {".DS_Store", files}, {"Thumbs.db", files}, {"desktop.ini", files}});
+    expectRules(
+        recommendedFilterRules(),
+        {{".git", folders}, {".DS_Store", files}, {"Thumbs.db", files}, {"desktop.ini", files}});
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include <QByteArray>
+#include "data/setup_code.h"
 
 #include <gtest/gtest.h>
 
-#include "data/setup_code.h"
+#include <QByteArray>
+
 #include "setup_test_support.h"
 #include "util/errors.h"
 
@@ -93,7 +94,8 @@ TEST(SetupCodeTest, UnreadablePayloads) {
     std::string padded;  // a payload whose Base64 form ends in "="
     for (std::string text = json;; text += ' ') {
         padded = gzipped(text);
-        if (padded.size() % 3 != 0) break;
+        if (padded.size() % 3 != 0)
+            break;
     }
     const std::string gz = gzipped(json);
     const QByteArray standard = QByteArray::fromStdString(gz).toBase64();
@@ -106,7 +108,8 @@ TEST(SetupCodeTest, UnreadablePayloads) {
         std::string text;
     };
     std::string unpadded = base64Url(padded);
-    while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
+    while (!unpadded.empty() && unpadded.back() == '=')
+        unpadded.pop_back();
     const Case cases[] = {
         {"padded payload", base64Url(padded), "<no error>"},
         {"missing padding", unpadded, kUnreadable},
@@ -169,7 +172,8 @@ TEST(SetupCodeTest, AtMost2000Characters) {
         SetupDocument doc = sampleDocument();
         doc.accounts[1].label = noise(length, 7);
         const std::optional<std::string> code = SetupCode::encode(doc, elevenDigits);
-        if (code && code->size() == 2000) found = doc;
+        if (code && code->size() == 2000)
+            found = doc;
     }
     ASSERT_TRUE(found.has_value());
     const std::string code = *SetupCode::encode(*found, elevenDigits);

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
-
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "setup_test_support.h"
@@ -14,7 +14,9 @@ using Json = nlohmann::ordered_json;
 using test::sampleDocument;
 using test::setupTime;
 
-Json sampleJson() { return Json::parse(sampleDocument().encode()); }
+Json sampleJson() {
+    return Json::parse(sampleDocument().encode());
+}
 
 // The text form of what parse raises, or "<no error>".
 std::string parseError(const std::string& text) {
@@ -57,9 +59,12 @@ TEST(SetupDocumentTest, ReadingErrorsNameTheMemberAndPhrase) {
         {"missing format", [](Json& j) { j.erase("format"); }, F + "format must be a string"},
         {"other format", [](Json& j) { j["format"] = "other"; }, F + "Unsupported setup format"},
         {"not an object", [](Json& j) { j = Json::array(); }, F + "document must be an object"},
-        {"exportedAt number", [](Json& j) { j["exportedAt"] = 5; }, F + "exportedAt must be a string"},
-        {"exportedAt text", [](Json& j) { j["exportedAt"] = "yesterday"; }, F + "Invalid date format"},
-        {"settings missing", [](Json& j) { j.erase("settings"); }, F + "settings must be an object"},
+        {"exportedAt number", [](Json& j) { j["exportedAt"] = 5; },
+         F + "exportedAt must be a string"},
+        {"exportedAt text", [](Json& j) { j["exportedAt"] = "yesterday"; },
+         F + "Invalid date format"},
+        {"settings missing", [](Json& j) { j.erase("settings"); },
+         F + "settings must be an object"},
         {"settings flag", [](Json& j) { j["settings"]["notificationsEnabled"] = "yes"; },
          F + "notificationsEnabled must be a boolean"},
         {"settings theme case", [](Json& j) { j["settings"]["themeMode"] = "Dark"; },
@@ -69,23 +74,27 @@ TEST(SetupDocumentTest, ReadingErrorsNameTheMemberAndPhrase) {
         {"accounts object", [](Json& j) { j["accounts"] = Json::object(); },
          F + "accounts must be an array"},
         {"account element", [](Json& j) { j["accounts"][0] = 5; }, F + "account must be an object"},
-        {"account id", [](Json& j) { j["accounts"][0]["id"] = 5; }, F + "account.id must be a string"},
+        {"account id", [](Json& j) { j["accounts"][0]["id"] = 5; },
+         F + "account.id must be a string"},
         {"account label", [](Json& j) { j["accounts"][1].erase("label"); },
          F + "account.label must be a string"},
-        {"account kind", [](Json& j) { j["accounts"][0]["kind"] = "ftp"; }, F + "account.kind is invalid"},
+        {"account kind", [](Json& j) { j["accounts"][0]["kind"] = "ftp"; },
+         F + "account.kind is invalid"},
         {"account settings", [](Json& j) { j["accounts"][0]["settings"] = Json::array(); },
          F + "account.settings must be an object"},
         {"account setting value", [](Json& j) { j["accounts"][0]["settings"]["port"] = 22; },
          F + "account.settings.port must be a string"},
         {"pairings", [](Json& j) { j.erase("pairings"); }, F + "pairings must be an array"},
-        {"pairing element", [](Json& j) { j["pairings"][1] = "x"; }, F + "pairing must be an object"},
+        {"pairing element", [](Json& j) { j["pairings"][1] = "x"; },
+         F + "pairing must be an object"},
         {"pairing direction type", [](Json& j) { j["pairings"][0]["direction"] = 1; },
          F + "pairing.direction must be a string"},
         {"schedule case", [](Json& j) { j["pairings"][0]["scheduleKind"] = "Manual"; },
          F + "pairing.scheduleKind is invalid"},
         {"interval fraction", [](Json& j) { j["pairings"][0]["intervalMinutes"] = 1.5; },
          F + "pairing.intervalMinutes must be an integer"},
-        {"paused", [](Json& j) { j["pairings"][0]["paused"] = 0; }, F + "pairing.paused must be a boolean"},
+        {"paused", [](Json& j) { j["pairings"][0]["paused"] = 0; },
+         F + "pairing.paused must be a boolean"},
         {"concurrency", [](Json& j) { j["pairings"][0]["concurrency"] = "4"; },
          F + "pairing.concurrency must be an integer"},
         {"filters object", [](Json& j) { j["pairings"][0]["filters"] = Json::object(); },
@@ -195,8 +204,8 @@ TEST(SetupDocumentTest, GlobSyntaxErrorsPassUnchanged) {
 TEST(SetupDocumentTest, TwoMebibytesAreReadOneByteMoreIsNot) {
     const std::string compact = sampleDocument().encode();
     const std::size_t limit = 2'097'152;
-    std::string text = compact.substr(0, compact.size() - 1) +
-                       std::string(limit - compact.size(), ' ') + "}";
+    std::string text =
+        compact.substr(0, compact.size() - 1) + std::string(limit - compact.size(), ' ') + "}";
     ASSERT_EQ(text.size(), limit);
     EXPECT_EQ(parseError(text), "<no error>");
     text.insert(text.size() - 1, " ");
@@ -210,7 +219,8 @@ TEST(SetupDocumentTest, ItemLimits) {
     doc.accounts.clear();
     for (int i = 0; i < 101; ++i) {
         // Ids clash on purpose: the limit is checked before any id.
-        doc.accounts.push_back(Account{.id = "a", .label = "A", .kind = ProviderKind::s3, .settings = {}});
+        doc.accounts.push_back(
+            Account{.id = "a", .label = "A", .kind = ProviderKind::s3, .settings = {}});
     }
     EXPECT_EQ(validateError(doc), "Invalid argument(s): Setup document exceeds item limits");
     doc.accounts.resize(1);
@@ -261,11 +271,18 @@ TEST(SetupDocumentTest, Version1Accounts) {
         std::map<std::string, std::string> settings;
     };
     const Case cases[] = {
-        {Json::parse(R"({"id":"a","label":"L","endpoint":"s3.example","useSsl":true,"region":"eu","bucket":"b"})"),
+        {Json::parse(
+             R"({"id":"a","label":"L","endpoint":"s3.example","useSsl":true,"region":"eu","bucket":"b"})"),
          {{"endpoint", "s3.example"}, {"useSsl", "true"}, {"region", "eu"}, {"bucket", "b"}}},
-        {Json::parse(R"({"id":"a","label":"L","endpoint":"e","port":9000,"useSsl":false,"region":"","bucket":"b","kind":"webdav"})"),
-         {{"endpoint", "e"}, {"port", "9000"}, {"useSsl", "false"}, {"region", ""}, {"bucket", "b"}}},
-        {Json::parse(R"({"id":"a","label":"L","endpoint":"e","port":null,"useSsl":true,"region":"r","bucket":"b"})"),
+        {Json::parse(
+             R"({"id":"a","label":"L","endpoint":"e","port":9000,"useSsl":false,"region":"","bucket":"b","kind":"webdav"})"),
+         {{"endpoint", "e"},
+          {"port", "9000"},
+          {"useSsl", "false"},
+          {"region", ""},
+          {"bucket", "b"}}},
+        {Json::parse(
+             R"({"id":"a","label":"L","endpoint":"e","port":null,"useSsl":true,"region":"r","bucket":"b"})"),
          {{"endpoint", "e"}, {"useSsl", "true"}, {"region", "r"}, {"bucket", "b"}}},
     };
     for (const Case& c : cases) {
@@ -281,7 +298,8 @@ TEST(SetupDocumentTest, Version1Accounts) {
     }
     Json json = sampleJson();
     json["version"] = 1;
-    json["accounts"] = Json::parse(R"([{"id":"a","label":"L","endpoint":"e","port":"443","useSsl":true,"region":"r","bucket":"b"}])");
+    json["accounts"] = Json::parse(
+        R"([{"id":"a","label":"L","endpoint":"e","port":"443","useSsl":true,"region":"r","bucket":"b"}])");
     EXPECT_EQ(parseError(json.dump()), "FormatException: account.port must be an integer");
     json["accounts"][0]["port"] = 443;
     json["accounts"][0].erase("useSsl");
@@ -359,12 +377,13 @@ TEST(SetupDocumentTest, RoundTripsFieldByField) {
 TEST(SetupDocumentTest, WrittenLayout) {
     SetupDocument doc;
     doc.exportedAt = setupTime(1'714'555'800'250'000);
-    doc.accounts = {Account{.id = "a", .label = "A", .kind = ProviderKind::sftp,
-                            .settings = {{"host", "h"}}}};
-    EXPECT_EQ(doc.encode(),
-              R"({"format":"wendlemark-setup","version":2,"exportedAt":"2024-05-01T09:30:00.250Z",)"
-              R"("settings":{},"accounts":[{"id":"a","label":"A","kind":"sftp","settings":{"host":"h"}}],)"
-              R"("pairings":[]})");
+    doc.accounts = {
+        Account{.id = "a", .label = "A", .kind = ProviderKind::sftp, .settings = {{"host", "h"}}}};
+    EXPECT_EQ(
+        doc.encode(),
+        R"({"format":"wendlemark-setup","version":2,"exportedAt":"2024-05-01T09:30:00.250Z",)"
+        R"("settings":{},"accounts":[{"id":"a","label":"A","kind":"sftp","settings":{"host":"h"}}],)"
+        R"("pairings":[]})");
     EXPECT_EQ(doc.encodeIndented(),
               "{\n"
               "  \"format\": \"wendlemark-setup\",\n"
@@ -386,10 +405,11 @@ TEST(SetupDocumentTest, WrittenLayout) {
 
     const Json pairing = Json::parse(sampleDocument().encode())["pairings"][0];
     std::vector<std::string> keys;
-    for (const auto& [key, value] : pairing.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "localPath", "accountId", "remotePrefix",
-                                              "direction", "scheduleKind", "intervalMinutes", "paused",
-                                              "concurrency", "filters"}));
+    for (const auto& [key, value] : pairing.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "id", "name", "localPath", "accountId", "remotePrefix", "direction",
+                        "scheduleKind", "intervalMinutes", "paused", "concurrency", "filters"}));
     EXPECT_EQ(pairing["filters"][0].dump(),
               R"({"id":"r-1","position":0,"action":"exclude","target":"folders","pattern":".git",)"
               R"("enabled":true,"minSizeBytes":null,"maxSizeBytes":null,"modifiedAfterMs":null,)"

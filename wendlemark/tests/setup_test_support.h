@@ -78,7 +78,8 @@ inline std::string gzipped(const std::string& data) {
     zs.avail_in = static_cast<uInt>(data.size());
     zs.next_out = reinterpret_cast<Bytef*>(out.data());
     zs.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&zs, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+    if (deflate(&zs, Z_FINISH) != Z_STREAM_END)
+        throw std::runtime_error("deflate");
     out.resize(zs.total_out);
     deflateEnd(&zs);
     return out;
