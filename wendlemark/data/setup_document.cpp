@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 
 #include "util/errors.h"
@@ -93,30 +92,135 @@ std::string formatSetupTime(SetupTime time) {
     return text + "Z";
 }
 
-SetupTime parseSetupTime(std::string_view text) {
-    // Extended or basic ISO 8601; the zone is allowed only after a time.
-    static const std::regex pattern(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)");
-    std::match_results<std::string_view::const_iterator> m;
-    if (!std::regex_match(text.begin(), text.end(), m, pattern))
-        invalidDate();
-    auto number = [&](int group) -> std::int64_t {
-        return m[group].matched ? std::stoll(m[group].str()) : 0;
-    };
-    std::int64_t year = number(1);
-    std::int64_t month = number(2);
-    const std::int64_t day = number(3);
-    const std::int64_t hour = number(4);
-    std::int64_t minute = number(5);
-    const std::int64_t second = number(6);
-    std::int64_t fraction = 0;  // microseconds: the first six digits, the rest dropped
-    if (m[7].matched) {
-        const std::string digits = m[7].str();
-        for (std::size_t i = 0; i < 6; ++i) {
-            fraction = fraction * 10 + (i < digits.size() ? digits[i] - '0' : 0);
+namespace {
+
+struct DateFields {
+    std::int64_t year = 0;
+    std::int64_t month = 0;
+    std::int64_t day = 0;
+    std::int64_t hour = 0;
+    std::int64_t minute = 0;
+    std::int64_t second = 0;
+    std::int64_t micros = 0;  // the first six fraction digits, the rest dropped
+    bool hasZone = false;
+    std::int64_t offsetMinutes = 0;
+};
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Exactly two digits at s[p]; advances past them.
+bool twoDigits(std::string_view s, std::size_t& p, std::int64_t& out) {
+    if (p + 2 > s.size() || !isDigit(s[p]) || !isDigit(s[p + 1]))
+        return false;
+    out = (s[p] - '0') * 10 + (s[p + 1] - '0');
+    p += 2;
+    return true;
+}
+
+// Everything after the year: "-"? MM "-"? DD, then optionally a time
+// ([ T] hh (":"? mm (":"? ss ([.,] digits)?)?)?) with an optional zone
+// (" "? "Z" | " "? [+-] hh (":"? mm)?), and nothing after it.
+std::optional<DateFields> parseAfterYear(std::string_view s, std::size_t p, std::int64_t year) {
+    const std::size_t n = s.size();
+    DateFields f;
+    f.year = year;
+    if (p < n && s[p] == '-')
+        ++p;
+    if (!twoDigits(s, p, f.month))
+        return std::nullopt;
+    if (p < n && s[p] == '-')
+        ++p;
+    if (!twoDigits(s, p, f.day))
+        return std::nullopt;
+    if (p == n)
+        return f;
+    if (s[p] != ' ' && s[p] != 'T')
+        return std::nullopt;
+    ++p;
+    if (!twoDigits(s, p, f.hour))
+        return std::nullopt;
+
+    std::size_t q = p + (p < n && s[p] == ':' ? 1 : 0);
+    if (twoDigits(s, q, f.minute)) {
+        p = q;
+        q = p + (p < n && s[p] == ':' ? 1 : 0);
+        if (twoDigits(s, q, f.second)) {
+            p = q;
+            if (p + 1 < n && (s[p] == '.' || s[p] == ',') && isDigit(s[p + 1])) {
+                ++p;
+                std::size_t digits = 0;
+                for (; p < n && isDigit(s[p]); ++p, ++digits) {
+                    if (digits < 6)
+                        f.micros = f.micros * 10 + (s[p] - '0');
+                }
+                for (; digits < 6; ++digits)
+                    f.micros *= 10;
+            }
         }
     }
+
+    q = p + (p < n && s[p] == ' ' ? 1 : 0);
+    if (q < n && (s[q] == 'Z' || s[q] == 'z')) {
+        f.hasZone = true;
+        p = q + 1;
+    } else if (q < n && (s[q] == '+' || s[q] == '-')) {
+        const std::int64_t sign = s[q] == '-' ? -1 : 1;
+        std::size_t r = q + 1;
+        std::int64_t hh = 0;
+        std::int64_t mm = 0;
+        if (twoDigits(s, r, hh)) {
+            std::size_t t = r + (r < n && s[r] == ':' ? 1 : 0);
+            if (twoDigits(s, t, mm))
+                r = t;
+            f.hasZone = true;
+            f.offsetMinutes = sign * (hh * 60 + mm);
+            p = r;
+        }
+    }
+    if (p != n)
+        return std::nullopt;
+    return f;
+}
+
+// Extended or basic ISO 8601 with a year of four to six digits; where the
+// year's length is ambiguous (basic form), the longest that fits wins.
+std::optional<DateFields> parseDateFields(std::string_view s) {
+    std::size_t p = 0;
+    std::int64_t sign = 1;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
+        sign = s[p] == '-' ? -1 : 1;
+        ++p;
+    }
+    std::size_t run = 0;
+    while (p + run < s.size() && isDigit(s[p + run]))
+        ++run;
+    for (std::size_t length = 6; length >= 4; --length) {
+        if (run < length)
+            continue;
+        std::int64_t year = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            year = year * 10 + (s[p + i] - '0');
+        if (auto fields = parseAfterYear(s, p + length, sign * year))
+            return fields;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SetupTime parseSetupTime(std::string_view text) {
+    const std::optional<DateFields> parsed = parseDateFields(text);
+    if (!parsed)
+        invalidDate();
+    std::int64_t year = parsed->year;
+    std::int64_t month = parsed->month;
+    const std::int64_t day = parsed->day;
+    const std::int64_t hour = parsed->hour;
+    std::int64_t minute = parsed->minute;
+    const std::int64_t second = parsed->second;
+    const std::int64_t fraction = parsed->micros;
     // Out-of-range fields carry over (month 13 is January of the next year),
     // as the calendar arithmetic of the document's writers does.
     year += floorDiv(month - 1, 12);
@@ -126,11 +230,8 @@ SetupTime parseSetupTime(std::string_view text) {
         invalidDate();
 
     std::int64_t micros = 0;
-    if (m[8].matched) {
-        if (m[9].matched) {
-            const std::int64_t offset = number(10) * 60 + number(11);
-            minute -= m[9].str() == "-" ? -offset : offset;
-        }
+    if (parsed->hasZone) {
+        minute -= parsed->offsetMinutes;
         micros = (((days * 24 + hour) * 60 + minute) * 60 + second) * 1'000'000 + fraction;
     } else {
         std::tm tm{};
