@@ -1,0 +1,139 @@
+// The application database "wendlemark.db": accounts, pairings, their filter
+// rules, the activity log, conflicts and the settings row. AppDatabase is the
+// only code that reads or writes it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/account.h"
+#include "data/app_settings.h"
+#include "data/conflict_resolution.h"
+#include "data/conflict_row.h"
+#include "data/filter_rule_record.h"
+#include "data/pairing.h"
+#include "data/pairing_report.h"
+#include "data/setup_document.h"
+#include "model/sync_report.h"
+#include "util/sqlite.h"
+
+namespace wendlemark {
+
+inline constexpr std::string_view kAppDatabaseFileName = "wendlemark.db";
+
+// The texts of the argument errors the operations raise; callers that show
+// their own message for one match on these.
+namespace app_database_messages {
+inline constexpr std::string_view kIntervalNotPositive = "must be greater than zero";
+inline constexpr std::string_view kConcurrencyInvalid = "must be 1, 2, 4, or 8";
+inline constexpr std::string_view kRulesInvalid =
+    "Filter rule IDs and pairing references must be valid";
+inline constexpr std::string_view kRuleOrderInvalid =
+    "Rule order must contain every pairing rule exactly once";
+}  // namespace app_database_messages
+
+// Owns the open connection. Building one brings the file to the current schema
+// before anything else can read or write; every operation is synchronous and
+// runs on the one connection, on the main thread.
+//
+// Errors: validation failures are ArgumentError raised before any statement
+// runs; SQLite failures are SqliteError (a duplicate id, the concurrency CHECK,
+// NOT NULL), after a rollback where a transaction was open; a stored row that
+// cannot become its record fails the whole read.
+class AppDatabase {
+public:
+    static constexpr int kSchemaVersion = 8;
+
+    // Takes over the connection and migrates it (throws what the migration
+    // raised; the file then stays at the last version reached).
+    explicit AppDatabase(sqlite::Database connection);
+
+    AppDatabase(AppDatabase&&) noexcept = default;
+    AppDatabase& operator=(AppDatabase&&) noexcept = default;
+
+    // One step of the schema history (1 to kSchemaVersion), as the migration
+    // runs it on a file below that version. Public so that files of every
+    // earlier version can be made.
+    static void runMigrationStep(sqlite::Database& connection, int step);
+    static int userVersion(sqlite::Database& connection);
+
+    int userVersion();
+    // Nothing may follow on this object.
+    void close();
+
+    // Accounts, ordered by label (SQLite's byte order).
+    std::vector<Account> listAccounts();
+    void insertAccount(const Account& account);
+    // An id that is not stored changes nothing.
+    void updateAccount(const Account& account);
+    // Only the account row: the caller refuses while pairings use it.
+    void deleteAccount(const std::string& id);
+
+    // Pairings, ordered by name.
+    std::vector<Pairing> listPairings();
+    // Validates, then stores the pairing with the recommended rules in one
+    // transaction.
+    void insertPairing(const Pairing& pairing);
+    // Validates, then updates every field but the id; the rules stay.
+    void updatePairing(const Pairing& pairing);
+    // The pairing with its reports, conflicts and rules, in one transaction.
+    // Its sync index rows are the caller's to clear.
+    void deletePairing(const std::string& id);
+
+    // The pairing's rules in list order (position, then id).
+    std::vector<FilterRuleRecord> listFilterRules(const std::string& pairingId);
+    // Replaces the pairing's whole rule list; ids non-empty and unique, each
+    // record's pairing id the given one and its position its list index.
+    void replaceFilterRules(const std::string& pairingId,
+                            const std::vector<FilterRuleRecord>& records);
+    // New positions 0, 1, ... in the order given, which must hold every
+    // current rule id of the pairing exactly once.
+    void reorderFilterRules(const std::string& pairingId,
+                            const std::vector<std::string>& orderedIds);
+
+    void insertReport(const std::string& pairingId, const SyncReport& report);
+    // Newest first: by start time, then row id, descending.
+    std::vector<SyncReport> listReports(const std::string& pairingId, std::int64_t limit = 50);
+    std::optional<SyncReport> lastReport(const std::string& pairingId);
+    // The 60 newest reports of all pairings, newest first.
+    std::vector<PairingReport> listRecentReports();
+
+    // Records one conflict copy of a run as an open conflict.
+    void insertConflict(const std::string& pairingId, const ConflictRecord& conflict,
+                        std::int64_t createdAtMs);
+    // Pairing id -> number of open conflicts; no entry for a pairing without any.
+    std::map<std::string, std::int64_t> openConflictCounts();
+    // Oldest first.
+    std::vector<ConflictRow> listOpenConflicts(const std::string& pairingId);
+    void resolveConflict(std::int64_t id, ConflictResolution resolution, std::int64_t resolvedAtMs);
+    // Marks every conflict of the map (row id -> resolution applied) resolved
+    // at one time, all or none.
+    void resolveConflicts(const std::map<std::int64_t, ConflictResolution>& resolutions,
+                          std::int64_t resolvedAtMs);
+
+    // The settings row; every default (and nothing written) when there is none.
+    AppSettings loadSettings();
+    // Creates the row on the first save, overwrites all of it afterwards.
+    void saveSettings(const AppSettings& settings);
+
+    // Everything stored, read one table after another (no secret is read).
+    SetupDocument exportSetup(std::chrono::system_clock::time_point now);
+    // Replaces accounts, pairings, rules, reports and conflicts by the
+    // document's in one transaction; every imported pairing is stored paused.
+    // The document's two settings are taken only on an installation without
+    // accounts and pairings; onboarding counts as completed. An invalid
+    // document (ArgumentError) or a failure part-way changes nothing.
+    void replaceSetup(const SetupDocument& document);
+
+private:
+    void migrate();
+
+    sqlite::Database db_;
+};
+
+}  // namespace wendlemark

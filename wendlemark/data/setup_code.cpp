@@ -1,0 +1,198 @@
+#include "data/setup_code.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "util/errors.h"
+#include "util/utf8.h"
+
+namespace wendlemark {
+
+namespace msg = setup_code_messages;
+
+namespace {
+
+// A decoded document may be one byte over the document limit, so that an
+// oversized document still gets the document's own message; a payload that
+// inflates beyond that is refused before it can take more memory.
+constexpr std::size_t kMaxInflated =
+    static_cast<std::size_t>(setup_document_messages::kMaxTextBytes) + 1;
+
+// Dates reach 8,640,000,000,000,000 ms either side of the epoch.
+constexpr std::int64_t kMaxExpiryMs = 8'640'000'000'000'000;
+
+struct Unreadable {};
+
+std::string gzip(std::string_view data) {
+    z_stream zs{};
+    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw StateError("cannot start gzip compression");
+    }
+    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END)
+        throw StateError("gzip compression failed");
+    return out;
+}
+
+// One gzip member and nothing after it, at most kMaxInflated bytes of output.
+std::string gunzip(const std::string& data) {
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+        throw StateError("cannot start gzip decompression");
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    std::array<char, 64 * 1024> chunk{};
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        const std::size_t room = kMaxInflated + 1 - out.size();
+        zs.next_out = reinterpret_cast<Bytef*>(chunk.data());
+        zs.avail_out = static_cast<uInt>(std::min(chunk.size(), room));
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(chunk.data(), std::min(chunk.size(), room) - zs.avail_out);
+        if (out.size() > kMaxInflated)
+            break;
+    }
+    const bool complete = rc == Z_STREAM_END && zs.avail_in == 0 && out.size() <= kMaxInflated;
+    inflateEnd(&zs);
+    if (!complete)
+        throw Unreadable{};
+    return out;
+}
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+std::string base64UrlEncode(std::string_view data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, data.size() - i);
+        std::uint32_t v = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            v = (v << 8) | (j < n ? static_cast<unsigned char>(data[i + j]) : 0u);
+        }
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
+        out += n > 2 ? kAlphabet[v & 63] : '=';
+    }
+    return out;
+}
+
+int base64UrlValue(char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '-')
+        return 62;
+    if (c == '_')
+        return 63;
+    return -1;
+}
+
+// Padded URL-safe Base64 only: a length that is not a multiple of four, a
+// character of another alphabet or a misplaced "=" is refused.
+std::string base64UrlDecode(std::string_view text) {
+    if (text.size() % 4 != 0)
+        throw Unreadable{};
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int pad = 0;
+        if (last && text[i + 3] == '=')
+            pad = text[i + 2] == '=' ? 2 : 1;
+        std::uint32_t v = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const int value =
+                j >= 4 - static_cast<std::size_t>(pad) ? 0 : base64UrlValue(text[i + j]);
+            if (value < 0)
+                throw Unreadable{};
+            v = (v << 6) | static_cast<std::uint32_t>(value);
+        }
+        out += static_cast<char>((v >> 16) & 0xff);
+        if (pad < 2)
+            out += static_cast<char>((v >> 8) & 0xff);
+        if (pad < 1)
+            out += static_cast<char>(v & 0xff);
+    }
+    return out;
+}
+
+[[noreturn]] void fail(std::string_view message) {
+    throw FormatError(std::string(message));
+}
+
+}  // namespace
+
+std::optional<std::string> SetupCode::encode(const SetupDocument& document, Clock::time_point now) {
+    const std::int64_t expiryMs =
+        std::chrono::floor<std::chrono::milliseconds>(now + msg::kValidity)
+            .time_since_epoch()
+            .count();
+    const std::string json = document.encode();
+    std::string text(msg::kTag);
+    text += ':';
+    text += std::to_string(expiryMs);
+    text += ':';
+    text += base64UrlEncode(gzip(json));
+    if (text.size() > msg::kMaxLength)
+        return std::nullopt;
+    return text;
+}
+
+SetupDocument SetupCode::decode(std::string_view text, Clock::time_point now) {
+    const std::size_t first = text.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+    if (second == std::string_view::npos || text.find(':', second + 1) != std::string_view::npos ||
+        text.substr(0, first) != msg::kTag) {
+        fail(msg::kNotASetupCode);
+    }
+    // Decimal digits with an optional minus sign, nothing else.
+    const std::string_view expiryText = text.substr(first + 1, second - first - 1);
+    std::int64_t expiryMs = 0;
+    const auto [end, ec] =
+        std::from_chars(expiryText.data(), expiryText.data() + expiryText.size(), expiryMs);
+    if (ec != std::errc() || end != expiryText.data() + expiryText.size())
+        fail(msg::kNotASetupCode);
+
+    if (expiryMs > kMaxExpiryMs || expiryMs < -kMaxExpiryMs) {
+        throw RangeError(
+            "Invalid value: Not in inclusive range -8640000000000000.."
+            "8640000000000000: " +
+            std::to_string(expiryMs));
+    }
+    // Accepted until, not at, the expiry instant. Compared in whole
+    // milliseconds: the expiry is whole, so it lies after `now` exactly when it
+    // lies after `now` rounded down.
+    const std::int64_t nowMs =
+        std::chrono::floor<std::chrono::milliseconds>(now).time_since_epoch().count();
+    if (expiryMs <= nowMs)
+        fail(msg::kExpired);
+
+    std::string json;
+    try {
+        json = gunzip(base64UrlDecode(text.substr(second + 1)));
+    } catch (const Unreadable&) {
+        fail(msg::kUnreadable);
+    }
+    // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+    if (!utf8::isValid(json))
+        fail(msg::kUnreadable);
+    return SetupDocument::parse(json);
+}
+
+}  // namespace wendlemark
