@@ -196,9 +196,8 @@ TEST(AppLocalizationsTest, PluralMessagesOfTheCatalogues) {
     EXPECT_EQ(en.runsLastThreeDays(0), "none yet");
     EXPECT_EQ(en.conflictsToReview(1), "1 to review");
     EXPECT_EQ(en.accountCount(0), "0 accounts");
-    // Not yet translated into French: the English forms keep the English
-    // rules, so 0 never reads "1 account".
-    EXPECT_EQ(lookupAppLocalizations("fr").accountCount(0), "0 accounts");
+    // French puts 0 in the one category: the form shows the count, never "1".
+    EXPECT_EQ(lookupAppLocalizations("fr").accountCount(0), "0 compte");
 }
 
 TEST(AppLocalizationsTest, EnglishTextsWithTraps) {
