@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/server.h>  // ssh_send_keepalive, which clients may use too
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,7 +166,7 @@ void SftpClient::shutdown(std::chrono::milliseconds grace) {
     {
         std::unique_lock lock(mutex_);
         if (grace.count() > 0) {
-            changed_.wait_for(lock, grace, [&] { return broken_ || orphans_ == 0; });
+            changed_.wait_for(lock, grace, [&] { return broken_ || cleanups_ == 0; });
         }
         stopping_ = true;
     }
@@ -259,12 +262,27 @@ void SftpClient::run() {
                 throw SocketError("Connection to " + endpoint_ + " closed: " + sshError(session));
             }
 
+            // libssh may have taken a window adjustment off the socket while
+            // flushing or reading: then write again at once instead of waiting
+            // for a socket event that already happened.
+            const bool canWrite = !out.empty() && ssh_channel_window_size(channel) > 0;
             const auto untilKeepAlive = std::chrono::duration_cast<std::chrono::milliseconds>(
                 nextKeepAlive - Clock::now());
-            const auto wait = std::clamp(untilKeepAlive, std::chrono::milliseconds(0),
-                                         std::chrono::milliseconds(1000));
+            const auto wait = canWrite ? std::chrono::milliseconds(0)
+                                       : std::clamp(untilKeepAlive, std::chrono::milliseconds(0),
+                                                    std::chrono::milliseconds(1000));
             const bool wantWrite = flushed == SSH_AGAIN;
-            if (connection_->waitSocket(wait, wantWrite, wakeRead_)) {
+#ifdef TCP_QUICKACK
+            // OpenSSH's server leaves Nagle on for non-interactive sessions, so
+            // a second small reply waits for our acknowledgement of the first;
+            // acknowledge at once rather than after the delayed-ACK timer.
+            {
+                const int one = 1;
+                ::setsockopt(ssh_get_fd(session), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+            }
+#endif
+            const bool woke = connection_->waitSocket(wait, wantWrite, wakeRead_);
+            if (woke) {
                 char drain[64];
                 while (::read(wakeRead_, drain, sizeof drain) > 0) {
                 }
@@ -282,24 +300,26 @@ void SftpClient::dispatch(std::string_view message) {
     const std::uint32_t id = reader.u32();
     auto it = pending_.find(id);
     if (it == pending_.end()) return;  // a request given up on
+    if (it->second.writeBytes > 0) {
+        writeBytesInFlight_ -= it->second.writeBytes;
+        it->second.writeBytes = 0;
+        changed_.notify_all();
+    }
     if (it->second.orphan) {
+        if (it->second.cleanup) --cleanups_;
         pending_.erase(it);
-        --orphans_;
         if (static_cast<std::uint8_t>(message[0]) == kHandle) {
             // An open that was given up on succeeded after all: close the handle.
             SftpReader handleReader(message.substr(5));
             SftpPacket close(kClose);
             close.str(handleReader.str());
-            const std::uint32_t closeId = nextId_++;
-            if (nextId_ == 0) nextId_ = 1;
-            Slot& slot = pending_[closeId];
+            Slot& slot = pending_[enqueue(std::move(close), 0)];
             slot.orphan = true;
-            slot.sentAt = Clock::now();
-            ++orphans_;
-            outbound_.push_back(std::move(close).finish(closeId));
+            slot.cleanup = true;
+            ++cleanups_;
             wake();
         }
-        if (orphans_ == 0) changed_.notify_all();
+        if (cleanups_ == 0) changed_.notify_all();
         return;
     }
     it->second.reply.type = static_cast<std::uint8_t>(message[0]);
@@ -308,28 +328,56 @@ void SftpClient::dispatch(std::string_view message) {
     changed_.notify_all();
 }
 
+std::uint32_t SftpClient::enqueue(SftpPacket packet, std::size_t writeBytes) {
+    const std::uint32_t id = nextId_++;
+    if (nextId_ == 0) nextId_ = 1;
+    Slot& slot = pending_[id];
+    slot.sentAt = Clock::now();
+    slot.writeBytes = writeBytes;
+    writeBytesInFlight_ += writeBytes;
+    outbound_.push_back(std::move(packet).finish(id));
+    return id;
+}
+
 std::uint32_t SftpClient::send(SftpPacket packet) {
     std::uint32_t id;
     {
         std::lock_guard lock(mutex_);
         if (broken_) std::rethrow_exception(broken_);
-        id = nextId_++;
-        if (nextId_ == 0) nextId_ = 1;
-        Slot& slot = pending_[id];
-        slot.sentAt = Clock::now();
-        outbound_.push_back(std::move(packet).finish(id));
+        id = enqueue(std::move(packet), 0);
+    }
+    wake();
+    return id;
+}
+
+std::uint32_t SftpClient::sendWrite(SftpPacket packet, std::stop_token stop) {
+    const std::size_t bytes = packet.size();
+    std::uint32_t id;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, stop, [&] {
+            return broken_ || writeBytesInFlight_ == 0 ||
+                   writeBytesInFlight_ + bytes <= kMaxWriteBytesInFlight;
+        });
+        if (broken_) std::rethrow_exception(broken_);
+        if (stop.stop_requested()) throw CancelledError();
+        id = enqueue(std::move(packet), bytes);
     }
     wake();
     return id;
 }
 
 void SftpClient::sendAndForget(SftpPacket packet) {
-    try {
-        const std::uint32_t id = send(std::move(packet));
-        abandon(id);
-    } catch (const SocketError&) {
-        // The connection is gone; so is whatever the request would have cleaned up.
+    {
+        std::lock_guard lock(mutex_);
+        // Without a connection there is nothing left to clean up.
+        if (broken_) return;
+        Slot& slot = pending_[enqueue(std::move(packet), 0)];
+        slot.orphan = true;
+        slot.cleanup = true;
+        ++cleanups_;
     }
+    wake();
 }
 
 void SftpClient::abandon(std::uint32_t id) {
@@ -338,9 +386,8 @@ void SftpClient::abandon(std::uint32_t id) {
     if (it == pending_.end()) return;
     if (it->second.done || broken_) {
         pending_.erase(it);
-    } else if (!it->second.orphan) {
+    } else {
         it->second.orphan = true;
-        ++orphans_;
     }
 }
 
@@ -361,7 +408,6 @@ SftpClient::Reply SftpClient::wait(std::uint32_t id, std::stop_token stop) {
         }
         if (stop.stop_requested()) {
             slot.orphan = true;
-            ++orphans_;
             throw CancelledError();
         }
         const auto deadline = std::max(slot.sentAt, lastReceive_) + timing_.idleTimeout;

@@ -49,9 +49,8 @@ public:
     SftpClient& operator=(const SftpClient&) = delete;
     ~SftpClient();
 
-    // Waits up to `grace` for requests whose replies nobody waits for (closing
-    // handles, removing temporary files), then ends the connection. Every
-    // waiting request fails with SocketError.
+    // Waits up to `grace` for the clean-up requests of sendAndForget(), then
+    // ends the connection. Every waiting request fails with SocketError.
     void shutdown(std::chrono::milliseconds grace);
 
     bool supportsPosixRename() const noexcept { return posixRename_; }
@@ -61,6 +60,12 @@ public:
     // Queues a request and answers its id. Throws SocketError once the
     // connection is broken or shut down.
     std::uint32_t send(SftpPacket packet);
+    // send() for a write: first waits (CancelledError on stop) while the
+    // writes of all transfers on this connection already in flight reach
+    // kMaxWriteBytesInFlight. OpenSSH's sshd slows down sharply when many MiB
+    // of writes queue up in it: it copies its whole buffer for every packet.
+    std::uint32_t sendWrite(SftpPacket packet, std::stop_token stop);
+    static constexpr std::size_t kMaxWriteBytesInFlight = 1024 * 1024;
     // Waits for the reply of a request sent with send(). Throws SocketError
     // (connection broken, or no progress for the idle time-out) and
     // CancelledError (the request is then abandoned).
@@ -68,7 +73,8 @@ public:
     // The reply will not be waited for.
     void abandon(std::uint32_t id);
     Reply call(SftpPacket packet, std::stop_token stop);
-    // A request whose reply does not matter; shutdown() gives it a moment.
+    // A clean-up request whose reply does not matter (closing a handle,
+    // removing a temporary file); shutdown() gives it a moment.
     void sendAndForget(SftpPacket packet);
 
     // Typed requests; a status reply other than success throws SftpStatusError
@@ -93,7 +99,9 @@ public:
 private:
     struct Slot {
         bool done = false;
-        bool orphan = false;
+        bool orphan = false;   // nobody waits for the reply
+        bool cleanup = false;  // ... and shutdown() gives it a moment (counted in cleanups_)
+        std::size_t writeBytes = 0;  // counted in writeBytesInFlight_
         Clock::time_point sentAt;
         Reply reply;
     };
@@ -102,6 +110,7 @@ private:
     void run();
     void dispatch(std::string_view packet);
     void fail(std::exception_ptr error);  // with mutex_ held
+    std::uint32_t enqueue(SftpPacket packet, std::size_t writeBytes);  // with mutex_ held
     void wake();
 
     std::unique_ptr<SshConnection> connection_;
@@ -116,7 +125,8 @@ private:
     std::condition_variable_any changed_;
     std::deque<std::string> outbound_;
     std::unordered_map<std::uint32_t, Slot> pending_;
-    std::size_t orphans_ = 0;
+    std::size_t cleanups_ = 0;
+    std::size_t writeBytesInFlight_ = 0;
     std::uint32_t nextId_ = 1;
     Clock::time_point lastReceive_;
     std::exception_ptr broken_;

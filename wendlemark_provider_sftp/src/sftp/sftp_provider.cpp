@@ -364,7 +364,7 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
             const std::size_t n = reader.read(data, kChunk);
             if (n == 0) break;
             write.shrinkData(n);
-            inFlight.push_back(client->send(std::move(write)));
+            inFlight.push_back(client->sendWrite(std::move(write), stop));
             offset += n;
             while (inFlight.size() >= kInFlight) {
                 SftpClient::expectOk(client->wait(inFlight.front(), stop), temp);

@@ -140,20 +140,21 @@ SshPrivateKey SshPrivateKey::decode(const std::string& text,
         throw UnsupportedError(std::string(sftp_error_markers::kUnsupportedKeyType) + label);
     }
     const std::string cleaned = cleanedKeyText(text);
+    const bool encrypted = looksEncrypted(cleaned);
+    if (encrypted && !passphrase) {
+        throw SshAuthError("The private key is encrypted and needs its passphrase");
+    }
     ssh_key key = nullptr;
+    // Never a null passphrase: OpenSSL would then ask for one on the terminal.
     const int rc = ssh_pki_import_privkey_base64(cleaned.c_str(),
-                                                 passphrase ? passphrase->c_str() : nullptr,
-                                                 nullptr, nullptr, &key);
+                                                 passphrase ? passphrase->c_str() : "", nullptr,
+                                                 nullptr, &key);
     if (rc != SSH_OK || key == nullptr) {
         if (key != nullptr) ssh_key_free(key);
         if (label.empty()) {
             throw SshAuthError("The private key is not a key text (no \"-----BEGIN\" line)");
         }
-        if (looksEncrypted(cleaned)) {
-            throw SshAuthError(passphrase
-                                   ? "The private key cannot be decrypted: wrong passphrase"
-                                   : "The private key is encrypted and needs its passphrase");
-        }
+        if (encrypted) throw SshAuthError("The private key cannot be decrypted: wrong passphrase");
         throw SshAuthError("The private key cannot be decoded");
     }
     return SshPrivateKey(key);
