@@ -1,8 +1,9 @@
+#include "sftp/known_hosts_store.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "sftp/known_hosts_store.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 
@@ -15,7 +16,8 @@ using testkit::writeFile;
 
 std::vector<std::string> namesIn(const fs::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     return names;
 }
 

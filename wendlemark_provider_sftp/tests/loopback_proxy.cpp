@@ -41,7 +41,8 @@ LoopbackProxy::LoopbackProxy(int targetPort, Mode mode) : targetPort_(targetPort
     ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
     int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) throw std::runtime_error("proxy: pipe");
+    if (::pipe2(p, O_CLOEXEC) != 0)
+        throw std::runtime_error("proxy: pipe");
     stopRead_ = p[0];
     stopWrite_ = p[1];
     acceptor_ = std::thread([this] { acceptLoop(); });
@@ -51,8 +52,10 @@ LoopbackProxy::~LoopbackProxy() {
     const char byte = 1;
     [[maybe_unused]] auto n = ::write(stopWrite_, &byte, 1);
     acceptor_.join();
-    for (auto& t : threads_) t.join();
-    for (int fd : fds_) ::close(fd);
+    for (auto& t : threads_)
+        t.join();
+    for (int fd : fds_)
+        ::close(fd);
     ::close(listen_);
     ::close(stopRead_);
     ::close(stopWrite_);
@@ -62,14 +65,18 @@ void LoopbackProxy::acceptLoop() {
     for (;;) {
         pollfd fds[2] = {{listen_, POLLIN, 0}, {stopRead_, POLLIN, 0}};
         ::poll(fds, 2, -1);
-        if (fds[1].revents) return;
+        if (fds[1].revents)
+            return;
         const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
+        if (client < 0)
+            continue;
         std::lock_guard lock(mutex_);
         fds_.push_back(client);
-        if (mode_ == Mode::blackhole) continue;
+        if (mode_ == Mode::blackhole)
+            continue;
         const int server = connectLoopback(targetPort_);
-        if (server < 0) continue;
+        if (server < 0)
+            continue;
         fds_.push_back(server);
         threads_.emplace_back([this, client, server] { relay(client, server); });
     }
@@ -80,15 +87,19 @@ void LoopbackProxy::relay(int client, int server) {
     for (;;) {
         if (stalled_) {
             pollfd stop{stopRead_, POLLIN, 0};
-            if (::poll(&stop, 1, 20) > 0) return;
+            if (::poll(&stop, 1, 20) > 0)
+                return;
             continue;
         }
         pollfd fds[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {stopRead_, POLLIN, 0}};
         ::poll(fds, 3, 20);
-        if (fds[2].revents) return;
-        if (stalled_) continue;
+        if (fds[2].revents)
+            return;
+        if (stalled_)
+            continue;
         for (int i = 0; i < 2; ++i) {
-            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n <= 0) {
                 ::shutdown(client, SHUT_RDWR);
@@ -99,10 +110,12 @@ void LoopbackProxy::relay(int client, int server) {
             ssize_t done = 0;
             while (done < n) {
                 const ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-                if (w <= 0) return;
+                if (w <= 0)
+                    return;
                 done += w;
             }
-            if (i == 0) toServer_ += static_cast<std::uint64_t>(n);
+            if (i == 0)
+                toServer_ += static_cast<std::uint64_t>(n);
         }
     }
 }

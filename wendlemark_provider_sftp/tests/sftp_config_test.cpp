@@ -1,6 +1,7 @@
+#include "sftp/sftp_config.h"
+
 #include <gtest/gtest.h>
 
-#include "sftp/sftp_config.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -71,7 +72,8 @@ TEST(SftpConfigTest, NeedsAPasswordOrAPrivateKey) {
         SftpConfig{f};
         FAIL() << "built without credentials";
     } catch (const ArgumentError& e) {
-        EXPECT_STREQ(e.what(), "Invalid argument(s): SFTP needs either a password or a private key");
+        EXPECT_STREQ(e.what(),
+                     "Invalid argument(s): SFTP needs either a password or a private key");
     }
     // An empty text is no credential either.
     f.password = "";

@@ -22,10 +22,10 @@ namespace wendlemark {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::readFile;
-using testkit::writeFile;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using testkit::readFile;
+using testkit::writeFile;
 
 std::string uniqueName(const std::string& stem) {
     std::random_device rd;
@@ -37,7 +37,8 @@ int countLines(const std::string& file, const std::string& fragment) {
     std::string line;
     int n = 0;
     while (std::getline(in, line)) {
-        if (line.find(fragment) != std::string::npos) ++n;
+        if (line.find(fragment) != std::string::npos)
+            ++n;
     }
     return n;
 }
@@ -45,7 +46,8 @@ int countLines(const std::string& file, const std::string& fragment) {
 // sshd writes its log as it goes, but give it a moment.
 bool logShowsSoon(const std::string& file, const std::string& fragment) {
     for (int i = 0; i < 100; ++i) {
-        if (countLines(file, fragment) > 0) return true;
+        if (countLines(file, fragment) > 0)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -109,9 +111,9 @@ TEST_F(SftpConnectIntegrationTest, EveryKeyFormatLogsInWithoutAPassword) {
         const char* file;
         bool encrypted;
     };
-    for (const Case& c : {Case{"openssh", false}, Case{"openssh_enc", true}, Case{"rsa_pem", false},
-                          Case{"rsa_pem_enc", true}, Case{"ec_pem", false},
-                          Case{"ec_pem_enc", true}}) {
+    for (const Case& c :
+         {Case{"openssh", false}, Case{"openssh_enc", true}, Case{"rsa_pem", false},
+          Case{"rsa_pem_enc", true}, Case{"ec_pem", false}, Case{"ec_pem_enc", true}}) {
         SCOPED_TRACE(c.file);
         auto provider = makeProvider(
             keyOnly(c.file, c.encrypted ? std::optional(server->passphrase) : std::nullopt));
@@ -280,6 +282,39 @@ TEST_F(SftpConnectIntegrationTest, UnreachableServerIsATransientNetworkError) {
             EXPECT_TRUE(provider->isTransientError(e));
         }
     }
+}
+
+}  // namespace
+}  // namespace wendlemark
+
+namespace wendlemark {
+namespace {
+
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+TEST_F(SftpConnectIntegrationTest, ConnectionsLeaveNoDescriptorsBehind) {
+    {
+        auto warm = makeProvider();  // libssh's own one-time set-up
+        warm->testConnection();
+    }
+    const std::size_t before = openDescriptors();
+    for (int i = 0; i < 3; ++i) {
+        auto ok = makeProvider();
+        ok->testConnection();
+        ok->close();
+        ok->testConnection();  // connects afresh after close()
+
+        SftpConfig::Fields wrong = server->fields(folder);
+        wrong.password = "wrong";
+        auto refused = makeProvider(wrong);
+        EXPECT_THROW(refused->testConnection(), SshAuthError);
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 }  // namespace

@@ -22,11 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
 using testkit::randomBytes;
 using testkit::readFile;
 using testkit::writeFile;
-using ::testing::HasSubstr;
-using ::testing::UnorderedElementsAre;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -57,7 +57,8 @@ protected:
 
     std::vector<std::string> listedPaths(SftpProvider& provider) {
         std::vector<std::string> out;
-        for (auto& [path, entry] : listed(provider)) out.push_back(path);
+        for (auto& [path, entry] : listed(provider))
+            out.push_back(path);
         return out;
     }
 
@@ -70,9 +71,11 @@ protected:
             std::error_code ec;
             for (const auto& e : fs::directory_iterator(serverPath(".wendlemark"), ec)) {
                 const std::string name = e.path().filename().string();
-                if (name != "format") names.push_back(name);
+                if (name != "format")
+                    names.push_back(name);
             }
-            if (names.empty() || Clock::now() >= until) return names;
+            if (names.empty() || Clock::now() >= until)
+                return names;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -132,7 +135,8 @@ TEST_F(SftpProviderIntegrationTest, ListsNestedFilesButNoLinksOrSpecialFiles) {
 
     const auto entries = listed(*provider);
     std::vector<std::string> paths;
-    for (auto& [path, e] : entries) paths.push_back(path);
+    for (auto& [path, e] : entries)
+        paths.push_back(path);
     EXPECT_THAT(paths, UnorderedElementsAre("a.txt", "d/b.txt", "d/e/c.txt", ".wendlemark.txt"));
     EXPECT_EQ(entries.at("d/e/c.txt").size, 3);
 }
@@ -184,13 +188,12 @@ TEST_F(SftpProviderIntegrationTest, UploadReplacesAndDownloadIsByteIdentical) {
 
     std::vector<std::size_t> chunks;
     std::string got;
-    provider->openDownload(
-        "data.bin",
-        [&](const char* data, std::size_t n) {
-            chunks.push_back(n);
-            got.append(data, n);
-        },
-        {});
+    provider->openDownload("data.bin",
+                           [&](const char* data, std::size_t n) {
+                               chunks.push_back(n);
+                               got.append(data, n);
+                           },
+                           {});
     EXPECT_EQ(got, second);
     EXPECT_GT(chunks.size(), 1u);  // streamed, not in one piece
 
@@ -259,7 +262,8 @@ TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {
                                          }
                                          told = true;
                                          [[maybe_unused]] auto n = ::write(ready[1], "x", 1);
-                                         for (;;) ::pause();  // until killed, mid-upload
+                                         for (;;)
+                                             ::pause();  // until killed, mid-upload
                                      });
             provider->upload(source, {});
         } catch (...) {
@@ -304,14 +308,17 @@ TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
                                          "new/deeper/f" + std::to_string(i) + ".bin",
                                          static_cast<std::int64_t>(contents[i].size()));
                 results[i] = provider->upload(source, {});
-                if (source.md5() != md5OfFile(files[i].string())) errors[i] = "md5 differs";
+                if (source.md5() != md5OfFile(files[i].string()))
+                    errors[i] = "md5 differs";
             } catch (const std::exception& e) {
                 errors[i] = e.what();
             }
         });
     }
-    for (auto& t : threads) t.join();
-    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(errors[i], "") << "upload " << i;
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(errors[i], "") << "upload " << i;
 
     const auto entries = listed(*provider);
     ASSERT_EQ(entries.size(), static_cast<std::size_t>(kThreads));
@@ -333,7 +340,8 @@ TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     for (int i = 0; i < kThreads; ++i) {
         EXPECT_EQ(errors[i], "");
         EXPECT_TRUE(downloaded[i] == contents[i]) << "download " << i << " differs";
@@ -368,14 +376,14 @@ TEST_F(SftpProviderIntegrationTest, CancelledTransfersStopWithinASecondAndTheCon
 
     std::stop_source uploadStop;
     Clock::time_point requested;
-    HashingFileSource source(file.string(), "big.bin", static_cast<std::int64_t>(content.size()),
-                             [&](std::int64_t bytes) {
-                                 if (bytes >= static_cast<std::int64_t>(kMiB) &&
-                                     !uploadStop.stop_requested()) {
-                                     requested = Clock::now();
-                                     uploadStop.request_stop();
-                                 }
-                             });
+    HashingFileSource source(
+        file.string(), "big.bin", static_cast<std::int64_t>(content.size()),
+        [&](std::int64_t bytes) {
+            if (bytes >= static_cast<std::int64_t>(kMiB) && !uploadStop.stop_requested()) {
+                requested = Clock::now();
+                uploadStop.request_stop();
+            }
+        });
     EXPECT_THROW(provider->upload(source, uploadStop.get_token()), CancelledError);
     EXPECT_LT(Clock::now() - requested, std::chrono::seconds(1));
     EXPECT_FALSE(fs::exists(serverPath("big.bin")));

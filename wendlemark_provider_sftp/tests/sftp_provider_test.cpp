@@ -1,3 +1,5 @@
+#include "sftp/sftp_provider.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_packet.h"
-#include "sftp/sftp_provider.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -79,9 +80,13 @@ TEST(SftpAttributesTest, ReadsOnlyTheFieldsTheFlagsAnnounce) {
         {be32(kAttrSize | kAttrUidGid | kAttrPermissions | kAttrAccessModTime) + sizeField +
              be32(1000) + be32(1000) + be32(0100644) + be32(111) + be32(1700000000),
          12, 0100644, 1700000000, false, true},
-        {be32(kAttrPermissions | kAttrExtended) + be32(040755) + be32(2) + be32(1) + "a" +
-             be32(2) + "bc" + be32(0) + be32(3) + "xyz",
-         {}, 040755, {}, true, false},
+        {be32(kAttrPermissions | kAttrExtended) + be32(040755) + be32(2) + be32(1) + "a" + be32(2) +
+             "bc" + be32(0) + be32(3) + "xyz",
+         {},
+         040755,
+         {},
+         true,
+         false},
         {be32(kAttrPermissions) + be32(0120777), {}, 0120777, {}, false, false},  // a link
         {be32(kAttrPermissions) + be32(010644), {}, 010644, {}, false, false},    // a pipe
     };

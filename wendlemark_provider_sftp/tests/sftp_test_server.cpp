@@ -50,13 +50,15 @@ void SftpIntegrationFixture::SetUp() {
     folder = std::string("t-") + info->test_suite_name() + "-" + info->name() + "-" +
              std::to_string(::getpid()) + "-" + std::to_string(counter++);
     for (char& c : folder) {
-        if (c == '/') c = '_';
+        if (c == '/')
+            c = '_';
     }
     knownHosts = (local.path() / "state" / "known_hosts").string();
 }
 
 void SftpIntegrationFixture::TearDown() {
-    if (!server || folder.empty()) return;
+    if (!server || folder.empty())
+        return;
     std::error_code ec;
     std::filesystem::remove_all(std::filesystem::path(server->basePath) / folder, ec);
 }
@@ -68,21 +70,23 @@ std::unique_ptr<SftpProvider> SftpIntegrationFixture::makeProvider(SftpConfig::F
 
 std::string SftpIntegrationFixture::serverPath(const std::string& relPath) const {
     std::filesystem::path p = std::filesystem::path(server->basePath) / folder;
-    if (!relPath.empty()) p /= relPath;
+    if (!relPath.empty())
+        p /= relPath;
     return p.string();
 }
 
 std::string SftpIntegrationFixture::download(SftpProvider& provider, const std::string& relPath) {
     std::string out;
-    provider.openDownload(
-        relPath, [&](const char* data, std::size_t n) { out.append(data, n); }, {});
+    provider.openDownload(relPath, [&](const char* data, std::size_t n) { out.append(data, n); },
+                          {});
     return out;
 }
 
 std::string randomBytes(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
     std::string out(n, '\0');
-    for (auto& c : out) c = static_cast<char>(random());
+    for (auto& c : out)
+        c = static_cast<char>(random());
     return out;
 }
 

@@ -36,13 +36,13 @@ struct SftpTestServer {
 
 // Skips the test when there is no server, or fails it when
 // WENDLEMARK_REQUIRE_SERVERS=1.
-#define WENDLEMARK_REQUIRE_SFTP_SERVER(server)                                       \
+#define WENDLEMARK_REQUIRE_SFTP_SERVER(server)                                     \
     do {                                                                           \
         if (!(server)) {                                                           \
-            if (::wendlemark::testkit::env("WENDLEMARK_REQUIRE_SERVERS") == "1") {  \
-                FAIL() << "WENDLEMARK_SFTP_* is not set; start the test server";    \
+            if (::wendlemark::testkit::env("WENDLEMARK_REQUIRE_SERVERS") == "1") { \
+                FAIL() << "WENDLEMARK_SFTP_* is not set; start the test server";   \
             }                                                                      \
-            GTEST_SKIP() << "no SFTP test server (WENDLEMARK_SFTP_* not set)";      \
+            GTEST_SKIP() << "no SFTP test server (WENDLEMARK_SFTP_* not set)";     \
         }                                                                          \
     } while (0)
 

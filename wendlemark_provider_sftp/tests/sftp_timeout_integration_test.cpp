@@ -16,8 +16,8 @@ namespace wendlemark {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testkit::LoopbackProxy;
 using ::testing::HasSubstr;
+using testkit::LoopbackProxy;
 
 class SftpTimeoutIntegrationTest : public testkit::SftpIntegrationFixture {
 protected:

@@ -1,9 +1,10 @@
+#include "sftp/ssh_private_key.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <libssh/libssh.h>
 
 #include "sftp/sftp_errors.h"
-#include "sftp/ssh_private_key.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -25,8 +26,10 @@ std::string generatedKey(const char* passphrase) {
 std::string withCrLf(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n') out += "\r\n";
-        else out.push_back(c);
+        if (c == '\n')
+            out += "\r\n";
+        else
+            out.push_back(c);
     }
     return out;
 }
@@ -59,14 +62,15 @@ TEST(SshPrivateKeyTest, ReadsTheLabelOfTheFirstBlock) {
 
 TEST(SshPrivateKeyTest, RefusesOtherBlockTypesWithTheirLabel) {
     for (const std::string label : {"PRIVATE KEY", "ENCRYPTED PRIVATE KEY", "DSA PRIVATE KEY"}) {
-        const std::string text =
-            "-----BEGIN " + label + "-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END " + label +
-            "-----\n";
+        const std::string text = "-----BEGIN " + label +
+                                 "-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END " + label +
+                                 "-----\n";
         try {
             SshPrivateKey::decode(text, std::nullopt);
             FAIL() << label << " was accepted";
         } catch (const UnsupportedError& e) {
-            EXPECT_EQ(std::string(e.what()), "Unsupported operation: Unsupported key type: " + label);
+            EXPECT_EQ(std::string(e.what()),
+                      "Unsupported operation: Unsupported key type: " + label);
         }
     }
 }
@@ -107,9 +111,10 @@ TEST(SshPrivateKeyTest, DamagedOrMissingKeyTextFailsAsAnAuthenticationError) {
     } catch (const SshAuthError& e) {
         EXPECT_THAT(e.what(), HasSubstr("not a key text"));
     }
-    EXPECT_TRUE(SshPrivateKey::looksEncrypted("-----BEGIN RSA PRIVATE KEY-----\n"
-                                              "Proc-Type: 4,ENCRYPTED\n"
-                                              "DEK-Info: AES-128-CBC,0011\n\nMIIE\n"));
+    EXPECT_TRUE(
+        SshPrivateKey::looksEncrypted("-----BEGIN RSA PRIVATE KEY-----\n"
+                                      "Proc-Type: 4,ENCRYPTED\n"
+                                      "DEK-Info: AES-128-CBC,0011\n\nMIIE\n"));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::string sshError(ssh_session session) {
 }
 
 std::string seconds(std::chrono::milliseconds d) {
-    if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+    if (d.count() % 1000 == 0)
+        return std::to_string(d.count() / 1000) + " s";
     return std::to_string(d.count()) + " ms";
 }
 
@@ -46,12 +47,14 @@ public:
 
     // The next complete message (without its length), or false.
     bool next(std::string_view& out) {
-        if (buffer_.size() - pos_ < 4) return compact();
+        if (buffer_.size() - pos_ < 4)
+            return compact();
         const std::uint32_t len = be32(buffer_.data() + pos_);
         if (len == 0 || len > kMaxReplyLength) {
             throw SocketError("Malformed SFTP reply (length " + std::to_string(len) + ")");
         }
-        if (buffer_.size() - pos_ - 4 < len) return compact();
+        if (buffer_.size() - pos_ - 4 < len)
+            return compact();
         out = std::string_view(buffer_).substr(pos_ + 4, len);
         pos_ += 4 + len;
         return true;
@@ -97,8 +100,10 @@ std::unique_ptr<SftpClient> SftpClient::start(std::unique_ptr<SshConnection> con
             throw SocketError("Cannot start SFTP on " + client->endpoint_ + ": " +
                               sshError(session));
         }
-        if (rc > 0) written += static_cast<std::size_t>(rc);
-        if (written < init.size()) conn.waitSocket(attempt.slice(), true);
+        if (rc > 0)
+            written += static_cast<std::size_t>(rc);
+        if (written < init.size())
+            conn.waitSocket(attempt.slice(), true);
     }
 
     Framer framer;
@@ -130,11 +135,13 @@ std::unique_ptr<SftpClient> SftpClient::start(std::unique_ptr<SshConnection> con
     while (!reader.atEnd()) {
         const std::string_view name = reader.str();
         reader.str();
-        if (name == kPosixRename) client->posixRename_ = true;
+        if (name == kPosixRename)
+            client->posixRename_ = true;
     }
 
     int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw SocketError("Cannot create a pipe");
+    if (::pipe(pipeFds) != 0)
+        throw SocketError("Cannot create a pipe");
     for (int fd : pipeFds) {
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -148,8 +155,10 @@ std::unique_ptr<SftpClient> SftpClient::start(std::unique_ptr<SshConnection> con
 
 SftpClient::~SftpClient() {
     shutdown(std::chrono::milliseconds(0));
-    if (wakeRead_ >= 0) ::close(wakeRead_);
-    if (wakeWrite_ >= 0) ::close(wakeWrite_);
+    if (wakeRead_ >= 0)
+        ::close(wakeRead_);
+    if (wakeWrite_ >= 0)
+        ::close(wakeWrite_);
 }
 
 void SftpClient::wake() {
@@ -158,7 +167,8 @@ void SftpClient::wake() {
 }
 
 void SftpClient::fail(std::exception_ptr error) {
-    if (!broken_) broken_ = std::move(error);
+    if (!broken_)
+        broken_ = std::move(error);
     changed_.notify_all();
 }
 
@@ -175,8 +185,8 @@ void SftpClient::shutdown(std::chrono::milliseconds grace) {
         io_.join();
     }
     std::lock_guard lock(mutex_);
-    fail(std::make_exception_ptr(SocketError("The SFTP connection to " + endpoint_ +
-                                             " was closed")));
+    fail(std::make_exception_ptr(
+        SocketError("The SFTP connection to " + endpoint_ + " was closed")));
 }
 
 void SftpClient::run() {
@@ -192,7 +202,8 @@ void SftpClient::run() {
         for (;;) {
             {
                 std::lock_guard lock(mutex_);
-                if (stopping_ || broken_) break;
+                if (stopping_ || broken_)
+                    break;
                 while (!outbound_.empty()) {
                     out.push_back(std::move(outbound_.front()));
                     outbound_.pop_front();
@@ -202,16 +213,18 @@ void SftpClient::run() {
             // Never more than the window: a write beyond it would wait inside libssh.
             while (!out.empty()) {
                 const std::uint32_t window = ssh_channel_window_size(channel);
-                if (window == 0) break;
+                if (window == 0)
+                    break;
                 const std::string& front = out.front();
                 const auto n = static_cast<std::uint32_t>(
                     std::min<std::size_t>(front.size() - outOffset, window));
                 const int rc = ssh_channel_write(channel, front.data() + outOffset, n);
                 if (rc == SSH_ERROR) {
-                    throw SocketError("Connection to " + endpoint_ + " failed: " +
-                                      sshError(session));
+                    throw SocketError("Connection to " + endpoint_ +
+                                      " failed: " + sshError(session));
                 }
-                if (rc <= 0) break;  // a key re-exchange holds writes back
+                if (rc <= 0)
+                    break;  // a key re-exchange holds writes back
                 outOffset += static_cast<std::size_t>(rc);
                 if (outOffset == front.size()) {
                     out.pop_front();
@@ -233,6 +246,7 @@ void SftpClient::run() {
             }
 
             bool received = false;
+            bool ended = false;
             for (;;) {
                 const int n = ssh_channel_read_nonblocking(
                     channel, buffer.data(), static_cast<std::uint32_t>(buffer.size()), 0);
@@ -241,20 +255,24 @@ void SftpClient::run() {
                     received = true;
                     continue;
                 }
-                if (n == 0) break;
-                if (n == SSH_EOF) {
+                if (n == 0)
+                    break;
+                if (n != SSH_EOF) {
                     throw SocketError("Connection to " + endpoint_ +
-                                      " closed: the server ended the SFTP channel");
+                                      " failed: " + sshError(session));
                 }
-                throw SocketError("Connection to " + endpoint_ + " failed: " + sshError(session));
+                ended = true;
+                break;
             }
             if (received) {
+                // Replies that came before the end still count.
                 std::lock_guard lock(mutex_);
                 lastReceive_ = Clock::now();
                 std::string_view message;
-                while (framer.next(message)) dispatch(message);
+                while (framer.next(message))
+                    dispatch(message);
             }
-            if (ssh_channel_is_closed(channel) || ssh_channel_is_eof(channel)) {
+            if (ended || ssh_channel_is_closed(channel) || ssh_channel_is_eof(channel)) {
                 throw SocketError("Connection to " + endpoint_ +
                                   " closed: the server ended the SFTP channel");
             }
@@ -266,8 +284,8 @@ void SftpClient::run() {
             // flushing or reading: then write again at once instead of waiting
             // for a socket event that already happened.
             const bool canWrite = !out.empty() && ssh_channel_window_size(channel) > 0;
-            const auto untilKeepAlive = std::chrono::duration_cast<std::chrono::milliseconds>(
-                nextKeepAlive - Clock::now());
+            const auto untilKeepAlive =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextKeepAlive - Clock::now());
             const auto wait = canWrite ? std::chrono::milliseconds(0)
                                        : std::clamp(untilKeepAlive, std::chrono::milliseconds(0),
                                                     std::chrono::milliseconds(1000));
@@ -299,14 +317,16 @@ void SftpClient::dispatch(std::string_view message) {
     reader.u8();
     const std::uint32_t id = reader.u32();
     auto it = pending_.find(id);
-    if (it == pending_.end()) return;  // a request given up on
+    if (it == pending_.end())
+        return;  // a request given up on
     if (it->second.writeBytes > 0) {
         writeBytesInFlight_ -= it->second.writeBytes;
         it->second.writeBytes = 0;
         changed_.notify_all();
     }
     if (it->second.orphan) {
-        if (it->second.cleanup) --cleanups_;
+        if (it->second.cleanup)
+            --cleanups_;
         pending_.erase(it);
         if (static_cast<std::uint8_t>(message[0]) == kHandle) {
             // An open that was given up on succeeded after all: close the handle.
@@ -319,7 +339,8 @@ void SftpClient::dispatch(std::string_view message) {
             ++cleanups_;
             wake();
         }
-        if (cleanups_ == 0) changed_.notify_all();
+        if (cleanups_ == 0)
+            changed_.notify_all();
         return;
     }
     it->second.reply.type = static_cast<std::uint8_t>(message[0]);
@@ -330,7 +351,8 @@ void SftpClient::dispatch(std::string_view message) {
 
 std::uint32_t SftpClient::enqueue(SftpPacket packet, std::size_t writeBytes) {
     const std::uint32_t id = nextId_++;
-    if (nextId_ == 0) nextId_ = 1;
+    if (nextId_ == 0)
+        nextId_ = 1;
     Slot& slot = pending_[id];
     slot.sentAt = Clock::now();
     slot.writeBytes = writeBytes;
@@ -343,7 +365,8 @@ std::uint32_t SftpClient::send(SftpPacket packet) {
     std::uint32_t id;
     {
         std::lock_guard lock(mutex_);
-        if (broken_) std::rethrow_exception(broken_);
+        if (broken_)
+            std::rethrow_exception(broken_);
         id = enqueue(std::move(packet), 0);
     }
     wake();
@@ -359,8 +382,10 @@ std::uint32_t SftpClient::sendWrite(SftpPacket packet, std::stop_token stop) {
             return broken_ || writeBytesInFlight_ == 0 ||
                    writeBytesInFlight_ + bytes <= kMaxWriteBytesInFlight;
         });
-        if (broken_) std::rethrow_exception(broken_);
-        if (stop.stop_requested()) throw CancelledError();
+        if (broken_)
+            std::rethrow_exception(broken_);
+        if (stop.stop_requested())
+            throw CancelledError();
         id = enqueue(std::move(packet), bytes);
     }
     wake();
@@ -371,7 +396,8 @@ void SftpClient::sendAndForget(SftpPacket packet) {
     {
         std::lock_guard lock(mutex_);
         // Without a connection there is nothing left to clean up.
-        if (broken_) return;
+        if (broken_)
+            return;
         Slot& slot = pending_[enqueue(std::move(packet), 0)];
         slot.orphan = true;
         slot.cleanup = true;
@@ -383,7 +409,8 @@ void SftpClient::sendAndForget(SftpPacket packet) {
 void SftpClient::abandon(std::uint32_t id) {
     std::lock_guard lock(mutex_);
     auto it = pending_.find(id);
-    if (it == pending_.end()) return;
+    if (it == pending_.end())
+        return;
     if (it->second.done || broken_) {
         pending_.erase(it);
     } else {
@@ -394,7 +421,8 @@ void SftpClient::abandon(std::uint32_t id) {
 SftpClient::Reply SftpClient::wait(std::uint32_t id, std::stop_token stop) {
     std::unique_lock lock(mutex_);
     auto found = pending_.find(id);
-    if (found == pending_.end()) throw StateError("SFTP request " + std::to_string(id) + " is unknown");
+    if (found == pending_.end())
+        throw StateError("SFTP request " + std::to_string(id) + " is unknown");
     Slot& slot = found->second;  // references survive rehashing
     for (;;) {
         if (slot.done) {
@@ -414,9 +442,9 @@ SftpClient::Reply SftpClient::wait(std::uint32_t id, std::stop_token stop) {
         if (Clock::now() >= deadline) {
             // A server that answers nothing for this long is taken for gone;
             // every other request on the connection fails with it.
-            fail(std::make_exception_ptr(
-                SocketError("Connection to " + endpoint_ + " timed out: no answer for " +
-                            seconds(timing_.idleTimeout))));
+            fail(std::make_exception_ptr(SocketError("Connection to " + endpoint_ +
+                                                     " timed out: no answer for " +
+                                                     seconds(timing_.idleTimeout))));
             continue;
         }
         changed_.wait_until(lock, stop, deadline, [&] { return slot.done || broken_; });
@@ -434,20 +462,23 @@ void SftpClient::expectOk(const Reply& reply, const std::string& path) {
     }
     SftpReader reader(reply.body);
     const std::uint32_t code = reader.u32();
-    if (code == kStatusOk) return;
+    if (code == kStatusOk)
+        return;
     std::string message(reader.atEnd() ? std::string_view() : reader.str());
-    if (message.empty()) message = statusName(code);
+    if (message.empty())
+        message = statusName(code);
     throw SftpStatusError(code, message, path);
 }
 
 void SftpClient::expectType(const Reply& reply, std::uint8_t type, const std::string& path) {
-    if (reply.type == type) return;
+    if (reply.type == type)
+        return;
     if (reply.type == kStatus) {
         expectOk(reply, path);
         throw SftpStatusError(kStatusOk, "Unexpected success status", path);
     }
-    throw SocketError("Malformed SFTP reply: type " + std::to_string(reply.type) +
-                      " instead of " + std::to_string(type));
+    throw SocketError("Malformed SFTP reply: type " + std::to_string(reply.type) + " instead of " +
+                      std::to_string(type));
 }
 
 SftpAttributes SftpClient::stat(const std::string& path, std::stop_token stop) {
@@ -515,8 +546,7 @@ void SftpClient::rename(const std::string& from, const std::string& to, std::sto
     expectOk(call(std::move(p), stop), to);
 }
 
-void SftpClient::posixRename(const std::string& from, const std::string& to,
-                             std::stop_token stop) {
+void SftpClient::posixRename(const std::string& from, const std::string& to, std::stop_token stop) {
     SftpPacket p(kExtended);
     p.str(kPosixRename).str(from).str(to);
     expectOk(call(std::move(p), stop), to);

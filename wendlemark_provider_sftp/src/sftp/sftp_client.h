@@ -82,8 +82,7 @@ public:
     SftpAttributes stat(const std::string& path, std::stop_token stop);
     std::string open(const std::string& path, std::uint32_t flags, std::stop_token stop);
     std::string openDir(const std::string& path, std::stop_token stop);
-    SftpAttributes fstat(const std::string& handle, const std::string& path,
-                         std::stop_token stop);
+    SftpAttributes fstat(const std::string& handle, const std::string& path, std::stop_token stop);
     void close(const std::string& handle, const std::string& path, std::stop_token stop);
     void closeQuietly(const std::string& handle);
     void mkdir(const std::string& path, std::stop_token stop);
@@ -99,8 +98,8 @@ public:
 private:
     struct Slot {
         bool done = false;
-        bool orphan = false;   // nobody waits for the reply
-        bool cleanup = false;  // ... and shutdown() gives it a moment (counted in cleanups_)
+        bool orphan = false;         // nobody waits for the reply
+        bool cleanup = false;        // ... and shutdown() gives it a moment (counted in cleanups_)
         std::size_t writeBytes = 0;  // counted in writeBytesInFlight_
         Clock::time_point sentAt;
         Reply reply;
@@ -109,7 +108,7 @@ private:
     SftpClient(std::unique_ptr<SshConnection> connection, Timing timing);
     void run();
     void dispatch(std::string_view packet);
-    void fail(std::exception_ptr error);  // with mutex_ held
+    void fail(std::exception_ptr error);                               // with mutex_ held
     std::uint32_t enqueue(SftpPacket packet, std::size_t writeBytes);  // with mutex_ held
     void wake();
 

@@ -13,8 +13,10 @@ std::vector<std::string_view> nonEmptySegments(std::string_view path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) segments.push_back(path.substr(start, end - start));
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            segments.push_back(path.substr(start, end - start));
         start = end + 1;
     }
     return segments;
@@ -23,7 +25,8 @@ std::vector<std::string_view> nonEmptySegments(std::string_view path) {
 std::string joinSegments(const std::vector<std::string_view>& segments) {
     std::string out;
     for (std::string_view s : segments) {
-        if (!out.empty()) out.push_back('/');
+        if (!out.empty())
+            out.push_back('/');
         out.append(s);
     }
     return out;
@@ -34,7 +37,8 @@ bool isBlank(char c) {
 }
 
 std::optional<std::string> givenOrAbsent(std::optional<std::string> value) {
-    if (value && value->empty()) return std::nullopt;
+    if (value && value->empty())
+        return std::nullopt;
     return value;
 }
 
@@ -65,17 +69,23 @@ std::string SftpConfig::normaliseBasePath(const std::string& path) {
 
 std::string SftpConfig::normaliseFolderPrefix(const std::string& prefix) {
     std::string_view view(prefix);
-    while (!view.empty() && isBlank(view.front())) view.remove_prefix(1);
-    while (!view.empty() && isBlank(view.back())) view.remove_suffix(1);
+    while (!view.empty() && isBlank(view.front()))
+        view.remove_prefix(1);
+    while (!view.empty() && isBlank(view.back()))
+        view.remove_suffix(1);
     return joinSegments(nonEmptySegments(view));
 }
 
 std::string SftpConfig::joinPath(const std::string& parent, const std::string& child) {
-    if (child.empty()) return parent;
-    if (parent.empty()) return child;
+    if (child.empty())
+        return parent;
+    if (parent.empty())
+        return child;
     std::string out = parent;
-    if (out.back() == '/') out.pop_back();
-    if (child.front() != '/') out.push_back('/');
+    if (out.back() == '/')
+        out.pop_back();
+    if (child.front() != '/')
+        out.push_back('/');
     out += child;
     return out;
 }

@@ -7,7 +7,8 @@ std::string statusText(std::uint32_t code, const std::string& message, const std
     std::string text(sftp_error_markers::kStatusErrorType);
     text += ": ";
     text += message;
-    if (!path.empty()) text += ", path = '" + path + "'";
+    if (!path.empty())
+        text += ", path = '" + path + "'";
     text += " (code " + std::to_string(code) + ")";
     return text;
 }

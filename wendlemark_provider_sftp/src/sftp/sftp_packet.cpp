@@ -16,17 +16,28 @@ void putU32(char* p, std::uint32_t v) {
 
 std::string sftp_protocol::statusName(std::uint32_t code) {
     switch (code) {
-        case 0: return "Success";
-        case 1: return "End of file";
-        case 2: return "No such file";
-        case 3: return "Permission denied";
-        case 4: return "Failure";
-        case 5: return "Bad message";
-        case 6: return "No connection";
-        case 7: return "Connection lost";
-        case 8: return "Operation unsupported";
-        case 11: return "File already exists";
-        default: return "Status " + std::to_string(code);
+        case 0:
+            return "Success";
+        case 1:
+            return "End of file";
+        case 2:
+            return "No such file";
+        case 3:
+            return "Permission denied";
+        case 4:
+            return "Failure";
+        case 5:
+            return "Bad message";
+        case 6:
+            return "No connection";
+        case 7:
+            return "Connection lost";
+        case 8:
+            return "Operation unsupported";
+        case 11:
+            return "File already exists";
+        default:
+            return "Status " + std::to_string(code);
     }
 }
 
@@ -89,13 +100,16 @@ std::string SftpPacket::finish(std::uint32_t id) && {
 }
 
 std::string_view SftpReader::take(std::size_t n) {
-    if (n > data_.size() - pos_) throw SocketError("Malformed SFTP reply (truncated field)");
+    if (n > data_.size() - pos_)
+        throw SocketError("Malformed SFTP reply (truncated field)");
     const std::string_view out = data_.substr(pos_, n);
     pos_ += n;
     return out;
 }
 
-std::uint8_t SftpReader::u8() { return static_cast<std::uint8_t>(take(1)[0]); }
+std::uint8_t SftpReader::u8() {
+    return static_cast<std::uint8_t>(take(1)[0]);
+}
 
 std::uint32_t SftpReader::u32() {
     const auto* p = reinterpret_cast<const unsigned char*>(take(4).data());
@@ -108,17 +122,21 @@ std::uint64_t SftpReader::u64() {
     return (high << 32) | u32();
 }
 
-std::string_view SftpReader::str() { return take(u32()); }
+std::string_view SftpReader::str() {
+    return take(u32());
+}
 
 SftpAttributes SftpReader::attributes() {
     SftpAttributes a;
     const std::uint32_t flags = u32();
-    if (flags & sftp_protocol::kAttrSize) a.size = u64();
+    if (flags & sftp_protocol::kAttrSize)
+        a.size = u64();
     if (flags & sftp_protocol::kAttrUidGid) {
         u32();
         u32();
     }
-    if (flags & sftp_protocol::kAttrPermissions) a.permissions = u32();
+    if (flags & sftp_protocol::kAttrPermissions)
+        a.permissions = u32();
     if (flags & sftp_protocol::kAttrAccessModTime) {
         u32();  // access time
         a.modifiedSeconds = u32();

@@ -49,7 +49,8 @@ std::string temporaryName() {
     }
     static const char* digits = "0123456789abcdef";
     std::string name = "upload-";
-    for (int i = 60; i >= 0; i -= 4) name.push_back(digits[(value >> i) & 0xf]);
+    for (int i = 60; i >= 0; i -= 4)
+        name.push_back(digits[(value >> i) & 0xf]);
     name += ".wendlemark-tmp";
     return name;
 }
@@ -67,7 +68,9 @@ SftpProvider::SftpProvider(SftpConfig config, std::string knownHostsPath)
 SftpProvider::SftpProvider(SftpConfig config, std::string knownHostsPath, Options options)
     : config_(std::move(config)), knownHosts_(std::move(knownHostsPath)), options_(options) {}
 
-SftpProvider::~SftpProvider() { close(); }
+SftpProvider::~SftpProvider() {
+    close();
+}
 
 bool SftpProvider::isTransientError(const std::exception& error) const {
     // Network failures, time-outs and a connection that ended. Status replies,
@@ -97,14 +100,19 @@ std::shared_ptr<SftpClient> SftpProvider::connect(std::stop_token stop) {
 std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (finalError_) std::rethrow_exception(finalError_);
-        if (client_) return client_;
-        if (!connecting_) break;
+        if (finalError_)
+            std::rethrow_exception(finalError_);
+        if (client_)
+            return client_;
+        if (!connecting_)
+            break;
         // Another operation is connecting: share its outcome.
         const std::uint64_t attempt = attempt_;
         changed_.wait(lock, stop, [&] { return !connecting_; });
-        if (stop.stop_requested()) throw CancelledError();
-        if (attempt_ == attempt && attemptError_) std::rethrow_exception(attemptError_);
+        if (stop.stop_requested())
+            throw CancelledError();
+        if (attempt_ == attempt && attemptError_)
+            std::rethrow_exception(attemptError_);
     }
     connecting_ = true;
     ++attempt_;
@@ -138,13 +146,15 @@ std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {
     if (client) {
         client_ = client;
     } else {
-        if (final) finalError_ = error;
+        if (final)
+            finalError_ = error;
         // Waiters of a cancelled attempt try on their own.
         attemptError_ = cancelled ? nullptr : error;
     }
     changed_.notify_all();
     lock.unlock();
-    if (error) std::rethrow_exception(error);
+    if (error)
+        std::rethrow_exception(error);
     return client;
 }
 
@@ -162,7 +172,8 @@ void SftpProvider::close() {
         std::lock_guard lock(dirMutex_);
         knownDirs_.clear();
     }
-    if (client) client->shutdown(kCloseGrace);
+    if (client)
+        client->shutdown(kCloseGrace);
 }
 
 void SftpProvider::rememberDirectory(const std::string& absolutePath) {
@@ -175,13 +186,15 @@ void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolu
     {
         std::lock_guard lock(dirMutex_);
         auto it = knownDirs_.find(absolutePath);
-        if (it != knownDirs_.end() && it->second) return;
+        if (it != knownDirs_.end() && it->second)
+            return;
     }
     std::string path;
     std::size_t start = 0;
     while (start < absolutePath.size()) {
         std::size_t end = absolutePath.find('/', start);
-        if (end == std::string::npos) end = absolutePath.size();
+        if (end == std::string::npos)
+            end = absolutePath.size();
         if (end == start) {
             start = end + 1;
             continue;
@@ -202,14 +215,17 @@ void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolu
                 mine = true;
                 break;
             }
-            if (it->second) break;
+            if (it->second)
+                break;
             dirChanged_.wait(lock, stop, [&] {
                 auto j = knownDirs_.find(path);
                 return j == knownDirs_.end() || j->second;
             });
-            if (stop.stop_requested()) throw CancelledError();
+            if (stop.stop_requested())
+                throw CancelledError();
         }
-        if (!mine) continue;
+        if (!mine)
+            continue;
         lock.unlock();
         try {
             client.mkdir(path, stop);
@@ -236,7 +252,8 @@ void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolu
 void SftpProvider::ensureAncestors(SftpClient& client, const std::string& relPath,
                                    std::stop_token stop) {
     const std::size_t slash = relPath.rfind('/');
-    if (slash == std::string::npos) return;
+    if (slash == std::string::npos)
+        return;
     // Walking the deepest folder covers every cumulative one from the top.
     ensureDirectory(client, config_.absolutePath(relPath.substr(0, slash)), stop);
 }
@@ -263,7 +280,8 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
     std::vector<RemoteEntry> entries;
     std::deque<std::string> queue{std::string()};
     while (!queue.empty()) {
-        if (stop.stop_requested()) throw CancelledError();
+        if (stop.stop_requested())
+            throw CancelledError();
         const std::string folder = std::move(queue.front());
         queue.pop_front();
         const std::string folderPath = config_.absolutePath(folder);
@@ -271,7 +289,8 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
         try {
             handle = client->openDir(folderPath, stop);
         } catch (const SftpStatusError& e) {
-            if (e.code() == kStatusNoSuchFile) continue;  // vanished since it was queued
+            if (e.code() == kStatusNoSuchFile)
+                continue;  // vanished since it was queued
             throw;
         }
         try {
@@ -279,7 +298,8 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
                 SftpPacket readdir(kReaddir);
                 readdir.str(handle);
                 const SftpClient::Reply reply = client->call(std::move(readdir), stop);
-                if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof) break;
+                if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof)
+                    break;
                 SftpClient::expectType(reply, kName, folderPath);
                 SftpReader reader(reply.body);
                 const std::uint32_t count = reader.u32();
@@ -287,12 +307,14 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
                     const std::string name(reader.str());
                     reader.str();  // the long, ls-style form
                     const SftpAttributes attributes = reader.attributes();
-                    if (name == "." || name == "..") continue;
+                    if (name == "." || name == "..")
+                        continue;
                     const std::string relPath = folder.empty() ? name : folder + "/" + name;
                     if (relPath.compare(0, metadataPrefix().size(), metadataPrefix()) == 0) {
                         continue;
                     }
-                    if (!attributes.permissions) continue;
+                    if (!attributes.permissions)
+                        continue;
                     if (attributes.isDirectory()) {
                         rememberDirectory(config_.absolutePath(relPath));
                         queue.push_back(relPath);
@@ -323,18 +345,21 @@ void SftpProvider::replaceFile(SftpClient& client, const std::string& from, cons
     } catch (const SftpStatusError& e) {
         // Plain SFTP version 3 renames refuse an existing target. Only then is
         // the target removed first; any other refusal keeps it.
-        if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists) throw;
+        if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists)
+            throw;
         bool targetIsFile = false;
         try {
             targetIsFile = client.stat(to, stop).isRegularFile();
         } catch (const SftpStatusError&) {
         }
-        if (!targetIsFile) throw;
+        if (!targetIsFile)
+            throw;
     }
     try {
         client.remove(to, stop);
     } catch (const SftpStatusError& e) {
-        if (e.code() != kStatusNoSuchFile) throw;
+        if (e.code() != kStatusNoSuchFile)
+            throw;
     }
     client.rename(from, to, stop);
 }
@@ -357,12 +382,14 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
         auto reader = source.openRead();
         std::uint64_t offset = 0;
         for (;;) {
-            if (stop.stop_requested()) throw CancelledError();
+            if (stop.stop_requested())
+                throw CancelledError();
             SftpPacket write(kWrite);
             write.str(handle).u64(offset);
             char* data = write.reserveData(kChunk);
             const std::size_t n = reader.read(data, kChunk);
-            if (n == 0) break;
+            if (n == 0)
+                break;
             write.shrinkData(n);
             inFlight.push_back(client->sendWrite(std::move(write), stop));
             offset += n;
@@ -371,7 +398,8 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
                 inFlight.pop_front();
             }
         }
-        if (!reader.finished()) reader.finish();
+        if (!reader.finished())
+            reader.finish();
         while (!inFlight.empty()) {
             SftpClient::expectOk(client->wait(inFlight.front(), stop), temp);
             inFlight.pop_front();
@@ -382,8 +410,10 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
         replaceFile(*client, temp, target, stop);
         return entryOf(source.relPath(), attributes);
     } catch (...) {
-        for (std::uint32_t id : inFlight) client->abandon(id);
-        if (handleOpen) client->closeQuietly(handle);
+        for (std::uint32_t id : inFlight)
+            client->abandon(id);
+        if (handleOpen)
+            client->closeQuietly(handle);
         SftpPacket remove(kRemove);
         remove.str(temp);
         client->sendAndForget(std::move(remove));
@@ -404,7 +434,8 @@ void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink
     };
     std::deque<Request> inFlight;
     auto giveUp = [&] {
-        for (const Request& r : inFlight) client->abandon(r.id);
+        for (const Request& r : inFlight)
+            client->abandon(r.id);
         inFlight.clear();
     };
     try {
@@ -418,7 +449,8 @@ void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink
                 inFlight.push_back({client->send(std::move(read)), next, chunk});
                 next += chunk;
             }
-            if (inFlight.empty()) break;
+            if (inFlight.empty())
+                break;
             const Request request = inFlight.front();
             inFlight.pop_front();
             const SftpClient::Reply reply = client->wait(request.id, stop);
@@ -438,7 +470,8 @@ void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink
                 giveUp();
                 continue;
             }
-            if (stop.stop_requested()) throw CancelledError();
+            if (stop.stop_requested())
+                throw CancelledError();
             sink(data.data(), data.size());
             if (data.size() < request.length) {
                 // A short read: the server reads less per request (or the file
@@ -462,7 +495,8 @@ void SftpProvider::deleteFile(const std::string& relPath, std::stop_token stop) 
     try {
         client->remove(config_.absolutePath(relPath), stop);
     } catch (const SftpStatusError& e) {
-        if (e.code() != kStatusNoSuchFile) throw;
+        if (e.code() != kStatusNoSuchFile)
+            throw;
     }
 }
 
@@ -475,7 +509,8 @@ void SftpProvider::testConnection(std::stop_token stop) {
         throw StateError("Cannot open " + config_.basePath() + " on " + config_.host() + ": " +
                          e.message());
     }
-    if (!attributes.isDirectory()) throw StateError(config_.basePath() + " is not a directory");
+    if (!attributes.isDirectory())
+        throw StateError(config_.basePath() + " is not a directory");
 }
 
 }  // namespace wendlemark

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,7 +45,8 @@ bool pollFd(int fd, short events, std::chrono::milliseconds timeout) {
 
 // A TCP connection whose connect can be abandoned; libssh takes over the
 // socket afterwards.
-int connectTcp(const SftpConfig& config, const std::string& endpoint, const ConnectAttempt& attempt) {
+int connectTcp(const SftpConfig& config, const std::string& endpoint,
+               const ConnectAttempt& attempt) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -72,7 +74,8 @@ int connectTcp(const SftpConfig& config, const std::string& endpoint, const Conn
         int rc = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
         if (rc != 0 && errno == EINPROGRESS) {
             try {
-                while (!pollFd(fd, POLLOUT, std::min(attempt.check(), std::chrono::milliseconds(100)))) {
+                while (!pollFd(fd, POLLOUT,
+                               std::min(attempt.check(), std::chrono::milliseconds(100)))) {
                 }
             } catch (...) {
                 ::close(fd);
@@ -103,7 +106,8 @@ std::string sshError(ssh_session session) {
 
 std::string fingerprintOf(ssh_session session) {
     ssh_key key = nullptr;
-    if (ssh_get_server_publickey(session, &key) != SSH_OK) return "(unknown key)";
+    if (ssh_get_server_publickey(session, &key) != SSH_OK)
+        return "(unknown key)";
     unsigned char* hash = nullptr;
     size_t hashLen = 0;
     std::string out = "(unknown key)";
@@ -141,12 +145,16 @@ void verifyHostKey(ssh_session session, const KnownHostsStore& knownHosts,
             throw SshHostKeyError("The host key of " + endpoint + " has changed; it is now " +
                                   fingerprintOf(session) +
                                   ". Refusing to log in. If the change is expected, remove the "
-                                  "old entry from " + knownHosts.path());
+                                  "old entry from " +
+                                  knownHosts.path());
         case SSH_KNOWN_HOSTS_OTHER:
-            throw SshHostKeyError("The host key of " + endpoint + " is of another type than the "
-                                  "trusted one; it is now " + fingerprintOf(session) +
+            throw SshHostKeyError("The host key of " + endpoint +
+                                  " is of another type than the "
+                                  "trusted one; it is now " +
+                                  fingerprintOf(session) +
                                   ". Refusing to log in. If the change is expected, remove the "
-                                  "old entry from " + knownHosts.path());
+                                  "old entry from " +
+                                  knownHosts.path());
         case SSH_KNOWN_HOSTS_ERROR:
         default:
             throw SshHostKeyError("Cannot check the host key of " + endpoint + " against " +
@@ -158,7 +166,8 @@ std::string methodNames(int methods) {
     std::string out;
     auto add = [&](int bit, const char* name) {
         if (methods & bit) {
-            if (!out.empty()) out += ", ";
+            if (!out.empty())
+                out += ", ";
             out += name;
         }
     };
@@ -172,7 +181,8 @@ std::string methodNames(int methods) {
 
 std::string seconds(std::chrono::milliseconds timeout) {
     const auto ms = timeout.count();
-    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    if (ms % 1000 == 0)
+        return std::to_string(ms / 1000) + " s";
     return std::to_string(ms) + " ms";
 }
 
@@ -186,7 +196,8 @@ ConnectAttempt::ConnectAttempt(std::string endpoint, std::chrono::milliseconds t
       cancelled_(std::move(cancelled)) {}
 
 std::chrono::milliseconds ConnectAttempt::check() const {
-    if (cancelled_ && cancelled_()) throw CancelledError();
+    if (cancelled_ && cancelled_())
+        throw CancelledError();
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
     if (left.count() <= 0) {
@@ -229,11 +240,13 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
     const std::string& endpoint = conn->endpoint_;
 
     const int fd = connectTcp(config, endpoint, attempt);
+    conn->fd_ = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        conn->fdInode_ = st.st_ino;
     conn->session_ = ssh_new();
-    if (conn->session_ == nullptr) {
-        ::close(fd);
+    if (conn->session_ == nullptr)
         throw SocketError("Cannot create an SSH session");
-    }
     ssh_session s = conn->session_;
     const int noLog = SSH_LOG_NOLOG;
     const int noConfig = 0;
@@ -242,27 +255,28 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
         std::max<long>(1, static_cast<long>(attempt.timeout().count() / 1000));
     socket_t socketFd = fd;
     if (ssh_options_set(s, SSH_OPTIONS_FD, &socketFd) != SSH_OK) {
-        ::close(fd);
         throw SocketError("Cannot set up the SSH session: " + sshError(s));
     }
-    const bool ok = ssh_options_set(s, SSH_OPTIONS_LOG_VERBOSITY, &noLog) == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &noConfig) == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_HOST, config.host().c_str()) == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_PORT, &port) == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_USER, config.username().c_str()) == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, knownHosts.path().c_str()) ==
-                        SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeoutSeconds) == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_CIPHERS_C_S, kCiphers) == SSH_OK &&
-                    ssh_options_set(s, SSH_OPTIONS_CIPHERS_S_C, kCiphers) == SSH_OK;
-    if (!ok) throw SocketError("Cannot set up the SSH session: " + sshError(s));
+    const bool ok =
+        ssh_options_set(s, SSH_OPTIONS_LOG_VERBOSITY, &noLog) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &noConfig) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_HOST, config.host().c_str()) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_PORT, &port) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_USER, config.username().c_str()) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, knownHosts.path().c_str()) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeoutSeconds) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_CIPHERS_C_S, kCiphers) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_CIPHERS_S_C, kCiphers) == SSH_OK;
+    if (!ok)
+        throw SocketError("Cannot set up the SSH session: " + sshError(s));
     ssh_set_blocking(s, 0);
 
     // Key exchange.
     for (;;) {
         const int rc = ssh_connect(s);
-        if (rc == SSH_OK) break;
+        if (rc == SSH_OK)
+            break;
         if (rc != SSH_AGAIN) {
             throw SocketError("SSH handshake with " + endpoint + " failed: " + sshError(s));
         }
@@ -275,7 +289,8 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
     auto authenticate = [&](const std::function<int()>& call) {
         for (;;) {
             const int rc = call();
-            if (rc != SSH_AUTH_AGAIN) return rc;
+            if (rc != SSH_AUTH_AGAIN)
+                return rc;
             conn->waitSocket(attempt.slice(), false);
         }
     };
@@ -295,7 +310,8 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
             tried = "publickey";
             rc = authenticate([&] { return ssh_userauth_publickey(s, nullptr, key->key()); });
             failOnError(rc);
-            if (rc == SSH_AUTH_PARTIAL) methods = ssh_userauth_list(s, nullptr);
+            if (rc == SSH_AUTH_PARTIAL)
+                methods = ssh_userauth_list(s, nullptr);
         }
         if (rc != SSH_AUTH_SUCCESS && config.password() && (methods & SSH_AUTH_METHOD_PASSWORD)) {
             tried += tried.empty() ? "password" : ", password";
@@ -304,18 +320,20 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
             failOnError(rc);
         }
         if (rc != SSH_AUTH_SUCCESS) {
-            throw SshAuthError("The server " + endpoint + " refused the login of user '" +
-                               config.username() + "' (tried: " +
-                               (tried.empty() ? std::string("nothing it accepts") : tried) +
-                               "; it accepts: " + methodNames(offered) + ")");
+            throw SshAuthError(
+                "The server " + endpoint + " refused the login of user '" + config.username() +
+                "' (tried: " + (tried.empty() ? std::string("nothing it accepts") : tried) +
+                "; it accepts: " + methodNames(offered) + ")");
         }
     }
 
     conn->channel_ = ssh_channel_new(s);
-    if (conn->channel_ == nullptr) throw SocketError("Cannot open an SSH channel: " + sshError(s));
+    if (conn->channel_ == nullptr)
+        throw SocketError("Cannot open an SSH channel: " + sshError(s));
     for (;;) {
         rc = ssh_channel_open_session(conn->channel_);
-        if (rc == SSH_OK) break;
+        if (rc == SSH_OK)
+            break;
         if (rc != SSH_AGAIN) {
             throw SocketError("The server " + endpoint + " refused a channel: " + sshError(s));
         }
@@ -323,10 +341,11 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
     }
     for (;;) {
         rc = ssh_channel_request_subsystem(conn->channel_, "sftp");
-        if (rc == SSH_OK) break;
+        if (rc == SSH_OK)
+            break;
         if (rc != SSH_AGAIN) {
-            throw SocketError("The server " + endpoint + " refused the SFTP subsystem: " +
-                              sshError(s));
+            throw SocketError("The server " + endpoint +
+                              " refused the SFTP subsystem: " + sshError(s));
         }
         conn->waitSocket(attempt.slice(), false);
     }
@@ -342,6 +361,9 @@ SshConnection::~SshConnection() {
         ssh_disconnect(session_);
         ssh_free(session_);
     }
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_ino == fdInode_)
+        ::close(fd_);
 }
 
 }  // namespace wendlemark

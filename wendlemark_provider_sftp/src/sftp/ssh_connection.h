@@ -43,7 +43,6 @@ private:
 
 class SshConnection {
 public:
-
     // Throws SocketError (unreachable, broken, timed out, refused channel),
     // SshHostKeyError (before any credential is sent), SshAuthError,
     // FileSystemError (the known-hosts file), CancelledError.
@@ -73,6 +72,10 @@ private:
     SshConnection() = default;
     ssh_session session_ = nullptr;
     ssh_channel channel_ = nullptr;
+    // The TCP socket handed to libssh, which does not close it; the inode
+    // tells it apart from a later socket that might reuse the number.
+    int fd_ = -1;
+    unsigned long long fdInode_ = 0;
     std::string endpoint_;
 };
 
