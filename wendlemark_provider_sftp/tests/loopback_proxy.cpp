@@ -70,6 +70,7 @@ void LoopbackProxy::acceptLoop() {
         const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
+        ++connections_;
         std::lock_guard lock(mutex_);
         fds_.push_back(client);
         if (mode_ == Mode::blackhole)

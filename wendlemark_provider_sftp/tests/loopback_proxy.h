@@ -26,6 +26,7 @@ public:
     // While stalled, no byte moves in either direction.
     void setStalled(bool stalled) { stalled_ = stalled; }
     std::uint64_t bytesToServer() const noexcept { return toServer_; }
+    int connections() const noexcept { return connections_; }
 
 private:
     void acceptLoop();
@@ -39,6 +40,7 @@ private:
     int stopWrite_ = -1;
     std::atomic<bool> stalled_{false};
     std::atomic<std::uint64_t> toServer_{0};
+    std::atomic<int> connections_{0};
     std::mutex mutex_;
     std::vector<std::thread> threads_;
     std::vector<int> fds_;

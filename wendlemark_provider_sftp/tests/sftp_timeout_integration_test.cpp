@@ -93,6 +93,18 @@ TEST_F(SftpTimeoutIntegrationTest, CancellingAConnectionAttemptReturnsWithinASec
     EXPECT_LT(Clock::now() - requested, std::chrono::seconds(1));
 }
 
+TEST_F(SftpTimeoutIntegrationTest, OverlappingFirstOperationsShareOneConnection) {
+    LoopbackProxy proxy(server->port, LoopbackProxy::Mode::forward);
+    auto provider = makeProvider(through(proxy));
+    std::vector<std::future<std::vector<RemoteEntry>>> listings;
+    for (int i = 0; i < 8; ++i) {
+        listings.push_back(std::async(std::launch::async, [&] { return provider->list({}); }));
+    }
+    for (auto& l : listings)
+        EXPECT_TRUE(l.get().empty());
+    EXPECT_EQ(proxy.connections(), 1);
+}
+
 TEST_F(SftpTimeoutIntegrationTest, KeepAlivesFlowWhileIdleAndTransfersCarryOn) {
     LoopbackProxy proxy(server->port, LoopbackProxy::Mode::forward);
     SftpProvider::Options options;
