@@ -41,7 +41,8 @@ start_server() {
   sftp_retry useradd -M -d "$dir/home" -s /bin/sh "$user" >&2
   register_cleanup "$dir" "for i in 1 2 3 4 5 6 7 8 9 10; do userdel $user && break; sleep 0.3; done"
   chown "$user": "$dir/home"
-  echo "$user:$pass" | sftp_retry chpasswd >&2
+  # Both are hex digits, safe inside the command; a retry needs its own input.
+  sftp_retry sh -c "echo '$user:$pass' | chpasswd" >&2
   cat "$dir"/keys/*.pub > "$dir/auth/$user"
   chmod 644 "$dir/auth/$user"
 
