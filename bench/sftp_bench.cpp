@@ -1,0 +1,300 @@
+// Transfers through the SFTP provider beside OpenSSH's sftp client, both
+// against the test sshd of run-sftp.sh, with the same key, cipher and files.
+// Each figure includes connecting, as the sftp client's does.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "provider/hashing_file_source.h"
+#include "sftp/sftp_provider.h"
+
+namespace fs = std::filesystem;
+using namespace wendlemark;
+
+namespace {
+
+std::string env(const char* name, const char* fallback = nullptr) {
+    const char* v = std::getenv(name);
+    if (v && *v)
+        return v;
+    if (fallback)
+        return fallback;
+    throw std::runtime_error(std::string(name) + " is not set (run bench/run-sftp.sh)");
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Incompressible bytes, quickly.
+void writeRandomFile(const fs::path& path, std::size_t size, std::uint64_t seed) {
+    std::vector<std::uint64_t> block(1 << 17);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (std::size_t done = 0; done < size;) {
+        for (auto& w : block) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            w = x;
+        }
+        const std::size_t n = std::min(size - done, block.size() * sizeof(std::uint64_t));
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        done += n;
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+struct Setup {
+    std::string host, user, basePath, key;
+    int port = 0;
+    fs::path scratch, knownHosts;
+    std::string cipher;
+};
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out.push_back(c);
+    }
+    return out + "'";
+}
+
+// Runs `count` jobs on `threads` threads.
+void runParallel(int threads, std::size_t count, const std::function<void(std::size_t)>& job) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (;;) {
+                const std::size_t i = next++;
+                if (i >= count)
+                    return;
+                try {
+                    job(i);
+                } catch (...) {
+                    std::lock_guard lock(errorMutex);
+                    if (!error)
+                        error = std::current_exception();
+                }
+            }
+        });
+    }
+    for (auto& t : pool)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+std::unique_ptr<SftpProvider> provider(const Setup& s, const std::string& folder) {
+    SftpConfig::Fields f;
+    f.host = s.host;
+    f.port = s.port;
+    f.username = s.user;
+    f.privateKey = readText(s.key);
+    f.basePath = s.basePath;
+    f.folderPrefix = folder;
+    return std::make_unique<SftpProvider>(SftpConfig(std::move(f)), s.knownHosts.string());
+}
+
+double oursUpload(const Setup& s, const std::vector<fs::path>& files, const std::string& folder,
+                  int concurrency) {
+    return bench::timeIt([&] {
+        auto p = provider(s, folder);
+        runParallel(concurrency, files.size(), [&](std::size_t i) {
+            HashingFileSource source(files[i].string(), files[i].filename().string(),
+                                     static_cast<std::int64_t>(fs::file_size(files[i])));
+            p->upload(source, {});
+        });
+        p->close();
+    });
+}
+
+double oursDownload(const Setup& s, const std::vector<fs::path>& files, const std::string& folder,
+                    const fs::path& into, int concurrency) {
+    fs::create_directories(into);
+    return bench::timeIt([&] {
+        auto p = provider(s, folder);
+        runParallel(concurrency, files.size(), [&](std::size_t i) {
+            const fs::path target = into / files[i].filename();
+            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0)
+                throw std::runtime_error("cannot write " + target.string());
+            try {
+                p->openDownload(files[i].filename().string(),
+                                [&](const char* data, std::size_t n) {
+                                    while (n > 0) {
+                                        const ssize_t w = ::write(fd, data, n);
+                                        if (w <= 0)
+                                            throw std::runtime_error("write failed");
+                                        data += w;
+                                        n -= static_cast<std::size_t>(w);
+                                    }
+                                },
+                                {});
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            ::close(fd);
+        });
+        p->close();
+    });
+}
+
+// `sftp -b` with the same key and cipher; `concurrency` clients split the files.
+double baseline(const Setup& s, const std::vector<fs::path>& files, const std::string& folder,
+                const fs::path& into, bool upload, int concurrency) {
+    fs::create_directories(into);
+    // `client + " -b FILE " + destination`: options must come before the destination.
+    const std::string client =
+        "sftp -q -i " + shellQuote(s.key) +
+        " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
+        " -o UserKnownHostsFile=" + shellQuote((s.scratch / "sftp_known_hosts").string()) +
+        " -o Compression=no -o LogLevel=ERROR -c " + s.cipher + " -P " + std::to_string(s.port);
+    const std::string destination = " " + s.user + "@" + s.host;
+    if (upload) {
+        // Not timed: the folder the clients share.
+        const fs::path batch = s.scratch / "batch-mkdir";
+        std::ofstream(batch) << "-mkdir " << s.basePath << "/" << folder << "\n";
+        bench::timeCommand(client + " -b " + shellQuote(batch.string()) + destination +
+                           " >/dev/null 2>&1");
+    }
+    std::string command;
+    for (int c = 0; c < concurrency; ++c) {
+        const fs::path batch = s.scratch / ("batch-" + std::to_string(c));
+        std::ofstream out(batch);
+        for (std::size_t i = static_cast<std::size_t>(c); i < files.size();
+             i += static_cast<std::size_t>(concurrency)) {
+            const std::string remote =
+                s.basePath + "/" + folder + "/" + files[i].filename().string();
+            if (upload) {
+                out << "put " << files[i].string() << " " << remote << "\n";
+            } else {
+                out << "get " << remote << " " << (into / files[i].filename()).string() << "\n";
+            }
+        }
+        out.close();
+        command += client + " -b " + shellQuote(batch.string()) + destination + " >/dev/null & p" +
+                   std::to_string(c) + "=$!; ";
+    }
+    for (int c = 0; c < concurrency; ++c) {
+        command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
+    }
+    return bench::timeCommand("sh -c " + shellQuote(command));
+}
+
+void checkSizes(const std::vector<fs::path>& files, const fs::path& dir) {
+    for (const auto& f : files) {
+        const fs::path copy = dir / f.filename();
+        if (!fs::exists(copy) || fs::file_size(copy) != fs::file_size(f)) {
+            throw std::runtime_error("transfer incomplete: " + copy.string());
+        }
+    }
+}
+
+void clearRemote(const Setup& s, const std::string& folder) {
+    std::error_code ec;
+    fs::remove_all(fs::path(s.basePath) / folder, ec);
+}
+
+}  // namespace
+
+int main() {
+    try {
+        Setup s;
+        s.host = env("WENDLEMARK_SFTP_HOST");
+        s.port = std::stoi(env("WENDLEMARK_SFTP_PORT"));
+        s.user = env("WENDLEMARK_SFTP_USER");
+        s.basePath = env("WENDLEMARK_SFTP_BASE_PATH");
+        s.key = env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh";
+        const int fileCount = std::stoi(env("WENDLEMARK_BENCH_SFTP_FILES", "200"));
+        const std::size_t fileKiB = std::stoul(env("WENDLEMARK_BENCH_SFTP_FILE_KIB", "1024"));
+        const std::size_t bigMiB = std::stoul(env("WENDLEMARK_BENCH_SFTP_BIG_MIB", "256"));
+        const int repeats = std::stoi(env("WENDLEMARK_BENCH_SFTP_REPEATS", "2"));
+
+        s.scratch = fs::path(bench::scratchDir()) / ("sftp-bench-" + std::to_string(::getpid()));
+        fs::create_directories(s.scratch / "small");
+        s.knownHosts = s.scratch / "known_hosts";
+        std::vector<fs::path> small;
+        for (int i = 0; i < fileCount; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "f%04d.bin", i);
+            small.push_back(s.scratch / "small" / name);
+            writeRandomFile(small.back(), fileKiB * 1024, static_cast<std::uint64_t>(i) + 1);
+        }
+        const std::vector<fs::path> big{s.scratch / "big.bin"};
+        writeRandomFile(big[0], bigMiB << 20, 4242);
+
+        {
+            // The cipher our connection negotiates; the baseline is held to it.
+            auto p = provider(s, "bench-probe");
+            p->testConnection();
+            s.cipher = p->cipher();
+            p->close();
+        }
+        std::printf("sftp bench: %d x %zu KiB and 1 x %zu MiB, cipher %s, best of %d\n", fileCount,
+                    fileKiB, bigMiB, s.cipher.c_str(), repeats);
+
+        const std::string smallName =
+            std::to_string(fileCount) + "x" + std::to_string(fileKiB) + "KiB";
+        const std::string bigName = "1x" + std::to_string(bigMiB) + "MiB";
+        const std::vector<std::pair<std::string, const std::vector<fs::path>*>> sets = {
+            {smallName, &small}, {bigName, &big}};
+        for (const auto& [label, files] : sets) {
+            for (int c : {1, 4}) {
+                const std::string tag = label + ".c" + std::to_string(c);
+                const fs::path oursIn = s.scratch / "down-ours";
+                const fs::path theirsIn = s.scratch / "down-sftp";
+                double upOurs = 1e9, upBase = 1e9, downOurs = 1e9, downBase = 1e9;
+                for (int r = 0; r < repeats; ++r) {
+                    clearRemote(s, "bench-ours");
+                    clearRemote(s, "bench-sftp");
+                    upOurs = std::min(upOurs, oursUpload(s, *files, "bench-ours", c));
+                    upBase = std::min(upBase, baseline(s, *files, "bench-sftp", theirsIn, true, c));
+                    fs::remove_all(oursIn);
+                    fs::remove_all(theirsIn);
+                    downOurs = std::min(downOurs, oursDownload(s, *files, "bench-ours", oursIn, c));
+                    downBase =
+                        std::min(downBase, baseline(s, *files, "bench-sftp", theirsIn, false, c));
+                    checkSizes(*files, oursIn);
+                    checkSizes(*files, theirsIn);
+                }
+                if (md5OfFile(((*files)[0]).string()) !=
+                    md5OfFile((oursIn / (*files)[0].filename()).string())) {
+                    throw std::runtime_error("downloaded content differs: " + tag);
+                }
+                bench::report("sftp.upload." + tag, upOurs, upBase, 1.5);
+                bench::report("sftp.download." + tag, downOurs, downBase, 1.5);
+            }
+        }
+        clearRemote(s, "bench-ours");
+        clearRemote(s, "bench-sftp");
+        clearRemote(s, "bench-probe");
+        fs::remove_all(s.scratch);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sftp bench failed: %s\n", e.what());
+        return 1;
+    }
+}

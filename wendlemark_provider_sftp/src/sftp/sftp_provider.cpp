@@ -1,0 +1,516 @@
+#include "sftp/sftp_provider.h"
+
+#include <deque>
+#include <optional>
+#include <random>
+
+#include "sftp/sftp_client.h"
+#include "sftp/sftp_errors.h"
+#include "sftp/sftp_packet.h"
+#include "sftp/ssh_connection.h"
+#include "sftp/ssh_private_key.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+using namespace sftp_protocol;
+
+// Bytes per read or write request, and requests in flight per transfer:
+// 1 MiB in flight keeps a transfer streaming over links with some latency
+// while eight transfers together stay within a few MiB of memory.
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kInFlight = 16;
+
+// How long close() waits for the clean-up of given-up transfers.
+constexpr std::chrono::milliseconds kCloseGrace{2000};
+
+constexpr std::uint32_t kUploadFlags = kOpenWrite | kOpenCreate | kOpenTruncate;
+
+RemoteEntry entryOf(const std::string& relPath, const SftpAttributes& attributes) {
+    RemoteEntry e;
+    e.relPath = relPath;
+    e.size = static_cast<std::int64_t>(attributes.size.value_or(0));
+    if (attributes.modifiedSeconds) {
+        e.modifiedMs = static_cast<std::int64_t>(*attributes.modifiedSeconds) * 1000;
+    }
+    e.versionToken = std::to_string(attributes.size.value_or(0)) + ":" +
+                     std::to_string(attributes.modifiedSeconds.value_or(0));
+    return e;
+}
+
+std::string temporaryName() {
+    static std::mutex m;
+    static std::mt19937_64 random{std::random_device{}()};
+    std::uint64_t value;
+    {
+        std::lock_guard lock(m);
+        value = random();
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string name = "upload-";
+    for (int i = 60; i >= 0; i -= 4)
+        name.push_back(digits[(value >> i) & 0xf]);
+    name += ".wendlemark-tmp";
+    return name;
+}
+
+const std::string& metadataPrefix() {
+    static const std::string prefix = std::string(remote_layout::kMetadataDir) + "/";
+    return prefix;
+}
+
+}  // namespace
+
+SftpProvider::SftpProvider(SftpConfig config, std::string knownHostsPath)
+    : SftpProvider(std::move(config), std::move(knownHostsPath), Options{}) {}
+
+SftpProvider::SftpProvider(SftpConfig config, std::string knownHostsPath, Options options)
+    : config_(std::move(config)), knownHosts_(std::move(knownHostsPath)), options_(options) {}
+
+SftpProvider::~SftpProvider() {
+    close();
+}
+
+bool SftpProvider::isTransientError(const std::exception& error) const {
+    // Network failures, time-outs and a connection that ended. Status replies,
+    // refused credentials and host keys, bad keys and bad settings are not.
+    return dynamic_cast<const SocketError*>(&error) != nullptr;
+}
+
+std::string SftpProvider::cipher() const {
+    std::lock_guard lock(mutex_);
+    return client_ ? client_->cipher() : std::string();
+}
+
+std::shared_ptr<SftpClient> SftpProvider::connect(std::stop_token stop) {
+    ConnectAttempt attempt(SshConnection::endpointOf(config_), options_.connectTimeout,
+                           [this, stop] { return stop.stop_requested() || closing_.load(); });
+    std::optional<SshPrivateKey> key;
+    if (config_.privateKey()) {
+        key.emplace(SshPrivateKey::decode(*config_.privateKey(), config_.privateKeyPassphrase()));
+    }
+    auto connection = SshConnection::open(config_, knownHosts_, key ? &*key : nullptr, attempt);
+    SftpClient::Timing timing;
+    timing.idleTimeout = options_.idleTimeout;
+    timing.keepAliveInterval = options_.keepAliveInterval;
+    return SftpClient::start(std::move(connection), timing, attempt);
+}
+
+std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (finalError_)
+            std::rethrow_exception(finalError_);
+        if (client_)
+            return client_;
+        if (!connecting_)
+            break;
+        // Another operation is connecting: share its outcome.
+        const std::uint64_t attempt = attempt_;
+        changed_.wait(lock, stop, [&] { return !connecting_; });
+        if (stop.stop_requested())
+            throw CancelledError();
+        if (attempt_ == attempt && attemptError_)
+            std::rethrow_exception(attemptError_);
+    }
+    connecting_ = true;
+    ++attempt_;
+    attemptError_ = nullptr;
+    lock.unlock();
+
+    std::shared_ptr<SftpClient> client;
+    std::exception_ptr error;
+    bool final = false;
+    bool cancelled = false;
+    try {
+        client = connect(stop);
+    } catch (const SshAuthError&) {
+        error = std::current_exception();
+        final = true;
+    } catch (const SshHostKeyError&) {
+        error = std::current_exception();
+        final = true;
+    } catch (const UnsupportedError&) {
+        error = std::current_exception();
+        final = true;
+    } catch (const CancelledError&) {
+        error = std::current_exception();
+        cancelled = true;
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    lock.lock();
+    connecting_ = false;
+    if (client) {
+        client_ = client;
+    } else {
+        if (final)
+            finalError_ = error;
+        // Waiters of a cancelled attempt try on their own.
+        attemptError_ = cancelled ? nullptr : error;
+    }
+    changed_.notify_all();
+    lock.unlock();
+    if (error)
+        std::rethrow_exception(error);
+    return client;
+}
+
+void SftpProvider::close() {
+    std::shared_ptr<SftpClient> client;
+    {
+        std::unique_lock lock(mutex_);
+        closing_ = true;
+        changed_.wait(lock, [&] { return !connecting_; });
+        client = std::move(client_);
+        client_.reset();
+        closing_ = false;
+    }
+    {
+        std::lock_guard lock(dirMutex_);
+        knownDirs_.clear();
+    }
+    if (client)
+        client->shutdown(kCloseGrace);
+}
+
+void SftpProvider::rememberDirectory(const std::string& absolutePath) {
+    std::lock_guard lock(dirMutex_);
+    knownDirs_[absolutePath] = true;
+}
+
+void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolutePath,
+                                   std::stop_token stop) {
+    {
+        std::lock_guard lock(dirMutex_);
+        auto it = knownDirs_.find(absolutePath);
+        if (it != knownDirs_.end() && it->second)
+            return;
+    }
+    std::string path;
+    std::size_t start = 0;
+    while (start < absolutePath.size()) {
+        std::size_t end = absolutePath.find('/', start);
+        if (end == std::string::npos)
+            end = absolutePath.size();
+        if (end == start) {
+            start = end + 1;
+            continue;
+        }
+        path += "/";
+        path.append(absolutePath, start, end - start);
+        start = end + 1;
+
+        std::unique_lock lock(dirMutex_);
+        bool mine = false;
+        for (;;) {
+            auto it = knownDirs_.find(path);
+            if (it == knownDirs_.end()) {
+                // Taken into the set before the server confirms it; a second
+                // upload into the same new folder waits below instead of
+                // asking again.
+                knownDirs_.emplace(path, false);
+                mine = true;
+                break;
+            }
+            if (it->second)
+                break;
+            dirChanged_.wait(lock, stop, [&] {
+                auto j = knownDirs_.find(path);
+                return j == knownDirs_.end() || j->second;
+            });
+            if (stop.stop_requested())
+                throw CancelledError();
+        }
+        if (!mine)
+            continue;
+        lock.unlock();
+        try {
+            client.mkdir(path, stop);
+        } catch (const SftpStatusError& e) {
+            // Servers answer an existing directory with "failure" or "already exists".
+            if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists) {
+                lock.lock();
+                knownDirs_.erase(path);
+                dirChanged_.notify_all();
+                throw;
+            }
+        } catch (...) {
+            lock.lock();
+            knownDirs_.erase(path);
+            dirChanged_.notify_all();
+            throw;
+        }
+        lock.lock();
+        knownDirs_[path] = true;
+        dirChanged_.notify_all();
+    }
+}
+
+void SftpProvider::ensureAncestors(SftpClient& client, const std::string& relPath,
+                                   std::stop_token stop) {
+    const std::size_t slash = relPath.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    // Walking the deepest folder covers every cumulative one from the top.
+    ensureDirectory(client, config_.absolutePath(relPath.substr(0, slash)), stop);
+}
+
+void SftpProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
+    auto client = sftp(stop);
+    const std::string rel(remote_layout::kFormatFile);
+    ensureAncestors(*client, rel, stop);
+    const std::string path = config_.absolutePath(rel);
+    const std::string handle = client->open(path, kUploadFlags, stop);
+    try {
+        SftpPacket write(kWrite);
+        write.str(handle).u64(0).str(remote_layout::kFormatContent);
+        SftpClient::expectOk(client->call(std::move(write), stop), path);
+    } catch (...) {
+        client->closeQuietly(handle);
+        throw;
+    }
+    client->close(handle, path, stop);
+}
+
+std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
+    auto client = sftp(stop);
+    std::vector<RemoteEntry> entries;
+    std::deque<std::string> queue{std::string()};
+    while (!queue.empty()) {
+        if (stop.stop_requested())
+            throw CancelledError();
+        const std::string folder = std::move(queue.front());
+        queue.pop_front();
+        const std::string folderPath = config_.absolutePath(folder);
+        std::string handle;
+        try {
+            handle = client->openDir(folderPath, stop);
+        } catch (const SftpStatusError& e) {
+            if (e.code() == kStatusNoSuchFile)
+                continue;  // vanished since it was queued
+            throw;
+        }
+        try {
+            for (;;) {
+                SftpPacket readdir(kReaddir);
+                readdir.str(handle);
+                const SftpClient::Reply reply = client->call(std::move(readdir), stop);
+                if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof)
+                    break;
+                SftpClient::expectType(reply, kName, folderPath);
+                SftpReader reader(reply.body);
+                const std::uint32_t count = reader.u32();
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    const std::string name(reader.str());
+                    reader.str();  // the long, ls-style form
+                    const SftpAttributes attributes = reader.attributes();
+                    if (name == "." || name == "..")
+                        continue;
+                    const std::string relPath = folder.empty() ? name : folder + "/" + name;
+                    if (relPath.compare(0, metadataPrefix().size(), metadataPrefix()) == 0) {
+                        continue;
+                    }
+                    if (!attributes.permissions)
+                        continue;
+                    if (attributes.isDirectory()) {
+                        rememberDirectory(config_.absolutePath(relPath));
+                        queue.push_back(relPath);
+                    } else if (attributes.isRegularFile()) {
+                        entries.push_back(entryOf(relPath, attributes));
+                    }
+                    // Links are not followed; devices, sockets and pipes are no files to sync.
+                }
+            }
+        } catch (...) {
+            client->closeQuietly(handle);
+            throw;
+        }
+        client->closeQuietly(handle);
+    }
+    return entries;
+}
+
+void SftpProvider::replaceFile(SftpClient& client, const std::string& from, const std::string& to,
+                               std::stop_token stop) {
+    if (options_.usePosixRename && client.supportsPosixRename()) {
+        client.posixRename(from, to, stop);
+        return;
+    }
+    try {
+        client.rename(from, to, stop);
+        return;
+    } catch (const SftpStatusError& e) {
+        // Plain SFTP version 3 renames refuse an existing target. Only then is
+        // the target removed first; any other refusal keeps it.
+        if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists)
+            throw;
+        bool targetIsFile = false;
+        try {
+            targetIsFile = client.stat(to, stop).isRegularFile();
+        } catch (const SftpStatusError&) {
+        }
+        if (!targetIsFile)
+            throw;
+    }
+    try {
+        client.remove(to, stop);
+    } catch (const SftpStatusError& e) {
+        if (e.code() != kStatusNoSuchFile)
+            throw;
+    }
+    client.rename(from, to, stop);
+}
+
+RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop) {
+    auto client = sftp(stop);
+    const std::string target = config_.absolutePath(source.relPath());
+    ensureAncestors(*client, source.relPath(), stop);
+    // The bytes go to a temporary file next to the layout marker and replace
+    // the target only once complete, so a failed or killed upload never leaves
+    // a truncated file under the final name.
+    const std::string metadataDir = config_.absolutePath(std::string(remote_layout::kMetadataDir));
+    ensureDirectory(*client, metadataDir, stop);
+    const std::string temp = metadataDir + "/" + temporaryName();
+
+    const std::string handle = client->open(temp, kUploadFlags, stop);
+    bool handleOpen = true;
+    std::deque<std::uint32_t> inFlight;
+    try {
+        auto reader = source.openRead();
+        std::uint64_t offset = 0;
+        for (;;) {
+            if (stop.stop_requested())
+                throw CancelledError();
+            SftpPacket write(kWrite);
+            write.str(handle).u64(offset);
+            char* data = write.reserveData(kChunk);
+            const std::size_t n = reader.read(data, kChunk);
+            if (n == 0)
+                break;
+            write.shrinkData(n);
+            inFlight.push_back(client->sendWrite(std::move(write), stop));
+            offset += n;
+            while (inFlight.size() >= kInFlight) {
+                SftpClient::expectOk(client->wait(inFlight.front(), stop), temp);
+                inFlight.pop_front();
+            }
+        }
+        if (!reader.finished())
+            reader.finish();
+        while (!inFlight.empty()) {
+            SftpClient::expectOk(client->wait(inFlight.front(), stop), temp);
+            inFlight.pop_front();
+        }
+        const SftpAttributes attributes = client->fstat(handle, temp, stop);
+        handleOpen = false;
+        client->close(handle, temp, stop);
+        replaceFile(*client, temp, target, stop);
+        return entryOf(source.relPath(), attributes);
+    } catch (...) {
+        for (std::uint32_t id : inFlight)
+            client->abandon(id);
+        if (handleOpen)
+            client->closeQuietly(handle);
+        SftpPacket remove(kRemove);
+        remove.str(temp);
+        client->sendAndForget(std::move(remove));
+        throw;
+    }
+}
+
+void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink,
+                                std::stop_token stop) {
+    auto client = sftp(stop);
+    const std::string path = config_.absolutePath(relPath);
+    const std::string handle = client->open(path, kOpenRead, stop);
+
+    struct Request {
+        std::uint32_t id;
+        std::uint64_t offset;
+        std::uint32_t length;
+    };
+    std::deque<Request> inFlight;
+    auto giveUp = [&] {
+        for (const Request& r : inFlight)
+            client->abandon(r.id);
+        inFlight.clear();
+    };
+    try {
+        std::uint64_t next = 0;
+        auto chunk = static_cast<std::uint32_t>(kChunk);
+        bool atEnd = false;
+        for (;;) {
+            while (!atEnd && inFlight.size() < kInFlight) {
+                SftpPacket read(kRead);
+                read.str(handle).u64(next).u32(chunk);
+                inFlight.push_back({client->send(std::move(read)), next, chunk});
+                next += chunk;
+            }
+            if (inFlight.empty())
+                break;
+            const Request request = inFlight.front();
+            inFlight.pop_front();
+            const SftpClient::Reply reply = client->wait(request.id, stop);
+            if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof) {
+                atEnd = true;
+                giveUp();
+                continue;
+            }
+            SftpClient::expectType(reply, kData, path);
+            SftpReader reader(reply.body);
+            const std::string_view data = reader.str();
+            if (data.size() > request.length) {
+                throw SocketError("Malformed SFTP reply: more data than asked for");
+            }
+            if (data.empty()) {
+                atEnd = true;
+                giveUp();
+                continue;
+            }
+            if (stop.stop_requested())
+                throw CancelledError();
+            sink(data.data(), data.size());
+            if (data.size() < request.length) {
+                // A short read: the server reads less per request (or the file
+                // ends here). The requests behind it no longer line up; ask again
+                // from here in the size the server gave.
+                giveUp();
+                next = request.offset + data.size();
+                chunk = static_cast<std::uint32_t>(data.size());
+            }
+        }
+    } catch (...) {
+        giveUp();
+        client->closeQuietly(handle);
+        throw;
+    }
+    client->closeQuietly(handle);
+}
+
+void SftpProvider::deleteFile(const std::string& relPath, std::stop_token stop) {
+    auto client = sftp(stop);
+    try {
+        client->remove(config_.absolutePath(relPath), stop);
+    } catch (const SftpStatusError& e) {
+        if (e.code() != kStatusNoSuchFile)
+            throw;
+    }
+}
+
+void SftpProvider::testConnection(std::stop_token stop) {
+    auto client = sftp(stop);
+    SftpAttributes attributes;
+    try {
+        attributes = client->stat(config_.basePath(), stop);
+    } catch (const SftpStatusError& e) {
+        throw StateError("Cannot open " + config_.basePath() + " on " + config_.host() + ": " +
+                         e.message());
+    }
+    if (!attributes.isDirectory())
+        throw StateError(config_.basePath() + " is not a directory");
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,97 @@
+// The remote provider on an SSH server through SFTP. One SSH connection and
+// one SFTP channel per provider, opened on first use and kept until close();
+// transfers from several threads share it.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <unordered_map>
+
+#include "provider/remote_provider.h"
+#include "sftp/known_hosts_store.h"
+#include "sftp/sftp_config.h"
+
+namespace wendlemark {
+
+class SftpClient;
+
+class SftpProvider final : public RemoteProvider {
+public:
+    struct Options {
+        // Connecting (TCP, key exchange, login, channel) gives up after this long.
+        std::chrono::milliseconds connectTimeout{30000};
+        // A request fails as a network error when the server sent nothing for this long.
+        std::chrono::milliseconds idleTimeout{60000};
+        std::chrono::milliseconds keepAliveInterval{10000};
+        // Use the server's posix-rename@openssh.com when it has it; tests turn
+        // it off to exercise the replacement that servers without it need.
+        bool usePosixRename = true;
+    };
+
+    // `knownHostsPath`: the file of trusted host keys; a host met for the
+    // first time is added to it.
+    SftpProvider(SftpConfig config, std::string knownHostsPath);
+    SftpProvider(SftpConfig config, std::string knownHostsPath, Options options);
+    ~SftpProvider() override;
+
+    void ensureLayoutVersion(int version, std::stop_token stop) override;
+    std::vector<RemoteEntry> list(std::stop_token stop) override;
+    ProviderCapabilities capabilities() const override { return {}; }
+    bool isTransientError(const std::exception& error) const override;
+    RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
+    void openDownload(const std::string& relPath, const ByteSink& sink,
+                      std::stop_token stop) override;
+    void deleteFile(const std::string& relPath, std::stop_token stop) override;
+
+    // Connects and checks that the base path is a directory. Throws the
+    // connection's errors unchanged, or StateError
+    // "Cannot open <basePath> on <host>: <server's message>" or
+    // "<basePath> is not a directory".
+    void testConnection(std::stop_token stop = {});
+
+    // Ends the connection and forgets the known directories; the next
+    // operation would connect afresh.
+    void close();
+
+    const SftpConfig& config() const noexcept { return config_; }
+    // The cipher of the open connection; empty when there is none.
+    std::string cipher() const;
+
+private:
+    std::shared_ptr<SftpClient> sftp(std::stop_token stop);
+    std::shared_ptr<SftpClient> connect(std::stop_token stop);
+    void ensureDirectory(SftpClient& client, const std::string& absolutePath, std::stop_token stop);
+    void ensureAncestors(SftpClient& client, const std::string& relPath, std::stop_token stop);
+    void rememberDirectory(const std::string& absolutePath);
+    void replaceFile(SftpClient& client, const std::string& from, const std::string& to,
+                     std::stop_token stop);
+
+    SftpConfig config_;
+    KnownHostsStore knownHosts_;
+    Options options_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::shared_ptr<SftpClient> client_;
+    bool connecting_ = false;
+    std::uint64_t attempt_ = 0;
+    std::exception_ptr attemptError_;  // of attempt number attempt_
+    // Authentication and host-key failures end the provider: logging in again
+    // and again would lock real accounts.
+    std::exception_ptr finalError_;
+    std::atomic<bool> closing_{false};
+
+    // Directories known to exist (true), or whose mkdir is in flight (false).
+    std::mutex dirMutex_;
+    std::condition_variable_any dirChanged_;
+    std::unordered_map<std::string, bool> knownDirs_;
+};
+
+}  // namespace wendlemark

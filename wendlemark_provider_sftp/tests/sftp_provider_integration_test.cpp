@@ -1,0 +1,413 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <stop_token>
+#include <thread>
+
+#include "provider/hashing_file_source.h"
+#include "sftp/sftp_errors.h"
+#include "sftp/sftp_provider.h"
+#include "sftp_test_server.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+using testkit::randomBytes;
+using testkit::readFile;
+using testkit::writeFile;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+class SftpProviderIntegrationTest : public testkit::SftpIntegrationFixture {
+protected:
+    fs::path localFile(const std::string& content) {
+        const auto file = local.path() / ("src-" + std::to_string(counter_++));
+        writeFile(file, content);
+        return file;
+    }
+
+    RemoteEntry uploadText(SftpProvider& provider, const std::string& relPath,
+                           const std::string& content) {
+        const auto file = localFile(content);
+        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        RemoteEntry entry = provider.upload(source, {});
+        EXPECT_EQ(source.md5(), md5OfFile(file.string()));
+        return entry;
+    }
+
+    std::map<std::string, RemoteEntry> listed(SftpProvider& provider) {
+        std::map<std::string, RemoteEntry> out;
+        for (auto& e : provider.list({})) {
+            EXPECT_TRUE(out.emplace(e.relPath, e).second) << "listed twice: " << e.relPath;
+        }
+        return out;
+    }
+
+    std::vector<std::string> listedPaths(SftpProvider& provider) {
+        std::vector<std::string> out;
+        for (auto& [path, entry] : listed(provider))
+            out.push_back(path);
+        return out;
+    }
+
+    // Temporary upload files left in the metadata folder (the clean-up of a
+    // failed upload is not waited for, so give it a moment).
+    std::vector<std::string> leftoverTemporaries(std::chrono::milliseconds patience) {
+        const auto until = Clock::now() + patience;
+        for (;;) {
+            std::vector<std::string> names;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(serverPath(".wendlemark"), ec)) {
+                const std::string name = e.path().filename().string();
+                if (name != "format")
+                    names.push_back(name);
+            }
+            if (names.empty() || Clock::now() >= until)
+                return names;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    int counter_ = 0;
+};
+
+TEST_F(SftpProviderIntegrationTest, UploadReturnsTheTokenOfTheNextListing) {
+    auto provider = makeProvider();
+    const RemoteEntry up = uploadText(*provider, "hello.txt", "hello world!");
+    EXPECT_EQ(up.relPath, "hello.txt");
+    EXPECT_EQ(up.size, 12);
+    ASSERT_TRUE(up.modifiedMs);
+    const std::string token = "12:" + std::to_string(*up.modifiedMs / 1000);
+    EXPECT_EQ(up.versionToken, token);
+    EXPECT_FALSE(up.checksum);
+
+    const auto entries = listed(*provider);
+    ASSERT_EQ(entries.size(), 1u);
+    const RemoteEntry& e = entries.at("hello.txt");
+    EXPECT_EQ(e.size, 12);
+    EXPECT_EQ(e.versionToken, token);
+    EXPECT_EQ(e.modifiedMs, up.modifiedMs);
+    EXPECT_FALSE(e.checksum);
+    EXPECT_EQ(readFile(serverPath("hello.txt")), "hello world!");
+
+    // A fresh provider (a later run) reports the same token.
+    auto later = makeProvider();
+    EXPECT_EQ(listed(*later).at("hello.txt").versionToken, token);
+}
+
+TEST_F(SftpProviderIntegrationTest, LayoutMarkerHoldsOneAndALineFeedAndIsNeverListed) {
+    auto provider = makeProvider();
+    provider->ensureLayoutVersion(1, {});
+    EXPECT_EQ(readFile(serverPath(".wendlemark/format")), "1\n");
+    writeFile(serverPath(".wendlemark/format"), "something longer\n");
+    provider->ensureLayoutVersion(1, {});
+    EXPECT_EQ(readFile(serverPath(".wendlemark/format")), "1\n");
+    EXPECT_EQ(download(*provider, ".wendlemark/format"), "1\n");
+
+    uploadText(*provider, "a.txt", "a");
+    writeFile(serverPath(".wendlemark/inner/deep.txt"), "x");
+    EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("a.txt"));
+}
+
+TEST_F(SftpProviderIntegrationTest, ListsNestedFilesButNoLinksOrSpecialFiles) {
+    auto provider = makeProvider();
+    uploadText(*provider, "a.txt", "a");
+    uploadText(*provider, "d/b.txt", "bb");
+    uploadText(*provider, "d/e/c.txt", "ccc");
+    uploadText(*provider, ".wendlemark.txt", "a name that only begins like the metadata folder");
+    fs::create_directories(serverPath("empty/inner"));
+    fs::create_symlink("a.txt", serverPath("link.txt"));
+    fs::create_directory_symlink("d", serverPath("dirlink"));
+    fs::create_symlink("/etc/passwd", serverPath("d/outside"));
+    ASSERT_EQ(::mkfifo(serverPath("d/pipe").c_str(), 0644), 0);
+
+    const auto entries = listed(*provider);
+    std::vector<std::string> paths;
+    for (auto& [path, e] : entries)
+        paths.push_back(path);
+    EXPECT_THAT(paths, UnorderedElementsAre("a.txt", "d/b.txt", "d/e/c.txt", ".wendlemark.txt"));
+    EXPECT_EQ(entries.at("d/e/c.txt").size, 3);
+}
+
+TEST_F(SftpProviderIntegrationTest, ListingOfAMissingRemoteFolderIsEmpty) {
+    auto provider = makeProvider();
+    EXPECT_TRUE(provider->list({}).empty());
+}
+
+TEST_F(SftpProviderIntegrationTest, UploadCreatesEveryMissingFolderFromTheTop) {
+    ASSERT_FALSE(fs::exists(serverPath("")));
+    auto provider = makeProvider();
+    uploadText(*provider, "a/b/c.txt", "deep");
+    EXPECT_EQ(readFile(serverPath("a/b/c.txt")), "deep");
+    uploadText(*provider, "a/b/d.txt", "sibling");
+
+    // A provider that knows no folder yet meets them all existing.
+    auto later = makeProvider();
+    uploadText(*later, "a/b/e.txt", "again");
+    EXPECT_THAT(listedPaths(*later), UnorderedElementsAre("a/b/c.txt", "a/b/d.txt", "a/b/e.txt"));
+}
+
+TEST_F(SftpProviderIntegrationTest, UploadRefusedByTheServerFailsWithItsStatus) {
+    auto provider = makeProvider();
+    uploadText(*provider, "plain", "a file where a folder is needed");
+    const auto file = localFile("x");
+    HashingFileSource source(file.string(), "plain/child.txt", 1);
+    try {
+        provider->upload(source, {});
+        FAIL() << "uploaded below a file";
+    } catch (const SftpStatusError& e) {
+        EXPECT_FALSE(provider->isTransientError(e));
+        EXPECT_THAT(e.what(), HasSubstr("SftpStatusError: "));
+    }
+    EXPECT_EQ(readFile(serverPath("plain")), "a file where a folder is needed");
+}
+
+TEST_F(SftpProviderIntegrationTest, UploadReplacesAndDownloadIsByteIdentical) {
+    auto provider = makeProvider();
+    const std::string first = randomBytes(3 * kMiB + 17, 1);
+    const RemoteEntry e1 = uploadText(*provider, "data.bin", first);
+    EXPECT_EQ(e1.size, static_cast<std::int64_t>(first.size()));
+    EXPECT_EQ(download(*provider, "data.bin"), first);
+
+    const std::string second = randomBytes(kMiB, 2);
+    const RemoteEntry e2 = uploadText(*provider, "data.bin", second);
+    EXPECT_EQ(e2.size, static_cast<std::int64_t>(second.size()));
+    EXPECT_EQ(readFile(serverPath("data.bin")), second);
+
+    std::vector<std::size_t> chunks;
+    std::string got;
+    provider->openDownload("data.bin",
+                           [&](const char* data, std::size_t n) {
+                               chunks.push_back(n);
+                               got.append(data, n);
+                           },
+                           {});
+    EXPECT_EQ(got, second);
+    EXPECT_GT(chunks.size(), 1u);  // streamed, not in one piece
+
+    const RemoteEntry empty = uploadText(*provider, "empty", "");
+    EXPECT_EQ(empty.size, 0);
+    EXPECT_EQ(empty.versionToken->substr(0, 2), "0:");
+    EXPECT_EQ(download(*provider, "empty"), "");
+    EXPECT_TRUE(leftoverTemporaries(std::chrono::milliseconds(0)).empty());
+}
+
+TEST_F(SftpProviderIntegrationTest, ReplacingWorksWithoutThePosixRenameExtension) {
+    SftpProvider::Options options;
+    options.usePosixRename = false;
+    auto provider = makeProvider(server->fields(folder), options);
+    uploadText(*provider, "f.txt", "one");
+    const RemoteEntry e = uploadText(*provider, "f.txt", "second");
+    EXPECT_EQ(readFile(serverPath("f.txt")), "second");
+    EXPECT_EQ(listed(*provider).at("f.txt").versionToken, e.versionToken);
+}
+
+TEST_F(SftpProviderIntegrationTest, FailedUploadLeavesTheTargetUntouched) {
+    auto provider = makeProvider();
+    uploadText(*provider, "keep.txt", "original");
+
+    // The file turns out shorter than announced: the read fails at its end,
+    // after most bytes were already sent.
+    const std::string content = randomBytes(2 * kMiB, 3);
+    const auto file = localFile(content);
+    HashingFileSource shorter(file.string(), "keep.txt",
+                              static_cast<std::int64_t>(content.size()) + 10);
+    EXPECT_THROW(provider->upload(shorter, {}), FileSystemError);
+    EXPECT_FALSE(shorter.md5());
+    EXPECT_EQ(readFile(serverPath("keep.txt")), "original");
+
+    HashingFileSource longer(file.string(), "keep.txt",
+                             static_cast<std::int64_t>(content.size()) - 10);
+    EXPECT_THROW(provider->upload(longer, {}), FileSystemError);
+    EXPECT_EQ(readFile(serverPath("keep.txt")), "original");
+
+    EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("keep.txt"));
+    EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+}
+
+TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {
+    {
+        auto provider = makeProvider();
+        uploadText(*provider, "big.bin", "original content");
+    }  // no provider thread may be running across fork()
+    const std::string content = randomBytes(32 * kMiB, 4);
+    const auto file = localFile(content);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        try {
+            auto provider = makeProvider();
+            bool told = false;
+            HashingFileSource source(file.string(), "big.bin",
+                                     static_cast<std::int64_t>(content.size()),
+                                     [&](std::int64_t bytes) {
+                                         if (told || bytes < static_cast<std::int64_t>(8 * kMiB)) {
+                                             return;
+                                         }
+                                         told = true;
+                                         [[maybe_unused]] auto n = ::write(ready[1], "x", 1);
+                                         for (;;)
+                                             ::pause();  // until killed, mid-upload
+                                     });
+            provider->upload(source, {});
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const ssize_t n = ::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(n, 1) << "the uploading process ended before it was killed";
+
+    auto provider = makeProvider();
+    EXPECT_EQ(download(*provider, "big.bin"), "original content");
+    const auto entries = listed(*provider);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.at("big.bin").size, 16);
+    // The bytes that did arrive went to a temporary file the listing never shows.
+    const auto temporaries = leftoverTemporaries(std::chrono::milliseconds(0));
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_GE(fs::file_size(serverPath(".wendlemark/" + temporaries[0])), 4 * kMiB);
+}
+
+TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
+    auto provider = makeProvider();
+    constexpr int kThreads = 8;
+    std::vector<std::string> contents;
+    std::vector<fs::path> files;
+    for (int i = 0; i < kThreads; ++i) {
+        contents.push_back(randomBytes(kMiB + static_cast<std::size_t>(i) * 4099, 10 + i));
+        files.push_back(localFile(contents.back()));
+    }
+    std::vector<RemoteEntry> results(kThreads);
+    std::vector<std::string> errors(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                HashingFileSource source(files[i].string(),
+                                         "new/deeper/f" + std::to_string(i) + ".bin",
+                                         static_cast<std::int64_t>(contents[i].size()));
+                results[i] = provider->upload(source, {});
+                if (source.md5() != md5OfFile(files[i].string()))
+                    errors[i] = "md5 differs";
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_EQ(errors[i], "") << "upload " << i;
+
+    const auto entries = listed(*provider);
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kThreads));
+    for (int i = 0; i < kThreads; ++i) {
+        const std::string rel = "new/deeper/f" + std::to_string(i) + ".bin";
+        EXPECT_EQ(entries.at(rel).versionToken, results[i].versionToken) << rel;
+        EXPECT_EQ(readFile(serverPath(rel)), contents[i]) << rel;
+    }
+
+    // And eight overlapping downloads of them.
+    std::vector<std::string> downloaded(kThreads);
+    threads.clear();
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                downloaded[i] = download(*provider, "new/deeper/f" + std::to_string(i) + ".bin");
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(errors[i], "");
+        EXPECT_TRUE(downloaded[i] == contents[i]) << "download " << i << " differs";
+    }
+}
+
+TEST_F(SftpProviderIntegrationTest, DeleteRemovesAndAMissingFileCountsAsDeleted) {
+    auto provider = makeProvider();
+    uploadText(*provider, "d/gone.txt", "x");
+    provider->deleteFile("d/gone.txt", {});
+    EXPECT_FALSE(fs::exists(serverPath("d/gone.txt")));
+    EXPECT_NO_THROW(provider->deleteFile("d/gone.txt", {}));
+    EXPECT_NO_THROW(provider->deleteFile("never/was.txt", {}));
+}
+
+TEST_F(SftpProviderIntegrationTest, DownloadOfAMissingFileFailsWithNoSuchFile) {
+    auto provider = makeProvider();
+    try {
+        download(*provider, "missing.txt");
+        FAIL() << "downloaded a missing file";
+    } catch (const SftpStatusError& e) {
+        EXPECT_EQ(e.code(), 2u);
+        EXPECT_THAT(e.what(), HasSubstr("No such file"));
+        EXPECT_FALSE(provider->isTransientError(e));
+    }
+}
+
+TEST_F(SftpProviderIntegrationTest, CancelledTransfersStopWithinASecondAndTheConnectionLivesOn) {
+    auto provider = makeProvider();
+    const std::string content = randomBytes(64 * kMiB, 5);
+    const auto file = localFile(content);
+
+    std::stop_source uploadStop;
+    Clock::time_point requested;
+    HashingFileSource source(
+        file.string(), "big.bin", static_cast<std::int64_t>(content.size()),
+        [&](std::int64_t bytes) {
+            if (bytes >= static_cast<std::int64_t>(kMiB) && !uploadStop.stop_requested()) {
+                requested = Clock::now();
+                uploadStop.request_stop();
+            }
+        });
+    EXPECT_THROW(provider->upload(source, uploadStop.get_token()), CancelledError);
+    EXPECT_LT(Clock::now() - requested, std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists(serverPath("big.bin")));
+
+    uploadText(*provider, "big.bin", content);
+    std::stop_source downloadStop;
+    std::size_t received = 0;
+    EXPECT_THROW(provider->openDownload(
+                     "big.bin",
+                     [&](const char*, std::size_t n) {
+                         received += n;
+                         if (received >= kMiB && !downloadStop.stop_requested()) {
+                             requested = Clock::now();
+                             downloadStop.request_stop();
+                         }
+                     },
+                     downloadStop.get_token()),
+                 CancelledError);
+    EXPECT_LT(Clock::now() - requested, std::chrono::seconds(1));
+    EXPECT_LT(received, content.size());
+
+    EXPECT_EQ(download(*provider, "big.bin").size(), content.size());
+    EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+}
+
+}  // namespace
+}  // namespace wendlemark

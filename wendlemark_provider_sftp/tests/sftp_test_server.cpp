@@ -1,0 +1,93 @@
+#include "sftp_test_server.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+
+namespace wendlemark::testkit {
+
+std::optional<SftpTestServer> SftpTestServer::fromEnvironment() {
+    SftpTestServer s;
+    s.host = env("WENDLEMARK_SFTP_HOST");
+    const std::string port = env("WENDLEMARK_SFTP_PORT");
+    s.user = env("WENDLEMARK_SFTP_USER");
+    s.password = env("WENDLEMARK_SFTP_PASSWORD");
+    s.basePath = env("WENDLEMARK_SFTP_BASE_PATH");
+    s.hostKeySha256 = env("WENDLEMARK_SFTP_HOST_KEY_SHA256");
+    s.keyDir = env("WENDLEMARK_SFTP_KEY_DIR");
+    s.passphrase = env("WENDLEMARK_SFTP_KEY_PASSPHRASE");
+    s.log = env("WENDLEMARK_SFTP_LOG");
+    if (s.host.empty() || port.empty() || s.user.empty() || s.password.empty() ||
+        s.basePath.empty() || s.keyDir.empty()) {
+        return std::nullopt;
+    }
+    s.port = std::stoi(port);
+    return s;
+}
+
+SftpConfig::Fields SftpTestServer::fields(const std::string& folder) const {
+    SftpConfig::Fields f;
+    f.host = host;
+    f.port = port;
+    f.username = user;
+    f.password = password;
+    f.basePath = basePath;
+    f.folderPrefix = folder;
+    return f;
+}
+
+std::string SftpTestServer::key(const std::string& name) const {
+    return readFile(std::filesystem::path(keyDir) / name);
+}
+
+void SftpIntegrationFixture::SetUp() {
+    server = SftpTestServer::fromEnvironment();
+    WENDLEMARK_REQUIRE_SFTP_SERVER(server);
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = std::string("t-") + info->test_suite_name() + "-" + info->name() + "-" +
+             std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    for (char& c : folder) {
+        if (c == '/')
+            c = '_';
+    }
+    knownHosts = (local.path() / "state" / "known_hosts").string();
+}
+
+void SftpIntegrationFixture::TearDown() {
+    if (!server || folder.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(server->basePath) / folder, ec);
+}
+
+std::unique_ptr<SftpProvider> SftpIntegrationFixture::makeProvider(SftpConfig::Fields fields,
+                                                                   SftpProvider::Options options) {
+    return std::make_unique<SftpProvider>(SftpConfig(std::move(fields)), knownHosts, options);
+}
+
+std::string SftpIntegrationFixture::serverPath(const std::string& relPath) const {
+    std::filesystem::path p = std::filesystem::path(server->basePath) / folder;
+    if (!relPath.empty())
+        p /= relPath;
+    return p.string();
+}
+
+std::string SftpIntegrationFixture::download(SftpProvider& provider, const std::string& relPath) {
+    std::string out;
+    provider.openDownload(relPath, [&](const char* data, std::size_t n) { out.append(data, n); },
+                          {});
+    return out;
+}
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string out(n, '\0');
+    for (auto& c : out)
+        c = static_cast<char>(random());
+    return out;
+}
+
+}  // namespace wendlemark::testkit

@@ -1,0 +1,72 @@
+// The OpenSSH server that scripts/test-servers/start sftp runs, as the
+// integration tests see it through their environment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sftp/sftp_config.h"
+#include "sftp/sftp_provider.h"
+#include "testkit/testkit.h"
+
+namespace wendlemark::testkit {
+
+struct SftpTestServer {
+    std::string host;
+    int port = 0;
+    std::string user;
+    std::string password;
+    std::string basePath;  // also a local folder: the server runs on this machine
+    std::string hostKeySha256;
+    std::string keyDir;
+    std::string passphrase;
+    std::string log;
+
+    // Absent when the variables are missing.
+    static std::optional<SftpTestServer> fromEnvironment();
+
+    // A password login into `folder` below the base path.
+    SftpConfig::Fields fields(const std::string& folder) const;
+    // The text of a key file made by the start script ("openssh", "rsa_pem", ...).
+    std::string key(const std::string& name) const;
+};
+
+// Skips the test when there is no server, or fails it when
+// WENDLEMARK_REQUIRE_SERVERS=1.
+#define WENDLEMARK_REQUIRE_SFTP_SERVER(server)                                     \
+    do {                                                                           \
+        if (!(server)) {                                                           \
+            if (::wendlemark::testkit::env("WENDLEMARK_REQUIRE_SERVERS") == "1") { \
+                FAIL() << "WENDLEMARK_SFTP_* is not set; start the test server";   \
+            }                                                                      \
+            GTEST_SKIP() << "no SFTP test server (WENDLEMARK_SFTP_* not set)";     \
+        }                                                                          \
+    } while (0)
+
+// A test's own remote folder (removed afterwards), a temporary local folder
+// and a known-hosts file of its own.
+class SftpIntegrationFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<SftpProvider> makeProvider(SftpConfig::Fields fields,
+                                               SftpProvider::Options options = {});
+    std::unique_ptr<SftpProvider> makeProvider() { return makeProvider(server->fields(folder)); }
+
+    // The local path of a remote relative path (the server runs here).
+    std::string serverPath(const std::string& relPath) const;
+    std::string download(SftpProvider& provider, const std::string& relPath);
+
+    std::optional<SftpTestServer> server;
+    std::string folder;  // below the base path
+    TempDir local;
+    std::string knownHosts;
+};
+
+std::string randomBytes(std::size_t n, unsigned seed);
+
+}  // namespace wendlemark::testkit
