@@ -1,0 +1,333 @@
+#include "http/http_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <string_view>
+
+#include "http/http_client_error.h"
+#include "http/url.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+// curl_global_init is not safe to race with other threads; do it once.
+void initCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            throw HttpClientError("HTTP client could not be initialised");
+        }
+    });
+}
+
+constexpr long kBufferSize = 128 * 1024;
+
+struct SlistDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The state of one transfer, shared with the curl callbacks. Callbacks never
+// throw through curl: they store the error, make curl abort, and perform()
+// rethrows it afterwards.
+struct Transfer {
+    const HttpRequest& request;
+    std::stop_token stop;
+    HttpResponse& response;
+    CURL* curl;
+    std::exception_ptr error;
+    std::int64_t sent = 0;
+    bool decided = false;
+    bool streaming = false;
+
+    bool cancelIfRequested() {
+        if (!stop.stop_requested())
+            return false;
+        if (!error)
+            error = std::make_exception_ptr(CancelledError());
+        return true;
+    }
+};
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t total = size * count;
+    const std::string_view line = trimmed(std::string_view(data, total));
+    // Each status line starts a new response (after 100 Continue, for one):
+    // only the final response's headers are kept.
+    if (line.substr(0, 5) == "HTTP/") {
+        t.response.headers.clear();
+        return total;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return total;
+    t.response.headers.push_back({std::string(trimmed(line.substr(0, colon))),
+                                  std::string(trimmed(line.substr(colon + 1)))});
+    return total;
+}
+
+std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t total = size * count;
+    if (t.cancelIfRequested())
+        return 0;
+    const HttpRequest& r = t.request;
+    if (!t.decided) {
+        // The status line has been read before any body byte arrives.
+        long status = 0;
+        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+        t.decided = true;
+        t.streaming =
+            r.sink && (r.streamStatus ? r.streamStatus(status) : (status >= 200 && status <= 299));
+        t.response.streamed = t.streaming;
+    }
+    if (t.streaming) {
+        try {
+            r.sink(data, total);
+        } catch (...) {
+            t.error = std::current_exception();
+            return 0;
+        }
+        return total;
+    }
+    std::string& body = t.response.body;
+    if (!r.sink) {
+        if (body.size() + total > r.maxBufferedBody) {
+            t.error = std::make_exception_ptr(HttpClientError(
+                "The reply body is larger than " + std::to_string(r.maxBufferedBody) + " bytes"));
+            return 0;
+        }
+        body.append(data, total);
+    } else if (body.size() < HttpRequest::kMaxErrorBody) {
+        // An error reply of a streamed request: keep its start for diagnosis.
+        body.append(data, std::min(total, HttpRequest::kMaxErrorBody - body.size()));
+    }
+    return total;
+}
+
+std::size_t onRead(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto& t = *static_cast<Transfer*>(user);
+    if (t.cancelIfRequested())
+        return CURL_READFUNC_ABORT;
+    HttpBody& body = *t.request.body;
+    const std::int64_t remaining = body.size() - t.sent;
+    if (remaining <= 0)
+        return 0;
+    const std::size_t capacity = static_cast<std::size_t>(
+        std::min<std::int64_t>(remaining, static_cast<std::int64_t>(size * count)));
+    std::size_t n = 0;
+    try {
+        n = body.read(buffer, capacity);
+    } catch (...) {
+        t.error = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
+    if (n == 0 || n > capacity) {
+        t.error = std::make_exception_ptr(HttpClientError("The request body ended after " +
+                                                          std::to_string(t.sent) + " of " +
+                                                          std::to_string(body.size()) + " bytes"));
+        return CURL_READFUNC_ABORT;
+    }
+    t.sent += static_cast<std::int64_t>(n);
+    return n;
+}
+
+// Called by curl at least about once a second, also while nothing moves: the
+// place where a stalled transfer notices that its run was cancelled.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& t = *static_cast<Transfer*>(user);
+    return t.cancelIfRequested() ? 1 : 0;
+}
+
+bool isNetworkFailure(CURLcode rc) {
+    switch (rc) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_HTTP3:
+        case CURLE_QUIC_CONNECT_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PROXY:
+        // A reused connection died before the request could be sent again:
+        // a fresh attempt will do.
+        case CURLE_SEND_FAIL_REWIND:
+            return true;
+        default:
+            return false;
+    }
+}
+
+[[noreturn]] void throwCurlError(CURLcode rc, const char* errorBuffer, const HttpRequest& request) {
+    std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
+        detail.pop_back();
+    const std::string message =
+        detail + " (" + request.method + " " + redactedUrl(request.url) + ")";
+    if (isNetworkFailure(rc))
+        throw SocketError(message);
+    throw HttpClientError("HTTP request failed: " + message);
+}
+
+}  // namespace
+
+HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {
+    initCurlOnce();
+}
+
+HttpClient::~HttpClient() {
+    close();
+}
+
+void* HttpClient::acquireHandle() {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            throw StateError("The HTTP client is closed");
+        if (!idle_.empty()) {
+            void* h = idle_.back();
+            idle_.pop_back();
+            return h;
+        }
+    }
+    CURL* h = curl_easy_init();
+    if (h == nullptr)
+        throw HttpClientError("HTTP client could not create a handle");
+    return h;
+}
+
+void HttpClient::releaseHandle(void* handle) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
+            idle_.push_back(handle);
+            return;
+        }
+    }
+    curl_easy_cleanup(static_cast<CURL*>(handle));
+}
+
+void HttpClient::close() {
+    std::vector<void*> handles;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        handles.swap(idle_);
+    }
+    for (void* h : handles)
+        curl_easy_cleanup(static_cast<CURL*>(h));
+}
+
+HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token stop) {
+    if (stop.stop_requested())
+        throw CancelledError();
+    CURL* curl = static_cast<CURL*>(acquireHandle());
+    struct Release {
+        HttpClient* client;
+        CURL* curl;
+        ~Release() { client->releaseHandle(curl); }
+    } release{this, curl};
+
+    // Keeps the handle's open connections and caches, forgets the last request.
+    curl_easy_reset(curl);
+
+    HttpResponse response;
+    Transfer t{request, stop, response, curl, nullptr};
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(options_.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(options_.stallTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onWrite);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+    if (request.body) {
+        // A streamed body of declared length: curl sends Content-Length and
+        // pulls the bytes through onRead, never chunked.
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &onRead);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &t);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                         static_cast<curl_off_t>(request.body->size()));
+        if (request.method != "PUT")
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    } else if (request.method == "GET") {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    for (const auto& h : request.headers) {
+        const std::string line = h.name + ": " + h.value;
+        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        if (next == nullptr)
+            throw HttpClientError("HTTP client is out of memory");
+        headers.release();
+        headers.reset(next);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+
+    const CURLcode rc = curl_easy_perform(curl);
+    // The handle goes back to the pool: it must not point at this frame.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+
+    long status = 0;
+    if (rc == CURLE_OK && !t.error)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (options_.observer)
+        options_.observer(request.method, request.url, status);
+
+    if (t.error)
+        std::rethrow_exception(t.error);
+    if (rc != CURLE_OK) {
+        if (stop.stop_requested())
+            throw CancelledError();
+        throwCurlError(rc, errorBuffer, request);
+    }
+    response.status = status;
+    return response;
+}
+
+}  // namespace wendlemark
