@@ -47,7 +47,8 @@ std::string env(const char* name, const char* fallback = "") {
 S3Config configFromEnv(const std::string& prefix) {
     S3Config c;
     c.endpoint = env("WENDLEMARK_S3_ENDPOINT");
-    if (c.endpoint.empty()) throw std::runtime_error("WENDLEMARK_S3_ENDPOINT is not set");
+    if (c.endpoint.empty())
+        throw std::runtime_error("WENDLEMARK_S3_ENDPOINT is not set");
     c.port = std::stoi(env("WENDLEMARK_S3_PORT"));
     c.useSsl = false;
     c.region = env("WENDLEMARK_S3_REGION", "us-east-1");
@@ -63,12 +64,14 @@ void writeRandomFile(const fs::path& path, std::int64_t size, unsigned seed) {
     std::vector<std::uint64_t> chunk(kMiB / 8);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     for (std::int64_t written = 0; written < size;) {
-        for (auto& v : chunk) v = rng();
+        for (auto& v : chunk)
+            v = rng();
         const std::int64_t n = std::min<std::int64_t>(kMiB, size - written);
         out.write(reinterpret_cast<const char*>(chunk.data()), n);
         written += n;
     }
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 struct ChildResult {
@@ -82,7 +85,8 @@ std::int64_t residentHighWater(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
     }
     return 0;
 }
@@ -92,7 +96,8 @@ std::int64_t residentHighWater(pid_t pid) {
 // spawned child also counts the spawning process's high-water mark.
 ChildResult runChild(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -104,8 +109,10 @@ ChildResult runChild(const std::vector<std::string>& args) {
     for (;;) {
         r.peakRssBytes = std::max(r.peakRssBytes, residentHighWater(pid));
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0) throw std::runtime_error("waitpid failed");
+        if (done == pid)
+            break;
+        if (done < 0)
+            throw std::runtime_error("waitpid failed");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -127,19 +134,23 @@ void inParallel(int count, int threads, const std::function<void(int)>& work) {
                 try {
                     work(i);
                 } catch (const std::exception& e) {
-                    if (!failed.exchange(true)) error = e.what();
+                    if (!failed.exchange(true))
+                        error = e.what();
                 }
             }
         });
     }
-    for (auto& t : pool) t.join();
-    if (failed) throw std::runtime_error(error);
+    for (auto& t : pool)
+        t.join();
+    if (failed)
+        throw std::runtime_error(error);
 }
 
 std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (const char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
+        if (c == '"' || c == '\\')
+            out += '\\';
         out += c;
     }
     return out + "\"";
@@ -162,10 +173,12 @@ double curlTransfers(S3Provider& provider, const std::vector<fs::path>& files,
             call.payloadHash = std::string(kUnsignedPayload);
         }
         const HttpRequest request = provider.client().signedRequest(call, now);
-        if (i > 0) cfg << "next\n";
+        if (i > 0)
+            cfg << "next\n";
         cfg << "url = " << quoted(request.url) << "\n";
         cfg << "path-as-is\nfail\n";
-        for (const auto& h : request.headers) cfg << "header = " << quoted(h.name + ": " + h.value) << "\n";
+        for (const auto& h : request.headers)
+            cfg << "header = " << quoted(h.name + ": " + h.value) << "\n";
         if (upload) {
             cfg << "upload-file = " << quoted(files[i].string()) << "\n";
             cfg << "output = \"/dev/null\"\n";
@@ -174,9 +187,11 @@ double curlTransfers(S3Provider& provider, const std::vector<fs::path>& files,
         }
     }
     cfg.close();
-    std::vector<std::string> args = {"curl", "-sS", "--no-progress-meter", "-K", configPath.string()};
+    std::vector<std::string> args = {"curl", "-sS", "--no-progress-meter", "-K",
+                                     configPath.string()};
     if (concurrency > 1) {
-        args.insert(args.begin() + 1, {"--parallel", "--parallel-max", std::to_string(concurrency)});
+        args.insert(args.begin() + 1,
+                    {"--parallel", "--parallel-max", std::to_string(concurrency)});
     }
     return runChild(args).seconds;
 }
@@ -198,16 +213,20 @@ double oursDownload(S3Provider& provider, const std::vector<std::string>& relPat
         inParallel(static_cast<int>(relPaths.size()), concurrency, [&](int i) {
             const fs::path target = downloadDir / ("ours-" + std::to_string(i));
             const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) throw std::runtime_error("cannot create " + target.string());
+            if (fd < 0)
+                throw std::runtime_error("cannot create " + target.string());
             try {
-                provider.openDownload(relPaths[i], [fd](const char* d, std::size_t n) {
-                    while (n > 0) {
-                        const ssize_t w = ::write(fd, d, n);
-                        if (w < 0) throw std::runtime_error("write failed");
-                        d += w;
-                        n -= static_cast<std::size_t>(w);
-                    }
-                }, {});
+                provider.openDownload(relPaths[i],
+                                      [fd](const char* d, std::size_t n) {
+                                          while (n > 0) {
+                                              const ssize_t w = ::write(fd, d, n);
+                                              if (w < 0)
+                                                  throw std::runtime_error("write failed");
+                                              d += w;
+                                              n -= static_cast<std::size_t>(w);
+                                          }
+                                      },
+                                      {});
             } catch (...) {
                 ::close(fd);
                 throw;
@@ -247,7 +266,8 @@ int runBench(const std::string& self) {
     };
     const std::string sizeLabel = std::to_string(largeSize / kMiB) + "MiB";
     const std::string smallLabel = std::to_string(smallCount) + "x1MiB";
-    const fs::path root = fs::path(bench::scratchDir()) / ("s3-bench-" + std::to_string(::getpid()));
+    const fs::path root =
+        fs::path(bench::scratchDir()) / ("s3-bench-" + std::to_string(::getpid()));
     fs::create_directories(root / "small");
     fs::create_directories(root / "down-ours");
     fs::create_directories(root / "down-curl");
@@ -279,16 +299,19 @@ int runBench(const std::string& self) {
             curlKeys.push_back(curlSide.objectKey(relPaths.back()));
         }
         std::vector<std::string> oursKeys;
-        for (const auto& p : relPaths) oursKeys.push_back(ours.objectKey(p));
+        for (const auto& p : relPaths)
+            oursKeys.push_back(ours.objectKey(p));
 
         const double upOurs = best([&] { return oursUpload(ours, small, relPaths, c); });
-        const double upCurl =
-            best([&] { return curlTransfers(curlSide, small, curlKeys, true, c, root / "up.cfg", {}); });
+        const double upCurl = best(
+            [&] { return curlTransfers(curlSide, small, curlKeys, true, c, root / "up.cfg", {}); });
         expectListed(ours, small.size(), "ours");
         expectListed(curlSide, small.size(), "curl");
-        const double downOurs = best([&] { return oursDownload(ours, relPaths, root / "down-ours", c); });
+        const double downOurs =
+            best([&] { return oursDownload(ours, relPaths, root / "down-ours", c); });
         const double downCurl = best([&] {
-            return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg", root / "down-curl");
+            return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg",
+                                 root / "down-curl");
         });
         bench::report("s3_upload_" + smallLabel + tag, upOurs, upCurl, kTimeGoal);
         bench::report("s3_download_" + smallLabel + tag, downOurs, downCurl, kTimeGoal);
@@ -299,12 +322,14 @@ int runBench(const std::string& self) {
         const std::vector<std::string> oneRel = {"large.bin"};
         const double bigUpOurs = best([&] { return oursUpload(ours, one, oneRel, c); });
         const double bigUpCurl = best([&] {
-            return curlTransfers(curlSide, one, {curlSide.objectKey("large.bin")}, true, c, root / "up.cfg", {});
+            return curlTransfers(curlSide, one, {curlSide.objectKey("large.bin")}, true, c,
+                                 root / "up.cfg", {});
         });
-        const double bigDownOurs = best([&] { return oursDownload(ours, oneRel, root / "down-ours", c); });
+        const double bigDownOurs =
+            best([&] { return oursDownload(ours, oneRel, root / "down-ours", c); });
         const double bigDownCurl = best([&] {
-            return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c, root / "down.cfg",
-                                 root / "down-curl");
+            return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c,
+                                 root / "down.cfg", root / "down-curl");
         });
         bench::report("s3_upload_1x" + sizeLabel + tag, bigUpOurs, bigUpCurl, kTimeGoal);
         bench::report("s3_download_1x" + sizeLabel + tag, bigDownOurs, bigDownCurl, kTimeGoal);
@@ -317,15 +342,20 @@ int runBench(const std::string& self) {
             singlePut.multipartThreshold = largeSize + 1;
             S3Provider oursSingle(configFromEnv(runPrefix + "/ours-single"), singlePut);
             const double singleOurs = best([&] { return oursUpload(oursSingle, one, oneRel, 1); });
-            bench::report("s3_upload_1x" + sizeLabel + "_single_put" + tag, singleOurs, bigUpCurl, kTimeGoal);
-            printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, singleOurs, bigUpCurl);
+            bench::report("s3_upload_1x" + sizeLabel + "_single_put" + tag, singleOurs, bigUpCurl,
+                          kTimeGoal);
+            printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, singleOurs,
+                      bigUpCurl);
         }
-        for (const auto& f : fs::directory_iterator(root / "down-ours")) fs::remove(f.path());
-        for (const auto& f : fs::directory_iterator(root / "down-curl")) fs::remove(f.path());
+        for (const auto& f : fs::directory_iterator(root / "down-ours"))
+            fs::remove(f.path());
+        for (const auto& f : fs::directory_iterator(root / "down-curl"))
+            fs::remove(f.path());
     }
 
     // Peak memory of the large upload, each in a fresh process.
-    const ChildResult oursPeak = runChild({self, "--upload-one", large.string(), runPrefix + "/peak-ours"});
+    const ChildResult oursPeak =
+        runChild({self, "--upload-one", large.string(), runPrefix + "/peak-ours"});
     S3Provider curlPeakSide(configFromEnv(runPrefix + "/peak-curl"), options);
     const auto now = std::chrono::system_clock::now();
     S3Client::Call call;
@@ -335,15 +365,16 @@ int runBench(const std::string& self) {
     call.headers = {{"Content-Type", "application/octet-stream"}};
     call.payloadHash = std::string(kUnsignedPayload);
     const HttpRequest request = curlPeakSide.client().signedRequest(call, now);
-    std::vector<std::string> curlArgs = {"curl", "-sS", "--fail", "--path-as-is", "-o", "/dev/null",
-                                         "-T", large.string()};
+    std::vector<std::string> curlArgs = {"curl", "-sS",       "--fail", "--path-as-is",
+                                         "-o",   "/dev/null", "-T",     large.string()};
     for (const auto& h : request.headers) {
         curlArgs.push_back("-H");
         curlArgs.push_back(h.name + ": " + h.value);
     }
     curlArgs.push_back(request.url);
     const ChildResult curlPeak = runChild(curlArgs);
-    bench::report("s3_upload_1x" + sizeLabel + "_peak_rss_bytes", static_cast<double>(oursPeak.peakRssBytes),
+    bench::report("s3_upload_1x" + sizeLabel + "_peak_rss_bytes",
+                  static_cast<double>(oursPeak.peakRssBytes),
                   static_cast<double>(curlPeak.peakRssBytes), 2.0);
     const std::int64_t limit = 64 * kMiB;
     std::printf("peak RSS of the %s upload: ours %.1f MiB, curl %.1f MiB; limit 64 MiB: %s\n",
@@ -359,7 +390,8 @@ int runBench(const std::string& self) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 4 && std::string(argv[1]) == "--upload-one") return uploadOne(argv[2], argv[3]);
+        if (argc == 4 && std::string(argv[1]) == "--upload-one")
+            return uploadOne(argv[2], argv[3]);
         return runBench(fs::canonical("/proc/self/exe").string());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_s3: %s\n", e.what());

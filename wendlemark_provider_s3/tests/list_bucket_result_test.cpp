@@ -12,34 +12,39 @@ constexpr const char* kNs = R"(xmlns="http://s3.amazonaws.com/doc/2006-03-01/")"
 
 std::string page(const std::string& truncated, const std::string& body,
                  const std::string& nextMarker = "") {
-    std::string xml = std::string(R"(<?xml version="1.0" encoding="UTF-8"?><ListBucketResult )") + kNs +
+    std::string xml = std::string(R"(<?xml version="1.0" encoding="UTF-8"?><ListBucketResult )") +
+                      kNs +
                       "><Name>docs</Name><Prefix>photos/</Prefix><Marker></Marker>"
                       "<MaxKeys>1000</MaxKeys>";
-    if (!truncated.empty()) xml += "<IsTruncated>" + truncated + "</IsTruncated>";
-    if (!nextMarker.empty()) xml += "<NextMarker>" + nextMarker + "</NextMarker>";
+    if (!truncated.empty())
+        xml += "<IsTruncated>" + truncated + "</IsTruncated>";
+    if (!nextMarker.empty())
+        xml += "<NextMarker>" + nextMarker + "</NextMarker>";
     return xml + body + "</ListBucketResult>";
 }
 
 std::string object(const std::string& key, const std::string& etag, const std::string& size = "12",
                    const std::string& modified = "2024-01-02T03:04:05.678Z") {
     return "<Contents><Key>" + key + "</Key><LastModified>" + modified + "</LastModified><ETag>" +
-           etag + "</ETag><Size>" + size + "</Size><StorageClass>STANDARD</StorageClass></Contents>";
+           etag + "</ETag><Size>" + size +
+           "</Size><StorageClass>STANDARD</StorageClass></Contents>";
 }
 
 std::vector<RemoteEntry> entries(const ListBucketResult& result, std::string_view prefix) {
     std::vector<RemoteEntry> out;
     for (const auto& o : result.contents) {
-        if (auto e = S3Provider::entryOf(o, prefix)) out.push_back(*e);
+        if (auto e = S3Provider::entryOf(o, prefix))
+            out.push_back(*e);
     }
     return out;
 }
 
 TEST(ListBucketResultTest, ReadsObjectsWithTagsSizesAndTimes) {
-    const auto result = ListBucketResult::parse(page(
-        "false",
-        object("photos/a.txt", "&quot;0cc175b9c0f1b6a831c399e269772661&quot;") +
-            object("photos/big.bin", "\"9b2cf535f27731c974343645a3985328-3\"", "17179869184") +
-            object("photos/UPPER.txt", "\"0CC175B9C0F1B6A831C399E269772661\"")));
+    const auto result = ListBucketResult::parse(
+        page("false",
+             object("photos/a.txt", "&quot;0cc175b9c0f1b6a831c399e269772661&quot;") +
+                 object("photos/big.bin", "\"9b2cf535f27731c974343645a3985328-3\"", "17179869184") +
+                 object("photos/UPPER.txt", "\"0CC175B9C0F1B6A831C399E269772661\"")));
     EXPECT_FALSE(result.isTruncated);
     EXPECT_EQ(result.markerOfNextPage(), std::nullopt);
     const auto e = entries(result, "photos/");
@@ -62,13 +67,14 @@ TEST(ListBucketResultTest, ReadsObjectsWithTagsSizesAndTimes) {
 }
 
 TEST(ListBucketResultTest, SkipsPlaceholdersMetadataAndKeylessObjects) {
-    const auto result = ListBucketResult::parse(page(
-        "false", object("photos/", "\"d41d8cd98f00b204e9800998ecf8427e\"", "0") +
-                     object("photos/sub/", "\"d41d8cd98f00b204e9800998ecf8427e\"", "0") +
-                     object("photos/.wendlemark/format", "\"68b329da9893e34099c7d8ad5cb9c940\"", "2") +
-                     object("photos/.wendlemark-notes.txt", "\"x\"") +
-                     "<Contents><Size>3</Size></Contents>" +
-                     object("photos/sub/kept.txt", "\"x\"") + object("other/outside.txt", "\"x\"")));
+    const auto result = ListBucketResult::parse(
+        page("false",
+             object("photos/", "\"d41d8cd98f00b204e9800998ecf8427e\"", "0") +
+                 object("photos/sub/", "\"d41d8cd98f00b204e9800998ecf8427e\"", "0") +
+                 object("photos/.wendlemark/format", "\"68b329da9893e34099c7d8ad5cb9c940\"", "2") +
+                 object("photos/.wendlemark-notes.txt", "\"x\"") +
+                 "<Contents><Size>3</Size></Contents>" + object("photos/sub/kept.txt", "\"x\"") +
+                 object("other/outside.txt", "\"x\"")));
     const auto e = entries(result, "photos/");
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].relPath, ".wendlemark-notes.txt");
@@ -111,7 +117,8 @@ TEST(ListBucketResultTest, TruncatedPagesWithoutNextMarkerContinueAfterTheLastKe
         // The last key of the page, even when it was a skipped placeholder.
         EXPECT_EQ(result.markerOfNextPage(), "photos/b/");
     }
-    const auto withNext = ListBucketResult::parse(page("true", object("photos/a", "\"x\""), "photos/zz"));
+    const auto withNext =
+        ListBucketResult::parse(page("true", object("photos/a", "\"x\""), "photos/zz"));
     EXPECT_EQ(withNext.markerOfNextPage(), "photos/zz");
 
     for (const char* falsy : {"false", "FALSE", "", "yes"}) {
@@ -123,8 +130,8 @@ TEST(ListBucketResultTest, TruncatedPagesWithoutNextMarkerContinueAfterTheLastKe
 }
 
 TEST(ListBucketResultTest, MissingFieldsAndBadDocuments) {
-    const auto result = ListBucketResult::parse(
-        page("false", "<Contents><Key>photos/x</Key><LastModified>yesterday</LastModified></Contents>"));
+    const auto result = ListBucketResult::parse(page(
+        "false", "<Contents><Key>photos/x</Key><LastModified>yesterday</LastModified></Contents>"));
     const auto e = entries(result, "photos/");
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0].size, 0);
@@ -133,7 +140,8 @@ TEST(ListBucketResultTest, MissingFieldsAndBadDocuments) {
 
     EXPECT_THROW(ListBucketResult::parse("<ListBucketResult><Contents>"), FormatError);
     EXPECT_THROW(ListBucketResult::parse("<Error><Code>AccessDenied</Code></Error>"), FormatError);
-    EXPECT_THROW(ListBucketResult::parse(page("false", object("photos/x", "\"x\"", "12a"))), FormatError);
+    EXPECT_THROW(ListBucketResult::parse(page("false", object("photos/x", "\"x\"", "12a"))),
+                 FormatError);
 }
 
 TEST(ListBucketResultTest, Iso8601Times) {

@@ -20,7 +20,8 @@ S3Config valid() {
 }
 
 TEST(S3ConfigTest, AcceptsHostNamesAddressesAndBracketedIpv6) {
-    for (const char* host : {"s3.amazonaws.com", "127.0.0.1", "minio_local", "[::1]", "store-1.example"}) {
+    for (const char* host :
+         {"s3.amazonaws.com", "127.0.0.1", "minio_local", "[::1]", "store-1.example"}) {
         S3Config c = valid();
         c.endpoint = host;
         EXPECT_NO_THROW(c.validate()) << host;
@@ -47,12 +48,18 @@ TEST(S3ConfigTest, RefusesOtherUnusableFieldsByName) {
         std::string expected;
     };
     const Case cases[] = {
-        {[](S3Config& c) { c.port = 0; }, "Invalid argument (port): Must be between 1 and 65535: 0"},
-        {[](S3Config& c) { c.port = 65536; }, "Invalid argument (port): Must be between 1 and 65535: 65536"},
-        {[](S3Config& c) { c.region = ""; }, "Invalid argument (region): Must be a region name such as us-east-1: \"\""},
-        {[](S3Config& c) { c.region = "us/east"; }, "Invalid argument (region): Must be a region name such as us-east-1: \"us/east\""},
-        {[](S3Config& c) { c.bucket = ""; }, "Invalid argument (bucket): Must be a bucket name without \"/\" or blanks: \"\""},
-        {[](S3Config& c) { c.bucket = "a/b"; }, "Invalid argument (bucket): Must be a bucket name without \"/\" or blanks: \"a/b\""},
+        {[](S3Config& c) { c.port = 0; },
+         "Invalid argument (port): Must be between 1 and 65535: 0"},
+        {[](S3Config& c) { c.port = 65536; },
+         "Invalid argument (port): Must be between 1 and 65535: 65536"},
+        {[](S3Config& c) { c.region = ""; },
+         "Invalid argument (region): Must be a region name such as us-east-1: \"\""},
+        {[](S3Config& c) { c.region = "us/east"; },
+         "Invalid argument (region): Must be a region name such as us-east-1: \"us/east\""},
+        {[](S3Config& c) { c.bucket = ""; },
+         "Invalid argument (bucket): Must be a bucket name without \"/\" or blanks: \"\""},
+        {[](S3Config& c) { c.bucket = "a/b"; },
+         "Invalid argument (bucket): Must be a bucket name without \"/\" or blanks: \"a/b\""},
     };
     for (const Case& k : cases) {
         S3Config c = valid();

@@ -2,6 +2,7 @@
 // scripts/test-servers/start s3), which verifies every signature. Each test
 // works under a key prefix of its own, so the tests may run in parallel.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +11,6 @@
 #include <random>
 #include <set>
 #include <thread>
-#include <unistd.h>
 
 #include "http/http_client_error.h"
 #include "provider/hashing_file_source.h"
@@ -34,7 +34,8 @@ std::string randomBytes(std::size_t size, unsigned seed) {
     std::string out(size, '\0');
     for (std::size_t i = 0; i < size; i += 8) {
         const std::uint64_t v = rng();
-        for (std::size_t j = 0; j < 8 && i + j < size; ++j) out[i + j] = static_cast<char>(v >> (8 * j));
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j)
+            out[i + j] = static_cast<char>(v >> (8 * j));
     }
     return out;
 }
@@ -47,13 +48,15 @@ std::string download(S3Provider& provider, const std::string& relPath) {
 
 std::set<std::string> pathsOf(const std::vector<RemoteEntry>& entries) {
     std::set<std::string> out;
-    for (const auto& e : entries) out.insert(e.relPath);
+    for (const auto& e : entries)
+        out.insert(e.relPath);
     return out;
 }
 
 const RemoteEntry* find(const std::vector<RemoteEntry>& entries, const std::string& relPath) {
     for (const auto& e : entries)
-        if (e.relPath == relPath) return &e;
+        if (e.relPath == relPath)
+            return &e;
     return nullptr;
 }
 
@@ -62,12 +65,14 @@ protected:
     void SetUp() override {
         endpoint_ = env("WENDLEMARK_S3_ENDPOINT");
         if (endpoint_.empty()) {
-            if (env("WENDLEMARK_REQUIRE_SERVERS") == "1") FAIL() << "WENDLEMARK_S3_* not set: start the S3 test server";
+            if (env("WENDLEMARK_REQUIRE_SERVERS") == "1")
+                FAIL() << "WENDLEMARK_S3_* not set: start the S3 test server";
             GTEST_SKIP() << "no S3 test server (WENDLEMARK_S3_ENDPOINT unset)";
         }
         static std::atomic<int> counter{0};
-        prefix_ = std::string("it-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                  "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        prefix_ = std::string("it-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                  std::to_string(::getpid()) + "-" + std::to_string(counter++);
     }
 
     S3Config config(const std::string& folderPrefix) const {
@@ -84,7 +89,8 @@ protected:
     }
     S3Config config() const { return config(prefix_); }
 
-    RemoteEntry uploadText(S3Provider& provider, const std::string& relPath, const std::string& content) {
+    RemoteEntry uploadText(S3Provider& provider, const std::string& relPath,
+                           const std::string& content) {
         const auto file = dir_ / ("f" + std::to_string(files_++));
         writeFile(file, content);
         HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
@@ -93,7 +99,8 @@ protected:
 
     // Creates a bucket of this test's own, for what must see a whole bucket.
     std::string createOwnBucket(S3Provider& provider) {
-        std::string name = "wm-own-" + std::to_string(::getpid()) + "-" + std::to_string(std::random_device{}() % 100000);
+        std::string name = "wm-own-" + std::to_string(::getpid()) + "-" +
+                           std::to_string(std::random_device{}() % 100000);
         S3Client::Call call;
         call.method = "PUT";
         call.bucket = name;
@@ -120,7 +127,8 @@ TEST_F(S3ProviderIntegrationTest, WrongSecretIsRefusedWithTheStoresCodeAndIsNotT
     S3Provider provider(c);
     const auto check = [&](const std::exception& e) {
         const std::string text = e.what();
-        EXPECT_NE(text.find("403 SignatureDoesNotMatch: The request signature we calculated"), std::string::npos)
+        EXPECT_NE(text.find("403 SignatureDoesNotMatch: The request signature we calculated"),
+                  std::string::npos)
             << text;
         EXPECT_EQ(text.find(c.secretKey), std::string::npos);
         EXPECT_EQ(text.find(config().secretKey), std::string::npos);
@@ -151,7 +159,8 @@ TEST_F(S3ProviderIntegrationTest, MissingBucketFailsTheTestWithItsText) {
         provider.testConnection();
         FAIL();
     } catch (const StateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Bad state: Bucket 'wm-no-such-bucket' not found at 127.0.0.1");
+        EXPECT_EQ(std::string(e.what()),
+                  "Bad state: Bucket 'wm-no-such-bucket' not found at 127.0.0.1");
     }
     // Other operations pass the store's error on.
     try {
@@ -211,12 +220,13 @@ TEST_F(S3ProviderIntegrationTest, PrefixMapsBothWays) {
     uploadText(root, "photos-not/c.txt", "a sibling sharing the prefix's letters");
 
     EXPECT_EQ(pathsOf(photos.list({})), (std::set<std::string>{"a.txt", "sub/b.txt"}));
-    EXPECT_EQ(pathsOf(root.list({})),
-              (std::set<std::string>{"photos/a.txt", "photos/sub/b.txt", "other.txt", "photos-not/c.txt"}));
+    EXPECT_EQ(pathsOf(root.list({})), (std::set<std::string>{"photos/a.txt", "photos/sub/b.txt",
+                                                             "other.txt", "photos-not/c.txt"}));
     EXPECT_EQ(download(root, "photos/a.txt"), "A");
     EXPECT_EQ(download(photos, "sub/b.txt"), "B");
     photos.deleteFile("sub/b.txt", {});
-    EXPECT_EQ(pathsOf(root.list({})), (std::set<std::string>{"photos/a.txt", "other.txt", "photos-not/c.txt"}));
+    EXPECT_EQ(pathsOf(root.list({})),
+              (std::set<std::string>{"photos/a.txt", "other.txt", "photos-not/c.txt"}));
 }
 
 TEST_F(S3ProviderIntegrationTest, EmptyPrefixListsTheWholeBucket) {
@@ -246,17 +256,21 @@ TEST_F(S3ProviderIntegrationTest, LayoutMarkerIsWrittenAndNeverListed) {
 
 TEST_F(S3ProviderIntegrationTest, AwkwardKeysRoundTrip) {
     S3Provider provider(config(prefix_ + "/sp ace+=ü"));
-    const std::vector<std::string> names = {"\xC3\xBC.txt", "a b.txt", "c+d.txt", "e=f.txt",
-                                            "dir with space/\xC3\xBC+=x.txt", "q?%#~!(x).txt"};
+    const std::vector<std::string> names = {
+        "\xC3\xBC.txt", "a b.txt", "c+d.txt", "e=f.txt", "dir with space/\xC3\xBC+=x.txt",
+        "q?%#~!(x).txt"};
     // "&" and "'" are left out: the test server escapes them twice in listings.
-    for (const auto& name : names) uploadText(provider, name, "content of " + name);
+    for (const auto& name : names)
+        uploadText(provider, name, "content of " + name);
     const auto listed = provider.list({});
     EXPECT_EQ(pathsOf(listed), std::set<std::string>(names.begin(), names.end()));
     for (const auto& name : names) {
         EXPECT_EQ(download(provider, name), "content of " + name) << name;
-        EXPECT_EQ(find(listed, name)->checksum, Md5::ofBytes(("content of " + name).data(), name.size() + 11));
+        EXPECT_EQ(find(listed, name)->checksum,
+                  Md5::ofBytes(("content of " + name).data(), name.size() + 11));
     }
-    for (const auto& name : names) provider.deleteFile(name, {});
+    for (const auto& name : names)
+        provider.deleteFile(name, {});
     EXPECT_TRUE(provider.list({}).empty());
 }
 
@@ -273,7 +287,8 @@ TEST_F(S3ProviderIntegrationTest, DeletingAMissingKeySucceedsAndDownloadingItFai
     } catch (const S3Exception& e) {
         EXPECT_EQ(e.statusCode(), 404);
         EXPECT_EQ(e.code(), "NoSuchKey");
-        EXPECT_NE(std::string(e.what()).find("S3 GET " + config().bucket + "/" + prefix_ + "/gone.txt failed with 404 NoSuchKey: "),
+        EXPECT_NE(std::string(e.what()).find("S3 GET " + config().bucket + "/" + prefix_ +
+                                             "/gone.txt failed with 404 NoSuchKey: "),
                   std::string::npos)
             << e.what();
         EXPECT_FALSE(provider.isTransientError(e));
@@ -285,7 +300,8 @@ TEST_F(S3ProviderIntegrationTest, ListingOf2500ObjectsTakesThreePagesAndYieldsEa
     std::atomic<int> listRequests{0};
     S3ClientOptions options;
     options.http.observer = [&](const std::string& method, const std::string& url, long status) {
-        if (method == "GET" && url.find("max-keys=1000") != std::string::npos && status == 200) ++listRequests;
+        if (method == "GET" && url.find("max-keys=1000") != std::string::npos && status == 200)
+            ++listRequests;
     };
     S3Provider provider(config(), options);
     constexpr int kCount = 2500;
@@ -300,7 +316,8 @@ TEST_F(S3ProviderIntegrationTest, ListingOf2500ObjectsTakesThreePagesAndYieldsEa
                 std::snprintf(name, sizeof name, "d%d/obj-%05d", i % 7, i);
                 StringBody body(name);
                 try {
-                    provider.client().putObject(config().bucket, provider.objectKey(name), body, {});
+                    provider.client().putObject(config().bucket, provider.objectKey(name), body,
+                                                {});
                 } catch (const std::exception& e) {
                     std::lock_guard lock(errorsMutex);
                     errors.push_back(e.what());
@@ -308,13 +325,15 @@ TEST_F(S3ProviderIntegrationTest, ListingOf2500ObjectsTakesThreePagesAndYieldsEa
             }
         });
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     ASSERT_TRUE(errors.empty()) << errors.front();
 
     const auto listed = provider.list({});
     EXPECT_EQ(listRequests.load(), 3);
     EXPECT_EQ(listed.size(), static_cast<std::size_t>(kCount));
-    EXPECT_EQ(pathsOf(listed).size(), static_cast<std::size_t>(kCount)) << "an object was listed twice";
+    EXPECT_EQ(pathsOf(listed).size(), static_cast<std::size_t>(kCount))
+        << "an object was listed twice";
 }
 
 TEST_F(S3ProviderIntegrationTest, MultipartUploadRoundTripsWithTheListingsToken) {
@@ -323,15 +342,18 @@ TEST_F(S3ProviderIntegrationTest, MultipartUploadRoundTripsWithTheListingsToken)
     options.multipartThreshold = 5 << 20;
     options.partSize = 5 << 20;
     options.http.observer = [&](const std::string& method, const std::string& url, long) {
-        if (method == "POST" && url.find("?uploads=") != std::string::npos) ++initiations;
-        if (method == "PUT" && url.find("partNumber=") != std::string::npos) ++parts;
+        if (method == "POST" && url.find("?uploads=") != std::string::npos)
+            ++initiations;
+        if (method == "PUT" && url.find("partNumber=") != std::string::npos)
+            ++parts;
     };
     S3Provider provider(config(), options);
     const std::string content = randomBytes((12 << 20) + 123, 7);
     const auto file = dir_ / "big.bin";
     writeFile(file, content);
     std::int64_t lastProgress = 0;
-    HashingFileSource source(file.string(), "nested/big.bin", static_cast<std::int64_t>(content.size()),
+    HashingFileSource source(file.string(), "nested/big.bin",
+                             static_cast<std::int64_t>(content.size()),
                              [&](std::int64_t n) { lastProgress = n; });
     const RemoteEntry uploaded = provider.upload(source, {});
     EXPECT_EQ(initiations.load(), 1);
@@ -356,10 +378,12 @@ TEST_F(S3ProviderIntegrationTest, CancellingAnUploadStopsWithinASecondAndStoresN
         SCOPED_TRACE(multipart ? "multipart" : "single PUT");
         std::atomic<int> aborts{0};
         S3ClientOptions options;
-        options.http.observer = [&](const std::string& method, const std::string& url, long status) {
+        options.http.observer = [&](const std::string& method, const std::string& url,
+                                    long status) {
             // The test server answers AbortMultipartUpload with 405 (not
             // implemented there); that the abort is sent is what counts.
-            if (method == "DELETE" && url.find("uploadId=") != std::string::npos && status != 0) ++aborts;
+            if (method == "DELETE" && url.find("uploadId=") != std::string::npos && status != 0)
+                ++aborts;
         };
         options.multipartThreshold = multipart ? (5 << 20) : (1LL << 40);
         options.partSize = 5 << 20;
@@ -396,7 +420,8 @@ TEST_F(S3ProviderIntegrationTest, EightOverlappingTransfersKeepTheirContents) {
     S3Provider provider(config());
     constexpr int kFiles = 16;
     std::vector<std::string> contents;
-    for (int i = 0; i < kFiles; ++i) contents.push_back(randomBytes((1 << 20) + i * 777, 100 + i));
+    for (int i = 0; i < kFiles; ++i)
+        contents.push_back(randomBytes((1 << 20) + i * 777, 100 + i));
     std::atomic<int> next{0};
     std::mutex m;
     std::vector<std::string> failures;
@@ -415,18 +440,22 @@ TEST_F(S3ProviderIntegrationTest, EightOverlappingTransfersKeepTheirContents) {
                 }
             });
         }
-        for (auto& t : threads) t.join();
+        for (auto& t : threads)
+            t.join();
     };
-    for (int i = 0; i < kFiles; ++i) writeFile(dir_ / ("c" + std::to_string(i)), contents[i]);
+    for (int i = 0; i < kFiles; ++i)
+        writeFile(dir_ / ("c" + std::to_string(i)), contents[i]);
     run([&](int i) {
-        HashingFileSource source((dir_ / ("c" + std::to_string(i))).string(), "f" + std::to_string(i),
+        HashingFileSource source((dir_ / ("c" + std::to_string(i))).string(),
+                                 "f" + std::to_string(i),
                                  static_cast<std::int64_t>(contents[i].size()));
         provider.upload(source, {});
     });
     std::vector<std::string> back(kFiles);
     run([&](int i) { back[i] = download(provider, "f" + std::to_string(i)); });
     ASSERT_TRUE(failures.empty()) << failures.front();
-    for (int i = 0; i < kFiles; ++i) EXPECT_TRUE(back[i] == contents[i]) << "file " << i;
+    for (int i = 0; i < kFiles; ++i)
+        EXPECT_TRUE(back[i] == contents[i]) << "file " << i;
 }
 
 TEST_F(S3ProviderIntegrationTest, AFileThatChangesWhileItIsUploadedFailsTheUpload) {

@@ -1,11 +1,10 @@
 #include "s3/s3_provider.h"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,7 +37,8 @@ public:
             for (;;) {
                 const int c = ::accept(fd_, nullptr, nullptr);
                 if (c < 0 || stopping_) {
-                    if (c >= 0) ::close(c);
+                    if (c >= 0)
+                        ::close(c);
                     return;
                 }
                 clients_.push_back(c);
@@ -50,7 +50,8 @@ public:
         ::shutdown(fd_, SHUT_RDWR);
         ::close(fd_);
         thread_.join();
-        for (const int c : clients_) ::close(c);
+        for (const int c : clients_)
+            ::close(c);
     }
     int port() const { return port_; }
 
@@ -76,8 +77,11 @@ S3Config localConfig(int port) {
 
 TEST(S3ProviderTest, TransientErrorsAreNetworkFailuresAndServerSideStatuses) {
     S3Provider provider(localConfig(9));
-    const auto reply = [](long status) { return S3Exception("GET", "docs/a", status, "Code", "Message"); };
-    EXPECT_TRUE(provider.isTransientError(SocketError("Operation timed out after 60000 milliseconds")));
+    const auto reply = [](long status) {
+        return S3Exception("GET", "docs/a", status, "Code", "Message");
+    };
+    EXPECT_TRUE(
+        provider.isTransientError(SocketError("Operation timed out after 60000 milliseconds")));
     for (const long status : {408L, 429L, 500L, 502L, 503L, 599L}) {
         EXPECT_TRUE(provider.isTransientError(reply(status))) << status;
     }
@@ -85,15 +89,19 @@ TEST(S3ProviderTest, TransientErrorsAreNetworkFailuresAndServerSideStatuses) {
         EXPECT_FALSE(provider.isTransientError(reply(status))) << status;
     }
     EXPECT_FALSE(provider.isTransientError(CancelledError()));
-    EXPECT_FALSE(provider.isTransientError(HttpClientError("The request body ended after 3 of 9 bytes")));
+    EXPECT_FALSE(
+        provider.isTransientError(HttpClientError("The request body ended after 3 of 9 bytes")));
     EXPECT_FALSE(provider.isTransientError(FormatError("bad XML")));
     EXPECT_FALSE(provider.isTransientError(std::runtime_error("other")));
 }
 
 TEST(S3ProviderTest, ErrorTextsCarryTheStoresCodeAndMessage) {
-    EXPECT_STREQ(S3Exception("PUT", "docs/a.txt", 503, "SlowDown", "Please reduce your request rate.").what(),
-                 "Exception: S3 PUT docs/a.txt failed with 503 SlowDown: Please reduce your request rate.");
-    EXPECT_STREQ(S3Exception("HEAD", "docs", 403, "", "").what(), "Exception: S3 HEAD docs failed with 403");
+    EXPECT_STREQ(
+        S3Exception("PUT", "docs/a.txt", 503, "SlowDown", "Please reduce your request rate.")
+            .what(),
+        "Exception: S3 PUT docs/a.txt failed with 503 SlowDown: Please reduce your request rate.");
+    EXPECT_STREQ(S3Exception("HEAD", "docs", 403, "", "").what(),
+                 "Exception: S3 HEAD docs failed with 403");
 
     HttpResponse response;
     response.status = 403;
@@ -104,7 +112,8 @@ TEST(S3ProviderTest, ErrorTextsCarryTheStoresCodeAndMessage) {
         throwS3Error(response, "GET", "docs/x");
     } catch (const S3Exception& e) {
         EXPECT_EQ(e.code(), "AccessDenied");
-        EXPECT_STREQ(e.what(), "Exception: S3 GET docs/x failed with 403 AccessDenied: Access Denied");
+        EXPECT_STREQ(e.what(),
+                     "Exception: S3 GET docs/x failed with 403 AccessDenied: Access Denied");
     }
     response.body = "<html><body>Bad gateway</body></html";
     response.status = 502;

@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         std::string n = info.param;
         for (char& c : n)
-            if (c == '-') c = '_';
+            if (c == '-')
+                c = '_';
         return n;
     });
 

@@ -11,18 +11,24 @@ namespace {
 
 std::string_view trimmed(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
     }
     return true;
 }
@@ -30,15 +36,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 // The text of the first direct child of that name.
 std::optional<std::string> childText(const XmlElement& element, std::string_view name) {
     const auto children = element.children(name);
-    if (children.empty()) return std::nullopt;
+    if (children.empty())
+        return std::nullopt;
     return children.front().text();
 }
 
 bool readDigits(std::string_view s, std::size_t pos, std::size_t count, int& out) {
-    if (pos + count > s.size()) return false;
+    if (pos + count > s.size())
+        return false;
     int v = 0;
     for (std::size_t i = pos; i < pos + count; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
+        if (s[i] < '0' || s[i] > '9')
+            return false;
         v = v * 10 + (s[i] - '0');
     }
     out = v;
@@ -67,7 +76,8 @@ ListBucketResult ListBucketResult::parse(std::string_view xml, std::string_view 
         if (const auto size = childText(contents, "Size")) {
             const std::string_view digits = trimmed(*size);
             std::int64_t value = 0;
-            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            const auto [end, ec] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), value);
             if (ec != std::errc() || end != digits.data() + digits.size() || value < 0) {
                 throw FormatError("The S3 listing gives an invalid <Size>: " + std::string(digits));
             }
@@ -85,10 +95,13 @@ ListBucketResult ListBucketResult::parse(std::string_view xml, std::string_view 
 }
 
 std::optional<std::string> ListBucketResult::markerOfNextPage() const {
-    if (!isTruncated) return std::nullopt;
-    if (nextMarker) return nextMarker;
+    if (!isTruncated)
+        return std::nullopt;
+    if (nextMarker)
+        return nextMarker;
     for (auto it = contents.rbegin(); it != contents.rend(); ++it) {
-        if (it->key && !it->key->empty()) return it->key;
+        if (it->key && !it->key->empty())
+            return it->key;
     }
     throw FormatError("The S3 listing is truncated but names no marker for the next page");
 }
@@ -97,9 +110,10 @@ std::optional<std::int64_t> parseIso8601Ms(std::string_view s) {
     // YYYY-MM-DDTHH:MM:SS[.fff...][Z|+HH:MM|-HH:MM]
     int year, month, day, hour, minute, second;
     if (!readDigits(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !readDigits(s, 5, 2, month) ||
-        s[7] != '-' || !readDigits(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
-        !readDigits(s, 11, 2, hour) || s[13] != ':' || !readDigits(s, 14, 2, minute) ||
-        s[16] != ':' || !readDigits(s, 17, 2, second)) {
+        s[7] != '-' || !readDigits(s, 8, 2, day) ||
+        (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !readDigits(s, 11, 2, hour) ||
+        s[13] != ':' || !readDigits(s, 14, 2, minute) || s[16] != ':' ||
+        !readDigits(s, 17, 2, second)) {
         return std::nullopt;
     }
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
@@ -111,12 +125,15 @@ std::optional<std::int64_t> parseIso8601Ms(std::string_view s) {
         ++pos;
         int digits = 0;
         while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-            if (digits < 3) millis = millis * 10 + (s[pos] - '0');
+            if (digits < 3)
+                millis = millis * 10 + (s[pos] - '0');
             ++digits;
             ++pos;
         }
-        if (digits == 0) return std::nullopt;
-        for (; digits < 3; ++digits) millis *= 10;
+        if (digits == 0)
+            return std::nullopt;
+        for (; digits < 3; ++digits)
+            millis *= 10;
     }
     int offsetMinutes = 0;
     if (pos < s.size()) {
@@ -124,7 +141,8 @@ std::optional<std::int64_t> parseIso8601Ms(std::string_view s) {
             pos = s.size();
         } else if ((s[pos] == '+' || s[pos] == '-') && pos + 6 == s.size() && s[pos + 3] == ':') {
             int oh, om;
-            if (!readDigits(s, pos + 1, 2, oh) || !readDigits(s, pos + 4, 2, om)) return std::nullopt;
+            if (!readDigits(s, pos + 1, 2, oh) || !readDigits(s, pos + 4, 2, om))
+                return std::nullopt;
             offsetMinutes = (oh * 60 + om) * (s[pos] == '-' ? -1 : 1);
         } else {
             return std::nullopt;

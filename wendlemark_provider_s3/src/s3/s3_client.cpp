@@ -28,8 +28,10 @@ public:
     std::int64_t size() const override { return length_; }
     std::size_t read(char* buffer, std::size_t capacity) override {
         const std::int64_t remaining = length_ - delivered_;
-        if (remaining <= 0) return 0;
-        capacity = static_cast<std::size_t>(std::min<std::int64_t>(remaining, static_cast<std::int64_t>(capacity)));
+        if (remaining <= 0)
+            return 0;
+        capacity = static_cast<std::size_t>(
+            std::min<std::int64_t>(remaining, static_cast<std::int64_t>(capacity)));
         const std::size_t n = whole_.read(buffer, capacity);
         delivered_ += static_cast<std::int64_t>(n);
         return n;
@@ -43,7 +45,8 @@ private:
 
 std::optional<std::string> firstText(const XmlElement& root, std::string_view name) {
     const auto e = root.firstDescendant(name);
-    if (!e) return std::nullopt;
+    if (!e)
+        return std::nullopt;
     return e->text();
 }
 
@@ -93,21 +96,24 @@ S3Client::S3Client(const S3Config& config, S3ClientOptions options)
       signer_(config.accessKey, config.secretKey, config.region, "s3"),
       options_(std::move(options)),
       http_(options_.http) {
-    if (options_.partSize < kMinPartSize) options_.partSize = kMinPartSize;
-    if (options_.multipartThreshold < 1) options_.multipartThreshold = 1;
+    if (options_.partSize < kMinPartSize)
+        options_.partSize = kMinPartSize;
+    if (options_.multipartThreshold < 1)
+        options_.multipartThreshold = 1;
 }
 
-HttpRequest S3Client::signedRequest(const Call& call, std::chrono::system_clock::time_point time) const {
+HttpRequest S3Client::signedRequest(const Call& call,
+                                    std::chrono::system_clock::time_point time) const {
     SigV4Request toSign;
     toSign.method = call.method;
     toSign.canonicalUri = call.key.empty() ? "/" + percentEncodeSegment(call.bucket)
                                            : encodeS3Path(call.bucket + "/" + call.key);
     toSign.query = call.query;
-    toSign.payloadHash = call.payloadHash.empty() ? std::string(kEmptyPayloadHash) : call.payloadHash;
+    toSign.payloadHash =
+        call.payloadHash.empty() ? std::string(kEmptyPayloadHash) : call.payloadHash;
     const std::string date = SigV4Signer::amzDate(time);
-    toSign.headers = {{"Host", hostHeader_},
-                      {"x-amz-content-sha256", toSign.payloadHash},
-                      {"x-amz-date", date}};
+    toSign.headers = {
+        {"Host", hostHeader_}, {"x-amz-content-sha256", toSign.payloadHash}, {"x-amz-date", date}};
     toSign.headers.insert(toSign.headers.end(), call.headers.begin(), call.headers.end());
 
     HttpRequest request;
@@ -115,7 +121,8 @@ HttpRequest S3Client::signedRequest(const Call& call, std::chrono::system_clock:
     request.url = baseUrl_ + toSign.canonicalUri;
     // The query goes out exactly as it is signed: sorted and encoded.
     const std::string query = SigV4Signer::canonicalQuery(call.query);
-    if (!query.empty()) request.url += "?" + query;
+    if (!query.empty())
+        request.url += "?" + query;
     request.pathAsIs = true;
     request.headers = toSign.headers;
     request.headers.push_back({"Authorization", signer_.authorization(toSign, date)});
@@ -134,8 +141,10 @@ bool S3Client::bucketExists(const std::string& bucket, const std::string& prefix
     call.bucket = bucket;
     call.query = {{"max-keys", "1"}, {"prefix", prefix}};
     const HttpResponse response = perform(call, stop);
-    if (response.status == 404) return false;
-    if (!isSuccess(response.status)) throwS3Error(response, "GET", bucket);
+    if (response.status == 404)
+        return false;
+    if (!isSuccess(response.status))
+        throwS3Error(response, "GET", bucket);
     return true;
 }
 
@@ -146,9 +155,11 @@ ListBucketResult S3Client::listObjects(const std::string& bucket, const std::str
     call.bucket = bucket;
     // An empty delimiter: no grouping, every key at any depth in one listing.
     call.query = {{"delimiter", ""}, {"max-keys", std::to_string(maxKeys)}, {"prefix", prefix}};
-    if (marker) call.query.emplace_back("marker", *marker);
+    if (marker)
+        call.query.emplace_back("marker", *marker);
     const HttpResponse response = perform(call, stop);
-    if (!isSuccess(response.status)) throwS3Error(response, "GET", bucket);
+    if (!isSuccess(response.status))
+        throwS3Error(response, "GET", bucket);
     return ListBucketResult::parse(response.body, response.charset());
 }
 
@@ -162,9 +173,10 @@ std::int64_t S3Client::partSizeFor(std::int64_t objectSize) const {
     return size;
 }
 
-PutObjectResult S3Client::putObject(const std::string& bucket, const std::string& key, HttpBody& body,
-                                    std::stop_token stop) {
-    if (body.size() >= options_.multipartThreshold) return putMultipart(bucket, key, body, stop);
+PutObjectResult S3Client::putObject(const std::string& bucket, const std::string& key,
+                                    HttpBody& body, std::stop_token stop) {
+    if (body.size() >= options_.multipartThreshold)
+        return putMultipart(bucket, key, body, stop);
     Call call;
     call.method = "PUT";
     call.bucket = bucket;
@@ -175,7 +187,8 @@ PutObjectResult S3Client::putObject(const std::string& bucket, const std::string
     // Hashing the content first would mean reading the file twice.
     call.payloadHash = std::string(kUnsignedPayload);
     const HttpResponse response = perform(call, stop);
-    if (!isSuccess(response.status)) throwS3Error(response, "PUT", s3Resource(bucket, key));
+    if (!isSuccess(response.status))
+        throwS3Error(response, "PUT", s3Resource(bucket, key));
     return {response.header("ETag").value_or(""), false};
 }
 
@@ -191,7 +204,8 @@ std::string S3Client::createMultipartUpload(const std::string& bucket, const std
     call.body = std::make_shared<StringBody>("");
     const HttpResponse response = perform(call, stop);
     const std::string resource = s3Resource(bucket, key);
-    if (!isSuccess(response.status)) throwS3Error(response, "POST", resource);
+    if (!isSuccess(response.status))
+        throwS3Error(response, "POST", resource);
     const XmlDocument doc = parseReply(response);
     const auto uploadId = firstText(doc.root(), "UploadId");
     if (!uploadId || uploadId->empty()) {
@@ -213,7 +227,8 @@ std::string S3Client::uploadPart(const std::string& bucket, const std::string& k
     call.payloadHash = std::string(kUnsignedPayload);
     const HttpResponse response = perform(call, stop);
     const std::string resource = s3Resource(bucket, key);
-    if (!isSuccess(response.status)) throwS3Error(response, "PUT", resource);
+    if (!isSuccess(response.status))
+        throwS3Error(response, "PUT", resource);
     const auto etag = response.header("ETag");
     if (!etag || etag->empty()) {
         throw FormatError("The S3 reply to part " + std::to_string(partNumber) + " of " + resource +
@@ -232,11 +247,20 @@ std::string S3Client::completeMultipartUpload(const std::string& bucket, const s
         // An ETag is a quoted token; escape what XML needs all the same.
         for (const char c : etag) {
             switch (c) {
-                case '&': xml += "&amp;"; break;
-                case '<': xml += "&lt;"; break;
-                case '>': xml += "&gt;"; break;
-                case '"': xml += "&quot;"; break;
-                default: xml += c;
+                case '&':
+                    xml += "&amp;";
+                    break;
+                case '<':
+                    xml += "&lt;";
+                    break;
+                case '>':
+                    xml += "&gt;";
+                    break;
+                case '"':
+                    xml += "&quot;";
+                    break;
+                default:
+                    xml += c;
             }
         }
         xml += "</ETag></Part>";
@@ -253,7 +277,8 @@ std::string S3Client::completeMultipartUpload(const std::string& bucket, const s
     call.body = std::make_shared<StringBody>(std::move(xml));
     const HttpResponse response = perform(call, stop);
     const std::string resource = s3Resource(bucket, key);
-    if (!isSuccess(response.status)) throwS3Error(response, "POST", resource);
+    if (!isSuccess(response.status))
+        throwS3Error(response, "POST", resource);
     throwIfErrorDocument(response, "POST", resource);
     const XmlDocument doc = parseReply(response);
     const auto etag = firstText(doc.root(), "ETag");
@@ -340,23 +365,27 @@ void S3Client::getObject(const std::string& bucket, const std::string& key, cons
     call.key = key;
     call.sink = sink;
     const HttpResponse response = perform(call, stop);
-    if (!isSuccess(response.status)) throwS3Error(response, "GET", s3Resource(bucket, key));
+    if (!isSuccess(response.status))
+        throwS3Error(response, "GET", s3Resource(bucket, key));
 }
 
-void S3Client::deleteObject(const std::string& bucket, const std::string& key, std::stop_token stop) {
+void S3Client::deleteObject(const std::string& bucket, const std::string& key,
+                            std::stop_token stop) {
     Call call;
     call.method = "DELETE";
     call.bucket = bucket;
     call.key = key;
     const HttpResponse response = perform(call, stop);
-    if (isSuccess(response.status)) return;
+    if (isSuccess(response.status))
+        return;
     if (response.status == 404) {
         // Stores that answer a missing key with 404 instead of 204: the key is
         // gone all the same. A missing bucket is an error.
         try {
             throwS3Error(response, "DELETE", s3Resource(bucket, key));
         } catch (const S3Exception& e) {
-            if (e.code() == "NoSuchKey") return;
+            if (e.code() == "NoSuchKey")
+                return;
             throw;
         }
     }

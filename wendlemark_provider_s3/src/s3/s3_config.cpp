@@ -13,7 +13,8 @@ bool isControlOrBlank(unsigned char c) {
 
 bool hasControlOrBlank(std::string_view s) {
     for (const char c : s) {
-        if (isControlOrBlank(static_cast<unsigned char>(c))) return true;
+        if (isControlOrBlank(static_cast<unsigned char>(c)))
+            return true;
     }
     return false;
 }
@@ -22,13 +23,16 @@ bool hasControlOrBlank(std::string_view s) {
 // could carry a scheme, user information, port, path, query or fragment into
 // the URL.
 bool isPlainHost(std::string_view host) {
-    if (host.empty() || hasControlOrBlank(host)) return false;
+    if (host.empty() || hasControlOrBlank(host))
+        return false;
     if (host.front() == '[') {
-        if (host.size() < 3 || host.back() != ']') return false;
+        if (host.size() < 3 || host.back() != ']')
+            return false;
         for (const char c : host.substr(1, host.size() - 2)) {
             const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
                             (c >= 'A' && c <= 'F') || c == ':' || c == '.';
-            if (!ok) return false;
+            if (!ok)
+                return false;
         }
         return true;
     }
@@ -36,7 +40,8 @@ bool isPlainHost(std::string_view host) {
         const auto u = static_cast<unsigned char>(c);
         const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
                         (c >= 'A' && c <= 'Z') || c == '-' || c == '.' || c == '_' || u >= 0x80;
-        if (!ok) return false;
+        if (!ok)
+            return false;
     }
     return true;
 }
@@ -57,7 +62,8 @@ void S3Config::validate() const {
     }
     // The region and the access key are parts of the credential scope, which
     // "/", "," and blanks would break apart.
-    if (region.empty() || hasControlOrBlank(region) || region.find_first_of("/,") != std::string::npos) {
+    if (region.empty() || hasControlOrBlank(region) ||
+        region.find_first_of("/,") != std::string::npos) {
         throw ArgumentError("Must be a region name such as us-east-1", "region", region);
     }
     if (bucket.empty() || hasControlOrBlank(bucket) || bucket.find('/') != std::string::npos) {
@@ -67,7 +73,8 @@ void S3Config::validate() const {
         accessKey.find_first_of("/,") != std::string::npos) {
         throw ArgumentError("The access key is empty or contains blanks, \"/\" or \",\"");
     }
-    if (secretKey.empty()) throw ArgumentError("The secret key is empty");
+    if (secretKey.empty())
+        throw ArgumentError("The secret key is empty");
 }
 
 std::string S3Config::keyPrefix() const {
@@ -78,12 +85,14 @@ std::string S3Config::keyPrefix() const {
 std::string S3Config::baseUrl() const {
     std::string url = useSsl ? "https://" : "http://";
     url += endpoint;
-    if (port) url += ":" + std::to_string(*port);
+    if (port)
+        url += ":" + std::to_string(*port);
     return url;
 }
 
 std::string S3Config::hostHeader() const {
-    if (!port || *port == defaultPort(useSsl)) return endpoint;
+    if (!port || *port == defaultPort(useSsl))
+        return endpoint;
     return endpoint + ":" + std::to_string(*port);
 }
 
@@ -103,10 +112,12 @@ std::string normalizeFolderPrefix(const std::string& prefix) {
         const std::size_t slash = rest.find('/', start);
         const std::size_t end = slash == std::string_view::npos ? rest.size() : slash;
         if (end > start) {
-            if (!out.empty()) out += '/';
+            if (!out.empty())
+                out += '/';
             out += rest.substr(start, end - start);
         }
-        if (slash == std::string_view::npos) break;
+        if (slash == std::string_view::npos)
+            break;
         start = slash + 1;
     }
     return out;

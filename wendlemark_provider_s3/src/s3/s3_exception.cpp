@@ -14,9 +14,12 @@ S3Exception::S3Exception(std::string method, std::string resource, long statusCo
 std::string S3Exception::compose(const std::string& method, const std::string& resource,
                                  long statusCode, const std::string& code,
                                  const std::string& s3Message) {
-    std::string text = "S3 " + method + " " + resource + " failed with " + std::to_string(statusCode);
-    if (!code.empty()) text += " " + code;
-    if (!s3Message.empty()) text += ": " + s3Message;
+    std::string text =
+        "S3 " + method + " " + resource + " failed with " + std::to_string(statusCode);
+    if (!code.empty())
+        text += " " + code;
+    if (!s3Message.empty())
+        text += ": " + s3Message;
     return text;
 }
 

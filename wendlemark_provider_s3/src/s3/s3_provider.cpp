@@ -16,7 +16,8 @@ const S3Config& validated(const S3Config& config) {
 // through the source's reader, which hashes them and reports progress.
 class SourceBody final : public HttpBody {
 public:
-    SourceBody(HashingFileSource::Reader& reader, std::int64_t size) : reader_(reader), size_(size) {}
+    SourceBody(HashingFileSource::Reader& reader, std::int64_t size)
+        : reader_(reader), size_(size) {}
     std::int64_t size() const override { return size_; }
     std::size_t read(char* buffer, std::size_t capacity) override {
         return reader_.read(buffer, capacity);
@@ -51,7 +52,8 @@ S3Provider::S3Provider(S3Config config, S3ClientOptions options)
       client_(config_, std::move(options)) {}
 
 std::string S3Provider::objectKey(const std::string& relPath) const {
-    if (relPath.empty()) throw ArgumentError("An object needs a non-empty relative path");
+    if (relPath.empty())
+        throw ArgumentError("An object needs a non-empty relative path");
     return keyPrefix_ + relPath;
 }
 
@@ -63,21 +65,25 @@ void S3Provider::testConnection(std::stop_token stop) {
 
 void S3Provider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
     StringBody body{std::string(remote_layout::kFormatContent)};
-    client_.putObject(config_.bucket, keyPrefix_ + std::string(remote_layout::kFormatFile), body, stop);
+    client_.putObject(config_.bucket, keyPrefix_ + std::string(remote_layout::kFormatFile), body,
+                      stop);
 }
 
 std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
     std::vector<RemoteEntry> entries;
     std::optional<std::string> marker;
     for (;;) {
-        if (stop.stop_requested()) throw CancelledError();
+        if (stop.stop_requested())
+            throw CancelledError();
         const ListBucketResult page =
             client_.listObjects(config_.bucket, keyPrefix_, marker, kListPageSize, stop);
         for (const ListedObject& object : page.contents) {
-            if (auto entry = entryOf(object, keyPrefix_)) entries.push_back(std::move(*entry));
+            if (auto entry = entryOf(object, keyPrefix_))
+                entries.push_back(std::move(*entry));
         }
         const std::optional<std::string> next = page.markerOfNextPage();
-        if (!next) break;
+        if (!next)
+            break;
         // A store that hands back the same marker would keep us here forever.
         if (marker && *next == *marker) {
             throw FormatError("The S3 listing of " + config_.bucket +
@@ -93,7 +99,8 @@ ProviderCapabilities S3Provider::capabilities() const {
 }
 
 bool S3Provider::isTransientError(const std::exception& error) const {
-    if (dynamic_cast<const SocketError*>(&error) != nullptr) return true;
+    if (dynamic_cast<const SocketError*>(&error) != nullptr)
+        return true;
     if (const auto* s3 = dynamic_cast<const S3Exception*>(&error)) {
         const long status = s3->statusCode();
         return status == 408 || status == 429 || (status >= 500 && status <= 599);
@@ -123,14 +130,19 @@ void S3Provider::deleteFile(const std::string& relPath, std::stop_token stop) {
 
 std::optional<RemoteEntry> S3Provider::entryOf(const ListedObject& object,
                                                std::string_view keyPrefix) {
-    if (!object.key) return std::nullopt;
+    if (!object.key)
+        return std::nullopt;
     const std::string& key = *object.key;
-    if (key.empty() || key.back() == '/') return std::nullopt;
-    if (key.compare(0, keyPrefix.size(), keyPrefix) != 0) return std::nullopt;
+    if (key.empty() || key.back() == '/')
+        return std::nullopt;
+    if (key.compare(0, keyPrefix.size(), keyPrefix) != 0)
+        return std::nullopt;
     std::string relPath = key.substr(keyPrefix.size());
-    if (relPath.empty()) return std::nullopt;
+    if (relPath.empty())
+        return std::nullopt;
     const std::string metadataFolder = std::string(remote_layout::kMetadataDir) + "/";
-    if (relPath.compare(0, metadataFolder.size(), metadataFolder) == 0) return std::nullopt;
+    if (relPath.compare(0, metadataFolder.size(), metadataFolder) == 0)
+        return std::nullopt;
     return entryWithTag(std::move(relPath), object.size.value_or(0), object.lastModifiedMs,
                         object.etag.value_or(""));
 }
@@ -139,17 +151,20 @@ std::string S3Provider::cleanEtag(std::string_view etag) {
     std::string out;
     out.reserve(etag.size());
     for (const char c : etag) {
-        if (c != '"') out.push_back(c);
+        if (c != '"')
+            out.push_back(c);
     }
     return out;
 }
 
 std::optional<std::string> S3Provider::checksumOfTag(std::string_view cleanedTag) {
-    if (cleanedTag.size() != 32) return std::nullopt;
+    if (cleanedTag.size() != 32)
+        return std::nullopt;
     std::string out;
     out.reserve(32);
     for (const char c : cleanedTag) {
-        if (!isHexDigit(c)) return std::nullopt;
+        if (!isHexDigit(c))
+            return std::nullopt;
         out.push_back((c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c);
     }
     return out;

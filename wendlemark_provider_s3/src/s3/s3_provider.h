@@ -59,7 +59,8 @@ public:
     // the prefix, the prefix itself, or anything in the metadata folder. The
     // rest of the key is the relative path unchanged, also when it is not a
     // safe relative path: the engine refuses such a listing.
-    static std::optional<RemoteEntry> entryOf(const ListedObject& object, std::string_view keyPrefix);
+    static std::optional<RemoteEntry> entryOf(const ListedObject& object,
+                                              std::string_view keyPrefix);
     // The tag without its double quotes.
     static std::string cleanEtag(std::string_view etag);
     // The checksum a cleaned tag vouches for: the tag in lower case when it

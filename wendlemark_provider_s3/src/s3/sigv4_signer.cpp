@@ -54,7 +54,8 @@ std::string canonicalHeaderValue(std::string_view value) {
             pendingSpace = !out.empty();
             continue;
         }
-        if (pendingSpace) out.push_back(' ');
+        if (pendingSpace)
+            out.push_back(' ');
         pendingSpace = false;
         out.push_back(c);
     }
@@ -69,7 +70,8 @@ std::vector<std::pair<std::string, std::string>> canonicalHeaders(
     for (const auto& h : headers) {
         const std::string name = lower(h.name);
         const std::string value = canonicalHeaderValue(h.value);
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == name; });
+        auto it =
+            std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == name; });
         if (it == out.end()) {
             out.emplace_back(name, value);
         } else {
@@ -94,13 +96,15 @@ std::string sha256Hex(std::string_view bytes) {
 }
 
 std::string encodeS3Path(std::string_view path) {
-    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
     std::string out = "/";
     std::size_t start = 0;
     for (;;) {
         const std::size_t slash = path.find('/', start);
         out += percentEncodeSegment(path.substr(start, slash - start));
-        if (slash == std::string_view::npos) break;
+        if (slash == std::string_view::npos)
+            break;
         out += '/';
         start = slash + 1;
     }
@@ -124,7 +128,8 @@ std::string SigV4Signer::canonicalQuery(
     std::sort(encoded.begin(), encoded.end());
     std::string out;
     for (const auto& [name, value] : encoded) {
-        if (!out.empty()) out += '&';
+        if (!out.empty())
+            out += '&';
         out += name;
         out += '=';
         out += value;
@@ -135,7 +140,8 @@ std::string SigV4Signer::canonicalQuery(
 std::string SigV4Signer::signedHeaders(const std::vector<HttpHeader>& headers) {
     std::string out;
     for (const auto& [name, value] : canonicalHeaders(headers)) {
-        if (!out.empty()) out += ';';
+        if (!out.empty())
+            out += ';';
         out += name;
     }
     return out;

@@ -42,7 +42,8 @@ public:
     static std::string canonicalRequest(const SigV4Request& request);
     // Parameters sorted by encoded name, then value; names and values
     // RFC 3986-encoded; "name=" for an empty value.
-    static std::string canonicalQuery(const std::vector<std::pair<std::string, std::string>>& query);
+    static std::string canonicalQuery(
+        const std::vector<std::pair<std::string, std::string>>& query);
     // The lower-case header names, sorted and joined with ";".
     static std::string signedHeaders(const std::vector<HttpHeader>& headers);
 
