@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "http/http_client_error.h"
-#include "loopback_server.h"
+#include "testkit/loopback_server.h"
 #include "util/errors.h"
 
 namespace wendlemark {

@@ -1,4 +1,4 @@
-#include "loopback_server.h"
+#include "testkit/loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Uploads and downloads 200 files of 1 MiB and one file of 256 MiB through the
+# WebDAV provider at concurrency 1 and 4, each figure beside curl -T / curl -o
+# of the same files against the same Apache in the same run.
+# Usage: bench/run-webdav.sh BUILD_DIR
+# Smaller fixtures for a quick check: WENDLEMARK_BENCH_WEBDAV_FILES (count of
+# small files), WENDLEMARK_BENCH_WEBDAV_LARGE_MIB, WENDLEMARK_BENCH_REPEATS.
+set -euo pipefail
+build=${1:?usage: run-webdav.sh BUILD_DIR}
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$build/bench/webdav_bench
+[ -x "$bin" ] || { echo "run-webdav: $bin is missing; build the dev preset first" >&2; exit 1; }
+
+server=$(mktemp -d)
+chmod 755 "$server"
+trap '"$root/scripts/test-servers/stop" "$server"; rm -rf "$server"' EXIT
+"$root/scripts/test-servers/start" webdav "$server/webdav" >/dev/null
+# shellcheck disable=SC1091
+. "$server/webdav/env"
+
+"$bin"

@@ -1,0 +1,358 @@
+// Transfers through the WebDAV provider beside curl against the same Apache:
+// 200 files of 1 MiB and one of 256 MiB, uploaded and downloaded at
+// concurrency 1 and 4. Each figure is the best of a few runs, printed with its
+// curl baseline (-T for uploads, -o for downloads; one curl process for all
+// files, --parallel-max 4 for concurrency 4) as a ratio.
+//
+// Ours includes what a sync needs beyond the bytes: the MD5 of every upload
+// (hashed while it is sent) and, since Apache answers a PUT without an entity
+// tag, one PROPFIND per upload for the version token.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "http/http_client.h"
+#include "http/http_request.h"
+#include "util/errors.h"
+#include "webdav/webdav_provider.h"
+
+namespace wendlemark {
+namespace {
+
+namespace fs = std::filesystem;
+using bench::bestOf;
+using bench::report;
+using bench::timeCommand;
+using bench::timeIt;
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+int envInt(const char* name, int fallback) {
+    return std::stoi(envOr(name, std::to_string(fallback)));
+}
+
+void writeRandomFile(const fs::path& path, std::size_t size, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::size_t left = size;
+    while (left > 0) {
+        for (auto& v : block)
+            v = rng();
+        const std::size_t n = std::min(left, block.size() * sizeof(std::uint64_t));
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Server {
+    std::string url;  // ends in "/"
+    std::string user;
+    std::string pass;
+};
+
+class Bench {
+public:
+    Bench(Server server, fs::path scratch, int smallCount, std::size_t largeBytes, int repeats)
+        : server_(std::move(server)),
+          scratch_(std::move(scratch)),
+          smallCount_(smallCount),
+          largeBytes_(largeBytes),
+          repeats_(repeats) {}
+
+    void run() {
+        prepare();
+        for (int concurrency : {1, 4}) {
+            const std::string c = "c" + std::to_string(concurrency);
+            const double upOurs =
+                bestOf(repeats_, [&] { return uploadOurs(smallFiles_, "small", concurrency); });
+            const double upCurl =
+                bestOf(repeats_, [&] { return curlUpload("small", smallPattern(), concurrency); });
+            report("webdav_upload_" + std::to_string(smallCount_) + "x1MiB_" + c, upOurs, upCurl,
+                   1.5);
+            const double downOurs =
+                bestOf(repeats_, [&] { return downloadOurs(smallNames_, "small", concurrency); });
+            const double downCurl =
+                bestOf(repeats_, [&] { return curlDownload("small", concurrency); });
+            report("webdav_download_" + std::to_string(smallCount_) + "x1MiB_" + c, downOurs,
+                   downCurl, 1.2);
+        }
+        // Fewer dirty pages for the rest of the run.
+        for (const char* folder : {"bench/ours/small/", "bench/curl/small/"})
+            raw("DELETE", folder);
+        fs::remove_all(scratch_ / "out-ours");
+        fs::remove_all(scratch_ / "out-curl");
+
+        // One file moves over one connection whatever the concurrency: the
+        // large file's figures at concurrency 4 are its transfer beside the
+        // small files, so that set (201 files) is measured at 4 as a whole.
+        const std::string large = largeLabel();
+        const double upOurs =
+            bestOf(repeats_, [&] { return uploadOurs({largeFile_}, "large", 1); });
+        const double upCurl = bestOf(repeats_, [&] { return curlUploadOne(largeFile_, "large"); });
+        report("webdav_upload_" + large + "_c1", upOurs, upCurl, 1.5);
+        const double downOurs =
+            bestOf(repeats_, [&] { return downloadOurs({"large.bin"}, "large", 1); });
+        const double downCurl =
+            bestOf(repeats_, [&] { return curlDownloadOne("large", "large.bin"); });
+        report("webdav_download_" + large + "_c1", downOurs, downCurl, 1.2);
+
+        std::vector<fs::path> all = smallFiles_;
+        all.push_back(largeFile_);
+        std::vector<std::string> allNames = smallNames_;
+        allNames.push_back("large.bin");
+        const double mixUpOurs = bestOf(repeats_, [&] { return uploadOurs(all, "mixed", 4); });
+        const double mixUpCurl =
+            bestOf(repeats_, [&] { return curlUpload("mixed", mixedPattern(), 4); });
+        report("webdav_upload_" + std::to_string(smallCount_) + "x1MiB+" + large + "_c4", mixUpOurs,
+               mixUpCurl, 1.5);
+        const double mixDownOurs =
+            bestOf(repeats_, [&] { return downloadOurs(allNames, "mixed", 4); });
+        const double mixDownCurl = bestOf(repeats_, [&] { return curlDownload("mixed", 4, true); });
+        report("webdav_download_" + std::to_string(smallCount_) + "x1MiB+" + large + "_c4",
+               mixDownOurs, mixDownCurl, 1.2);
+        raw("DELETE", "bench/");
+    }
+
+private:
+    std::string largeLabel() const { return std::to_string(largeBytes_ >> 20) + "MiB"; }
+    std::string smallPattern() const {
+        return (scratch_ / "in" / ("f[000-" + lastIndex() + "].bin")).string();
+    }
+    std::string mixedPattern() const {
+        return (scratch_ / "in" / ("{" + commaNames() + "}")).string();
+    }
+    std::string lastIndex() const {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%03d", smallCount_ - 1);
+        return buf;
+    }
+    std::string commaNames() const {
+        std::string s;
+        for (const auto& n : smallNames_)
+            s += n + ",";
+        return s + "large.bin";
+    }
+
+    void prepare() {
+        fs::create_directories(scratch_ / "in");
+        for (int i = 0; i < smallCount_; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%03d.bin", i);
+            smallNames_.push_back(name);
+            smallFiles_.push_back(scratch_ / "in" / name);
+            writeRandomFile(smallFiles_.back(), 1 << 20, static_cast<unsigned>(i));
+        }
+        largeFile_ = scratch_ / "in" / "large.bin";
+        writeRandomFile(largeFile_, largeBytes_, 12345);
+
+        // curl reads the credentials from a file, never from its command line.
+        curlConfig_ = scratch_ / "curl.cfg";
+        {
+            std::ofstream cfg(curlConfig_);
+            cfg << "user = \"" << server_.user << ":" << server_.pass << "\"\n";
+        }
+        fs::permissions(curlConfig_, fs::perms::owner_read | fs::perms::owner_write);
+
+        for (const char* folder :
+             {"bench/", "bench/ours/", "bench/curl/", "bench/ours/small/", "bench/ours/large/",
+              "bench/ours/mixed/", "bench/curl/small/", "bench/curl/large/", "bench/curl/mixed/"}) {
+            raw("MKCOL", folder);
+        }
+    }
+
+    void raw(const std::string& method, const std::string& path) {
+        HttpRequest r;
+        r.method = method;
+        r.url = server_.url + path;
+        r.headers.push_back({"authorization", basicAuthorization(server_.user, server_.pass)});
+        http_.perform(r);
+    }
+
+    std::unique_ptr<WebDavProvider> provider(const std::string& folder) const {
+        return std::make_unique<WebDavProvider>(
+            WebDavConfig::create(server_.url, server_.user, server_.pass, "bench/ours/" + folder));
+    }
+
+    // N workers take files from one shared queue, as the executor's transfer
+    // tasks do.
+    static void runPool(std::size_t count, int concurrency,
+                        const std::function<void(std::size_t)>& job) {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> workers;
+        std::exception_ptr failure;
+        std::mutex failureMutex;
+        for (int w = 0; w < concurrency; ++w) {
+            workers.emplace_back([&] {
+                for (std::size_t i = next++; i < count; i = next++) {
+                    try {
+                        job(i);
+                    } catch (...) {
+                        std::lock_guard lock(failureMutex);
+                        if (!failure)
+                            failure = std::current_exception();
+                    }
+                }
+            });
+        }
+        for (auto& t : workers)
+            t.join();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    double uploadOurs(const std::vector<fs::path>& files, const std::string& folder,
+                      int concurrency) {
+        auto p = provider(folder);
+        return timeIt([&] {
+            runPool(files.size(), concurrency, [&](std::size_t i) {
+                const auto size = static_cast<std::int64_t>(fs::file_size(files[i]));
+                HashingFileSource source(files[i].string(), files[i].filename().string(), size);
+                p->upload(source, {});
+                if (!source.md5())
+                    throw std::runtime_error("upload finished without a hash");
+            });
+        });
+    }
+
+    double downloadOurs(const std::vector<std::string>& names, const std::string& folder,
+                        int concurrency) {
+        const fs::path out = scratch_ / "out-ours";
+        fs::create_directories(out);
+        auto p = provider(folder);
+        return timeIt([&] {
+            runPool(names.size(), concurrency, [&](std::size_t i) {
+                const std::string path = (out / names[i]).string();
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0)
+                    throw std::runtime_error("cannot write " + path);
+                try {
+                    p->openDownload(names[i],
+                                    [&](const char* data, std::size_t size) {
+                                        while (size > 0) {
+                                            const ssize_t n = ::write(fd, data, size);
+                                            if (n <= 0)
+                                                throw std::runtime_error("write failed");
+                                            data += n;
+                                            size -= static_cast<std::size_t>(n);
+                                        }
+                                    },
+                                    {});
+                } catch (...) {
+                    ::close(fd);
+                    throw;
+                }
+                ::close(fd);
+            });
+        });
+    }
+
+    std::string curlBase() const {
+        return "curl -sS --fail --no-progress-meter -K " + shellQuote(curlConfig_.string()) + " ";
+    }
+    static std::string parallel(int concurrency) {
+        return concurrency > 1 ? "-Z --parallel-max " + std::to_string(concurrency) + " " : "";
+    }
+
+    double curlUpload(const std::string& folder, const std::string& localPattern, int concurrency) {
+        return timeCommand(curlBase() + parallel(concurrency) + "-T " + shellQuote(localPattern) +
+                           " " + shellQuote(server_.url + "bench/curl/" + folder + "/") +
+                           " -o /dev/null");
+    }
+
+    double curlUploadOne(const fs::path& file, const std::string& folder) {
+        return timeCommand(curlBase() + "-T " + shellQuote(file.string()) + " " +
+                           shellQuote(server_.url + "bench/curl/" + folder + "/") +
+                           " -o /dev/null");
+    }
+
+    double curlDownload(const std::string& folder, int concurrency, bool withLarge = false) {
+        const fs::path out = scratch_ / "out-curl";
+        fs::create_directories(out);
+        const std::string names =
+            withLarge ? "{" + commaNames() + "}" : "f[000-" + lastIndex() + "].bin";
+        return timeCommand(curlBase() + parallel(concurrency) +
+                           shellQuote(server_.url + "bench/curl/" + folder + "/" + names) + " -o " +
+                           shellQuote((out / "#1").string()));
+    }
+
+    double curlDownloadOne(const std::string& folder, const std::string& name) {
+        const fs::path out = scratch_ / "out-curl";
+        fs::create_directories(out);
+        return timeCommand(curlBase() +
+                           shellQuote(server_.url + "bench/curl/" + folder + "/" + name) + " -o " +
+                           shellQuote((out / name).string()));
+    }
+
+    Server server_;
+    fs::path scratch_;
+    int smallCount_;
+    std::size_t largeBytes_;
+    int repeats_;
+    HttpClient http_;
+    fs::path curlConfig_;
+    std::vector<fs::path> smallFiles_;
+    std::vector<std::string> smallNames_;
+    fs::path largeFile_;
+};
+
+}  // namespace
+}  // namespace wendlemark
+
+int main() {
+    using namespace wendlemark;
+    Server server{envOr("WENDLEMARK_WEBDAV_URL", ""), envOr("WENDLEMARK_WEBDAV_USER", ""),
+                  envOr("WENDLEMARK_WEBDAV_PASS", "")};
+    if (server.url.empty()) {
+        std::fprintf(stderr,
+                     "webdav_bench: WENDLEMARK_WEBDAV_URL is not set (run bench/run-webdav.sh)\n");
+        return 2;
+    }
+    if (server.url.back() != '/')
+        server.url += '/';
+    const int smallCount = envInt("WENDLEMARK_BENCH_WEBDAV_FILES", 200);
+    const int largeMiB = envInt("WENDLEMARK_BENCH_WEBDAV_LARGE_MIB", 256);
+    const int repeats = envInt("WENDLEMARK_BENCH_REPEATS", 3);
+    if (smallCount < 1 || smallCount > 1000 || largeMiB < 1) {
+        std::fprintf(stderr,
+                     "webdav_bench: 1 to 1000 small files and a large file of at least 1 MiB\n");
+        return 2;
+    }
+    const std::filesystem::path scratch =
+        std::filesystem::path(bench::scratchDir()) / ("webdav-bench-" + std::to_string(::getpid()));
+    std::error_code ec;
+    int status = 0;
+    try {
+        Bench(server, scratch, smallCount, static_cast<std::size_t>(largeMiB) << 20, repeats).run();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "webdav_bench: %s\n", e.what());
+        status = 1;
+    }
+    std::filesystem::remove_all(scratch, ec);
+    return status;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace wendlemark {
+
+// An HTTP-date in any of the three forms of RFC 7231 (IMF-fixdate such as
+// "Sun, 06 Nov 1994 08:49:37 GMT", the obsolete RFC 850 and asctime forms),
+// as milliseconds since the epoch; none when the text is no such date.
+std::optional<std::int64_t> parseHttpDateMs(std::string_view text);
+
+// An ISO-8601 date and time ("2024-01-02T03:04:05Z", "2024-01-02T03:04:05.123+02:00",
+// "2024-01-02 03:04", "2024-01-02") as milliseconds since the epoch; a text
+// without a zone designator is local time. Fractions of a millisecond are
+// dropped. None when the text is no such date.
+std::optional<std::int64_t> parseIso8601Ms(std::string_view text);
+
+}  // namespace wendlemark

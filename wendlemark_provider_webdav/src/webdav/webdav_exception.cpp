@@ -1,0 +1,19 @@
+#include "webdav/webdav_exception.h"
+
+namespace wendlemark {
+namespace {
+
+std::string textOf(const std::string& method, int statusCode, const std::string& path) {
+    return "WebDAV " + method + " failed with " + std::to_string(statusCode) + " for " +
+           (path.empty() ? std::string(webdav_texts::kRootPath) : path);
+}
+
+}  // namespace
+
+WebDavException::WebDavException(std::string method, int statusCode, std::string path)
+    : Exception(textOf(method, statusCode, path), textOf(method, statusCode, path)),
+      method_(std::move(method)),
+      statusCode_(statusCode),
+      path_(std::move(path)) {}
+
+}  // namespace wendlemark

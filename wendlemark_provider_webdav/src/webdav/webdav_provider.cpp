@@ -1,0 +1,322 @@
+#include "webdav/webdav_provider.h"
+
+#include <chrono>
+#include <deque>
+#include <set>
+
+#include "http/http_client_error.h"
+#include "util/errors.h"
+#include "webdav/webdav_exception.h"
+#include "webdav/webdav_resource.h"
+
+namespace wendlemark {
+namespace {
+
+constexpr std::string_view kPropfindBody =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+    "<D:resourcetype/><D:getcontentlength/><D:getlastmodified/><D:getetag/></D:prop></D:propfind>";
+
+bool isSuccess(long status) {
+    return status >= 200 && status <= 299;
+}
+
+const std::shared_future<void>& readyFuture() {
+    static const std::shared_future<void> ready = [] {
+        std::promise<void> p;
+        p.set_value();
+        return p.get_future().share();
+    }();
+    return ready;
+}
+
+// The request body of an upload: the bytes come only through the source's
+// reader, which hashes them and reports progress on the way.
+class SourceBody final : public HttpBody {
+public:
+    explicit SourceBody(HashingFileSource& source)
+        : reader_(source.openRead()), size_(source.sizeBytes()) {}
+    std::int64_t size() const override { return size_; }
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        return reader_.read(buffer, capacity);
+    }
+    // Completes the read after the server took the announced size (an empty
+    // file is never read at all) and checks that the file ended there.
+    void finish() { reader_.finish(); }
+
+private:
+    HashingFileSource::Reader reader_;
+    std::int64_t size_;
+};
+
+}  // namespace
+
+WebDavProvider::WebDavProvider(WebDavConfig config, HttpClientOptions httpOptions)
+    : config_(std::move(config)),
+      paths_(config_.baseUrl, config_.folderPrefix),
+      authorization_(basicAuthorization(config_.username, config_.password)),
+      http_(std::move(httpOptions)) {}
+
+WebDavProvider::~WebDavProvider() = default;
+
+void WebDavProvider::close() {
+    http_.close();
+}
+
+HttpRequest WebDavProvider::request(const char* method, std::string url) const {
+    HttpRequest r;
+    r.method = method;
+    r.url = std::move(url);
+    r.headers.push_back({"authorization", authorization_});
+    return r;
+}
+
+// A connection error is most often a kept-alive connection that the server
+// closed meanwhile: one fresh attempt, with a freshly built request (and body).
+HttpResponse WebDavProvider::send(const std::function<HttpRequest()>& build, std::stop_token stop) {
+    try {
+        return http_.perform(build(), stop);  // throw SocketError, HttpClientError
+    } catch (const SocketError&) {
+    } catch (const HttpClientError&) {
+    }
+    return http_.perform(build(), stop);
+}
+
+HttpResponse WebDavProvider::propfind(const std::string& url, const char* depth,
+                                      std::stop_token stop) {
+    return send(
+        [&] {
+            HttpRequest r = request("PROPFIND", url);
+            r.headers.push_back({"depth", depth});
+            r.headers.push_back({"content-type", "application/xml; charset=utf-8"});
+            r.body = std::make_shared<StringBody>(std::string(kPropfindBody));
+            return r;
+        },
+        stop);
+}
+
+void WebDavProvider::testConnection(std::stop_token stop) {
+    const std::string url = paths_.urlFor("", /*withPrefix=*/false, /*collection=*/true);
+    const HttpResponse r = propfind(url, "0", stop);
+    if (r.status == 207)
+        return;
+    if (r.status == 401 || r.status == 403) {
+        throw StateError(std::string(webdav_texts::kRejectedCredentials));
+    }
+    throw StateError(std::string(webdav_texts::kNoCollectionAt) + url + " (server answered " +
+                     std::to_string(r.status) + ")");
+}
+
+void WebDavProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
+    const std::string marker(remote_layout::kFormatFile);
+    ensureCollections(marker, stop);
+    const HttpResponse r = send(
+        [&] {
+            HttpRequest q = request("PUT", paths_.urlFor(marker));
+            q.headers.push_back({"content-type", "application/octet-stream"});
+            q.body = std::make_shared<StringBody>(std::string(remote_layout::kFormatContent));
+            return q;
+        },
+        stop);
+    if (!isSuccess(r.status)) {
+        throw WebDavException("PUT", static_cast<int>(r.status),
+                              std::string(webdav_texts::kFormatMarkerPath));
+    }
+}
+
+std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
+    const std::string metadataPrefix = std::string(remote_layout::kMetadataDir) + "/";
+    std::vector<RemoteEntry> entries;
+    std::deque<std::string> queue{""};
+    // A server that reports a folder inside its own descendant must not make
+    // the walk go round forever, nor report a file twice.
+    std::set<std::string> queued{""};
+    std::set<std::string> emitted;
+    while (!queue.empty()) {
+        if (stop.stop_requested())
+            throw CancelledError();
+        const std::string folder = std::move(queue.front());
+        queue.pop_front();
+        const HttpResponse r = propfind(paths_.urlFor(folder, true, true), "1", stop);
+        if (r.status == 404)
+            continue;
+        if (r.status != 207)
+            throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
+        for (const WebDavResource& resource : parseMultistatus(r.body, r.charset())) {
+            const auto rel = paths_.relPathOf(resource.href);
+            if (!rel || rel->empty() || *rel == folder || rel->starts_with(metadataPrefix))
+                continue;
+            if (resource.isCollection) {
+                markKnownCollection(*rel);
+                if (queued.insert(*rel).second)
+                    queue.push_back(*rel);
+                continue;
+            }
+            if (!emitted.insert(*rel).second)
+                continue;
+            RemoteEntry e;
+            e.relPath = *rel;
+            e.size = resource.size.value_or(0);
+            e.modifiedMs = resource.lastModifiedMs;
+            e.versionToken = resource.etag;
+            entries.push_back(std::move(e));
+        }
+    }
+    return entries;
+}
+
+void WebDavProvider::markKnownCollection(const std::string& collection) {
+    std::lock_guard lock(collectionsMutex_);
+    collections_.emplace(collection, readyFuture());
+}
+
+void WebDavProvider::ensureCollections(const std::string& relPath, std::stop_token stop) {
+    const std::size_t lastSlash = relPath.rfind('/');
+    if (lastSlash == std::string::npos)
+        return;
+    std::string path;
+    std::size_t start = 0;
+    while (start < lastSlash) {
+        const std::size_t slash = relPath.find('/', start);
+        if (slash > start) {
+            if (!path.empty())
+                path += '/';
+            path += relPath.substr(start, slash - start);
+            ensureCollection(path, stop);
+        }
+        start = slash + 1;
+    }
+}
+
+void WebDavProvider::ensureCollection(const std::string& collection, std::stop_token stop) {
+    for (;;) {
+        std::promise<void> mine;
+        std::shared_future<void> pending;
+        bool creator = false;
+        {
+            std::lock_guard lock(collectionsMutex_);
+            const auto it = collections_.find(collection);
+            if (it == collections_.end()) {
+                pending = mine.get_future().share();
+                collections_.emplace(collection, pending);
+                creator = true;
+            } else {
+                pending = it->second;
+            }
+        }
+
+        if (creator) {
+            try {
+                const HttpResponse r = send(
+                    [&] { return request("MKCOL", paths_.urlFor(collection, true, true)); }, stop);
+                // 405: the collection exists already.
+                if (!isSuccess(r.status) && r.status != 405) {
+                    throw WebDavException("MKCOL", static_cast<int>(r.status), collection);
+                }
+                mine.set_value();
+                return;
+            } catch (...) {
+                // Later uploads try again.
+                {
+                    std::lock_guard lock(collectionsMutex_);
+                    collections_.erase(collection);
+                }
+                mine.set_exception(std::current_exception());
+                throw;
+            }
+        }
+
+        // Another upload is creating it; this upload's PUT must not go out
+        // before the collection exists.
+        while (pending.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (stop.stop_requested())
+                throw CancelledError();
+        }
+        try {
+            pending.get();
+            return;
+        } catch (const CancelledError&) {
+            // Its creator was cancelled, not refused by the server: try again.
+        }
+    }
+}
+
+RemoteEntry WebDavProvider::upload(HashingFileSource& source, std::stop_token stop) {
+    const std::string& rel = source.relPath();
+    const std::string url = paths_.urlFor(rel);
+    ensureCollections(rel, stop);
+
+    std::shared_ptr<SourceBody> body;
+    const HttpResponse r = send(
+        [&] {
+            HttpRequest q = request("PUT", url);
+            q.headers.push_back({"content-type", "application/octet-stream"});
+            body = std::make_shared<SourceBody>(source);  // throw FileSystemError
+            q.body = body;
+            return q;
+        },
+        stop);
+    if (!isSuccess(r.status))
+        throw WebDavException("PUT", static_cast<int>(r.status), rel);
+    body->finish();  // throw FileSystemError
+
+    if (const auto header = r.header("etag")) {
+        if (const auto tag = cleanEtag(*header)) {
+            RemoteEntry e;
+            e.relPath = rel;
+            e.size = source.sizeBytes();
+            e.versionToken = *tag;
+            return e;
+        }
+    }
+    // No entity tag in the reply (Apache sends none): ask for the same
+    // properties a listing reads, so the token matches the next listing's.
+    const HttpResponse p = propfind(url, "0", stop);
+    if (p.status != 207)
+        throw WebDavException("PROPFIND", static_cast<int>(p.status), rel);
+    const auto resources = parseMultistatus(p.body, p.charset());
+    if (resources.empty())
+        throw FormatError("The WebDAV reply for " + rel + " lists no resource");
+    const WebDavResource& resource = resources.front();
+    RemoteEntry e;
+    e.relPath = rel;
+    e.size = resource.size.value_or(source.sizeBytes());
+    e.modifiedMs = resource.lastModifiedMs;
+    e.versionToken = resource.etag;
+    return e;
+}
+
+void WebDavProvider::openDownload(const std::string& relPath, const ByteSink& sink,
+                                  std::stop_token stop) {
+    HttpRequest q = request("GET", paths_.urlFor(relPath));
+    q.sink = sink;
+    q.streamStatus = [](long status) { return status == 200; };
+    // Sent once: a broken download is the executor's to retry.
+    const HttpResponse r = http_.perform(q, stop);
+    if (r.status != 200)
+        throw WebDavException("GET", static_cast<int>(r.status), relPath);
+}
+
+void WebDavProvider::deleteFile(const std::string& relPath, std::stop_token stop) {
+    const std::string url = paths_.urlFor(relPath);
+    const HttpResponse r = send([&] { return request("DELETE", url); }, stop);
+    // A file that is already gone counts as deleted.
+    if (isSuccess(r.status) || r.status == 404)
+        return;
+    throw WebDavException("DELETE", static_cast<int>(r.status), relPath);
+}
+
+bool WebDavProvider::isTransientError(const std::exception& error) const {
+    if (dynamic_cast<const SocketError*>(&error) != nullptr)
+        return true;
+    if (dynamic_cast<const HttpClientError*>(&error) != nullptr)
+        return true;
+    if (const auto* e = dynamic_cast<const WebDavException*>(&error)) {
+        const int s = e->statusCode();
+        // 507 (insufficient storage) is a server error that another attempt
+        // will not overcome.
+        return s == 408 || s == 423 || s == 429 || (s >= 500 && s <= 599 && s != 507);
+    }
+    return false;
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,92 @@
+#include "webdav/webdav_resource.h"
+
+#include <charconv>
+
+#include "http/http_date.h"
+#include "xml/xml_document.h"
+
+namespace wendlemark {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!s.empty() && blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<std::int64_t> parseSize(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty())
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> firstText(const XmlElement& element, std::string_view localName) {
+    const auto found = element.firstDescendant(localName);
+    if (!found)
+        return std::nullopt;
+    return found->text();
+}
+
+}  // namespace
+
+std::optional<std::string> cleanEtag(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '"')
+            continue;
+        if (raw[i] == 'W' && i + 1 < raw.size() && raw[i + 1] == '/') {
+            ++i;
+            continue;
+        }
+        out.push_back(raw[i]);
+    }
+    const std::string_view t = trimmed(out);
+    if (t.empty())
+        return std::nullopt;
+    return std::string(t);
+}
+
+std::optional<std::int64_t> parseWebDavDate(std::string_view text) {
+    text = trimmed(text);
+    if (text.empty())
+        return std::nullopt;
+    if (const auto ms = parseHttpDateMs(text))
+        return ms;
+    return parseIso8601Ms(text);
+}
+
+std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset) {
+    const XmlDocument doc = XmlDocument::parse(body, charset);
+    const XmlElement root = doc.root();
+    std::vector<WebDavResource> out;
+    for (const XmlElement& response : root.descendants("response")) {
+        WebDavResource r;
+        if (const auto href = firstText(response, "href"))
+            r.href = std::string(trimmed(*href));
+        r.isCollection = response.firstDescendant("collection").has_value();
+        if (const auto size = firstText(response, "getcontentlength"))
+            r.size = parseSize(*size);
+        if (const auto modified = firstText(response, "getlastmodified")) {
+            r.lastModifiedMs = parseWebDavDate(*modified);
+        }
+        std::optional<std::string> etag;
+        if (const auto tag = firstText(response, "getetag"))
+            etag = cleanEtag(*tag);
+        r.etag = etag ? *etag
+                      : std::to_string(r.size.value_or(0)) + ":" +
+                            std::to_string(r.lastModifiedMs.value_or(0));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+}  // namespace wendlemark

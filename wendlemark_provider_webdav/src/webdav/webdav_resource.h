@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace wendlemark {
+
+// One `response` element of a multistatus reply.
+struct WebDavResource {
+    // The trimmed text of its first `href`; "" when it has none.
+    std::string href;
+    // Whether a `collection` element lies anywhere inside it.
+    bool isCollection = false;
+    // Its first `getcontentlength` as a non-negative decimal integer.
+    std::optional<std::int64_t> size;
+    // Its first `getlastmodified`, in milliseconds since the epoch.
+    std::optional<std::int64_t> lastModifiedMs;
+    // The cleaned entity tag of its first `getetag`; without one, the size
+    // (or 0), ":" and the modification time in milliseconds (or 0), so that a
+    // server without entity tags still gives a token that changes with the file.
+    std::string etag;
+};
+
+// The `response` elements of a multistatus body in document order. Elements
+// are matched by local name in any namespace. `charset` is the one the reply's
+// content type names ("" for none: the document's own declaration, else UTF-8).
+// Throws FormatError for a body that is not well-formed XML or not valid in
+// its charset.
+std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset);
+
+// Removes every double quote and every "W/", then trims white space, so the
+// weak and the strong tag of one value clean alike. None when nothing is left.
+std::optional<std::string> cleanEtag(std::string_view raw);
+
+// A getlastmodified text: an HTTP-date, else an ISO-8601 date and time (local
+// time without a zone designator); none when empty or neither. A bad date
+// never fails a listing.
+std::optional<std::int64_t> parseWebDavDate(std::string_view text);
+
+}  // namespace wendlemark

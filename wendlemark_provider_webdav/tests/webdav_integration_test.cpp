@@ -1,0 +1,378 @@
+// The provider against a real Apache mod_dav with basic auth on 127.0.0.1,
+// started by scripts/test (scripts/test-servers/kind-webdav.sh). Each test
+// works in a remote folder of its own, so test processes may run in parallel.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "http/http_client.h"
+#include "http/http_request.h"
+#include "testkit/testkit.h"
+#include "util/errors.h"
+#include "util/md5.h"
+#include "webdav/webdav_exception.h"
+#include "webdav/webdav_provider.h"
+
+namespace wendlemark {
+namespace {
+
+using testkit::env;
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t v = rng();
+        for (std::size_t j = 0; j < 8 && i + j < size; ++j)
+            s[i + j] = static_cast<char>(v >> (8 * j));
+    }
+    return s;
+}
+
+// Counts the requests a provider sends, by method and URL.
+class RequestLog {
+public:
+    HttpClientOptions options() {
+        HttpClientOptions o;
+        o.observer = [this](const std::string& method, const std::string& url, long) {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(method + " " + url);
+        };
+        return o;
+    }
+    int count(const std::string& method) const {
+        std::lock_guard lock(mutex_);
+        return static_cast<int>(
+            std::count_if(lines_.begin(), lines_.end(),
+                          [&](const std::string& l) { return l.rfind(method + " ", 0) == 0; }));
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class WebDavIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        baseUrl_ = env("WENDLEMARK_WEBDAV_URL");
+        user_ = env("WENDLEMARK_WEBDAV_USER");
+        pass_ = env("WENDLEMARK_WEBDAV_PASS");
+        if (baseUrl_.empty() || user_.empty()) {
+            if (env("WENDLEMARK_REQUIRE_SERVERS") == "1") {
+                FAIL() << "WENDLEMARK_WEBDAV_URL and WENDLEMARK_WEBDAV_USER are not set";
+            }
+            GTEST_SKIP() << "no WebDAV test server (set WENDLEMARK_WEBDAV_URL, _USER, _PASS)";
+        }
+        if (baseUrl_.back() != '/')
+            baseUrl_ += '/';
+        // A folder of this test's own below the server's root.
+        prefix_ = std::string("it-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                  std::to_string(::getpid()) + "-" +
+                  std::to_string(std::random_device{}() % 100000);
+        const HttpResponse r = raw("MKCOL", prefix_ + "/");
+        ASSERT_EQ(r.status, 201) << "cannot create the test folder " << prefix_;
+        created_ = true;
+    }
+
+    void TearDown() override {
+        if (created_)
+            raw("DELETE", prefix_ + "/");
+    }
+
+    // A request straight to the server, beside the provider.
+    HttpResponse raw(const std::string& method, const std::string& encodedPath) {
+        HttpRequest r;
+        r.method = method;
+        r.url = baseUrl_ + encodedPath;
+        r.headers.push_back({"authorization", basicAuthorization(user_, pass_)});
+        return http_.perform(r);
+    }
+
+    WebDavConfig config(const std::string& prefix) const {
+        return WebDavConfig::create(baseUrl_, user_, pass_, prefix);
+    }
+
+    std::unique_ptr<WebDavProvider> provider(HttpClientOptions options = {}) const {
+        return std::make_unique<WebDavProvider>(config(prefix_), std::move(options));
+    }
+
+    RemoteEntry upload(WebDavProvider& p, const std::string& relPath, const std::string& content) {
+        const auto file = dir_ / ("src-" + std::to_string(counter_++));
+        testkit::writeFile(file, content);
+        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        RemoteEntry e = p.upload(source, {});
+        EXPECT_EQ(source.md5(), Md5::ofBytes(content.data(), content.size())) << relPath;
+        return e;
+    }
+
+    std::string download(WebDavProvider& p, const std::string& relPath) {
+        std::string out;
+        p.openDownload(relPath, [&](const char* d, std::size_t n) { out.append(d, n); }, {});
+        return out;
+    }
+
+    static std::map<std::string, RemoteEntry> byPath(const std::vector<RemoteEntry>& entries) {
+        std::map<std::string, RemoteEntry> out;
+        for (const auto& e : entries) {
+            EXPECT_TRUE(out.emplace(e.relPath, e).second) << "listed twice: " << e.relPath;
+        }
+        return out;
+    }
+
+    std::string baseUrl_, user_, pass_, prefix_;
+    bool created_ = false;
+    HttpClient http_;
+    testkit::TempDir dir_;
+    int counter_ = 0;
+};
+
+TEST_F(WebDavIntegrationTest, LayoutMarkerHoldsOneAndALineFeed) {
+    auto p = provider();
+    p->ensureLayoutVersion(1, {});
+    EXPECT_EQ(download(*p, ".wendlemark/format"), "1\n");
+    // Writing it again replaces it, also from a provider that knows nothing yet.
+    provider()->ensureLayoutVersion(1, {});
+    EXPECT_EQ(download(*p, ".wendlemark/format"), "1\n");
+    EXPECT_TRUE(p->list({}).empty()) << "nothing inside .wendlemark is listed";
+}
+
+TEST_F(WebDavIntegrationTest, ListsANestedTreeWithAwkwardNames) {
+    auto p = provider();
+    const std::map<std::string, std::string> files = {
+        {"top.txt", "top"},
+        {"a/b/c.txt", "deep content"},
+        {"a/d.txt", "d"},
+        {"\xC3\xBC \xC3\xB1/\xE5\x90\x8D\xE5\x89\x8D.txt", "non-ASCII"},
+        {"sp ace/%41+=#&;'.txt", "reserved characters"},
+        {"emoji \xF0\x9F\x98\x80.md", "smile"},
+        {"empty.bin", ""},
+        {"x.wendlemark-tmp", "listed like any other file"},
+    };
+    std::map<std::string, RemoteEntry> uploaded;
+    for (const auto& [path, content] : files)
+        uploaded[path] = upload(*p, path, content);
+    p->ensureLayoutVersion(1, {});
+
+    // A fresh provider, as a later run would have.
+    const auto listed = byPath(provider()->list({}));
+    ASSERT_EQ(listed.size(), files.size());
+    for (const auto& [path, content] : files) {
+        ASSERT_TRUE(listed.count(path)) << path;
+        const RemoteEntry& e = listed.at(path);
+        EXPECT_EQ(e.size, static_cast<std::int64_t>(content.size())) << path;
+        EXPECT_TRUE(e.modifiedMs) << path;
+        EXPECT_FALSE(e.checksum) << path;
+        EXPECT_EQ(e.versionToken, uploaded[path].versionToken) << path;
+        EXPECT_EQ(download(*p, path), content) << path;
+    }
+}
+
+TEST_F(WebDavIntegrationTest, UploadsCreateParentFoldersOnce) {
+    RequestLog log;
+    auto p = provider(log.options());
+    upload(*p, "a/b/c.txt", "1");
+    EXPECT_EQ(log.count("MKCOL"), 2);
+    log.clear();
+    upload(*p, "a/b/d.txt", "2");
+    upload(*p, "a/e.txt", "3");
+    EXPECT_EQ(log.count("MKCOL"), 0) << "a second upload into the same folder sends no MKCOL";
+
+    // Folders that a listing reported are not created again either.
+    RequestLog log2;
+    auto fresh = provider(log2.options());
+    fresh->list({});
+    upload(*fresh, "a/b/f.txt", "4");
+    EXPECT_EQ(log2.count("MKCOL"), 0);
+    // A folder that exists unknown to the provider: MKCOL answers 405, fine.
+    upload(*provider(), "a/b/g.txt", "5");
+    EXPECT_EQ(provider()->list({}).size(), 5u);
+}
+
+TEST_F(WebDavIntegrationTest, UploadTokenEqualsTheNextListingsToken) {
+    auto p = provider();
+    const RemoteEntry first = upload(*p, "doc.txt", "version one");
+    ASSERT_TRUE(first.versionToken);
+    EXPECT_EQ(first.size, 11);
+    // Apache's entity tags are weak for a second after a change, then strong:
+    // both clean to the same token.
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, first.versionToken);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, first.versionToken);
+
+    const RemoteEntry second = upload(*p, "doc.txt", "version two, longer");
+    EXPECT_NE(second.versionToken, first.versionToken) << "a change of content changes the token";
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, second.versionToken);
+    EXPECT_EQ(download(*p, "doc.txt"), "version two, longer");
+}
+
+TEST_F(WebDavIntegrationTest, StreamedDownloadIsByteIdentical) {
+    auto p = provider();
+    const std::string content = randomBytes((5 << 20) + 3, 7);
+    upload(*p, "big/blob.bin", content);
+    std::string got;
+    int chunks = 0;
+    p->openDownload("big/blob.bin",
+                    [&](const char* d, std::size_t n) {
+                        got.append(d, n);
+                        ++chunks;
+                    },
+                    {});
+    EXPECT_EQ(got.size(), content.size());
+    EXPECT_TRUE(got == content);
+    EXPECT_GT(chunks, 1);
+
+    try {
+        download(*p, "big/missing.bin");
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV GET failed with 404 for big/missing.bin");
+        EXPECT_FALSE(p->isTransientError(e));
+    }
+}
+
+TEST_F(WebDavIntegrationTest, DeletingAMissingFileSucceeds) {
+    auto p = provider();
+    upload(*p, "d/x.txt", "x");
+    p->deleteFile("d/x.txt", {});
+    EXPECT_TRUE(p->list({}).empty());
+    p->deleteFile("d/x.txt", {});
+    p->deleteFile("never/was/here.txt", {});
+}
+
+TEST_F(WebDavIntegrationTest, CredentialsAreCheckedAndNeverShown) {
+    WebDavProvider good(config(prefix_));
+    good.testConnection();
+
+    WebDavProvider wrong(WebDavConfig::create(baseUrl_, user_, pass_ + "-wrong", prefix_));
+    try {
+        wrong.testConnection();
+        FAIL();
+    } catch (const StateError& e) {
+        EXPECT_STREQ(e.what(), "Bad state: WebDAV rejected these credentials");
+    }
+    try {
+        wrong.list({});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_EQ(e.statusCode(), 401);
+        EXPECT_STREQ(e.what(), "WebDAV PROPFIND failed with 401 for <root>");
+        EXPECT_FALSE(wrong.isTransientError(e));
+    }
+
+    // A server URL that is no collection; credentials given inside it too.
+    std::string url = baseUrl_ + "no-such-folder/";
+    url.insert(url.find("//") + 2, "urluser:" + pass_ + "@");
+    WebDavProvider missing(WebDavConfig::create(url, user_, pass_, ""));
+    try {
+        missing.testConnection();
+        FAIL();
+    } catch (const StateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Bad state: No WebDAV collection at " + baseUrl_ +
+                                             "no-such-folder/ (server answered 404)");
+        EXPECT_EQ(std::string(e.what()).find(pass_), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("urluser"), std::string::npos);
+    }
+}
+
+TEST_F(WebDavIntegrationTest, EightConcurrentUploadsIntoOneNewFolder) {
+    RequestLog log;
+    auto p = provider(log.options());
+    constexpr int kUploads = 8;
+    std::vector<std::string> contents;
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < kUploads; ++i) {
+        contents.push_back(
+            randomBytes(256 * 1024 + static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+        files.push_back(dir_ / ("c" + std::to_string(i)));
+        testkit::writeFile(files.back(), contents.back());
+    }
+    std::barrier start(kUploads);
+    std::vector<RemoteEntry> results(kUploads);
+    std::vector<std::string> errors(kUploads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kUploads; ++i) {
+        threads.emplace_back([&, i] {
+            HashingFileSource source(files[i].string(), "new/deeper/f" + std::to_string(i) + ".bin",
+                                     static_cast<std::int64_t>(contents[i].size()));
+            start.arrive_and_wait();
+            try {
+                results[i] = p->upload(source, {});
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (int i = 0; i < kUploads; ++i)
+        EXPECT_EQ(errors[i], "") << i;
+    EXPECT_EQ(log.count("MKCOL"), 2) << "one MKCOL for new, one for new/deeper";
+    EXPECT_EQ(log.count("PUT"), kUploads);
+
+    const auto listed = byPath(p->list({}));
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(kUploads));
+    for (int i = 0; i < kUploads; ++i) {
+        const std::string path = "new/deeper/f" + std::to_string(i) + ".bin";
+        EXPECT_EQ(listed.at(path).versionToken, results[i].versionToken) << path;
+        EXPECT_EQ(download(*p, path), contents[i]) << path;
+    }
+}
+
+TEST_F(WebDavIntegrationTest, AMissingRemoteRootListsEmptyAndRefusesUploads) {
+    WebDavProvider p(config(prefix_ + "/not/there"));
+    EXPECT_TRUE(p.list({}).empty());
+    testkit::writeFile(dir_ / "f", "x");
+    HashingFileSource nested((dir_ / "f").string(), "a/f.txt", 1);
+    try {
+        p.upload(nested, {});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV MKCOL failed with 409 for a");
+        EXPECT_FALSE(p.isTransientError(e));
+    }
+    HashingFileSource top((dir_ / "f").string(), "f.txt", 1);
+    try {
+        p.upload(top, {});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV PUT failed with 409 for f.txt");
+    }
+}
+
+TEST_F(WebDavIntegrationTest, ACancelledUploadLeavesTheStoredFileAlone) {
+    auto p = provider();
+    upload(*p, "keep.bin", "old content");
+    const std::string big = randomBytes(64 << 20, 3);
+    testkit::writeFile(dir_ / "big", big);
+    std::stop_source stop;
+    HashingFileSource source((dir_ / "big").string(), "keep.bin",
+                             static_cast<std::int64_t>(big.size()), [&](std::int64_t n) {
+                                 if (n >= (4 << 20))
+                                     stop.request_stop();
+                             });
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_THROW(p->upload(source, stop.get_token()), CancelledError);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_FALSE(source.md5());
+    EXPECT_EQ(download(*p, "keep.bin"), "old content");
+}
+
+}  // namespace
+}  // namespace wendlemark

@@ -1,0 +1,467 @@
+// The provider against canned server replies: behaviour that a well-behaved
+// Apache never shows (hrefs outside the root, entity tags on PUT, refused
+// MKCOLs, dropped connections). The same operations against a real Apache
+// are in webdav_integration_test.cpp.
+#include "webdav/webdav_provider.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "http/http_request.h"
+#include "testkit/loopback_server.h"
+#include "testkit/testkit.h"
+#include "util/errors.h"
+#include "webdav/webdav_exception.h"
+
+namespace wendlemark {
+namespace {
+
+using testing::LoopbackServer;
+using testing::ReceivedRequest;
+
+constexpr const char* kMd5OfNothing = "d41d8cd98f00b204e9800998ecf8427e";
+
+struct Res {
+    Res(std::string h, bool c = false, std::string e = {})
+        : href(std::move(h)), collection(c), extra(std::move(e)) {}
+    std::string href;
+    bool collection;
+    std::string extra;  // further properties, as XML
+};
+
+std::string multistatus(const std::vector<Res>& resources) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:multistatus xmlns:D=\"DAV:\">";
+    for (const auto& r : resources) {
+        xml += "<D:response><D:href>" + r.href + "</D:href><D:propstat><D:prop><D:resourcetype>";
+        if (r.collection)
+            xml += "<D:collection/>";
+        xml += "</D:resourcetype>" + r.extra +
+               "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+    }
+    return xml + "</D:multistatus>";
+}
+
+std::string reply207(const std::string& body,
+                     const std::string& contentType = "text/xml; charset=\"utf-8\"") {
+    return LoopbackServer::reply(207, body, {{"Content-Type", contentType}});
+}
+
+// Answers "METHOD target" from a table; anything else gets 404.
+class CannedServer {
+public:
+    CannedServer()
+        : server_([this](const ReceivedRequest& r) {
+              std::lock_guard lock(mutex_);
+              const auto it = routes_.find(r.method + " " + r.target);
+              return it == routes_.end() ? LoopbackServer::reply(404, "") : it->second;
+          }) {}
+
+    void on(const std::string& methodAndTarget, std::string reply) {
+        std::lock_guard lock(mutex_);
+        routes_[methodAndTarget] = std::move(reply);
+    }
+    std::string url(const std::string& path) const { return server_.url(path); }
+    std::vector<std::string> requestLines() const {
+        std::vector<std::string> out;
+        for (const auto& r : server_.requests())
+            out.push_back(r.method + " " + r.target);
+        return out;
+    }
+    std::vector<ReceivedRequest> requests() const { return server_.requests(); }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> routes_;
+    LoopbackServer server_;
+};
+
+WebDavProvider providerFor(const CannedServer& server, const std::string& prefix = "root") {
+    return WebDavProvider(WebDavConfig::create(server.url("/dav/"), "alice", "s3cret pw", prefix));
+}
+
+std::vector<std::string> sortedPaths(const std::vector<RemoteEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries)
+        out.push_back(e.relPath);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
+    CannedServer server;
+    server.on(
+        "PROPFIND /dav/root/",
+        reply207(
+            multistatus({
+                {"/dav/root/", true},
+                {"/dav/root/a.txt", false,
+                 "<D:getcontentlength>5</D:getcontentlength><D:getetag>\"t-a\"</D:getetag>"
+                 "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</D:getlastmodified>"},
+                {"/dav/root/%C3%BC%20x.txt", false, "<D:getcontentlength>1</D:getcontentlength>"},
+                {"http://127.0.0.1/dav/root/sub/", true},
+                {"/dav/root/.wendlemark/", true},
+                {"/dav/other/x.txt", false},
+                {"/DAV/root/y.txt", false},
+                {"/dav/root/../z.txt", false},
+                {"/dav/root/%2e%2e/z2.txt", false},
+                {"/dav/Root/w.txt", false},
+            }),
+            // No charset: the reply is UTF-8, not ISO-8859-1.
+            "text/xml"));
+    server.on("PROPFIND /dav/root/sub/",
+              reply207(multistatus({
+                  {"/dav/root/sub/", true},
+                  {"/dav/root/sub/b.txt", false, "<D:getcontentlength>7</D:getcontentlength>"},
+                  // A server that reports the root again, and a missing folder.
+                  {"/dav/root/", true},
+                  {"/dav/root/sub/gone/", true},
+                  {"/dav/root/sub/b.txt", false},
+              })));
+    server.on("PROPFIND /dav/root/.wendlemark/",
+              reply207(multistatus({{"/dav/root/.wendlemark/", true},
+                                    {"/dav/root/.wendlemark/format", false},
+                                    {"/dav/root/.wendlemark/deeper/", true}})));
+
+    WebDavProvider provider = providerFor(server);
+    const auto entries = provider.list({});
+    EXPECT_EQ(sortedPaths(entries),
+              (std::vector<std::string>{"a.txt", "sub/b.txt", "\xC3\xBC x.txt"}));
+    for (const auto& e : entries) {
+        EXPECT_FALSE(e.checksum);
+        if (e.relPath == "a.txt") {
+            EXPECT_EQ(e.size, 5);
+            EXPECT_EQ(e.versionToken, "t-a");
+            EXPECT_EQ(e.modifiedMs, 784111777000);
+        } else if (e.relPath == "sub/b.txt") {
+            EXPECT_EQ(e.size, 7);
+            EXPECT_EQ(e.versionToken, "7:0");
+            EXPECT_FALSE(e.modifiedMs);
+        }
+    }
+    // One PROPFIND per folder, each once, collection URLs ending in "/".
+    EXPECT_EQ(server.requestLines(),
+              (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/sub/",
+                                        "PROPFIND /dav/root/.wendlemark/",
+                                        "PROPFIND /dav/root/sub/gone/"}));
+    const ReceivedRequest first = server.requests().at(0);
+    EXPECT_EQ(first.header("depth"), "1");
+    EXPECT_EQ(first.header("authorization"), basicAuthorization("alice", "s3cret pw"));
+    EXPECT_EQ(first.header("content-type"), "application/xml; charset=utf-8");
+    EXPECT_EQ(first.body,
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
+              "<D:resourcetype/><D:getcontentlength/><D:getlastmodified/><D:getetag/></D:prop>"
+              "</D:propfind>");
+
+    // The folders seen by the listing are never created again.
+    testkit::TempDir dir;
+    testkit::writeFile(dir / "f", "x");
+    server.on("PUT /dav/root/sub/new.txt", LoopbackServer::reply(201, "", {{"ETag", "\"n\""}}));
+    HashingFileSource source((dir / "f").string(), "sub/new.txt", 1);
+    provider.upload(source, {});
+    EXPECT_EQ(server.requestLines().back(), "PUT /dav/root/sub/new.txt");
+    EXPECT_EQ(server.requestLines().size(), 5u);
+}
+
+TEST(WebDavProviderTest, ListingFailures) {
+    CannedServer server;
+    // A missing root is an empty listing.
+    WebDavProvider provider = providerFor(server);
+    EXPECT_TRUE(provider.list({}).empty());
+
+    server.on("PROPFIND /dav/root/", LoopbackServer::reply(500, "oops"));
+    try {
+        provider.list({});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV PROPFIND failed with 500 for <root>");
+        EXPECT_TRUE(provider.isTransientError(e));
+    }
+
+    server.on("PROPFIND /dav/root/",
+              reply207(multistatus({{"/dav/root/", true}, {"/dav/root/d/", true}})));
+    server.on("PROPFIND /dav/root/d/", LoopbackServer::reply(403, ""));
+    try {
+        provider.list({});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV PROPFIND failed with 403 for d");
+        EXPECT_FALSE(provider.isTransientError(e));
+    }
+
+    server.on("PROPFIND /dav/root/", reply207("<D:multistatus xmlns:D=\"DAV:\"><D:response>"));
+    EXPECT_THROW(provider.list({}), FormatError);
+}
+
+TEST(WebDavProviderTest, UploadCreatesEachFolderOnceAndTakesTheReplysEntityTag) {
+    CannedServer server;
+    server.on("MKCOL /dav/root/a/", LoopbackServer::reply(201, ""));
+    // 405: exists already, which is as good.
+    server.on("MKCOL /dav/root/a/b/", LoopbackServer::reply(405, ""));
+    server.on("PUT /dav/root/a/b/c.txt", LoopbackServer::reply(201, "", {{"ETag", "W/\"v1\""}}));
+    server.on("PUT /dav/root/a/b/d.txt", LoopbackServer::reply(204, "", {{"ETag", "\"v2\""}}));
+    WebDavProvider provider = providerFor(server);
+
+    testkit::TempDir dir;
+    testkit::writeFile(dir / "c.txt", "hello world");
+    testkit::writeFile(dir / "empty", "");
+    std::vector<std::int64_t> progress;
+    HashingFileSource c((dir / "c.txt").string(), "a/b/c.txt", 11,
+                        [&](std::int64_t n) { progress.push_back(n); });
+    const RemoteEntry ce = provider.upload(c, {});
+    EXPECT_EQ(ce.relPath, "a/b/c.txt");
+    EXPECT_EQ(ce.size, 11);
+    EXPECT_EQ(ce.versionToken, "v1");
+    EXPECT_FALSE(ce.checksum);
+    EXPECT_EQ(c.md5(), "5eb63bbbe01eeed093cb22bb8f5acdc3");
+    EXPECT_EQ(progress.back(), 11);
+
+    HashingFileSource d((dir / "empty").string(), "a/b/d.txt", 0);
+    const RemoteEntry de = provider.upload(d, {});
+    EXPECT_EQ(de.versionToken, "v2");
+    EXPECT_EQ(d.md5(), kMd5OfNothing) << "an empty file is never read, yet its hash is known";
+
+    EXPECT_EQ(server.requestLines(),
+              (std::vector<std::string>{"MKCOL /dav/root/a/", "MKCOL /dav/root/a/b/",
+                                        "PUT /dav/root/a/b/c.txt", "PUT /dav/root/a/b/d.txt"}));
+    const auto requests = server.requests();
+    EXPECT_EQ(requests[2].body, "hello world");
+    EXPECT_EQ(requests[2].header("content-length"), "11");
+    EXPECT_EQ(requests[2].header("content-type"), "application/octet-stream");
+    EXPECT_EQ(requests[2].header("transfer-encoding"), "");
+    EXPECT_EQ(requests[3].header("content-length"), "0");
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.header("authorization"), "Basic YWxpY2U6czNjcmV0IHB3") << r.method;
+    }
+}
+
+TEST(WebDavProviderTest, UploadWithoutEntityTagAsksForTheListingsToken) {
+    CannedServer server;
+    server.on("PUT /dav/root/f.txt", LoopbackServer::reply(201, ""));
+    server.on(
+        "PROPFIND /dav/root/f.txt",
+        reply207(multistatus({{"/dav/root/f.txt", false,
+                               "<D:getcontentlength>3</D:getcontentlength>"
+                               "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"}})));
+    WebDavProvider provider = providerFor(server);
+    testkit::TempDir dir;
+    testkit::writeFile(dir / "f", "abc");
+    HashingFileSource source((dir / "f").string(), "f.txt", 3);
+    const RemoteEntry e = provider.upload(source, {});
+    EXPECT_EQ(e.versionToken, "3:1704164645000");
+    EXPECT_EQ(e.modifiedMs, 1704164645000);
+    EXPECT_EQ(server.requests().back().header("depth"), "0");
+
+    // The same token as a listing of that file gives.
+    server.on(
+        "PROPFIND /dav/root/",
+        reply207(multistatus({{"/dav/root/", true},
+                              {"/dav/root/f.txt", false,
+                               "<D:getcontentlength>3</D:getcontentlength>"
+                               "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"}})));
+    const auto listed = provider.list({});
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].versionToken, e.versionToken);
+
+    server.on("PROPFIND /dav/root/f.txt", reply207("<D:multistatus xmlns:D=\"DAV:\"/>"));
+    EXPECT_THROW(provider.upload(source, {}), FormatError);
+    server.on("PUT /dav/root/f.txt", LoopbackServer::reply(507, ""));
+    try {
+        provider.upload(source, {});
+        FAIL();
+    } catch (const WebDavException& ex) {
+        EXPECT_STREQ(ex.what(), "WebDAV PUT failed with 507 for f.txt");
+        EXPECT_FALSE(provider.isTransientError(ex));
+    }
+}
+
+TEST(WebDavProviderTest, AFailedMkcolIsTriedAgainByTheNextUpload) {
+    CannedServer server;
+    server.on("MKCOL /dav/root/a/", LoopbackServer::reply(409, ""));
+    WebDavProvider provider = providerFor(server);
+    testkit::TempDir dir;
+    testkit::writeFile(dir / "f", "x");
+    HashingFileSource source((dir / "f").string(), "a/f.txt", 1);
+    try {
+        provider.upload(source, {});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV MKCOL failed with 409 for a");
+        EXPECT_FALSE(provider.isTransientError(e));
+    }
+    server.on("MKCOL /dav/root/a/", LoopbackServer::reply(201, ""));
+    server.on("PUT /dav/root/a/f.txt", LoopbackServer::reply(201, "", {{"ETag", "\"e\""}}));
+    EXPECT_EQ(provider.upload(source, {}).versionToken, "e");
+    EXPECT_EQ(server.requestLines(),
+              (std::vector<std::string>{"MKCOL /dav/root/a/", "MKCOL /dav/root/a/",
+                                        "PUT /dav/root/a/f.txt"}));
+}
+
+TEST(WebDavProviderTest, LayoutMarkerDownloadAndDelete) {
+    CannedServer server;
+    server.on("MKCOL /dav/root/.wendlemark/", LoopbackServer::reply(201, ""));
+    server.on("PUT /dav/root/.wendlemark/format", LoopbackServer::reply(201, ""));
+    server.on("GET /dav/root/f%20x.bin", LoopbackServer::reply(200, "content"));
+    server.on("GET /dav/root/missing", LoopbackServer::reply(404, "<html>not here</html>"));
+    server.on("DELETE /dav/root/f%20x.bin", LoopbackServer::reply(204, ""));
+    server.on("DELETE /dav/root/locked", LoopbackServer::reply(423, ""));
+    WebDavProvider provider = providerFor(server);
+
+    provider.ensureLayoutVersion(1, {});
+    provider.ensureLayoutVersion(1, {});
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u) << "the marker's folder is created once";
+    EXPECT_EQ(requests[1].body, "1\n");
+    EXPECT_EQ(requests[1].header("content-length"), "2");
+
+    std::string got;
+    provider.openDownload("f x.bin", [&](const char* d, std::size_t n) { got.append(d, n); }, {});
+    EXPECT_EQ(got, "content");
+    got.clear();
+    try {
+        provider.openDownload("missing", [&](const char* d, std::size_t n) { got.append(d, n); },
+                              {});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV GET failed with 404 for missing");
+    }
+    EXPECT_EQ(got, "") << "an error page never reaches the file";
+
+    provider.deleteFile("f x.bin", {});
+    provider.deleteFile("already/gone", {});  // 404 counts as deleted
+    try {
+        provider.deleteFile("locked", {});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV DELETE failed with 423 for locked");
+        EXPECT_TRUE(provider.isTransientError(e));
+    }
+
+    server.on("PUT /dav/root/.wendlemark/format", LoopbackServer::reply(403, ""));
+    try {
+        provider.ensureLayoutVersion(1, {});
+        FAIL();
+    } catch (const WebDavException& e) {
+        EXPECT_STREQ(e.what(), "WebDAV PUT failed with 403 for format marker");
+    }
+}
+
+TEST(WebDavProviderTest, ConnectionTestTexts) {
+    struct Case {
+        int status;
+        std::string text;  // "" for success
+    };
+    const Case cases[] = {
+        {207, ""},
+        {401, "Bad state: WebDAV rejected these credentials"},
+        {403, "Bad state: WebDAV rejected these credentials"},
+        {404, "Bad state: No WebDAV collection at {URL} (server answered 404)"},
+        {500, "Bad state: No WebDAV collection at {URL} (server answered 500)"},
+    };
+    for (const auto& c : cases) {
+        CannedServer server;
+        server.on("PROPFIND /dav/", c.status == 207 ? reply207(multistatus({{"/dav/", true}}))
+                                                    : LoopbackServer::reply(c.status, ""));
+        // Credentials written into the URL never show.
+        std::string url = server.url("/dav");
+        url.insert(url.find("//") + 2, "urluser:urlpass@");
+        WebDavProvider provider(WebDavConfig::create(url, "alice", "pw", "prefix/not/looked/at"));
+        std::string text;
+        try {
+            provider.testConnection();
+        } catch (const StateError& e) {
+            text = e.what();
+        }
+        std::string expected = c.text;
+        if (const auto at = expected.find("{URL}"); at != std::string::npos) {
+            expected.replace(at, 5, server.url("/dav/"));
+        }
+        EXPECT_EQ(text, expected) << c.status;
+        EXPECT_EQ(server.requestLines(), std::vector<std::string>{"PROPFIND /dav/"});
+        EXPECT_EQ(server.requests().at(0).header("depth"), "0");
+        EXPECT_EQ(server.requests().at(0).header("authorization"),
+                  basicAuthorization("alice", "pw"));
+    }
+}
+
+TEST(WebDavProviderTest, OneResendAfterAConnectionErrorButNotForDownloads) {
+    std::atomic<int> deletes{0};
+    std::atomic<int> gets{0};
+    std::atomic<bool> alwaysClose{false};
+    LoopbackServer server([&](const ReceivedRequest& r) {
+        if (r.method == "GET") {
+            ++gets;
+            return LoopbackServer::kClose;
+        }
+        if (r.method == "DELETE" && (++deletes == 1 || alwaysClose))
+            return LoopbackServer::kClose;
+        return LoopbackServer::reply(204, "");
+    });
+    WebDavProvider provider(WebDavConfig::create(server.url("/dav/"), "u", "p", ""));
+    provider.deleteFile("f", {});
+    EXPECT_EQ(deletes, 2);
+
+    alwaysClose = true;
+    deletes = 0;
+    try {
+        provider.deleteFile("f", {});
+        FAIL();
+    } catch (const SocketError& e) {
+        EXPECT_TRUE(provider.isTransientError(e));
+    }
+    EXPECT_EQ(deletes, 2);
+
+    EXPECT_THROW(provider.openDownload("f", [](const char*, std::size_t) {}, {}), SocketError);
+    EXPECT_EQ(gets, 1);
+}
+
+TEST(WebDavProviderTest, NetworkErrorsNeverShowCredentials) {
+    const int port = testing::closedPort();
+    const std::string url = "http://urluser:urlpass@127.0.0.1:" + std::to_string(port) + "/dav/";
+    WebDavProvider provider(WebDavConfig::create(url, "alice", "s3cret", "p"));
+    const std::string encoded = basicAuthorization("alice", "s3cret").substr(6);
+    auto check = [&](const std::exception& e) {
+        const std::string text = e.what();
+        for (const char* secret : {"urluser", "urlpass", "alice", "s3cret", encoded.c_str()}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        }
+    };
+    try {
+        provider.list({});
+        FAIL();
+    } catch (const SocketError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("SocketError: ", 0), 0u);
+        check(e);
+    }
+    try {
+        provider.testConnection();
+        FAIL();
+    } catch (const SocketError& e) {
+        check(e);
+    }
+}
+
+TEST(WebDavProviderTest, CancelledCallsStopWithoutARequest) {
+    CannedServer server;
+    WebDavProvider provider = providerFor(server);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(provider.list(stop.get_token()), CancelledError);
+    testkit::TempDir dir;
+    testkit::writeFile(dir / "f", "x");
+    HashingFileSource source((dir / "f").string(), "a/f", 1);
+    EXPECT_THROW(provider.upload(source, stop.get_token()), CancelledError);
+    EXPECT_FALSE(provider.isTransientError(CancelledError()));
+    EXPECT_TRUE(server.requestLines().empty());
+
+    provider.close();
+    EXPECT_THROW(provider.list({}), StateError);
+}
+
+}  // namespace
+}  // namespace wendlemark
