@@ -187,8 +187,9 @@ double curlTransfers(S3Provider& provider, const std::vector<fs::path>& files,
         }
     }
     cfg.close();
-    std::vector<std::string> args = {"curl", "-sS", "--no-progress-meter", "-K",
-                                     configPath.string()};
+    // Loopback only, whatever proxy the environment names.
+    std::vector<std::string> args = {"curl", "-sS", "--no-progress-meter", "--noproxy",
+                                     "*",    "-K",  configPath.string()};
     if (concurrency > 1) {
         args.insert(args.begin() + 1,
                     {"--parallel", "--parallel-max", std::to_string(concurrency)});
@@ -365,8 +366,9 @@ int runBench(const std::string& self) {
     call.headers = {{"Content-Type", "application/octet-stream"}};
     call.payloadHash = std::string(kUnsignedPayload);
     const HttpRequest request = curlPeakSide.client().signedRequest(call, now);
-    std::vector<std::string> curlArgs = {"curl", "-sS",       "--fail", "--path-as-is",
-                                         "-o",   "/dev/null", "-T",     large.string()};
+    std::vector<std::string> curlArgs = {"curl", "-sS",          "--fail", "--noproxy",
+                                         "*",    "--path-as-is", "-o",     "/dev/null",
+                                         "-T",   large.string()};
     for (const auto& h : request.headers) {
         curlArgs.push_back("-H");
         curlArgs.push_back(h.name + ": " + h.value);
