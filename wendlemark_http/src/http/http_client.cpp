@@ -281,6 +281,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token sto
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    if (request.pathAsIs)
+        curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
 
     if (request.body) {
         // A streamed body of declared length: curl sends Content-Length and

@@ -61,6 +61,9 @@ struct HttpRequest {
     // Without a sink the whole body is kept in HttpResponse::body; a longer one
     // fails the request.
     std::size_t maxBufferedBody = 256u << 20;
+    // Send the URL's path exactly as given: by default curl removes "." and
+    // ".." segments first, which changes a signed path (S3 keys may hold them).
+    bool pathAsIs = false;
 
     static constexpr std::size_t kMaxErrorBody = 64u << 10;
 };

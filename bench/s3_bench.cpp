@@ -1,0 +1,402 @@
+// Uploads and downloads through the S3 provider (200 x 1 MiB and 1 x 256 MiB,
+// at concurrency 1 and 4) beside curl doing the same transfers in the same
+// run, each curl request carrying headers made by our own signer; and the
+// peak memory of the 256 MiB upload, ours beside curl's.
+//
+// Reads the server from WENDLEMARK_S3_* (scripts/test-servers/start s3).
+// Shrink with WENDLEMARK_BENCH_S3_FILES (count of small files) and
+// WENDLEMARK_BENCH_S3_LARGE_MIB; WENDLEMARK_BENCH_S3_REPEATS (default 2) sets
+// how many runs of each transfer the best is taken from.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "provider/hashing_file_source.h"
+#include "s3/s3_provider.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace wendlemark;
+
+namespace {
+
+constexpr std::int64_t kMiB = 1 << 20;
+constexpr double kTimeGoal = 1.25;
+
+std::string env(const char* name, const char* fallback = "") {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+S3Config configFromEnv(const std::string& prefix) {
+    S3Config c;
+    c.endpoint = env("WENDLEMARK_S3_ENDPOINT");
+    if (c.endpoint.empty())
+        throw std::runtime_error("WENDLEMARK_S3_ENDPOINT is not set");
+    c.port = std::stoi(env("WENDLEMARK_S3_PORT"));
+    c.useSsl = false;
+    c.region = env("WENDLEMARK_S3_REGION", "us-east-1");
+    c.accessKey = env("WENDLEMARK_S3_ACCESS_KEY");
+    c.secretKey = env("WENDLEMARK_S3_SECRET_KEY");
+    c.bucket = env("WENDLEMARK_S3_BUCKET");
+    c.folderPrefix = prefix;
+    return c;
+}
+
+void writeRandomFile(const fs::path& path, std::int64_t size, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::vector<std::uint64_t> chunk(kMiB / 8);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (std::int64_t written = 0; written < size;) {
+        for (auto& v : chunk)
+            v = rng();
+        const std::int64_t n = std::min<std::int64_t>(kMiB, size - written);
+        out.write(reinterpret_cast<const char*>(chunk.data()), n);
+        written += n;
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+struct ChildResult {
+    double seconds = 0;
+    std::int64_t peakRssBytes = 0;
+};
+
+// The high-water mark of a process's resident set (VmHWM), in bytes; 0 once
+// it has no memory left to report.
+std::int64_t residentHighWater(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// Runs a program, waits for it and returns its wall time and peak RSS. The
+// peak is read from the child's own memory map while it runs: ru_maxrss of a
+// spawned child also counts the spawning process's high-water mark.
+ChildResult runChild(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot start " + args[0]);
+    }
+    ChildResult r;
+    int status = 0;
+    for (;;) {
+        r.peakRssBytes = std::max(r.peakRssBytes, residentHighWater(pid));
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0)
+            throw std::runtime_error("waitpid failed");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(args[0] + " failed (status " + std::to_string(status) + ")");
+    }
+    return r;
+}
+
+// Runs work(0..count-1) on `threads` threads.
+void inParallel(int count, int threads, const std::function<void(int)>& work) {
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::string error;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+            for (int i = next++; i < count && !failed; i = next++) {
+                try {
+                    work(i);
+                } catch (const std::exception& e) {
+                    if (!failed.exchange(true))
+                        error = e.what();
+                }
+            }
+        });
+    }
+    for (auto& t : pool)
+        t.join();
+    if (failed)
+        throw std::runtime_error(error);
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A curl config with one transfer per file, each with the headers our signer
+// made for it ("next" separates them), run by one curl process.
+double curlTransfers(S3Provider& provider, const std::vector<fs::path>& files,
+                     const std::vector<std::string>& keys, bool upload, int concurrency,
+                     const fs::path& configPath, const fs::path& downloadDir) {
+    std::ofstream cfg(configPath, std::ios::trunc);
+    const auto now = std::chrono::system_clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        S3Client::Call call;
+        call.method = upload ? "PUT" : "GET";
+        call.bucket = provider.config().bucket;
+        call.key = keys[i];
+        if (upload) {
+            call.headers = {{"Content-Type", "application/octet-stream"}};
+            call.payloadHash = std::string(kUnsignedPayload);
+        }
+        const HttpRequest request = provider.client().signedRequest(call, now);
+        if (i > 0)
+            cfg << "next\n";
+        cfg << "url = " << quoted(request.url) << "\n";
+        cfg << "path-as-is\nfail\n";
+        for (const auto& h : request.headers)
+            cfg << "header = " << quoted(h.name + ": " + h.value) << "\n";
+        if (upload) {
+            cfg << "upload-file = " << quoted(files[i].string()) << "\n";
+            cfg << "output = \"/dev/null\"\n";
+        } else {
+            cfg << "output = " << quoted((downloadDir / files[i].filename()).string()) << "\n";
+        }
+    }
+    cfg.close();
+    // Loopback only, whatever proxy the environment names.
+    std::vector<std::string> args = {"curl", "-sS", "--no-progress-meter", "--noproxy",
+                                     "*",    "-K",  configPath.string()};
+    if (concurrency > 1) {
+        args.insert(args.begin() + 1,
+                    {"--parallel", "--parallel-max", std::to_string(concurrency)});
+    }
+    return runChild(args).seconds;
+}
+
+double oursUpload(S3Provider& provider, const std::vector<fs::path>& files,
+                  const std::vector<std::string>& relPaths, int concurrency) {
+    return bench::timeIt([&] {
+        inParallel(static_cast<int>(files.size()), concurrency, [&](int i) {
+            HashingFileSource source(files[i].string(), relPaths[i],
+                                     static_cast<std::int64_t>(fs::file_size(files[i])));
+            provider.upload(source, {});
+        });
+    });
+}
+
+double oursDownload(S3Provider& provider, const std::vector<std::string>& relPaths,
+                    const fs::path& downloadDir, int concurrency) {
+    return bench::timeIt([&] {
+        inParallel(static_cast<int>(relPaths.size()), concurrency, [&](int i) {
+            const fs::path target = downloadDir / ("ours-" + std::to_string(i));
+            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0)
+                throw std::runtime_error("cannot create " + target.string());
+            try {
+                provider.openDownload(relPaths[i],
+                                      [fd](const char* d, std::size_t n) {
+                                          while (n > 0) {
+                                              const ssize_t w = ::write(fd, d, n);
+                                              if (w < 0)
+                                                  throw std::runtime_error("write failed");
+                                              d += w;
+                                              n -= static_cast<std::size_t>(w);
+                                          }
+                                      },
+                                      {});
+            } catch (...) {
+                ::close(fd);
+                throw;
+            }
+            ::close(fd);
+        });
+    });
+}
+
+void expectListed(S3Provider& provider, std::size_t count, const std::string& what) {
+    const std::size_t listed = provider.list({}).size();
+    if (listed != count) {
+        throw std::runtime_error(what + ": " + std::to_string(listed) + " objects listed, " +
+                                 std::to_string(count) + " expected");
+    }
+}
+
+void printRate(const std::string& name, std::int64_t bytes, double ours, double curl) {
+    std::printf("  %-34s ours %7.1f MiB/s   curl %7.1f MiB/s\n", name.c_str(),
+                static_cast<double>(bytes) / kMiB / ours, static_cast<double>(bytes) / kMiB / curl);
+}
+
+// Child mode: one upload (the parent watches its memory).
+int uploadOne(const std::string& file, const std::string& prefix) {
+    S3Provider provider(configFromEnv(prefix));
+    HashingFileSource source(file, "large.bin", static_cast<std::int64_t>(fs::file_size(file)));
+    provider.upload(source, {});
+    return 0;
+}
+
+int runBench(const std::string& self) {
+    const int smallCount = std::stoi(env("WENDLEMARK_BENCH_S3_FILES", "200"));
+    const std::int64_t largeSize = std::stoll(env("WENDLEMARK_BENCH_S3_LARGE_MIB", "256")) * kMiB;
+    const int repeats = std::max(1, std::stoi(env("WENDLEMARK_BENCH_S3_REPEATS", "2")));
+    const auto best = [repeats](const std::function<double()>& timing) {
+        return bench::bestOf(repeats, timing);
+    };
+    const std::string sizeLabel = std::to_string(largeSize / kMiB) + "MiB";
+    const std::string smallLabel = std::to_string(smallCount) + "x1MiB";
+    const fs::path root =
+        fs::path(bench::scratchDir()) / ("s3-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root / "small");
+    fs::create_directories(root / "down-ours");
+    fs::create_directories(root / "down-curl");
+
+    std::printf("generating fixtures in %s\n", root.c_str());
+    std::vector<fs::path> small;
+    for (int i = 0; i < smallCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.bin", i);
+        small.push_back(root / "small" / name);
+        writeRandomFile(small.back(), kMiB, static_cast<unsigned>(i));
+    }
+    const fs::path large = root / "large.bin";
+    writeRandomFile(large, largeSize, 4242);
+
+    const std::string runPrefix = "bench-" + std::to_string(::getpid());
+    S3ClientOptions options;
+    std::printf("multipart threshold %lld MiB, part size %lld MiB\n",
+                static_cast<long long>(options.multipartThreshold / kMiB),
+                static_cast<long long>(options.partSize / kMiB));
+
+    for (const int c : {1, 4}) {
+        const std::string tag = "_c" + std::to_string(c);
+        S3Provider ours(configFromEnv(runPrefix + "/ours" + tag), options);
+        S3Provider curlSide(configFromEnv(runPrefix + "/curl" + tag), options);
+        std::vector<std::string> relPaths, curlKeys;
+        for (const auto& f : small) {
+            relPaths.push_back("small/" + f.filename().string());
+            curlKeys.push_back(curlSide.objectKey(relPaths.back()));
+        }
+        std::vector<std::string> oursKeys;
+        for (const auto& p : relPaths)
+            oursKeys.push_back(ours.objectKey(p));
+
+        const double upOurs = best([&] { return oursUpload(ours, small, relPaths, c); });
+        const double upCurl = best(
+            [&] { return curlTransfers(curlSide, small, curlKeys, true, c, root / "up.cfg", {}); });
+        expectListed(ours, small.size(), "ours");
+        expectListed(curlSide, small.size(), "curl");
+        const double downOurs =
+            best([&] { return oursDownload(ours, relPaths, root / "down-ours", c); });
+        const double downCurl = best([&] {
+            return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg",
+                                 root / "down-curl");
+        });
+        bench::report("s3_upload_" + smallLabel + tag, upOurs, upCurl, kTimeGoal);
+        bench::report("s3_download_" + smallLabel + tag, downOurs, downCurl, kTimeGoal);
+        printRate("upload " + smallLabel + tag, smallCount * kMiB, upOurs, upCurl);
+        printRate("download " + smallLabel + tag, smallCount * kMiB, downOurs, downCurl);
+
+        const std::vector<fs::path> one = {large};
+        const std::vector<std::string> oneRel = {"large.bin"};
+        const double bigUpOurs = best([&] { return oursUpload(ours, one, oneRel, c); });
+        const double bigUpCurl = best([&] {
+            return curlTransfers(curlSide, one, {curlSide.objectKey("large.bin")}, true, c,
+                                 root / "up.cfg", {});
+        });
+        const double bigDownOurs =
+            best([&] { return oursDownload(ours, oneRel, root / "down-ours", c); });
+        const double bigDownCurl = best([&] {
+            return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c,
+                                 root / "down.cfg", root / "down-curl");
+        });
+        bench::report("s3_upload_1x" + sizeLabel + tag, bigUpOurs, bigUpCurl, kTimeGoal);
+        bench::report("s3_download_1x" + sizeLabel + tag, bigDownOurs, bigDownCurl, kTimeGoal);
+        printRate("upload 1x" + sizeLabel + tag, largeSize, bigUpOurs, bigUpCurl);
+        printRate("download 1x" + sizeLabel + tag, largeSize, bigDownOurs, bigDownCurl);
+        if (c == 1 && largeSize >= options.multipartThreshold) {
+            // The same file as one PUT, like curl's: the client's own cost
+            // without the store's work of joining the parts.
+            S3ClientOptions singlePut = options;
+            singlePut.multipartThreshold = largeSize + 1;
+            S3Provider oursSingle(configFromEnv(runPrefix + "/ours-single"), singlePut);
+            const double singleOurs = best([&] { return oursUpload(oursSingle, one, oneRel, 1); });
+            bench::report("s3_upload_1x" + sizeLabel + "_single_put" + tag, singleOurs, bigUpCurl,
+                          kTimeGoal);
+            printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, singleOurs,
+                      bigUpCurl);
+        }
+        for (const auto& f : fs::directory_iterator(root / "down-ours"))
+            fs::remove(f.path());
+        for (const auto& f : fs::directory_iterator(root / "down-curl"))
+            fs::remove(f.path());
+    }
+
+    // Peak memory of the large upload, each in a fresh process.
+    const ChildResult oursPeak =
+        runChild({self, "--upload-one", large.string(), runPrefix + "/peak-ours"});
+    S3Provider curlPeakSide(configFromEnv(runPrefix + "/peak-curl"), options);
+    const auto now = std::chrono::system_clock::now();
+    S3Client::Call call;
+    call.method = "PUT";
+    call.bucket = curlPeakSide.config().bucket;
+    call.key = curlPeakSide.objectKey("large.bin");
+    call.headers = {{"Content-Type", "application/octet-stream"}};
+    call.payloadHash = std::string(kUnsignedPayload);
+    const HttpRequest request = curlPeakSide.client().signedRequest(call, now);
+    std::vector<std::string> curlArgs = {"curl", "-sS",          "--fail", "--noproxy",
+                                         "*",    "--path-as-is", "-o",     "/dev/null",
+                                         "-T",   large.string()};
+    for (const auto& h : request.headers) {
+        curlArgs.push_back("-H");
+        curlArgs.push_back(h.name + ": " + h.value);
+    }
+    curlArgs.push_back(request.url);
+    const ChildResult curlPeak = runChild(curlArgs);
+    bench::report("s3_upload_1x" + sizeLabel + "_peak_rss_bytes",
+                  static_cast<double>(oursPeak.peakRssBytes),
+                  static_cast<double>(curlPeak.peakRssBytes), 2.0);
+    const std::int64_t limit = 64 * kMiB;
+    std::printf("peak RSS of the %s upload: ours %.1f MiB, curl %.1f MiB; limit 64 MiB: %s\n",
+                sizeLabel.c_str(), static_cast<double>(oursPeak.peakRssBytes) / kMiB,
+                static_cast<double>(curlPeak.peakRssBytes) / kMiB,
+                oursPeak.peakRssBytes < limit ? "below" : "EXCEEDED");
+
+    fs::remove_all(root);
+    return oursPeak.peakRssBytes < limit ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 4 && std::string(argv[1]) == "--upload-one")
+            return uploadOne(argv[2], argv[3]);
+        return runBench(fs::canonical("/proc/self/exe").string());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_s3: %s\n", e.what());
+        return 1;
+    }
+}

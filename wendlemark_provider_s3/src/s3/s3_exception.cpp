@@ -1,0 +1,26 @@
+#include "s3/s3_exception.h"
+
+namespace wendlemark {
+
+S3Exception::S3Exception(std::string method, std::string resource, long statusCode,
+                         std::string code, std::string s3Message)
+    : Exception(compose(method, resource, statusCode, code, s3Message)),
+      method_(std::move(method)),
+      resource_(std::move(resource)),
+      statusCode_(statusCode),
+      code_(std::move(code)),
+      s3Message_(std::move(s3Message)) {}
+
+std::string S3Exception::compose(const std::string& method, const std::string& resource,
+                                 long statusCode, const std::string& code,
+                                 const std::string& s3Message) {
+    std::string text =
+        "S3 " + method + " " + resource + " failed with " + std::to_string(statusCode);
+    if (!code.empty())
+        text += " " + code;
+    if (!s3Message.empty())
+        text += ": " + s3Message;
+    return text;
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,173 @@
+#include "s3/s3_provider.h"
+
+#include "http/http_request.h"
+#include "s3/s3_exception.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+const S3Config& validated(const S3Config& config) {
+    config.validate();
+    return config;
+}
+
+// The upload's source as a request body: the HTTP layer pulls the bytes
+// through the source's reader, which hashes them and reports progress.
+class SourceBody final : public HttpBody {
+public:
+    SourceBody(HashingFileSource::Reader& reader, std::int64_t size)
+        : reader_(reader), size_(size) {}
+    std::int64_t size() const override { return size_; }
+    std::size_t read(char* buffer, std::size_t capacity) override {
+        return reader_.read(buffer, capacity);
+    }
+
+private:
+    HashingFileSource::Reader& reader_;
+    std::int64_t size_;
+};
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+RemoteEntry entryWithTag(std::string relPath, std::int64_t size,
+                         std::optional<std::int64_t> modifiedMs, std::string_view rawTag) {
+    RemoteEntry entry;
+    entry.relPath = std::move(relPath);
+    entry.size = size;
+    entry.modifiedMs = modifiedMs;
+    std::string tag = S3Provider::cleanEtag(rawTag);
+    entry.checksum = S3Provider::checksumOfTag(tag);
+    entry.versionToken = std::move(tag);
+    return entry;
+}
+
+}  // namespace
+
+S3Provider::S3Provider(S3Config config, S3ClientOptions options)
+    : config_(std::move(config)),
+      keyPrefix_(validated(config_).keyPrefix()),
+      client_(config_, std::move(options)) {}
+
+std::string S3Provider::objectKey(const std::string& relPath) const {
+    if (relPath.empty())
+        throw ArgumentError("An object needs a non-empty relative path");
+    return keyPrefix_ + relPath;
+}
+
+void S3Provider::testConnection(std::stop_token stop) {
+    if (!client_.bucketExists(config_.bucket, keyPrefix_, stop)) {
+        throw StateError("Bucket '" + config_.bucket + "' not found at " + config_.endpoint);
+    }
+}
+
+void S3Provider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
+    StringBody body{std::string(remote_layout::kFormatContent)};
+    client_.putObject(config_.bucket, keyPrefix_ + std::string(remote_layout::kFormatFile), body,
+                      stop);
+}
+
+std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
+    std::vector<RemoteEntry> entries;
+    std::optional<std::string> marker;
+    for (;;) {
+        if (stop.stop_requested())
+            throw CancelledError();
+        const ListBucketResult page =
+            client_.listObjects(config_.bucket, keyPrefix_, marker, kListPageSize, stop);
+        for (const ListedObject& object : page.contents) {
+            if (auto entry = entryOf(object, keyPrefix_))
+                entries.push_back(std::move(*entry));
+        }
+        const std::optional<std::string> next = page.markerOfNextPage();
+        if (!next)
+            break;
+        // A store that hands back the same marker would keep us here forever.
+        if (marker && *next == *marker) {
+            throw FormatError("The S3 listing of " + config_.bucket +
+                              " does not advance past the marker " + *next);
+        }
+        marker = next;
+    }
+    return entries;
+}
+
+ProviderCapabilities S3Provider::capabilities() const {
+    return {true, ChecksumKind::md5};
+}
+
+bool S3Provider::isTransientError(const std::exception& error) const {
+    if (dynamic_cast<const SocketError*>(&error) != nullptr)
+        return true;
+    if (const auto* s3 = dynamic_cast<const S3Exception*>(&error)) {
+        const long status = s3->statusCode();
+        return status == 408 || status == 429 || (status >= 500 && status <= 599);
+    }
+    return false;
+}
+
+RemoteEntry S3Provider::upload(HashingFileSource& source, std::stop_token stop) {
+    const std::string key = objectKey(source.relPath());
+    HashingFileSource::Reader reader = source.openRead();
+    SourceBody body(reader, source.sizeBytes());
+    const PutObjectResult result = client_.putObject(config_.bucket, key, body, stop);
+    // An empty file was never read: this checks that it is still empty and
+    // sets the source's MD5.
+    reader.finish();
+    return entryWithTag(source.relPath(), source.sizeBytes(), std::nullopt, result.etag);
+}
+
+void S3Provider::openDownload(const std::string& relPath, const ByteSink& sink,
+                              std::stop_token stop) {
+    client_.getObject(config_.bucket, objectKey(relPath), sink, stop);
+}
+
+void S3Provider::deleteFile(const std::string& relPath, std::stop_token stop) {
+    client_.deleteObject(config_.bucket, objectKey(relPath), stop);
+}
+
+std::optional<RemoteEntry> S3Provider::entryOf(const ListedObject& object,
+                                               std::string_view keyPrefix) {
+    if (!object.key)
+        return std::nullopt;
+    const std::string& key = *object.key;
+    if (key.empty() || key.back() == '/')
+        return std::nullopt;
+    if (key.compare(0, keyPrefix.size(), keyPrefix) != 0)
+        return std::nullopt;
+    std::string relPath = key.substr(keyPrefix.size());
+    if (relPath.empty())
+        return std::nullopt;
+    const std::string metadataFolder = std::string(remote_layout::kMetadataDir) + "/";
+    if (relPath.compare(0, metadataFolder.size(), metadataFolder) == 0)
+        return std::nullopt;
+    return entryWithTag(std::move(relPath), object.size.value_or(0), object.lastModifiedMs,
+                        object.etag.value_or(""));
+}
+
+std::string S3Provider::cleanEtag(std::string_view etag) {
+    std::string out;
+    out.reserve(etag.size());
+    for (const char c : etag) {
+        if (c != '"')
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::optional<std::string> S3Provider::checksumOfTag(std::string_view cleanedTag) {
+    if (cleanedTag.size() != 32)
+        return std::nullopt;
+    std::string out;
+    out.reserve(32);
+    for (const char c : cleanedTag) {
+        if (!isHexDigit(c))
+            return std::nullopt;
+        out.push_back((c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return out;
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "provider/remote_provider.h"
+#include "s3/list_bucket_result.h"
+#include "s3/s3_client.h"
+#include "s3/s3_config.h"
+
+namespace wendlemark {
+
+// The remote provider on an S3-compatible object store: one bucket, files as
+// objects whose keys are the relative paths under the key prefix. There are
+// no folder objects; the provider never creates or deletes one.
+//
+// Entity tags of single-part objects are the MD5 of their content, so this
+// provider's checksums may be compared with local MD5s. Safe for overlapping
+// transfers from up to eight threads (they share the one client); holds
+// nothing that needs closing.
+class S3Provider final : public RemoteProvider {
+public:
+    // Throws ArgumentError for an unusable configuration. Makes no request.
+    explicit S3Provider(S3Config config, S3ClientOptions options = {});
+
+    // Succeeds when the bucket exists; StateError
+    // "Bucket '<bucket>' not found at <endpoint>" when it does not; errors of
+    // the request (network, refused credentials, an invalid bucket name)
+    // pass on unchanged.
+    void testConnection(std::stop_token stop = {});
+
+    void ensureLayoutVersion(int version, std::stop_token stop) override;
+    std::vector<RemoteEntry> list(std::stop_token stop) override;
+    ProviderCapabilities capabilities() const override;
+    // True for network failures and time-outs (SocketError) and for error
+    // replies with status 408, 429 or 5xx.
+    bool isTransientError(const std::exception& error) const override;
+    RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
+    void openDownload(const std::string& relPath, const ByteSink& sink,
+                      std::stop_token stop) override;
+    void deleteFile(const std::string& relPath, std::stop_token stop) override;
+
+    const S3Config& config() const noexcept { return config_; }
+    // The key prefix: folderPrefix + "/", or "".
+    const std::string& keyPrefix() const noexcept { return keyPrefix_; }
+    // The object key of a relative path. Throws ArgumentError for an empty
+    // path (it would name the prefix itself).
+    std::string objectKey(const std::string& relPath) const;
+    S3Client& client() noexcept { return client_; }
+
+    static constexpr int kListPageSize = 1000;
+
+    // The entry a listed object gives under that key prefix, or none when it
+    // is skipped: no key, a folder placeholder (key ending "/"), a key outside
+    // the prefix, the prefix itself, or anything in the metadata folder. The
+    // rest of the key is the relative path unchanged, also when it is not a
+    // safe relative path: the engine refuses such a listing.
+    static std::optional<RemoteEntry> entryOf(const ListedObject& object,
+                                              std::string_view keyPrefix);
+    // The tag without its double quotes.
+    static std::string cleanEtag(std::string_view etag);
+    // The checksum a cleaned tag vouches for: the tag in lower case when it
+    // is 32 hexadecimal digits (a multipart tag, "<hex>-<parts>", is not an
+    // MD5 of the content), else none.
+    static std::optional<std::string> checksumOfTag(std::string_view cleanedTag);
+
+private:
+    S3Config config_;
+    std::string keyPrefix_;
+    S3Client client_;
+};
+
+}  // namespace wendlemark
