@@ -14,11 +14,24 @@ One UTF-8 JSON file per language in this folder, named after its code:
       }
     }
 
-The template language (en.json) holds every message and two more members:
+The template language (en.json) holds every message and three more members:
 "placeholders" gives, for each message with placeholders, one entry per
 placeholder in argument order, "count: what it counts" or "text: what it is";
-"notes" gives hints for translators. A translation copies the keys of
-"messages" and translates the values; keys may stand in any order.
+"forms" gives the plural forms each language writes for each plural message:
+under "*" the forms of every plural message, under a message's key those of
+that message where they differ, each as languages and forms separated by
+spaces, for example
+
+    "forms": {
+      "*": {"de en": "one other", "pl ru": "one few many other", "ja": "other"},
+      "pairingCount": {"de en": "zero one other", "pl ru": "zero one few many other",
+                       "ja": "zero other"}
+    }
+
+(a language that a message's entry does not name takes the "*" forms; every
+language of the build must be named under "*"); "notes" gives hints for
+translators. A translation copies the keys of "messages" and translates the
+values; keys may stand in any order.
 
 Message syntax
 - Text is literal, quotes and apostrophes included; nothing is escaped.
@@ -34,11 +47,15 @@ The build fails when a language file is not valid JSON or repeats a key, has a
 key the template does not know, a text that is empty, unbalanced braces, a
 placeholder the template does not use or lacks one it uses, a plural on a
 different count, a plural without an other form, a form its language can never
-select, a form that many numbers reach but that does not show the count, Polish
-many and other forms that differ, or a text without the application's name
-"Wendlemark" where the template has it.
-Until every language is translated, a missing key is filled from the template
-and counted on the output; with --strict it fails the build.
+select or that "forms" does not give for the message, a form that many numbers
+reach but that does not show the count or writes a literal 1 (a one form may
+write "1" only where the language's one category holds 1 alone; in French and
+Portuguese it also holds 0, in Russian 21, 31, ...), Polish many and other
+forms that differ, or a text without the application's name "Wendlemark" where
+the template has it.
+Until every language is translated, a missing key, or a form that "forms"
+gives but a translated plural lacks, is filled from the template or the other
+form and counted on the output; with --strict either fails the build.
 
 Generated: l10n/app_localizations.h (the AppLocalizations members),
 l10n/app_localizations_<code>.{h,cpp} (one catalogue and its constant tables
@@ -53,6 +70,7 @@ import os
 import re
 import sys
 import textwrap
+import unicodedata
 
 # CLDR plural categories of whole numbers, per language. zero and one are
 # always allowed besides: they also serve as the exact-0 and exact-1 forms.
@@ -71,9 +89,11 @@ CATEGORIES = {
     "zh": {"other"},
 }
 ALL_FORMS = ["zero", "one", "two", "few", "many", "other"]
-# Languages whose one category holds numbers besides 1: with "zero" the extra
-# numbers that an exact-0 form takes away, with "*" numbers no form takes away.
-ONE_HOLDS_MORE = {"fr": "zero", "pt": "zero", "ru": "*"}
+# Languages whose one category holds numbers besides 1 (French and Portuguese
+# 0, Russian 21, 31, ...): their one form must show the count, even where an
+# exact-0 form takes 0 away, so that the text stays right for the numbers the
+# rules put there.
+ONE_HOLDS_MORE = {"fr", "pt", "ru"}
 # Forms that must read the same: Polish other is reached only by fractions,
 # which are written like many.
 SAME_FORMS = {"pl": ("many", "other")}
@@ -287,7 +307,7 @@ def read_language(path, code, is_template):
     data = load_json(path)
     if not isinstance(data, dict):
         raise CatalogueError("%s: the top level must be an object" % path)
-    allowed = {"language", "messages"} | ({"placeholders", "notes"} if is_template else set())
+    allowed = {"language", "messages"} | ({"placeholders", "forms", "notes"} if is_template else set())
     for key in data:
         if key not in allowed:
             raise CatalogueError("%s: unknown member %r" % (path, key))
@@ -321,7 +341,9 @@ class TemplateMessage:
         self.placeholders = placeholders
 
 
-def read_template(path, code):
+def read_template(path, code, languages):
+    """The template's messages and, from "forms", the plural forms of each
+    plural message by language."""
     data = read_language(path, code, is_template=True)
     declared = data.get("placeholders", {})
     notes = data.get("notes", {})
@@ -358,7 +380,15 @@ def read_template(path, code):
                 raise CatalogueError("%s: the plural's placeholder {%d} must be a count" % (where, n))
         check_plurals(message, code, where)
         result.append(TemplateMessage(key, message, placeholders))
-    return result
+    forms = read_forms(data, path, result, languages)
+    for entry in result:
+        if entry.message.plurals():
+            where = "%s: %s" % (path, entry.key)
+            missing = missing_forms(entry.message, forms[entry.key][code], code, where)
+            if missing:
+                raise CatalogueError("%s: the %s form is missing (its forms: %s)"
+                                     % (where, form_list(missing), form_list(forms[entry.key][code])))
+    return result, forms
 
 
 def check_plurals(message, code, where):
@@ -372,17 +402,96 @@ def check_plurals(message, code, where):
                 raise CatalogueError("%s: %r can never be selected in %r (forms: %s)"
                                      % (where, name, code, ", ".join(f for f in ALL_FORMS if f in allowed)))
             shows_count = any(p == ("arg", n) for p in body)
-            reached_by_many = name not in ("zero", "one")
             if name == "one":
-                more = ONE_HOLDS_MORE.get(code)
-                reached_by_many = more == "*" or (more == "zero" and "zero" not in names)
+                reached_by_many = code in ONE_HOLDS_MORE
+            elif name == "zero":
+                reached_by_many = "zero" in CATEGORIES.get(code, set())
+            else:
+                reached_by_many = True
             if reached_by_many and not shows_count:
                 raise CatalogueError("%s: the %s form is chosen for several numbers and must show {%d}"
                                      % (where, name, n))
+            if reached_by_many and any(p[0] == "lit" and writes_one(p[1]) for p in body):
+                raise CatalogueError('%s: the %s form is chosen for several numbers and must not write "1"'
+                                     ' (show the count with {%d})' % (where, name, n))
         same = SAME_FORMS.get(code)
         bodies = dict(forms)
         if same and all(f in bodies for f in same) and bodies[same[0]] != bodies[same[1]]:
             raise CatalogueError("%s: in %r the %s and %s forms must be the same" % ((where, code) + same))
+
+
+def writes_one(text):
+    """Whether the text writes the number 1 in digits of any script (ASCII or
+    full-width, say) as a number of its own, not as a digit of "10" or "2021"."""
+    for i, c in enumerate(text):
+        if c.isdecimal() and unicodedata.decimal(c) == 1:
+            before = text[i - 1] if i > 0 else ""
+            after = text[i + 1] if i + 1 < len(text) else ""
+            if not before.isdecimal() and not after.isdecimal():
+                return True
+    return False
+
+
+def read_forms(data, path, template, languages):
+    """The "forms" member: message key -> language -> set of forms, for every
+    plural message of the template and every language of the build."""
+    declared = data.get("forms")
+    plural_keys = [e.key for e in template if e.message.plurals()]
+    if declared is None:
+        if plural_keys:
+            raise CatalogueError('%s: "forms" must give the plural forms of the languages (first plural: %s)'
+                                 % (path, plural_keys[0]))
+        return {}
+    if not isinstance(declared, dict):
+        raise CatalogueError('%s: "forms" must be an object' % path)
+    entries = {}
+    for key, entry in declared.items():
+        where = '%s: "forms": %s' % (path, key)
+        if key != "*" and key not in plural_keys:
+            raise CatalogueError("%s: not a plural message" % where)
+        if not isinstance(entry, dict):
+            raise CatalogueError("%s: must be an object of languages and forms" % where)
+        by_language = {}
+        for codes, forms in entry.items():
+            names = forms.split() if isinstance(forms, str) else None
+            if not names or any(f not in ALL_FORMS for f in names) or len(set(names)) != len(names):
+                raise CatalogueError("%s: %r is not a list of distinct forms (zero, one, two, few, many, other)"
+                                     % (where, forms))
+            if "other" not in names:
+                raise CatalogueError("%s: the forms of %s have no other form" % (where, codes))
+            for code in codes.split():
+                if code in by_language:
+                    raise CatalogueError("%s: language %r given twice" % (where, code))
+                allowed = {"zero", "one"} | CATEGORIES.get(code, set(ALL_FORMS))
+                for name in names:
+                    if name not in allowed:
+                        raise CatalogueError("%s: %r can never be selected in %r" % (where, name, code))
+                by_language[code] = set(names)
+        entries[key] = by_language
+    default = entries.get("*", {})
+    for code in languages:
+        if code not in default:
+            raise CatalogueError('%s: "forms": "*" does not give the forms of %r' % (path, code))
+    return {key: {code: entries.get(key, {}).get(code, default[code]) for code in languages}
+            for key in plural_keys}
+
+
+def form_list(names):
+    return ", ".join(f for f in ALL_FORMS if f in names)
+
+
+def missing_forms(message, expected, code, where):
+    """The forms `expected` gives that the message lacks; a form it does not
+    give fails."""
+    missing = set()
+    for _, n, forms in message.plurals():
+        names = {name for name, _ in forms}
+        for name in ALL_FORMS:
+            if name in names and name not in expected:
+                raise CatalogueError("%s: the %s form is not written in %r for this message (its forms: %s)"
+                                     % (where, name, code, form_list(expected)))
+        missing |= expected - names
+    return missing
 
 
 def check_translation(template, message, code, where):
@@ -685,12 +794,13 @@ def run(args):
         if not re.match(r"[a-z]{2,3}\Z", code):
             raise CatalogueError("%r is not a language code" % code)
     template_path = os.path.join(args.source, args.template + ".json")
-    template = read_template(template_path, args.template)
+    template, plural_forms = read_template(template_path, args.template, languages)
     check_totals(template, args)
     by_key = {e.key: e for e in template}
 
     outputs = {}
     missing_report = []
+    forms_report = []
     for code in languages:
         if code == args.template:
             texts = {e.key: e.message for e in template}
@@ -699,13 +809,23 @@ def run(args):
             path = os.path.join(args.source, code + ".json")
             data = read_language(path, code, is_template=False)
             texts = {}
+            lacking = 0
             for key, text in data["messages"].items():
                 where = "%s: %s" % (path, key)
                 if key not in by_key:
                     raise CatalogueError("%s: not a message of the template" % where)
                 message = parse_message(text, where)
                 check_translation(by_key[key], message, code, where)
+                if key in plural_forms:
+                    expected = plural_forms[key][code]
+                    missing = missing_forms(message, expected, code, where)
+                    if missing and args.strict:
+                        raise CatalogueError("%s: the %s form is missing (its forms in %r: %s)"
+                                             % (where, form_list(missing), code, form_list(expected)))
+                    lacking += len(missing)
                 texts[key] = message
+            if lacking:
+                forms_report.append("%s %d" % (code, lacking))
             filled = {e.key for e in template if e.key not in texts}
             if filled:
                 if args.strict:
@@ -725,6 +845,9 @@ def run(args):
     if missing_report:
         print("message catalogue: untranslated messages filled from %s: %s (of %d each)"
               % (args.template, ", ".join(missing_report), len(template)))
+    if forms_report:
+        print("message catalogue: missing plural forms, the other form stands in: %s"
+              % ", ".join(forms_report))
 
 
 def main():
@@ -733,7 +856,7 @@ def main():
     parser.add_argument("--out", required=True, help="folder for the generated files")
     parser.add_argument("--languages", required=True, help="comma-separated language codes")
     parser.add_argument("--template", default="en", help="the language every other one is checked against")
-    parser.add_argument("--strict", action="store_true", help="a missing message fails")
+    parser.add_argument("--strict", action="store_true", help="a missing message or plural form fails")
     parser.add_argument("--expect-messages", type=int)
     parser.add_argument("--expect-plain", type=int)
     parser.add_argument("--expect-placeholder", type=int)

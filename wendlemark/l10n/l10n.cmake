@@ -10,9 +10,10 @@ if(NOT WENDLEMARK_PYTHON3)
 endif()
 
 set(WENDLEMARK_L10N_LANGUAGES de en es fr it ja ko nl pl pt ru zh)
-# Until every language is translated, missing messages come from English and
-# are counted on the build output. Switch on to make a missing message fail.
-set(WENDLEMARK_L10N_STRICT OFF)
+# Every language is translated: a missing message or plural form fails the
+# build. Switch off only while a new language is being written; its missing
+# messages then come from English and are counted on the build output.
+set(WENDLEMARK_L10N_STRICT ON)
 
 set(WENDLEMARK_L10N_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/l10n/generate_catalogue.py")
 set(_l10n_out "${CMAKE_CURRENT_BINARY_DIR}/l10n_generated")

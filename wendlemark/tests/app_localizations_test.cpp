@@ -1,19 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QMetaProperty>
 #include <QString>
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
+#include "l10n/app_localizations_fr.h"
 #include "l10n/app_localizations_ja.h"
 #include "l10n/app_localizations_ko.h"
 #include "l10n/app_localizations_lookup.h"
 #include "l10n/app_localizations_pl.h"
 #include "l10n/app_localizations_ru.h"
+#include "l10n/app_localizations_zh.h"
 #include "l10n/message_composition.h"
 #include "l10n/plural_category.h"
 #include "qt_printers.h"
+#include "state/l10n_cell.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -156,6 +166,127 @@ TEST(PluralSelectionTest, ExactZeroAndOneWinThenTheCategoryThenOther) {
     }
 }
 
+// The tables of a catalogue, rewritten so that every message answers with its
+// text as written, placeholders and all: "…" for a message without a plural,
+// else each form in turn as the whole message reads with it, zero "…"; one
+// "…"; … in the order zero, one, two, few, many, other. Forms that no whole
+// number reaches (Polish and Russian other) can be read too.
+struct WrittenTables {
+    explicit WrittenTables(const CatalogueTables& compiled) {
+        const auto add = [this](const QString& written) {
+            const TextRef ref{static_cast<std::uint32_t>(text.size()),
+                              static_cast<std::uint32_t>(written.size())};
+            text.append(reinterpret_cast<const char16_t*>(written.utf16()),
+                        static_cast<std::size_t>(written.size()));
+            return ref;
+        };
+        const TextRef localeName = add(catalogueText(compiled, compiled.localeName));
+        for (const TextRef& ref : compiled.plainTexts)
+            plainTexts.push_back(add('"' + catalogueText(compiled, ref) + '"'));
+        for (const MessageLayout& layout : compiled.messages) {
+            const auto top = compiled.pieces.subspan(layout.firstPiece, layout.pieceCount);
+            const auto plural = std::find_if(top.begin(), top.end(), [](const MessagePiece& p) {
+                return p.kind == PieceKind::plural;
+            });
+            QString written;
+            if (plural == top.end()) {
+                written = '"' + writtenPieces(compiled, top) + '"';
+            } else {
+                std::vector<PluralForm> forms(
+                    compiled.forms.begin() + plural->first,
+                    compiled.forms.begin() + plural->first + plural->count);
+                std::sort(forms.begin(), forms.end(), [](const PluralForm& a, const PluralForm& b) {
+                    return a.category < b.category;
+                });
+                for (const PluralForm& form : forms) {
+                    if (!written.isEmpty())
+                        written += QStringLiteral("; ");
+                    written +=
+                        QString::fromUtf8(categoryName(form.category)) + QStringLiteral(" \"") +
+                        writtenPieces(compiled, {top.begin(), plural}) +
+                        writtenPieces(compiled,
+                                      compiled.pieces.subspan(form.firstPiece, form.pieceCount)) +
+                        writtenPieces(compiled, {plural + 1, top.end()}) + '"';
+                }
+            }
+            const auto first = static_cast<std::uint16_t>(pieces.size());
+            pieces.push_back({PieceKind::literal, 0, 0, 0, add(written)});
+            messages.push_back({first, 1, compiled.languageCode});
+        }
+        tables = {compiled.languageCode, localeName, text.data(), plainTexts, messages, pieces, {}};
+    }
+
+    static QString writtenPieces(const CatalogueTables& compiled,
+                                 std::span<const MessagePiece> pieces) {
+        QString out;
+        for (const MessagePiece& piece : pieces) {
+            if (piece.kind == PieceKind::literal)
+                out += catalogueText(compiled, piece.text);
+            else
+                out += QStringLiteral("{%1}").arg(piece.argument + 1);
+        }
+        return out;
+    }
+
+    std::u16string text;
+    std::vector<TextRef> plainTexts;
+    std::vector<MessagePiece> pieces;
+    std::vector<MessageLayout> messages;
+    CatalogueTables tables{};
+};
+
+class WrittenCatalogue : private WrittenTables, public AppLocalizations {
+public:
+    explicit WrittenCatalogue(const CatalogueTables& compiled)
+        : WrittenTables(compiled), AppLocalizations(WrittenTables::tables) {}
+    WrittenCatalogue(const WrittenCatalogue&) = delete;
+    WrittenCatalogue& operator=(const WrittenCatalogue&) = delete;
+};
+
+TEST(AppLocalizationsTest, TellingTranslationsAsWritten) {
+    using Message = std::function<QString(const AppLocalizations&)>;
+    const QString x;
+    struct Row {
+        const CatalogueTables& tables;
+        Message message;
+        const char* written;
+    };
+    const Row rows[] = {
+        {kAppLocalizationsPlTables, [](const AppLocalizations& c) { return c.pairingCount(0); },
+         R"(zero "Brak powiązań"; one "1 powiązanie"; few "{1} powiązania"; many "{1} powiązań"; other "{1} powiązań")"},
+        {kAppLocalizationsRuTables, [](const AppLocalizations& c) { return c.pairingCount(0); },
+         R"(zero "Нет привязок"; one "{1} привязка"; few "{1} привязки"; many "{1} привязок"; other "{1} привязок")"},
+        {kAppLocalizationsRuTables,
+         [&x](const AppLocalizations& c) { return c.syncTransferredFilesBody(x, 0); },
+         R"(one "«{1}»: передан {2} файл."; few "«{1}»: передано {2} файла."; many "«{1}»: передано {2} файлов."; other "«{1}»: передано {2} файла.")"},
+        {kAppLocalizationsRuTables,
+         [](const AppLocalizations& c) { return c.runsLastThreeDays(0); },
+         R"(zero "ещё не было"; other "{1} за последние три дня")"},
+        {kAppLocalizationsJaTables, [](const AppLocalizations& c) { return c.pairingCount(0); },
+         R"(zero "連携なし"; other "{1}件の連携")"},
+        {kAppLocalizationsKoTables,
+         [](const AppLocalizations& c) { return c.conflictsToReview(0); }, R"(other "검토 {1}건")"},
+        {kAppLocalizationsFrTables,
+         [&x](const AppLocalizations& c) { return c.syncFailureBody(x, x); }, R"("{1} : {2}")"},
+        {kAppLocalizationsZhTables,
+         [&x](const AppLocalizations& c) { return c.syncFailureBody(x, x); }, R"("{1}：{2}")"},
+        {kAppLocalizationsDeTables,
+         [&x](const AppLocalizations& c) { return c.deleteMixedBody(x); },
+         R"("Das betrifft "{1}". Es wurde noch nichts geändert.")"},
+        {kAppLocalizationsRuTables,
+         [&x](const AppLocalizations& c) { return c.deleteMixedBody(x); },
+         R"("Это привязка «{1}». Пока ничего не изменено.")"},
+        {kAppLocalizationsZhTables,
+         [](const AppLocalizations& c) { return c.providerWebdavSummary(); },
+         R"("Nextcloud、ownCloud、Apache mod_dav、Fastmail Files")"},
+    };
+    for (const Row& row : rows) {
+        const WrittenCatalogue catalogue(row.tables);
+        EXPECT_EQ(row.message(catalogue), QString::fromUtf8(row.written))
+            << row.tables.languageCode;
+    }
+}
+
 TEST(AppLocalizationsTest, PluralMessagesOfTheCatalogues) {
     struct Row {
         AppLocalizations catalogue;
@@ -278,16 +409,77 @@ TEST(AppLocalizationsTest, ProductNamesAreTheSameInEveryLanguage) {
         EXPECT_EQ(catalogue.providerSftpLabel(), "SFTP") << code;
         EXPECT_EQ(catalogue.providerWebdavLabel(), "WebDAV") << code;
     }
-    EXPECT_EQ(lookupAppLocalizations("zh").providerWebdavSummary(),
-              QString::fromUtf8("Nextcloud、ownCloud、Apache mod_dav、Fastmail Files"));
-    EXPECT_EQ(
-        lookupAppLocalizations("fr").syncFailureBody(QStringLiteral("A"), QStringLiteral("B")),
-        "A : B");
-    EXPECT_EQ(
-        lookupAppLocalizations("zh").syncFailureBody(QStringLiteral("A"), QStringLiteral("B")),
-        QString::fromUtf8("A：B"));
     EXPECT_EQ(lookupAppLocalizations("de").updateReady(QStringLiteral("2.0.1")),
               "Wendlemark 2.0.1 steht zum Download bereit.");
+}
+
+// Every message of every language, through the QML cell's members (one per
+// message, typed as the message's placeholders): each count placeholder gets
+// the sample count, each text placeholder a text of its own.
+TEST(AppLocalizationsTest, EveryMessageOfEveryLanguageRendersWithSampleValues) {
+    constexpr std::int64_t kSampleCounts[] = {0, 1, 2, 5, 21, 1000000};
+    const std::array<QString, 4> texts = {QStringLiteral("Alpha"), QStringLiteral("Bravo"),
+                                          QStringLiteral("Charlie"), QStringLiteral("Delta")};
+    const auto check = [](const std::string& where, const QString& text) {
+        EXPECT_FALSE(text.isEmpty()) << where;
+        EXPECT_FALSE(text.contains('{') || text.contains('}'))
+            << where << ": " << text.toStdString();
+    };
+    for (const std::string_view code : supportedLocales) {
+        const L10nCell cell(AppLocale::system, [code] { return std::string(code); });
+        ASSERT_EQ(cell.localeName().toStdString(), code);
+        const QMetaObject& meta = L10nCell::staticMetaObject;
+        int plain = 0;
+        for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i) {
+            const QMetaProperty property = meta.property(i);
+            const std::string name = property.name();
+            if (name == "localeName" || name == "revision")
+                continue;
+            ++plain;
+            check(std::string(code) + " " + name, property.read(&cell).toString());
+        }
+        int composed = 0;
+        for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+            const QMetaMethod method = meta.method(i);
+            if (method.methodType() != QMetaMethod::Method)
+                continue;
+            ++composed;
+            ASSERT_LE(method.parameterCount(), 4) << method.name().toStdString();
+            for (const std::int64_t count : kSampleCounts) {
+                std::array<QGenericArgument, 4> args{};
+                std::vector<int> textArgs;
+                bool takesCount = false;
+                for (int p = 0; p < method.parameterCount(); ++p) {
+                    if (method.parameterType(p) == QMetaType::LongLong) {
+                        args[p] = QGenericArgument("qint64", &count);
+                        takesCount = true;
+                    } else {
+                        ASSERT_EQ(method.parameterType(p), QMetaType::QString);
+                        args[p] = QGenericArgument("QString", &texts[p]);
+                        textArgs.push_back(p);
+                    }
+                }
+                QString text;
+                ASSERT_TRUE(method.invoke(const_cast<L10nCell*>(&cell), Qt::DirectConnection,
+                                          Q_RETURN_ARG(QString, text), args[0], args[1], args[2],
+                                          args[3]));
+                const std::string where = std::string(code) + " " + method.name().toStdString() +
+                                          " " + std::to_string(count);
+                check(where, text);
+                // Every text placeholder is used once, and a count that
+                // several numbers share is shown.
+                for (const int p : textArgs) {
+                    EXPECT_EQ(text.count(texts[p]), 1) << where << ": " << text.toStdString();
+                }
+                if (takesCount && count > 1) {
+                    EXPECT_TRUE(text.contains(QString::number(count)))
+                        << where << ": " << text.toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(plain, 323) << code;
+        EXPECT_EQ(composed, 73) << code;
+    }
 }
 
 TEST(LocaleLookupTest, ServesEachLanguageWhateverTheCountryOrScript) {

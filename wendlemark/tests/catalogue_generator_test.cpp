@@ -21,13 +21,20 @@ const char* const kTemplate = R"({
     "title": "Title",
     "greeting": "Hello {1}",
     "files": "{1, plural, one{1 file} other{{1} files}}",
+    "pairings": "{1, plural, zero{No pairings} one{1 pairing} other{{1} pairings}}",
     "progress": "{1} of {2}",
     "app": "Open Wendlemark"
   },
   "placeholders": {
     "greeting": ["text: a name"],
     "files": ["count: files"],
+    "pairings": ["count: pairings"],
     "progress": ["count: done", "count: all"]
+  },
+  "forms": {
+    "*": {"de en fr": "one other", "pl ru": "one few many other", "ja zh": "other"},
+    "pairings": {"de en fr": "zero one other", "pl ru": "zero one few many other",
+                 "ja zh": "zero other"}
   }
 })";
 
@@ -71,10 +78,10 @@ TEST_F(CatalogueGeneratorTest, AcceptsASoundCatalogueAndCountsWhatIsMissing) {
     const GeneratorRun run =
         generate({{"en", kTemplate}, {"de", german(R"("title": "Titel",
                                  "files": "{1, plural, one{1 Datei} other{{1} Dateien}}")")}},
-                 {"--expect-messages", "5", "--expect-plain", "2", "--expect-placeholder", "3",
-                  "--expect-plural", "1", "--expect-arity", "2,1,0,0"});
+                 {"--expect-messages", "6", "--expect-plain", "2", "--expect-placeholder", "4",
+                  "--expect-plural", "2", "--expect-arity", "3,1,0,0"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("de 3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("de 4"), std::string::npos) << run.output;
     for (const char* name :
          {"l10n/app_localizations.h", "l10n/app_localizations_de.h",
           "l10n/app_localizations_de.cpp", "l10n/app_localizations_en.cpp", "state/l10n_cell.h"}) {
@@ -84,7 +91,23 @@ TEST_F(CatalogueGeneratorTest, AcceptsASoundCatalogueAndCountsWhatIsMissing) {
     const GeneratorRun strict =
         generate({{"en", kTemplate}, {"de", german(R"("title": "Titel")")}}, {"--strict"});
     EXPECT_EQ(strict.exitCode, 1);
-    EXPECT_NE(strict.output.find("4 of 5 messages missing"), std::string::npos) << strict.output;
+    EXPECT_NE(strict.output.find("5 of 6 messages missing"), std::string::npos) << strict.output;
+
+    // A plural that lacks a form its language writes for the message reads
+    // the other form until the build is strict.
+    const std::string polish =
+        R"({"language": "pl", "messages": {"files": "{1, plural, one{1 plik} many{{1} plików} other{{1} plików}}"}})";
+    const GeneratorRun lenient = generate({{"en", kTemplate}, {"pl", polish}});
+    ASSERT_EQ(lenient.exitCode, 0) << lenient.output;
+    EXPECT_NE(lenient.output.find("missing plural forms, the other form stands in: pl 1"),
+              std::string::npos)
+        << lenient.output;
+    const GeneratorRun strictForms = generate({{"en", kTemplate}, {"pl", polish}}, {"--strict"});
+    EXPECT_EQ(strictForms.exitCode, 1);
+    EXPECT_NE(strictForms.output.find(
+                  "files: the few form is missing (its forms in 'pl': one, few, many, other)"),
+              std::string::npos)
+        << strictForms.output;
 }
 
 TEST_F(CatalogueGeneratorTest, FailsOnBrokenTranslations) {
@@ -137,9 +160,38 @@ TEST_F(CatalogueGeneratorTest, FailsOnBrokenTranslations) {
          "one form is chosen for several numbers and must show {1}"},
         {"fr", in("fr", R"("files": "{1, plural, one{1 fichier} other{{1} fichiers}}")"),
          "one form is chosen for several numbers and must show {1}"},
-        {"pl", in("pl", R"("files": "{1, plural, one{1 plik} few{{1} pliki} many{{1} plików} other{{1} pliku}}")"),
+        // ... and never a literal 1, in any script's digits; a one form only
+        // where the one category holds 1 alone (French and Portuguese put 0
+        // there, Russian 21, 31, ...), even where a zero form takes 0 away.
+        {"ru",
+         in("ru",
+            R"("files": "{1, plural, one{{1} файл} few{{1} файла} many{{1} файлов, а не 1} other{{1} файла}}")"),
+         "the many form is chosen for several numbers and must not write \"1\""},
+        {"zh", in("zh", R"("files": "{1, plural, other{{1} 个文件，每次１个}}")"),
+         "the other form is chosen for several numbers and must not write \"1\""},
+        {"fr",
+         in("fr",
+            R"("pairings": "{1, plural, zero{Aucune association} one{1 association} other{{1} associations}}")"),
+         "one form is chosen for several numbers and must show {1}"},
+        {"ru",
+         in("ru",
+            R"("pairings": "{1, plural, zero{Нет} one{{1} привязка (1)} few{{1} привязки} many{{1} привязок} other{{1} привязок}}")"),
+         "the one form is chosen for several numbers and must not write \"1\""},
+        {"pl",
+         in("pl",
+            R"("files": "{1, plural, one{1 plik} few{{1} pliki} many{{1} plików} other{{1} pliku}}")"),
          "in 'pl' the many and other forms must be the same"},
-        {"de", in("de", R"("app": "Öffnen")"), "the application is called Wendlemark in every language"},
+        // Exactly the forms the template gives for the message and language,
+        // even where the language's rules could select more.
+        {"fr",
+         in("fr",
+            R"("files": "{1, plural, one{{1} fichier} many{{1} de fichiers} other{{1} fichiers}}")"),
+         "the many form is not written in 'fr' for this message (its forms: one, other)"},
+        {"de",
+         german(R"("files": "{1, plural, zero{keine Dateien} one{1 Datei} other{{1} Dateien}}")"),
+         "the zero form is not written in 'de' for this message (its forms: one, other)"},
+        {"de", in("de", R"("app": "Öffnen")"),
+         "the application is called Wendlemark in every language"},
     };
     for (const Row& row : rows) {
         const GeneratorRun run = generate({{"en", kTemplate}, {row.code, row.json}});
@@ -148,15 +200,21 @@ TEST_F(CatalogueGeneratorTest, FailsOnBrokenTranslations) {
         QFile::remove(dir_.filePath(QString::fromUtf8(row.code) + ".json"));
     }
 
-    // French may write "1" in a one form once an exact-0 form takes 0 away.
-    const GeneratorRun french = generate(
+    // A one form whose category holds 1 alone may write it; "1" inside a
+    // longer number is no literal 1.
+    const GeneratorRun sound = generate(
         {{"en", kTemplate},
-         {"fr",
-          in("fr", R"("files": "{1, plural, zero{aucun} one{1 fichier} other{{1} fichiers}}")")}});
-    EXPECT_EQ(french.exitCode, 0) << french.output;
+         {"pl",
+          in("pl",
+             R"("files": "{1, plural, one{1 plik} few{{1} pliki (z 10)} many{{1} plików, 2021} other{{1} plików, 2021}}")")}});
+    EXPECT_EQ(sound.exitCode, 0) << sound.output;
 }
 
 TEST_F(CatalogueGeneratorTest, FailsOnBrokenTemplate) {
+    // A template with one plural message, left open for its "forms".
+    static constexpr const char* kPlural =
+        R"({"language": "en", "messages": {"n": "{1, plural, one{1 x} other{{1} x}}", "m": "M"},)"
+        R"( "placeholders": {"n": ["count: x"]})";
     struct Row {
         std::string json;
         QStringList args;
@@ -179,9 +237,27 @@ TEST_F(CatalogueGeneratorTest, FailsOnBrokenTemplate) {
         {R"({"language": "en", "messages": {"title": "Title"}, "notes": {"other": "x"}})",
          {},
          "'other' is not a message"},
-        {kTemplate, {"--expect-messages", "4"}, "the template has 5 messages, expected 4"},
-        {kTemplate, {"--expect-plural", "2"}, "the template has 1 plural messages, expected 2"},
-        {kTemplate, {"--expect-arity", "3,0,0,0"}, "(1, 2, 3, 4): 2,1,0,0, expected 3,0,0,0"},
+        {kTemplate, {"--expect-messages", "4"}, "the template has 6 messages, expected 4"},
+        {kTemplate, {"--expect-plural", "1"}, "the template has 2 plural messages, expected 1"},
+        {kTemplate, {"--expect-arity", "2,1,0,0"}, "(1, 2, 3, 4): 3,1,0,0, expected 2,1,0,0"},
+        // The forms of every plural message in every language.
+        {std::string(kPlural) + "}", {}, R"("forms" must give the plural forms)"},
+        {std::string(kPlural) + R"(, "forms": {"*": {"de": "one other"}}})",
+         {},
+         R"("*" does not give the forms of 'en')"},
+        {std::string(kPlural) + R"(, "forms": {"*": {"en": "zero one other"}}})",
+         {},
+         "n: the zero form is missing (its forms: zero, one, other)"},
+        {std::string(kPlural) + R"(, "forms": {"*": {"en": "one few other"}}})",
+         {},
+         "'few' can never be selected in 'en'"},
+        {std::string(kPlural) + R"(, "forms": {"*": {"en": "one"}}})", {}, "have no other form"},
+        {std::string(kPlural) + R"(, "forms": {"*": {"en": "one other", "de en": "other"}}})",
+         {},
+         "language 'en' given twice"},
+        {std::string(kPlural) + R"(, "forms": {"*": {"en": "one other"}, "m": {"en": "other"}}})",
+         {},
+         R"("forms": m: not a plural message)"},
     };
     for (const Row& row : rows) {
         const GeneratorRun run = generate({{"en", row.json}}, row.args);
