@@ -64,25 +64,34 @@ double secondsFor(const std::function<void()>& fn) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The speed-up is a property of the optimised build. Under ThreadSanitizer
+// a thread takes about 10 ms to start and every wake-up is slow, so on a
+// busy machine the same run shows only part of it; there the test still
+// drives eight transfers at once (which is what the sanitizer is for) and
+// asks only for a clear overlap.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kMinimumSpeedUp = 3.0;
+#else
+constexpr double kMinimumSpeedUp = 6.0;
+#endif
+
 TEST_F(ExecutorTest, EightWorkersOverlapTransfers) {
-    // Every transfer waits 2 x 30 ms on the fake remote side (one wait per
-    // chunk read, the last one finding the end), so the run's time is the
-    // latency it cannot overlap.
+    // Every transfer waits 2 x 40 ms on the fake remote side (one wait per
+    // chunk read, the last one finding the end), so the execution's time is
+    // the latency it cannot overlap. The report's duration covers the
+    // execution alone, which is what the number of workers governs.
     const auto timedPush = [](int concurrency, int* maxInFlight) {
         TempDir localDir;
         TempDir dataDir;
         for (int i = 0; i < 48; ++i) testkit::writeFile(localDir / ("f" + std::to_string(i)), "content");
         SqliteIndexStore store((dataDir / "sync_index.db").string());
-        FakeProvider remote(FakeProviderOptions{.chunkLatency = 30ms});
-        SyncEngine engine(store);
+        FakeProvider remote(FakeProviderOptions{.chunkLatency = 40ms});
         EventLog log;
-        const double seconds = secondsFor([&] {
-            engine.run(concurrency, PairingConfig{"p", localDir.str(), SyncDirection::push, {}, "d"},
-                       remote, log.consumer());
-        });
+        SyncEngine(store).run(concurrency, PairingConfig{"p", localDir.str(), SyncDirection::push, {}, "d"},
+                              remote, log.consumer());
         EXPECT_EQ(log.report().filesTransferred, 48);
         *maxInFlight = remote.maxConcurrentTransfers();
-        return seconds;
+        return static_cast<double>(log.report().durationMs);
     };
     int oneInFlight = 0;
     int eightInFlight = 0;
@@ -90,7 +99,8 @@ TEST_F(ExecutorTest, EightWorkersOverlapTransfers) {
     const double eight = timedPush(8, &eightInFlight);
     EXPECT_EQ(oneInFlight, 1);
     EXPECT_EQ(eightInFlight, 8);
-    EXPECT_GE(one / eight, 6.0) << "1 worker " << one << " s, 8 workers " << eight << " s";
+    EXPECT_GE(one / std::max(eight, 1.0), kMinimumSpeedUp)
+        << "1 worker " << one << " ms, 8 workers " << eight << " ms";
 }
 
 TEST(ExecutorConcurrencyTest, ConcurrencyOfZeroOrLessRunsOneWorker) {
@@ -446,8 +456,8 @@ TEST_F(ExecutorTest, FailureOutsideOperationsEndsWithAFailedReport) {
 }
 
 TEST_F(ExecutorTest, ConsumerErrorStopsTheExecutionAndPassesOn) {
-    useProvider(FakeProviderOptions{.chunkLatency = 2ms});
-    for (int i = 0; i < 20; ++i) writeLocal("f" + std::to_string(i), "x");
+    useProvider(FakeProviderOptions{.chunkLatency = 10ms});
+    for (int i = 0; i < 100; ++i) writeLocal("f" + std::to_string(i), "x");
     int completed = 0;
     const SyncEventConsumer consumer = [&](const SyncEvent& event) {
         if (std::holds_alternative<OpCompleted>(event) && ++completed == 3) {
@@ -461,7 +471,7 @@ TEST_F(ExecutorTest, ConsumerErrorStopsTheExecutionAndPassesOn) {
         EXPECT_STREQ(error.what(), "consumer broke");
     }
     EXPECT_EQ(completed, 3) << "nothing is delivered after the consumer failed";
-    EXPECT_LT(provider().callCount(FakeOp::upload), 20);
+    EXPECT_LT(provider().callCount(FakeOp::upload), 100);
     EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
 }
 

@@ -331,10 +331,9 @@ TEST_F(SyncEngineTest, EventsOfConcurrentTransfersReachTheConsumerOnTheRunThread
     useProvider(FakeProviderOptions{.chunkLatency = std::chrono::milliseconds(1), .chunkSize = 4096});
     std::vector<std::string> expectedStarts;
     for (int i = 0; i < 40; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%02d.bin", i);
+        const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";
         writeLocal(name, std::string(static_cast<std::size_t>(4096 * (1 + i % 3)), 'x'));
-        expectedStarts.push_back(std::string("OpStarted upload ") + name);
+        expectedStarts.push_back("OpStarted upload " + name);
     }
     EventLog log = run(SyncDirection::push, quick(), 8);
     EXPECT_TRUE(log.allOnCreatingThread());

@@ -23,7 +23,7 @@ constexpr std::string_view kCopyPathTaken =
 // as is the local file, so the next run plans again with a free name. When
 // the operation fails (or stops) before the copy is uploaded, the local
 // file moves back, so that nothing of the conflict is left half-done.
-void runConflict(const OpContext& ctx, const SyncOp& op) {
+void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     if (!op.conflictRelPath) throw StateError("conflict operation without a copy path: " + op.relPath);
     const std::string& copy = *op.conflictRelPath;
     bool moved = false;
@@ -44,15 +44,15 @@ void runConflict(const OpContext& ctx, const SyncOp& op) {
             if (moved) {
                 IndexEntry copyRow = uploadOnce(ctx, op, copy);  // throw
                 copyUploaded = true;
-                ctx.sink.conflictMade(ConflictRecord{op.relPath, copy, ctx.pairing.deviceName});
-                ctx.upsert(std::move(copyRow));  // throw SqliteError
+                effects.conflict = ConflictRecord{op.relPath, copy, ctx.pairing.deviceName};
+                effects.upsert(std::move(copyRow));
             }
         }
         return downloadOnce(ctx, op, op.relPath);  // throw
     };
     try {
         IndexEntry row = withRetry(attempt, ctx.transientTest(), ctx.stop, ctx.retry);
-        ctx.upsert(std::move(row));  // throw SqliteError
+        effects.upsert(std::move(row));
     } catch (...) {
         if (moved && !copyUploaded) {
             try {

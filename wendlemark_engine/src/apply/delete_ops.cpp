@@ -2,17 +2,17 @@
 
 namespace wendlemark::apply_detail {
 
-void runDeleteRemote(const OpContext& ctx, const SyncOp& op) {
+void runDeleteRemote(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     withRetry([&] { ctx.provider.deleteFile(op.relPath, ctx.stop); }, ctx.transientTest(), ctx.stop,
               ctx.retry);
-    ctx.removeRow(op.relPath);  // throw SqliteError
+    effects.remove(op.relPath);
 }
 
-void runDeleteLocal(const OpContext& ctx, const SyncOp& op) {
+void runDeleteLocal(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     // A file that is already gone counts as deleted. Folders that become
     // empty stay.
     withRetry([&] { ctx.folder.removeFile(op.relPath); }, ctx.transientTest(), ctx.stop, ctx.retry);
-    ctx.removeRow(op.relPath);  // throw SqliteError
+    effects.remove(op.relPath);
 }
 
 }  // namespace wendlemark::apply_detail

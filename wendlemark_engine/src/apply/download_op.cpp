@@ -24,10 +24,10 @@ IndexEntry downloadOnce(const OpContext& ctx, const SyncOp& op, const std::strin
     return IndexEntry{relPath, facts.size, facts.modifiedMicros, download.md5(), std::move(token), now};
 }
 
-void runDownload(const OpContext& ctx, const SyncOp& op) {
+void runDownload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     IndexEntry row = withRetry([&] { return downloadOnce(ctx, op, op.relPath); }, ctx.transientTest(),
                                ctx.stop, ctx.retry);
-    ctx.upsert(std::move(row));  // throw SqliteError
+    effects.upsert(std::move(row));
 }
 
 }  // namespace wendlemark::apply_detail

@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,31 +19,48 @@ namespace wendlemark {
 namespace {
 
 using apply_detail::OpContext;
+using apply_detail::OpEffects;
 using apply_detail::OpSink;
 
-// What a transfer thread hands to the run thread.
-struct IndexWrite {
-    const std::function<void(IndexStore&)>* write;
-    std::promise<void>* done;
-};
+// How an operation ended, with what it leaves to record.
 struct OpOutcome {
-    const SyncOp* op;
+    const SyncOp* op = nullptr;
     std::optional<std::string> error;  // absent: the operation succeeded
+    bool cancelled = false;            // stopped part-way: record the effects, report nothing
+    OpEffects effects;
 };
-struct ConflictMade {
-    ConflictRecord record;
-};
-using Message = std::variant<SyncEvent, IndexWrite, OpOutcome, ConflictMade>;
+// What a transfer thread hands to the run thread.
+using Message = std::variant<SyncEvent, OpOutcome>;
 
-void runOperation(const OpContext& ctx, const SyncOp& op) {
+void runOperation(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     switch (op.kind) {
-        case OpKind::upload: return apply_detail::runUpload(ctx, op);
-        case OpKind::download: return apply_detail::runDownload(ctx, op);
-        case OpKind::conflict: return apply_detail::runConflict(ctx, op);
-        case OpKind::deleteRemote: return apply_detail::runDeleteRemote(ctx, op);
-        case OpKind::deleteLocal: return apply_detail::runDeleteLocal(ctx, op);
+        case OpKind::upload: return apply_detail::runUpload(ctx, op, effects);
+        case OpKind::download: return apply_detail::runDownload(ctx, op, effects);
+        case OpKind::conflict: return apply_detail::runConflict(ctx, op, effects);
+        case OpKind::deleteRemote: return apply_detail::runDeleteRemote(ctx, op, effects);
+        case OpKind::deleteLocal: return apply_detail::runDeleteLocal(ctx, op, effects);
     }
     throw StateError("unknown operation kind");
+}
+
+// Runs one operation to its outcome; never throws.
+OpOutcome carryOut(const OpContext& ctx, const SyncOp& op) {
+    OpOutcome outcome;
+    outcome.op = &op;
+    try {
+        runOperation(ctx, op, outcome.effects);
+    } catch (const CancelledError&) {
+        if (ctx.stop.stop_requested()) {
+            outcome.cancelled = true;
+        } else {
+            outcome.error = errorText(CancelledError());
+        }
+    } catch (const std::exception& error) {
+        outcome.error = errorText(error);
+    } catch (...) {
+        outcome.error = "Unknown error";
+    }
+    return outcome;
 }
 
 std::string currentErrorText() {
@@ -80,7 +96,7 @@ private:
     std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
-    void finishOperation(const SyncOp& op, std::optional<std::string> error);
+    void finishOperation(OpOutcome& outcome);
     void addConflict(ConflictRecord record);
     SyncReport report(SyncStatus status) const;
 
@@ -117,8 +133,6 @@ class Execution::RunThreadSink final : public OpSink {
 public:
     explicit RunThreadSink(Execution& execution) : execution_(execution) {}
     void event(SyncEvent event) override { execution_.deliver(event); }
-    void writeIndex(const std::function<void(IndexStore&)>& write) override { write(execution_.in_.index); }
-    void conflictMade(ConflictRecord record) override { execution_.addConflict(std::move(record)); }
 
 private:
     Execution& execution_;
@@ -128,17 +142,6 @@ class Execution::MailboxSink final : public OpSink {
 public:
     explicit MailboxSink(Execution& execution) : execution_(execution) {}
     void event(SyncEvent event) override { execution_.post(std::move(event)); }
-    void writeIndex(const std::function<void(IndexStore&)>& write) override {
-        std::promise<void> done;
-        std::future<void> result = done.get_future();
-        execution_.post(IndexWrite{&write, &done});
-        // The run thread serves every write, stopped or not, until the last
-        // transfer thread has ended, so this wait always ends.
-        result.get();  // throw SqliteError
-    }
-    void conflictMade(ConflictRecord record) override {
-        execution_.post(ConflictMade{std::move(record)});
-    }
 
 private:
     Execution& execution_;
@@ -173,9 +176,26 @@ void Execution::addConflict(ConflictRecord record) {
     conflicts_.push_back(std::move(record));
 }
 
-void Execution::finishOperation(const SyncOp& op, std::optional<std::string> error) {
-    if (error) {
-        failures_.push_back(FileFailure{op.relPath, std::move(*error)});
+void Execution::finishOperation(OpOutcome& outcome) {
+    // The rows first, also for a failed or stopped operation: each records a
+    // step that changed a side. A row that cannot be written fails the
+    // operation, since the next run would misread that side.
+    for (const apply_detail::IndexChange& change : outcome.effects.index) {
+        try {
+            if (change.upsert) {
+                in_.index.upsert(in_.pairing.pairingId, *change.upsert);
+            } else {
+                in_.index.remove(in_.pairing.pairingId, change.relPath);
+            }
+        } catch (...) {
+            if (!outcome.error) outcome.error = currentErrorText();
+        }
+    }
+    if (outcome.effects.conflict) addConflict(std::move(*outcome.effects.conflict));
+    if (outcome.cancelled) return;
+    const SyncOp& op = *outcome.op;
+    if (outcome.error) {
+        failures_.push_back(FileFailure{op.relPath, std::move(*outcome.error)});
         deliver(OpFailed{op});
         return;
     }
@@ -191,17 +211,8 @@ void Execution::finishOperation(const SyncOp& op, std::optional<std::string> err
 void Execution::handle(Message& message) {
     if (auto* event = std::get_if<SyncEvent>(&message)) {
         deliver(*event);
-    } else if (auto* write = std::get_if<IndexWrite>(&message)) {
-        try {
-            (*write->write)(in_.index);
-            write->done->set_value();
-        } catch (...) {
-            write->done->set_exception(std::current_exception());
-        }
     } else if (auto* outcome = std::get_if<OpOutcome>(&message)) {
-        finishOperation(*outcome->op, std::move(outcome->error));
-    } else if (auto* conflict = std::get_if<ConflictMade>(&message)) {
-        addConflict(std::move(conflict->record));
+        finishOperation(*outcome);
     }
 }
 
@@ -224,21 +235,15 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
             }
         }
         wakeup_.notify_one();
-        std::optional<std::string> error;
+        OpOutcome outcome = carryOut(ctx, *op);
+        const bool cancelled = outcome.cancelled;
         try {
-            runOperation(ctx, *op);
-        } catch (const CancelledError&) {
-            if (stopped()) break;
-            error = currentErrorText();
-        } catch (...) {
-            error = currentErrorText();
-        }
-        try {
-            post(OpOutcome{op, std::move(error)});
+            post(std::move(outcome));
         } catch (...) {
             // Only memory can fail here; the run thread still learns that
             // this thread ended.
         }
+        if (cancelled) break;
     }
     {
         std::lock_guard lock(mutex_);
@@ -312,16 +317,8 @@ void Execution::execute() {
     for (const SyncOp* op : deletions) {
         if (stopped()) break;
         deliver(OpStarted{*op});
-        std::optional<std::string> error;
-        try {
-            runOperation(ctx, *op);
-        } catch (const CancelledError&) {
-            if (stopped()) break;
-            error = currentErrorText();
-        } catch (...) {
-            error = currentErrorText();
-        }
-        finishOperation(*op, std::move(error));
+        OpOutcome outcome = carryOut(ctx, *op);
+        finishOperation(outcome);
     }
     if (stopped()) throw CancelledError();
 }

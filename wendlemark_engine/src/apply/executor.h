@@ -25,10 +25,10 @@ namespace wendlemark {
 // queue in plan order, so transfers start in plan order and may finish in
 // any order. Everything the transfer threads produce travels to the run
 // thread through one mailbox: the consumer is only ever called on the run
-// thread, one event at a time, and every index write is carried out there
-// too (a transfer thread waits for its write's outcome), so the index store
-// is touched by the thread that owns it and by no other. Deletions run on
-// the run thread after every transfer thread has ended.
+// thread, one event at a time, and the index store is only touched there
+// too: a transfer thread hands over the rows of an operation with its
+// outcome, and the run thread writes them before it reports the operation.
+// Deletions run on the run thread after every transfer thread has ended.
 //
 // Stopping. The stop token is checked before every operation, at every
 // chunk and in every wait between attempts. Once stop is requested no

@@ -7,7 +7,9 @@
 #include <exception>
 #include <functional>
 #include <stop_token>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "apply/executor.h"
 #include "apply/local_folder.h"
@@ -16,16 +18,33 @@
 
 namespace wendlemark::apply_detail {
 
-// Where an operation's events, index writes and conflict records go: on the
-// run thread straight to the consumer and the store, from a transfer thread
-// through the executor's mailbox. writeIndex returns once the write is done
-// and throws what the store threw.
+// Where an operation's progress events go: on the run thread straight to
+// the consumer, from a transfer thread through the executor's mailbox.
 class OpSink {
 public:
     virtual ~OpSink() = default;
     virtual void event(SyncEvent event) = 0;
-    virtual void writeIndex(const std::function<void(IndexStore&)>& write) = 0;
-    virtual void conflictMade(ConflictRecord record) = 0;
+};
+
+// What an operation leaves for the run thread to record once it has ended,
+// whether it succeeded or not: the index rows of every step that changed a
+// side (in order; a removal has no entry), and the conflict record once the
+// copy is on both sides. The run thread writes the rows before it reports
+// the operation, so the index store is only ever touched there, and an
+// interrupted run keeps the row of every step that was carried out.
+struct IndexChange {
+    std::string relPath;
+    std::optional<IndexEntry> upsert;  // absent: remove the row
+};
+struct OpEffects {
+    std::vector<IndexChange> index;
+    std::optional<ConflictRecord> conflict;
+
+    void upsert(IndexEntry row) {
+        std::string path = row.relPath;
+        index.push_back(IndexChange{std::move(path), std::move(row)});
+    }
+    void remove(std::string relPath) { index.push_back(IndexChange{std::move(relPath), std::nullopt}); }
 };
 
 struct OpContext {
@@ -37,15 +56,8 @@ struct OpContext {
     const RetryPolicy& retry;
     OpSink& sink;
 
-    bool isTransient(const std::exception& error) const { return provider.isTransientError(error); }
     std::function<bool(const std::exception&)> transientTest() const {
-        return [this](const std::exception& error) { return isTransient(error); };
-    }
-    void upsert(IndexEntry row) const {
-        sink.writeIndex([&](IndexStore& index) { index.upsert(pairing.pairingId, row); });
-    }
-    void removeRow(const std::string& relPath) const {
-        sink.writeIndex([&](IndexStore& index) { index.remove(pairing.pairingId, relPath); });
+        return [this](const std::exception& error) { return provider.isTransientError(error); };
     }
 };
 
@@ -80,11 +92,12 @@ IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string&
 IndexEntry downloadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);
 
 // Whole operations, retried as the provider's classification allows; each
-// writes its index rows and throws the last attempt's error on failure.
-void runUpload(const OpContext& ctx, const SyncOp& op);
-void runDownload(const OpContext& ctx, const SyncOp& op);
-void runConflict(const OpContext& ctx, const SyncOp& op);
-void runDeleteRemote(const OpContext& ctx, const SyncOp& op);
-void runDeleteLocal(const OpContext& ctx, const SyncOp& op);
+// leaves its index rows in `effects` and throws the last attempt's error on
+// failure (effects of steps carried out before it stay).
+void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runDownload(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runDeleteRemote(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runDeleteLocal(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
 
 }  // namespace wendlemark::apply_detail

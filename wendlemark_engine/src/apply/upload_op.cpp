@@ -20,12 +20,12 @@ IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string&
     return IndexEntry{relPath, facts->size, facts->modifiedMicros, source.md5(), stored.versionToken, now};
 }
 
-void runUpload(const OpContext& ctx, const SyncOp& op) {
+void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     IndexEntry row = withRetry([&] { return uploadOnce(ctx, op, op.relPath); }, ctx.transientTest(),
                                ctx.stop, ctx.retry);
-    // Written even when stop was requested meanwhile: the remote side holds
+    // Recorded even when stop was requested meanwhile: the remote side holds
     // the file now, and the next run must know it came from here.
-    ctx.upsert(std::move(row));  // throw SqliteError
+    effects.upsert(std::move(row));
 }
 
 }  // namespace wendlemark::apply_detail
