@@ -22,17 +22,20 @@ namespace wendlemark {
 namespace {
 
 void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancelledError();
+    if (stop.stop_requested())
+        throw CancelledError();
 }
 
 // Whether a file stays out of the run: the engine's own files, files below a
 // folder an exclude rule names, and files the rules do not include.
 bool isExcludedFile(const FilterEvaluator& evaluator, std::string_view relPath,
                     std::optional<std::int64_t> modifiedMs, std::int64_t size) {
-    if (IgnoreRules::ignoresFile(relPath)) return true;
+    if (IgnoreRules::ignoresFile(relPath))
+        return true;
     for (std::size_t slash = relPath.find('/'); slash != std::string_view::npos;
          slash = relPath.find('/', slash + 1)) {
-        if (evaluator.explicitlyExcludesDirectory(relPath.substr(0, slash))) return true;
+        if (evaluator.explicitlyExcludesDirectory(relPath.substr(0, slash)))
+            return true;
     }
     return !evaluator.includes(relPath, modifiedMs, size);
 }
@@ -49,10 +52,10 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
                      const SyncEventConsumer& consumer, const SyncRunOptions& options,
                      std::stop_token stop) {
     const auto emit = [&](const SyncEvent& event) {
+        throwIfStopped(stop);
         consumer(event);
         throwIfStopped(stop);  // the consumer may have stopped listening
     };
-    throwIfStopped(stop);
     emit(ScanStarted{});
 
     const FilterEvaluator evaluator(pairing.rules);
@@ -89,8 +92,10 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
 
     IndexMap index = index_.loadAll(pairing.pairingId);  // throw SqliteError
     for (const auto& [path, row] : index) {
-        if (local.contains(path) || remote.contains(path)) continue;
-        if (isExcludedFile(evaluator, path, row.localMtime / 1000, row.localSize)) excluded.insert(path);
+        if (local.contains(path) || remote.contains(path))
+            continue;
+        if (isExcludedFile(evaluator, path, row.localMtime / 1000, row.localSize))
+            excluded.insert(path);
     }
     // A path kept out on any one side is invisible on all three, so a filter
     // never causes a transfer or a delete on the other side. The rows stay
@@ -162,9 +167,11 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
     PathSet().swap(excluded);
 
     emit(PlanReady{plan});
-    if (options.previewOnly) return;
+    if (options.previewOnly)
+        return;
 
-    const bool approved = options.approvedDeleteCount && *options.approvedDeleteCount >= plan.deleteCount();
+    const bool approved =
+        options.approvedDeleteCount && *options.approvedDeleteCount >= plan.deleteCount();
     if (plan.tripsDeleteGuard() && !approved) {
         emit(NeedsAttention{plan});
         return;

@@ -18,6 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using testkit::EventLog;
 using testkit::FakeFailure;
 using testkit::FakeFailureKind;
@@ -25,9 +28,6 @@ using testkit::FakeOp;
 using testkit::FakeProvider;
 using testkit::FakeProviderOptions;
 using testkit::TempDir;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 
 class ExecutorTest : public testkit::RunFixture {
 protected:
@@ -47,7 +47,8 @@ protected:
     SyncEventConsumer onPlanReady(EventLog& log, std::function<void()> action) {
         return [record = log.consumer(), action = std::move(action)](const SyncEvent& event) {
             record(event);
-            if (std::holds_alternative<PlanReady>(event)) action();
+            if (std::holds_alternative<PlanReady>(event))
+                action();
         };
     }
 
@@ -83,11 +84,13 @@ TEST_F(ExecutorTest, EightWorkersOverlapTransfers) {
     const auto timedPush = [](int concurrency, int* maxInFlight) {
         TempDir localDir;
         TempDir dataDir;
-        for (int i = 0; i < 48; ++i) testkit::writeFile(localDir / ("f" + std::to_string(i)), "content");
+        for (int i = 0; i < 48; ++i)
+            testkit::writeFile(localDir / ("f" + std::to_string(i)), "content");
         SqliteIndexStore store((dataDir / "sync_index.db").string());
         FakeProvider remote(FakeProviderOptions{.chunkLatency = 40ms});
         EventLog log;
-        SyncEngine(store).run(concurrency, PairingConfig{"p", localDir.str(), SyncDirection::push, {}, "d"},
+        SyncEngine(store).run(concurrency,
+                              PairingConfig{"p", localDir.str(), SyncDirection::push, {}, "d"},
                               remote, log.consumer());
         EXPECT_EQ(log.report().filesTransferred, 48);
         *maxInFlight = remote.maxConcurrentTransfers();
@@ -108,11 +111,13 @@ TEST(ExecutorConcurrencyTest, ConcurrencyOfZeroOrLessRunsOneWorker) {
         SCOPED_TRACE(concurrency);
         TempDir localDir;
         TempDir dataDir;
-        for (int i = 0; i < 4; ++i) testkit::writeFile(localDir / ("f" + std::to_string(i)), "x");
+        for (int i = 0; i < 4; ++i)
+            testkit::writeFile(localDir / ("f" + std::to_string(i)), "x");
         SqliteIndexStore store((dataDir / "sync_index.db").string());
         FakeProvider remote(FakeProviderOptions{.chunkLatency = 2ms});
         EventLog log;
-        SyncEngine(store).run(concurrency, PairingConfig{"p", localDir.str(), SyncDirection::push, {}, "d"},
+        SyncEngine(store).run(concurrency,
+                              PairingConfig{"p", localDir.str(), SyncDirection::push, {}, "d"},
                               remote, log.consumer());
         EXPECT_EQ(log.report().filesTransferred, 4);
         EXPECT_EQ(remote.maxConcurrentTransfers(), 1);
@@ -124,7 +129,8 @@ TEST_F(ExecutorTest, TransientErrorsAreRetriedAfterHalfASecondAndThenASecond) {
     provider().injectFailure(FakeFailure{.op = FakeOp::upload, .relPath = "a.txt", .times = 2});
     EventLog log;
     const double seconds = secondsFor([&] { runInto(log, SyncDirection::push, SyncRunOptions{}); });
-    EXPECT_EQ(log.opEvents(), (std::vector<std::string>{"OpStarted upload a.txt", "OpCompleted upload a.txt"}));
+    EXPECT_EQ(log.opEvents(),
+              (std::vector<std::string>{"OpStarted upload a.txt", "OpCompleted upload a.txt"}));
     EXPECT_EQ(log.report().status, SyncStatus::ok);
     EXPECT_THAT(log.report().failures, IsEmpty());
     EXPECT_EQ(provider().callCount(FakeOp::upload, "a.txt"), 3);
@@ -147,10 +153,8 @@ TEST_F(ExecutorTest, PermanentFailureIsCollectedWhileTheOthersComplete) {
     writeLocal("a.txt", "aaa");
     writeLocal("b.txt", "bbbb");
     writeLocal("c.txt", "ccccc");
-    provider().injectFailure(FakeFailure{.op = FakeOp::upload,
-                                         .relPath = "b.txt",
-                                         .times = 0,
-                                         .kind = FakeFailureKind::permanent});
+    provider().injectFailure(FakeFailure{
+        .op = FakeOp::upload, .relPath = "b.txt", .times = 0, .kind = FakeFailureKind::permanent});
     EventLog log = run(SyncDirection::push, quick(), 1);
     const SyncReport& report = log.report();
     EXPECT_EQ(report.status, SyncStatus::partial);
@@ -159,11 +163,12 @@ TEST_F(ExecutorTest, PermanentFailureIsCollectedWhileTheOthersComplete) {
     EXPECT_EQ(report.failures[0].message, "Exception: injected upload failure for 'b.txt'");
     EXPECT_EQ(report.filesTransferred, 2);
     EXPECT_EQ(report.bytesTransferred, 8);
-    EXPECT_EQ(provider().callCount(FakeOp::upload, "b.txt"), 1) << "a permanent error is not retried";
-    EXPECT_EQ(log.opEvents(), (std::vector<std::string>{
-                                  "OpStarted upload a.txt", "OpCompleted upload a.txt",
-                                  "OpStarted upload b.txt", "OpFailed upload b.txt",
-                                  "OpStarted upload c.txt", "OpCompleted upload c.txt"}));
+    EXPECT_EQ(provider().callCount(FakeOp::upload, "b.txt"), 1)
+        << "a permanent error is not retried";
+    EXPECT_EQ(log.opEvents(),
+              (std::vector<std::string>{"OpStarted upload a.txt", "OpCompleted upload a.txt",
+                                        "OpStarted upload b.txt", "OpFailed upload b.txt",
+                                        "OpStarted upload c.txt", "OpCompleted upload c.txt"}));
     const IndexMap index = rows();
     EXPECT_EQ(index.count("a.txt") + index.count("c.txt"), 2u);
     EXPECT_EQ(index.count("b.txt"), 0u);
@@ -171,15 +176,19 @@ TEST_F(ExecutorTest, PermanentFailureIsCollectedWhileTheOthersComplete) {
 
 TEST_F(ExecutorTest, DeletionsRunOneByOneAfterEveryTransfer) {
     useProvider(FakeProviderOptions{.chunkLatency = 5ms});
-    for (int i = 0; i < 3; ++i) writeLocal("old" + std::to_string(i), "o");
+    for (int i = 0; i < 3; ++i)
+        writeLocal("old" + std::to_string(i), "o");
     run(SyncDirection::push);
-    for (int i = 0; i < 3; ++i) fs::remove(local("old" + std::to_string(i)));
-    for (int i = 0; i < 6; ++i) writeLocal("new" + std::to_string(i), "n");
+    for (int i = 0; i < 3; ++i)
+        fs::remove(local("old" + std::to_string(i)));
+    for (int i = 0; i < 6; ++i)
+        writeLocal("new" + std::to_string(i), "n");
 
     EventLog log = run(SyncDirection::push, quick(), 4);
     const std::vector<std::string> events = log.opEvents();
     ASSERT_EQ(events.size(), 18u);
-    for (std::size_t i = 0; i < 12; ++i) EXPECT_THAT(events[i], HasSubstr(" upload new")) << i;
+    for (std::size_t i = 0; i < 12; ++i)
+        EXPECT_THAT(events[i], HasSubstr(" upload new")) << i;
     EXPECT_THAT(std::vector<std::string>(events.begin() + 12, events.end()),
                 ElementsAre("OpStarted deleteRemote old0", "OpCompleted deleteRemote old0",
                             "OpStarted deleteRemote old1", "OpCompleted deleteRemote old1",
@@ -188,7 +197,8 @@ TEST_F(ExecutorTest, DeletionsRunOneByOneAfterEveryTransfer) {
     EXPECT_EQ(log.report().filesTransferred, 6);
 
     // A plan of deletions alone.
-    for (int i = 0; i < 6; ++i) fs::remove(local("new" + std::to_string(i)));
+    for (int i = 0; i < 6; ++i)
+        fs::remove(local("new" + std::to_string(i)));
     EventLog deletesOnly = run(SyncDirection::push);
     EXPECT_EQ(deletesOnly.report().status, SyncStatus::ok);
     EXPECT_EQ(deletesOnly.report().filesTransferred, 0);
@@ -203,10 +213,11 @@ TEST_F(ExecutorTest, ProgressIsReportedOncePerMebibyte) {
     writeLocal("up.bin", big);
     writeLocal("small.bin", std::string(1024 * 1024 - 1, 's'));
     EventLog log = run(SyncDirection::twoWay, quick(), 1);
-    EXPECT_THAT(log.opEvents("OpProgress"),
-                ElementsAre("OpProgress download down.bin 1048576", "OpProgress download down.bin 2097152",
-                            "OpProgress download down.bin 3145728", "OpProgress upload up.bin 1048576",
-                            "OpProgress upload up.bin 2097152", "OpProgress upload up.bin 3145728"));
+    EXPECT_THAT(
+        log.opEvents("OpProgress"),
+        ElementsAre("OpProgress download down.bin 1048576", "OpProgress download down.bin 2097152",
+                    "OpProgress download down.bin 3145728", "OpProgress upload up.bin 1048576",
+                    "OpProgress upload up.bin 2097152", "OpProgress upload up.bin 3145728"));
     EXPECT_EQ(readLocal("down.bin"), big);
 }
 
@@ -229,10 +240,12 @@ TEST_F(ExecutorTest, CancellationMidTransferStopsPromptlyAndLeavesNoPartialFile)
     useProvider(FakeProviderOptions{.chunkLatency = 5ms, .chunkSize = 64 * 1024});
     std::map<std::string, std::string> remoteContent;
     for (int i = 0; i < 12; ++i) {
-        const std::string path = "dir" + std::to_string(i % 3) + "/file" + std::to_string(i) + ".bin";
+        const std::string path =
+            "dir" + std::to_string(i % 3) + "/file" + std::to_string(i) + ".bin";
         remoteContent[path] = std::string(2 * 1024 * 1024, static_cast<char>('a' + i));
         provider().putFile(path, remoteContent[path]);
-        if (i % 2 == 0) writeLocal(path, "older local version");
+        if (i % 2 == 0)
+            writeLocal(path, "older local version");
     }
     std::stop_source source;
     std::chrono::steady_clock::time_point stoppedAt;
@@ -246,7 +259,8 @@ TEST_F(ExecutorTest, CancellationMidTransferStopsPromptlyAndLeavesNoPartialFile)
             source.request_stop();
         }
     };
-    EXPECT_THROW(runWith(consumer, SyncDirection::pull, quick(), 4, source.get_token()), CancelledError);
+    EXPECT_THROW(runWith(consumer, SyncDirection::pull, quick(), 4, source.get_token()),
+                 CancelledError);
     const double afterStop =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
     EXPECT_LT(afterStop, 1.0) << "the transfers in flight give up at their next chunk";
@@ -265,7 +279,8 @@ TEST_F(ExecutorTest, CancellationMidTransferStopsPromptlyAndLeavesNoPartialFile)
             ASSERT_EQ(index.count(path), 1u) << path << ": a finished download keeps its row";
             EXPECT_EQ(index.at(path).contentHash, Md5::ofBytes(content.data(), content.size()));
         } else {
-            EXPECT_TRUE(now == "older local version" || now == "<none>") << path << " holds a partial file";
+            EXPECT_TRUE(now == "older local version" || now == "<none>")
+                << path << " holds a partial file";
             EXPECT_EQ(index.count(path), 0u) << path;
         }
     }
@@ -280,7 +295,8 @@ TEST_F(ExecutorTest, ConflictCopyThatCannotBeUploadedIsNotRecorded) {
     EventLog log = run(SyncDirection::twoWay);
     const SyncReport& report = log.report();
     EXPECT_EQ(report.status, SyncStatus::partial);
-    EXPECT_THAT(report.conflicts, IsEmpty()) << "no record may point at a copy that exists on one side";
+    EXPECT_THAT(report.conflicts, IsEmpty())
+        << "no record may point at a copy that exists on one side";
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].relPath, "a.txt");
     EXPECT_EQ(readLocal("a.txt"), "mine, longer") << "the local version went back to its path";
@@ -302,13 +318,15 @@ TEST_F(ExecutorTest, RetriedConflictResumesWhereItFailed) {
     const std::string copy = copyOf("a.txt");
     // The copy's upload fails once, then the download of theirs once.
     provider().injectFailure(FakeFailure{.op = FakeOp::upload, .relPath = copy, .times = 1});
-    provider().injectFailure(FakeFailure{.op = FakeOp::openDownload, .relPath = "a.txt", .times = 1});
+    provider().injectFailure(
+        FakeFailure{.op = FakeOp::openDownload, .relPath = "a.txt", .times = 1});
     EventLog log = run(SyncDirection::twoWay);
     const SyncReport& report = log.report();
     EXPECT_EQ(report.status, SyncStatus::ok);
     ASSERT_EQ(report.conflicts.size(), 1u);
     EXPECT_EQ(report.conflicts[0].conflictRelPath, copy);
-    EXPECT_EQ(provider().callCount(FakeOp::upload, copy), 2) << "uploaded again only after its failure";
+    EXPECT_EQ(provider().callCount(FakeOp::upload, copy), 2)
+        << "uploaded again only after its failure";
     EXPECT_EQ(provider().callCount(FakeOp::openDownload, "a.txt"), 2);
     EXPECT_EQ(readLocal(copy), "mine, longer");
     EXPECT_EQ(provider().content(copy), "mine, longer");
@@ -321,12 +339,14 @@ TEST_F(ExecutorTest, AFileThatAppearsAtTheCopyPathIsNotTakenForTheCopy) {
     arrangeConflict();
     const std::string copy = copyOf("a.txt");
     EventLog log;
-    runWith(onPlanReady(log, [&] { writeLocal(copy, "someone else's file"); }), SyncDirection::twoWay);
+    runWith(onPlanReady(log, [&] { writeLocal(copy, "someone else's file"); }),
+            SyncDirection::twoWay);
     const SyncReport& report = log.report();
     EXPECT_EQ(report.status, SyncStatus::partial);
     EXPECT_THAT(report.conflicts, IsEmpty());
     ASSERT_EQ(report.failures.size(), 1u);
-    EXPECT_THAT(report.failures[0].message, HasSubstr("already holds a file that this run did not make"));
+    EXPECT_THAT(report.failures[0].message,
+                HasSubstr("already holds a file that this run did not make"));
     EXPECT_EQ(readLocal(copy), "someone else's file");
     EXPECT_EQ(readLocal("a.txt"), "mine, longer");
     EXPECT_EQ(provider().content("a.txt"), "theirs");
@@ -367,12 +387,14 @@ TEST_F(ExecutorTest, DownloadsNeverWriteThroughSymbolicLinks) {
             SyncDirection::pull);
     const SyncReport& report = log.report();
     std::map<std::string, std::string> failures;
-    for (const FileFailure& failure : report.failures) failures[failure.relPath] = failure.message;
+    for (const FileFailure& failure : report.failures)
+        failures[failure.relPath] = failure.message;
     ASSERT_EQ(failures.size(), 4u) << ::testing::PrintToString(failures);
     EXPECT_THAT(failures["linked/x.txt"], HasSubstr("Refusing to write below a symbolic link"));
     EXPECT_THAT(failures["swapped/keep.txt"], HasSubstr("Refusing to write below a symbolic link"));
     EXPECT_THAT(failures["swapped/y.txt"], HasSubstr("Refusing to write below a symbolic link"));
-    EXPECT_THAT(failures["t.txt"], HasSubstr("Refusing to replace something that is not a regular file"));
+    EXPECT_THAT(failures["t.txt"],
+                HasSubstr("Refusing to replace something that is not a regular file"));
     EXPECT_EQ(testkit::snapshotTree(outside.path()),
               (std::map<std::string, std::string>{{"dir", "<dir>"},
                                                   {"dir2", "<dir>"},
@@ -396,19 +418,22 @@ TEST_F(ExecutorTest, DeletesNeverFollowAFolderSwappedForALink) {
                         }),
             SyncDirection::pull);
     ASSERT_EQ(log.report().failures.size(), 1u);
-    EXPECT_THAT(log.report().failures[0].message, HasSubstr("Refusing to delete below a symbolic link"));
+    EXPECT_THAT(log.report().failures[0].message,
+                HasSubstr("Refusing to delete below a symbolic link"));
     EXPECT_EQ(testkit::readFile(outside / "x.txt"), "not ours");
 }
 
 TEST_F(ExecutorTest, LongNamesDownloadThroughAShortenedTemporaryFile) {
-    const std::string ascii = std::string(246, 'n') + ".txt";                    // 250 bytes
+    const std::string ascii = std::string(246, 'n') + ".txt";  // 250 bytes
     std::string wide;
-    for (int i = 0; i < 125; ++i) wide += "\xc3\xa4";                             // 250 bytes of "ä"
+    for (int i = 0; i < 125; ++i)
+        wide += "\xc3\xa4";  // 250 bytes of "ä"
     wide += ".md";
     provider().putFile("long/" + ascii, "ascii");
     provider().putFile(wide, "wide");
     EventLog log = run(SyncDirection::pull);
-    EXPECT_EQ(log.report().status, SyncStatus::ok) << ::testing::PrintToString(log.report().toJsonText());
+    EXPECT_EQ(log.report().status, SyncStatus::ok)
+        << ::testing::PrintToString(log.report().toJsonText());
     EXPECT_EQ(readLocal("long/" + ascii), "ascii");
     EXPECT_EQ(readLocal(wide), "wide");
     EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
@@ -452,12 +477,14 @@ TEST_F(ExecutorTest, FailureOutsideOperationsEndsWithAFailedReport) {
     const SyncReport noRoot = apply(provider(), missingRoot);
     EXPECT_EQ(noRoot.status, SyncStatus::failed);
     ASSERT_EQ(noRoot.failures.size(), 1u);
-    EXPECT_THAT(noRoot.failures[0].message, HasSubstr("PathNotFoundError: Cannot open the local folder"));
+    EXPECT_THAT(noRoot.failures[0].message,
+                HasSubstr("PathNotFoundError: Cannot open the local folder"));
 }
 
 TEST_F(ExecutorTest, ConsumerErrorStopsTheExecutionAndPassesOn) {
     useProvider(FakeProviderOptions{.chunkLatency = 10ms});
-    for (int i = 0; i < 100; ++i) writeLocal("f" + std::to_string(i), "x");
+    for (int i = 0; i < 100; ++i)
+        writeLocal("f" + std::to_string(i), "x");
     int completed = 0;
     const SyncEventConsumer consumer = [&](const SyncEvent& event) {
         if (std::holds_alternative<OpCompleted>(event) && ++completed == 3) {

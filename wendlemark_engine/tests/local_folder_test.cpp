@@ -15,8 +15,8 @@ namespace wendlemark {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::TempDir;
 using ::testing::HasSubstr;
+using testkit::TempDir;
 
 constexpr std::string_view kSuffix = ".wendlemark-tmp";
 
@@ -26,9 +26,11 @@ TEST(LocalFolderTest, TemporaryNamesStayWithinTheNameLimit) {
     EXPECT_EQ(temporaryNameFor(fits), fits + std::string(kSuffix));
 
     std::string wide;
-    for (int i = 0; i < 125; ++i) wide += "\xc3\xa4";
+    for (int i = 0; i < 125; ++i)
+        wide += "\xc3\xa4";
     const std::string names[] = {std::string(241, 'x'), std::string(255, 'y'), wide,
-                                 std::string(230, 'z') + "-first.txt", std::string(230, 'z') + "-second.txt"};
+                                 std::string(230, 'z') + "-first.txt",
+                                 std::string(230, 'z') + "-second.txt"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const std::string temp = temporaryNameFor(name);
@@ -51,7 +53,8 @@ TEST(LocalFolderTest, RenameNeverReplacesAnExistingFile) {
     EXPECT_EQ(folder.renameNoReplace("a.txt", "sub/copy.txt"), LocalFolder::RenameResult::renamed);
     EXPECT_EQ(testkit::readFile(root / "sub/copy.txt"), "mine");
     EXPECT_EQ(folder.renameNoReplace("a.txt", "x.txt"), LocalFolder::RenameResult::sourceMissing);
-    EXPECT_EQ(folder.renameNoReplace("missing/a.txt", "x.txt"), LocalFolder::RenameResult::sourceMissing);
+    EXPECT_EQ(folder.renameNoReplace("missing/a.txt", "x.txt"),
+              LocalFolder::RenameResult::sourceMissing);
 }
 
 TEST(LocalFolderTest, AbandonedDownloadLeavesNothingAndCommitReplacesTheTarget) {

@@ -1,5 +1,3 @@
-#include "engine.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "diff/conflict_name.h"
+#include "engine.h"
 #include "testkit/run_fixture.h"
 #include "util/md5.h"
 
@@ -16,13 +15,13 @@ namespace wendlemark {
 namespace {
 
 namespace fs = std::filesystem;
-using testkit::EventLog;
-using testkit::FakeOp;
-using testkit::FakeProviderOptions;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
+using testkit::EventLog;
+using testkit::FakeOp;
+using testkit::FakeProviderOptions;
 
 class SyncEngineTest : public testkit::RunFixture {};
 
@@ -34,10 +33,13 @@ std::vector<std::string> head(const EventLog& log, std::size_t n) {
     return kinds;
 }
 
-std::string md5(const std::string& text) { return Md5::ofBytes(text.data(), text.size()); }
+std::string md5(const std::string& text) {
+    return Md5::ofBytes(text.data(), text.size());
+}
 
 std::string fileText(const std::string& path) {
-    if (!fs::exists(path)) return "<none>";
+    if (!fs::exists(path))
+        return "<none>";
     return testkit::readFile(path);
 }
 
@@ -76,7 +78,8 @@ TEST_F(SyncEngineTest, PushUploadsEverythingAndASecondRunDoesNothing) {
     EXPECT_EQ(a.localMtime, st.st_mtim.tv_sec * 1'000'000 + st.st_mtim.tv_nsec / 1000);
 
     EventLog second = run(SyncDirection::push);
-    EXPECT_THAT(second.kinds(), ElementsAre("ScanStarted", "ScanCompleted", "PlanReady", "CycleCompleted"));
+    EXPECT_THAT(second.kinds(),
+                ElementsAre("ScanStarted", "ScanCompleted", "PlanReady", "CycleCompleted"));
     EXPECT_EQ(second.report().filesTransferred, 0);
     EXPECT_EQ(provider().callCount(FakeOp::upload), 2);
 }
@@ -115,7 +118,8 @@ TEST_F(SyncEngineTest, PreviewWritesNothingAnywhere) {
     writeLocal("edit.txt", "after, longer");
     fs::remove(local("gone.txt"));
     writeLocal("new-local.txt", "n");
-    fs::last_write_time(local("touched.txt"), fs::last_write_time(local("touched.txt")) + std::chrono::seconds(5));
+    fs::last_write_time(local("touched.txt"),
+                        fs::last_write_time(local("touched.txt")) + std::chrono::seconds(5));
     provider().putFile("remote-edit.txt", "r2 changed");
     provider().putFile("new-remote.txt", "nr");
 
@@ -133,9 +137,11 @@ TEST_F(SyncEngineTest, PreviewWritesNothingAnywhere) {
     EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted", "ScanCompleted", "PlanReady"));
     const SyncPlan& plan = std::get<PlanReady>(log.events()[2]).plan;
     std::vector<std::string> ops;
-    for (const SyncOp& op : plan.ops()) ops.push_back(std::string(toName(op.kind)) + " " + op.relPath);
-    EXPECT_THAT(ops, ElementsAre("upload edit.txt", "upload new-local.txt", "download new-remote.txt",
-                                 "download remote-edit.txt", "deleteRemote gone.txt"));
+    for (const SyncOp& op : plan.ops())
+        ops.push_back(std::string(toName(op.kind)) + " " + op.relPath);
+    EXPECT_THAT(ops,
+                ElementsAre("upload edit.txt", "upload new-local.txt", "download new-remote.txt",
+                            "download remote-edit.txt", "deleteRemote gone.txt"));
 
     EXPECT_EQ(testkit::treeState(root()), localBefore);
     EXPECT_EQ(testkit::snapshotRemote(provider()), remoteBefore);
@@ -155,16 +161,19 @@ TEST_F(SyncEngineTest, PreviewWritesNothingAnywhere) {
 
 TEST_F(SyncEngineTest, DeleteGuardStopsUntilTheDeletesAreApproved) {
     useProvider(FakeProviderOptions{.checksums = true});
-    for (int i = 0; i < 12; ++i) writeLocal("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    for (int i = 0; i < 12; ++i)
+        writeLocal("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
     run(SyncDirection::push);
-    for (int i = 0; i < 12; ++i) fs::remove(local("f" + std::to_string(i) + ".txt"));
+    for (int i = 0; i < 12; ++i)
+        fs::remove(local("f" + std::to_string(i) + ".txt"));
     // Equal on both sides but unknown to the index: the comparison confirms
     // it by hash and writes its row before anything is carried out.
     writeLocal("twin.txt", "twins");
     provider().putFile("twin.txt", "twins");
 
     EventLog stopped = run(SyncDirection::push);
-    EXPECT_THAT(stopped.kinds(), ElementsAre("ScanStarted", "ScanCompleted", "PlanReady", "NeedsAttention"));
+    EXPECT_THAT(stopped.kinds(),
+                ElementsAre("ScanStarted", "ScanCompleted", "PlanReady", "NeedsAttention"));
     const SyncPlan& plan = std::get<NeedsAttention>(stopped.events()[3]).plan;
     EXPECT_EQ(plan.deleteCount(), 12);
     EXPECT_TRUE(plan.tripsDeleteGuard());
@@ -212,9 +221,10 @@ TEST_F(SyncEngineTest, UnsafeRemoteListingStopsTheRunBeforeAnything) {
         runInto(log, SyncDirection::pull);
         FAIL() << "expected the run to fail";
     } catch (const StateError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Bad state: Remote listing contains unsafe paths, refusing to sync: ../escape, "
-                     "/abs, a//b");
+        EXPECT_STREQ(
+            error.what(),
+            "Bad state: Remote listing contains unsafe paths, refusing to sync: ../escape, "
+            "/abs, a//b");
     }
     EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted"));
     EXPECT_FALSE(fs::exists(local("fine.txt")));
@@ -236,8 +246,8 @@ TEST_F(SyncEngineTest, TwoWayConflictKeepsBothVersionsOnBothSides) {
     provider().putFile("docs/report.txt", "theirs, edited elsewhere");
 
     EventLog log = run(SyncDirection::twoWay);
-    const std::string copy =
-        "docs/report (conflict from Laptop on " + dateStamp(std::chrono::system_clock::now()) + ").txt";
+    const std::string copy = "docs/report (conflict from Laptop on " +
+                             dateStamp(std::chrono::system_clock::now()) + ").txt";
     const SyncReport& report = log.report();
     EXPECT_EQ(report.status, SyncStatus::ok);
     ASSERT_EQ(report.conflicts.size(), 1u);
@@ -277,10 +287,12 @@ TEST_F(SyncEngineTest, FilteredPathsAreNeitherTransferredNorDeleted) {
         FilterRule(FilterAction::exclude, "big.bin", FilterTarget::files, {.minSizeBytes = 10}),
         FilterRule(FilterAction::exclude, "cache", FilterTarget::folders)};
 
-    for (SyncDirection direction : {SyncDirection::push, SyncDirection::pull, SyncDirection::twoWay}) {
+    for (SyncDirection direction :
+         {SyncDirection::push, SyncDirection::pull, SyncDirection::twoWay}) {
         SCOPED_TRACE(toName(direction));
         EventLog log = run(direction, quick(), 4, rules);
-        EXPECT_EQ(log.count(SyncEventKind::OpStarted), 0) << ::testing::PrintToString(log.opEvents());
+        EXPECT_EQ(log.count(SyncEventKind::OpStarted), 0)
+            << ::testing::PrintToString(log.opEvents());
     }
     EXPECT_EQ(provider().content("big.bin"), "old");
     EXPECT_EQ(provider().content("cache/r.txt"), "remote");
@@ -295,7 +307,8 @@ TEST_F(SyncEngineTest, FilteredPathsAreNeitherTransferredNorDeleted) {
 TEST_F(SyncEngineTest, TwoWayDropsRowsOfFilesGoneOnBothSidesUnlessExcluded) {
     index().upsert(kPairingId, IndexEntry{"gone.txt", 1, 1, std::nullopt, std::nullopt, 1});
     index().upsert(kPairingId, IndexEntry{"hidden/gone.txt", 1, 1, std::nullopt, std::nullopt, 1});
-    run(SyncDirection::twoWay, quick(), 4, {FilterRule(FilterAction::exclude, "hidden", FilterTarget::folders)});
+    run(SyncDirection::twoWay, quick(), 4,
+        {FilterRule(FilterAction::exclude, "hidden", FilterTarget::folders)});
     const IndexMap index = rows();
     EXPECT_EQ(index.count("gone.txt"), 0u);
     EXPECT_EQ(index.count("hidden/gone.txt"), 1u);
@@ -316,19 +329,22 @@ TEST_F(SyncEngineTest, ConsumerThatStopsListeningEndsTheRun) {
     EventLog log;
     SyncEngine engine(index());
     const auto record = log.consumer();
-    EXPECT_THROW(engine.run(4, pairing(SyncDirection::push), provider(),
-                            [&](const SyncEvent& event) {
-                                record(event);
-                                if (std::holds_alternative<PlanReady>(event)) source.request_stop();
-                            },
-                            quick(), source.get_token()),
+    EXPECT_THROW(engine.run(
+                     4, pairing(SyncDirection::push), provider(),
+                     [&](const SyncEvent& event) {
+                         record(event);
+                         if (std::holds_alternative<PlanReady>(event))
+                             source.request_stop();
+                     },
+                     quick(), source.get_token()),
                  CancelledError);
     EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted", "ScanCompleted", "PlanReady"));
     EXPECT_EQ(provider().callCount(FakeOp::upload), 0);
 }
 
 TEST_F(SyncEngineTest, EventsOfConcurrentTransfersReachTheConsumerOnTheRunThreadInOrder) {
-    useProvider(FakeProviderOptions{.chunkLatency = std::chrono::milliseconds(1), .chunkSize = 4096});
+    useProvider(
+        FakeProviderOptions{.chunkLatency = std::chrono::milliseconds(1), .chunkSize = 4096});
     std::vector<std::string> expectedStarts;
     for (int i = 0; i < 40; ++i) {
         const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";

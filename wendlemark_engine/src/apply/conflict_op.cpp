@@ -24,7 +24,8 @@ constexpr std::string_view kCopyPathTaken =
 // the operation fails (or stops) before the copy is uploaded, the local
 // file moves back, so that nothing of the conflict is left half-done.
 void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
-    if (!op.conflictRelPath) throw StateError("conflict operation without a copy path: " + op.relPath);
+    if (!op.conflictRelPath)
+        throw StateError("conflict operation without a copy path: " + op.relPath);
     const std::string& copy = *op.conflictRelPath;
     bool moved = false;
     bool copyUploaded = false;

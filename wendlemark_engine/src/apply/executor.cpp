@@ -34,11 +34,16 @@ using Message = std::variant<SyncEvent, OpOutcome>;
 
 void runOperation(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     switch (op.kind) {
-        case OpKind::upload: return apply_detail::runUpload(ctx, op, effects);
-        case OpKind::download: return apply_detail::runDownload(ctx, op, effects);
-        case OpKind::conflict: return apply_detail::runConflict(ctx, op, effects);
-        case OpKind::deleteRemote: return apply_detail::runDeleteRemote(ctx, op, effects);
-        case OpKind::deleteLocal: return apply_detail::runDeleteLocal(ctx, op, effects);
+        case OpKind::upload:
+            return apply_detail::runUpload(ctx, op, effects);
+        case OpKind::download:
+            return apply_detail::runDownload(ctx, op, effects);
+        case OpKind::conflict:
+            return apply_detail::runConflict(ctx, op, effects);
+        case OpKind::deleteRemote:
+            return apply_detail::runDeleteRemote(ctx, op, effects);
+        case OpKind::deleteLocal:
+            return apply_detail::runDeleteLocal(ctx, op, effects);
     }
     throw StateError("unknown operation kind");
 }
@@ -149,7 +154,8 @@ private:
 
 bool Execution::deliver(const SyncEvent& event) {
     // A stopped run's consumer has stopped listening.
-    if (stopped()) return false;
+    if (stopped())
+        return false;
     try {
         consumer_(event);
     } catch (...) {
@@ -171,7 +177,8 @@ void Execution::addConflict(ConflictRecord record) {
     // An operation records its copy once; the check keeps the report free of
     // duplicates whatever happens.
     for (const ConflictRecord& known : conflicts_) {
-        if (known.relPath == record.relPath && known.conflictRelPath == record.conflictRelPath) return;
+        if (known.relPath == record.relPath && known.conflictRelPath == record.conflictRelPath)
+            return;
     }
     conflicts_.push_back(std::move(record));
 }
@@ -188,11 +195,14 @@ void Execution::finishOperation(OpOutcome& outcome) {
                 in_.index.remove(in_.pairing.pairingId, change.relPath);
             }
         } catch (...) {
-            if (!outcome.error) outcome.error = currentErrorText();
+            if (!outcome.error)
+                outcome.error = currentErrorText();
         }
     }
-    if (outcome.effects.conflict) addConflict(std::move(*outcome.effects.conflict));
-    if (outcome.cancelled) return;
+    if (outcome.effects.conflict)
+        addConflict(std::move(*outcome.effects.conflict));
+    if (outcome.cancelled)
+        return;
     const SyncOp& op = *outcome.op;
     if (outcome.error) {
         failures_.push_back(FileFailure{op.relPath, std::move(*outcome.error)});
@@ -224,7 +234,8 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
         const SyncOp* op = nullptr;
         {
             std::lock_guard lock(mutex_);
-            if (stopped() || nextTransfer_ >= transfers_.size()) break;
+            if (stopped() || nextTransfer_ >= transfers_.size())
+                break;
             op = transfers_[nextTransfer_++];
             // Queued under the same lock as the take, so that OpStarted
             // events keep plan order.
@@ -243,7 +254,8 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
             // Only memory can fail here; the run thread still learns that
             // this thread ended.
         }
-        if (cancelled) break;
+        if (cancelled)
+            break;
     }
     {
         std::lock_guard lock(mutex_);
@@ -269,7 +281,8 @@ std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const Loc
                 --activeWorkers_;
             }
             // Fewer threads than asked still carry the plan out; none cannot.
-            if (threads.empty()) throw;
+            if (threads.empty())
+                throw;
             break;
         }
     }
@@ -280,7 +293,8 @@ void Execution::dispatchUntilWorkersEnd() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wakeup_.wait(lock, [this] { return !inbox_.empty() || activeWorkers_ == 0; });
-        if (inbox_.empty()) return;  // and no worker is left
+        if (inbox_.empty())
+            return;  // and no worker is left
         Message message = std::move(inbox_.front());
         inbox_.pop_front();
         lock.unlock();
@@ -288,8 +302,9 @@ void Execution::dispatchUntilWorkersEnd() {
             handle(message);
         } catch (...) {
             // Only memory can fail here. The loop must go on regardless:
-            // transfer threads may be waiting for an index write.
-            if (!outsideError_) outsideError_ = std::current_exception();
+            // the outcomes still queued carry index rows to write.
+            if (!outsideError_)
+                outsideError_ = std::current_exception();
         }
         lock.lock();
     }
@@ -301,26 +316,31 @@ void Execution::execute() {
     const LocalFolder folder(in_.pairing.localPath);  // throw FileSystemError
 
     std::vector<const SyncOp*> deletions;
-    for (const SyncOp& op : in_.plan.ops()) (isDelete(op.kind) ? deletions : transfers_).push_back(&op);
+    for (const SyncOp& op : in_.plan.ops())
+        (isDelete(op.kind) ? deletions : transfers_).push_back(&op);
 
     if (!transfers_.empty()) {
         std::vector<std::thread> threads;
         startWorkers(threads, folder);  // throw std::system_error when none starts
         dispatchUntilWorkersEnd();
-        for (std::thread& thread : threads) thread.join();
-        if (outsideError_) std::rethrow_exception(outsideError_);
+        for (std::thread& thread : threads)
+            thread.join();
+        if (outsideError_)
+            std::rethrow_exception(outsideError_);
     }
 
     RunThreadSink sink(*this);
     const OpContext ctx{in_.provider, folder, in_.pairing, in_.remote, stopSource_.get_token(),
                         retry_,       sink};
     for (const SyncOp* op : deletions) {
-        if (stopped()) break;
+        if (stopped())
+            break;
         deliver(OpStarted{*op});
         OpOutcome outcome = carryOut(ctx, *op);
         finishOperation(outcome);
     }
-    if (stopped()) throw CancelledError();
+    if (stopped())
+        throw CancelledError();
 }
 
 SyncReport Execution::report(SyncStatus status) const {
@@ -347,17 +367,22 @@ void Execution::run() {
         execute();
         result = report(failures_.empty() ? SyncStatus::ok : SyncStatus::partial);
     } catch (...) {
-        if (consumerError_) std::rethrow_exception(consumerError_);
-        if (stopped()) throw CancelledError();
+        if (consumerError_)
+            std::rethrow_exception(consumerError_);
+        if (stopped())
+            throw CancelledError();
         // A failure outside any single operation fails the execution as a
         // whole; the operations' failures so far stay in the report.
         result = report(SyncStatus::failed);
         result.failures.push_back(FileFailure{"", currentErrorText()});
     }
-    if (consumerError_) std::rethrow_exception(consumerError_);
+    if (consumerError_)
+        std::rethrow_exception(consumerError_);
     const bool delivered = deliver(CycleCompleted{std::move(result)});
-    if (consumerError_) std::rethrow_exception(consumerError_);
-    if (!delivered) throw CancelledError();
+    if (consumerError_)
+        std::rethrow_exception(consumerError_);
+    if (!delivered)
+        throw CancelledError();
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <stop_token>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -44,7 +44,9 @@ struct OpEffects {
         std::string path = row.relPath;
         index.push_back(IndexChange{std::move(path), std::move(row)});
     }
-    void remove(std::string relPath) { index.push_back(IndexChange{std::move(relPath), std::nullopt}); }
+    void remove(std::string relPath) {
+        index.push_back(IndexChange{std::move(relPath), std::nullopt});
+    }
 };
 
 struct OpContext {

@@ -12,12 +12,14 @@ IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string&
     // sent then shows as a change on the next run instead of being covered
     // by this row.
     const std::optional<LocalFileFacts> facts = ctx.folder.regularFileFacts(relPath);
-    if (!facts) throw PathNotFoundError("Local file does not exist", path);
+    if (!facts)
+        throw PathNotFoundError("Local file does not exist", path);
     ProgressMeter meter(op, ctx.sink);
     HashingFileSource source(path, relPath, facts->size,
                              [&meter](std::int64_t bytesRead) { meter.update(bytesRead); });
     const RemoteEntry stored = ctx.provider.upload(source, ctx.stop);  // throw
-    return IndexEntry{relPath, facts->size, facts->modifiedMicros, source.md5(), stored.versionToken, now};
+    return IndexEntry{relPath,      facts->size,         facts->modifiedMicros,
+                      source.md5(), stored.versionToken, now};
 }
 
 void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {

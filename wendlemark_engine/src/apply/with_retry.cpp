@@ -6,7 +6,8 @@
 namespace wendlemark {
 
 void sleepUnlessStopped(std::chrono::milliseconds delay, const std::stop_token& stop) {
-    if (stop.stop_requested()) throw CancelledError();
+    if (stop.stop_requested())
+        throw CancelledError();
     if (delay.count() > 0) {
         std::mutex mutex;
         std::condition_variable_any wakeup;
@@ -15,7 +16,8 @@ void sleepUnlessStopped(std::chrono::milliseconds delay, const std::stop_token& 
         // stop token's own callback, as soon as stop is requested.
         wakeup.wait_for(lock, stop, delay, [] { return false; });
     }
-    if (stop.stop_requested()) throw CancelledError();
+    if (stop.stop_requested())
+        throw CancelledError();
 }
 
 }  // namespace wendlemark

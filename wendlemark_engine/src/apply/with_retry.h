@@ -35,11 +35,11 @@ void sleepUnlessStopped(std::chrono::milliseconds delay, const std::stop_token& 
 // std::exception are never retried.
 template <typename Action>
 auto withRetry(Action&& action, const std::function<bool(const std::exception&)>& isTransient,
-               const std::stop_token& stop, const RetryPolicy& policy = {})
-    -> decltype(action()) {
+               const std::stop_token& stop, const RetryPolicy& policy = {}) -> decltype(action()) {
     std::chrono::milliseconds delay = policy.firstDelay;
     for (int attempt = 1;; ++attempt) {
-        if (stop.stop_requested()) throw CancelledError();
+        if (stop.stop_requested())
+            throw CancelledError();
         try {
             return action();
         } catch (const CancelledError&) {

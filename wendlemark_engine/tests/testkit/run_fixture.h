@@ -23,11 +23,15 @@ protected:
     std::string indexPath() const { return (data_ / "sync_index.db").string(); }
     const std::filesystem::path& root() const { return local_.path(); }
     std::filesystem::path local(std::string_view rel) const { return local_ / rel; }
-    void writeLocal(std::string_view rel, std::string_view content) { writeFile(local_ / rel, content); }
+    void writeLocal(std::string_view rel, std::string_view content) {
+        writeFile(local_ / rel, content);
+    }
     std::string readLocal(std::string_view rel) const { return readFile(local_ / rel); }
 
     FakeProvider& provider() { return *provider_; }
-    void useProvider(FakeProviderOptions options) { provider_ = std::make_unique<FakeProvider>(options); }
+    void useProvider(FakeProviderOptions options) {
+        provider_ = std::make_unique<FakeProvider>(options);
+    }
     SqliteIndexStore& index() { return index_; }
     IndexMap rows() { return index_.loadAll(kPairingId); }
 
@@ -50,7 +54,8 @@ protected:
         return log;
     }
     void runInto(EventLog& log, SyncDirection direction, SyncRunOptions options = quick(),
-                 int concurrency = 4, std::vector<FilterRule> rules = {}, std::stop_token stop = {}) {
+                 int concurrency = 4, std::vector<FilterRule> rules = {},
+                 std::stop_token stop = {}) {
         SyncEngine engine(index_);
         engine.run(concurrency, pairing(direction, std::move(rules)), *provider_, log.consumer(),
                    options, stop);

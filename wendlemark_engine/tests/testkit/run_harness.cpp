@@ -27,14 +27,16 @@ const SyncOp* opOf(const SyncEvent& event) {
 
 SyncEventConsumer EventLog::consumer() {
     return [this](const SyncEvent& event) {
-        if (std::this_thread::get_id() != thread_) wrongThread_ = true;
+        if (std::this_thread::get_id() != thread_)
+            wrongThread_ = true;
         events_.push_back(event);
     };
 }
 
 std::vector<std::string> EventLog::kinds() const {
     std::vector<std::string> out;
-    for (const SyncEvent& event : events_) out.emplace_back(toName(kindOf(event)));
+    for (const SyncEvent& event : events_)
+        out.emplace_back(toName(kindOf(event)));
     return out;
 }
 
@@ -42,10 +44,13 @@ std::vector<std::string> EventLog::opEvents(std::string_view kind) const {
     std::vector<std::string> out;
     for (const SyncEvent& event : events_) {
         const SyncOp* op = opOf(event);
-        if (op == nullptr) continue;
+        if (op == nullptr)
+            continue;
         const std::string_view name = toName(kindOf(event));
-        if (!kind.empty() && name != kind) continue;
-        std::string line = std::string(name) + " " + std::string(toName(op->kind)) + " " + op->relPath;
+        if (!kind.empty() && name != kind)
+            continue;
+        std::string line =
+            std::string(name) + " " + std::string(toName(op->kind)) + " " + op->relPath;
         if (const auto* progress = std::get_if<OpProgress>(&event)) {
             line += " " + std::to_string(progress->bytesDone);
         }
@@ -56,7 +61,8 @@ std::vector<std::string> EventLog::opEvents(std::string_view kind) const {
 
 int EventLog::count(SyncEventKind kind) const {
     int n = 0;
-    for (const SyncEvent& event : events_) n += kindOf(event) == kind ? 1 : 0;
+    for (const SyncEvent& event : events_)
+        n += kindOf(event) == kind ? 1 : 0;
     return n;
 }
 
@@ -75,7 +81,8 @@ const SyncReport& EventLog::report() const {
 
 std::map<std::string, std::string> snapshotTree(const fs::path& root) {
     std::map<std::string, std::string> out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
         const std::string rel = fs::relative(it->path(), root).generic_string();
         if (it->is_symlink()) {
             out[rel] = "-> " + fs::read_symlink(it->path()).string();
@@ -92,7 +99,8 @@ TreeState treeState(const fs::path& root) {
     TreeState state;
     state.contents = snapshotTree(root);
     for (const auto& [rel, content] : state.contents) {
-        if (content.starts_with("-> ")) continue;
+        if (content.starts_with("-> "))
+            continue;
         state.times[rel] = fs::last_write_time(root / rel);
     }
     return state;
@@ -110,8 +118,10 @@ std::map<std::string, std::string> snapshotRemote(const FakeProvider& provider) 
 
 std::vector<std::string> temporaryFiles(const fs::path& root) {
     std::vector<std::string> out;
-    if (!fs::exists(root)) return out;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (!fs::exists(root))
+        return out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
         if (it->path().filename().string().ends_with(".wendlemark-tmp")) {
             out.push_back(fs::relative(it->path(), root).generic_string());
         }
