@@ -107,6 +107,11 @@ TEST(HashingFileSourceTest, Md5OfFile) {
     EXPECT_EQ(readAll(reader, 65536).size(), big.size());
     EXPECT_EQ(*source.md5(), md5OfFile((dir / "big").string()));
     EXPECT_THROW(md5OfFile((dir / "missing").string()), PathNotFoundError);
+
+    std::stop_source stop;
+    EXPECT_EQ(md5OfFile((dir / "big").string(), stop.get_token()), *source.md5());
+    stop.request_stop();
+    EXPECT_THROW(md5OfFile((dir / "big").string(), stop.get_token()), CancelledError);
 }
 
 TEST(HashingFileSourceTest, RefusesFifosAndDevicesInsteadOfHanging) {

@@ -225,5 +225,42 @@ TEST(SqliteIndexStoreSlowTest, WaitsForAnotherWriterThenFailsWithBusyAndStaysUsa
     EXPECT_FALSE(rows.count("blocked"));
 }
 
+TEST(SqliteIndexStoreTest, BatchWritesEverythingOrNothing) {
+    TempDir dir;
+    const std::string path = (dir / "sync_index.db").string();
+    SqliteIndexStore store(path);
+    store.upsert("p", entry("stale", 1, 1, std::nullopt, std::nullopt, 1));
+    store.upsert("p", entry("old", 1, 1, std::nullopt, std::nullopt, 1));
+    store.upsert("q", entry("stale", 1, 1, std::nullopt, std::nullopt, 1));
+
+    std::vector<IndexEntry> rows;
+    for (int i = 0; i < 500; ++i) rows.push_back(entry("f" + std::to_string(i), i, i, "h", "v", 7));
+    rows.push_back(entry("old", 2, 2, "h2", "v2", 8));
+    store.writeBatch("p", rows, {"stale", "never-there"});
+    IndexMap loaded = store.loadAll("p");
+    EXPECT_EQ(loaded.size(), 501u);
+    EXPECT_EQ(loaded.at("old").localSize, 2);
+    EXPECT_FALSE(loaded.count("stale"));
+    EXPECT_EQ(store.loadAll("q").size(), 1u) << "other pairings are untouched";
+
+    // A statement that fails half-way rolls the whole batch back, and the
+    // store stays usable.
+    {
+        sqlite::Database other(path);
+        other.exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON sync_index WHEN NEW.rel_path = 'bad' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    EXPECT_THROW(store.writeBatch("p", {entry("first", 1, 1, std::nullopt, std::nullopt, 9),
+                                        entry("bad", 1, 1, std::nullopt, std::nullopt, 9)},
+                                  {"old"}),
+                 SqliteError);
+    loaded = store.loadAll("p");
+    EXPECT_FALSE(loaded.count("first"));
+    EXPECT_TRUE(loaded.count("old"));
+    store.upsert("p", entry("later", 1, 1, std::nullopt, std::nullopt, 1));
+    EXPECT_EQ(countRows(path, "rel_path = 'later'"), 1);
+}
+
 }  // namespace
 }  // namespace wendlemark

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "index/index_entry.h"
 
@@ -18,6 +19,15 @@ public:
     virtual IndexMap loadAll(std::string_view pairingId) = 0;
     virtual void upsert(std::string_view pairingId, const IndexEntry& entry) = 0;
     virtual void remove(std::string_view pairingId, std::string_view relPath) = 0;
+    // Upserts every row, then removes every path, all or nothing. For the
+    // rows a comparison settles before any file moves: there may be one per
+    // file of a pairing, and one commit each would dominate such a run. The
+    // default writes them one by one.
+    virtual void writeBatch(std::string_view pairingId, const std::vector<IndexEntry>& upserts,
+                            const std::vector<std::string>& removals) {
+        for (const IndexEntry& entry : upserts) upsert(pairingId, entry);
+        for (const std::string& relPath : removals) remove(pairingId, relPath);
+    }
     virtual void removeAllForPairing(std::string_view pairingId) = 0;
     virtual void close() = 0;
 };

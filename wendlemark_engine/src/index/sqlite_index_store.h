@@ -22,6 +22,7 @@ class Statement;
 // A store belongs to the thread that opened it. Several stores (one per run,
 // plus short openings on the main thread) may have the file open at once;
 // each waits up to 5 s for another connection's lock before a statement fails.
+// writeBatch is the one call that groups statements into a transaction.
 class SqliteIndexStore final : public IndexStore {
 public:
     // Opens the file, creating it and the table when missing. Throws
@@ -37,6 +38,10 @@ public:
     // Inserts the row or replaces its five other columns.
     void upsert(std::string_view pairingId, const IndexEntry& entry) override;
     void remove(std::string_view pairingId, std::string_view relPath) override;
+    // One transaction: either every row is written or, when a statement
+    // fails, none (the error passes on after the rollback).
+    void writeBatch(std::string_view pairingId, const std::vector<IndexEntry>& upserts,
+                    const std::vector<std::string>& removals) override;
     void removeAllForPairing(std::string_view pairingId) override;
     // Closes the connection; closing twice does nothing. Any later call fails
     // with SqliteError (SQLITE_MISUSE).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <variant>
 
@@ -57,6 +58,9 @@ enum class SyncEventKind {
 inline constexpr std::array<std::string_view, 9> kSyncEventKindNames = {
     "ScanStarted", "ScanCompleted", "PlanReady", "NeedsAttention", "OpStarted",
     "OpProgress",  "OpCompleted",   "OpFailed",  "CycleCompleted"};
+
+// Receives a run's events one at a time, on the thread that runs it.
+using SyncEventConsumer = std::function<void(const SyncEvent&)>;
 
 inline SyncEventKind kindOf(const SyncEvent& event) {
     return static_cast<SyncEventKind>(event.index());

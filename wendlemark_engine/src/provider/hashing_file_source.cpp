@@ -147,12 +147,16 @@ void HashingFileSource::Reader::finish() {
     }
 }
 
-std::string md5OfFile(const std::string& path) {
+std::string md5OfFile(const std::string& path) { return md5OfFile(path, std::stop_token{}); }
+
+std::string md5OfFile(const std::string& path, const std::stop_token& stop) {
+    if (stop.stop_requested()) throw CancelledError();
     const int fd = openForReading(path);
     Md5 md5;
     std::vector<char> buffer(1 << 20);
     try {
         for (;;) {
+            if (stop.stop_requested()) throw CancelledError();
             const std::size_t n = readSome(fd, buffer.data(), buffer.size(), path);
             if (n == 0) break;
             md5.update(buffer.data(), n);

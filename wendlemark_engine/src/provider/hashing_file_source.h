@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace wendlemark {
@@ -86,5 +87,8 @@ private:
 
 // The MD5 of a whole file as 32 lower-case hex digits. Throws FileSystemError.
 std::string md5OfFile(const std::string& path);
+// The same, giving up between chunks (CancelledError) once stop is requested:
+// a run that hashes a large file must still stop promptly.
+std::string md5OfFile(const std::string& path, const std::stop_token& stop);
 
 }  // namespace wendlemark

@@ -1,0 +1,266 @@
+// Whole sync runs against the in-memory fake remote side with no latency,
+// so that what is measured is the engine itself:
+// - a no-op run over N unchanged files (default 100000), push and two-way,
+//   beside two `find -printf` walks of the tree (one for each side) and the
+//   sqlite3 CLI's SELECT of the pairing's index rows;
+// - the peak memory of that push run, per 100000 files, beside the peak
+//   memory of `sort` holding the same three listings as text;
+// - a first push of M small files (default 10000) to an empty remote side,
+//   beside `cp -r` of the tree plus M index rows committed one by one.
+// WENDLEMARK_BENCH_RUN_FILES and WENDLEMARK_BENCH_PUSH_FILES shrink N and M.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "engine.h"
+#include "filter/filter_evaluator.h"
+#include "index/sqlite_index_store.h"
+#include "scan/local_scan.h"
+#include "testkit/fake_provider.h"
+
+namespace fs = std::filesystem;
+using namespace wendlemark;
+
+namespace {
+
+constexpr const char* kPairing = "bench";
+
+long envCount(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
+}
+
+std::string contentOf(long i) {
+    return std::string(static_cast<std::size_t>(i % 64), 'x');
+}
+
+// 100 files per folder, 10 folders per parent, 0 to 63 bytes each; reused
+// between runs of the benchmark when complete.
+void makeTree(const fs::path& root, long files) {
+    const fs::path marker = root.string() + ".complete";
+    {
+        std::ifstream in(marker);
+        long have = -1;
+        if (in >> have && have == files)
+            return;
+    }
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (long i = 0; i < files; ++i) {
+        const long folder = i / 100;
+        const fs::path dir =
+            root / ("d" + std::to_string(folder / 10)) / ("s" + std::to_string(folder % 10));
+        if (i % 100 == 0)
+            fs::create_directories(dir);
+        const std::string path = (dir / ("file-" + std::to_string(i) + ".dat")).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + path);
+        const std::string content = contentOf(i);
+        if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+            throw std::runtime_error("cannot write " + path);
+        }
+        ::close(fd);
+    }
+    std::ofstream(marker) << files;
+}
+
+void freshIndex(const fs::path& path) {
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(path.string() + suffix);
+}
+
+std::int64_t statusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtoll(line.c_str() + std::string(key).size(), nullptr, 10);
+    }
+    return -1;
+}
+
+// Resets the kernel's high-water mark of this process's resident memory to
+// what is resident now.
+bool resetPeakRss() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// Peak resident memory of a shell command, from the kernel's accounting.
+std::int64_t peakRssOfCommand(const std::string& command) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("command failed: " + command);
+    }
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+struct RunResult {
+    std::size_t events = 0;
+    std::size_t ops = 0;
+};
+
+RunResult runOnce(IndexStore& index, testkit::FakeProvider& provider, const fs::path& root,
+                  SyncDirection direction) {
+    RunResult result;
+    SyncEngine engine(index);
+    engine.run(4, PairingConfig{kPairing, root.string(), direction, {}, "bench"}, provider,
+               [&](const SyncEvent& event) {
+                   ++result.events;
+                   if (std::holds_alternative<OpStarted>(event))
+                       ++result.ops;
+               });
+    return result;
+}
+
+void noOpRuns(long files) {
+    const fs::path scratch = bench::scratchDir();
+    const fs::path root = scratch / ("sync-run-tree-" + std::to_string(files));
+    std::printf("generating %ld files under %s\n", files, root.c_str());
+    makeTree(root, files);
+
+    // Both sides and the index as a finished sync leaves them.
+    const fs::path indexFile = scratch / "sync-run-noop.db";
+    freshIndex(indexFile);
+    testkit::FakeProvider provider;
+    {
+        SqliteIndexStore store(indexFile.string());
+        const LocalScanResult scan = scanLocalFiltered(root.string(), FilterEvaluator());
+        std::vector<IndexEntry> rows;
+        rows.reserve(scan.includedFiles.size());
+        for (const LocalEntry& entry : scan.includedFiles) {
+            const long i =
+                std::strtol(entry.relPath.c_str() + entry.relPath.rfind('-') + 1, nullptr, 10);
+            const RemoteEntry stored =
+                provider.putFile(entry.relPath, contentOf(i), 1'700'000'000'000);
+            rows.push_back(IndexEntry{entry.relPath, entry.size, entry.modifiedMicros, std::nullopt,
+                                      stored.versionToken, 1'700'000'000'000});
+        }
+        store.writeBatch(kPairing, rows, {});
+    }
+
+    SqliteIndexStore store(indexFile.string());
+    // Memory first, on a run whose peak nothing else shares.
+    const std::int64_t before = statusKb("VmRSS:") * 1024;
+    const bool peakReset = resetPeakRss();
+    const RunResult first = runOnce(store, provider, root, SyncDirection::push);
+    const std::int64_t peak = statusKb("VmHWM:") * 1024;
+    if (first.ops != 0)
+        throw std::runtime_error("the no-op run planned operations");
+
+    const std::string listingText = (scratch / "sync-run-listings.txt").string();
+    const std::string select =
+        "sqlite3 '" + indexFile.string() +
+        "' \"SELECT rel_path, local_size, local_mtime_ms, content_hash, remote_ref, "
+        "last_synced_at_ms FROM sync_index WHERE pairing_id = '" +
+        kPairing + "'\"";
+    const std::string find = "find '" + root.string() + "' -printf '%s %T@ %P\\n'";
+    const std::string baseline =
+        find + " > /dev/null && " + find + " > /dev/null && " + select + " > /dev/null";
+    bench::timeCommand(baseline);  // warm the cache for both
+    const auto timeRun = [&](SyncDirection direction) {
+        return [&, direction] {
+            return bench::timeIt([&] { runOnce(store, provider, root, direction); });
+        };
+    };
+    const double push = bench::bestOf(3, timeRun(SyncDirection::push));
+    const double twoWay = bench::bestOf(3, timeRun(SyncDirection::twoWay));
+    const double base = bench::bestOf(3, [&] { return bench::timeCommand(baseline); });
+    const std::string tag = std::to_string(files);
+    bench::report("sync_run_noop_push_" + tag + "_files_vs_two_finds_and_index_select", push, base,
+                  3.0);
+    bench::report("sync_run_noop_twoWay_" + tag + "_files_vs_two_finds_and_index_select", twoWay,
+                  base, 3.0);
+
+    // What `sort` needs to hold the local listing, the remote listing and the
+    // index rows as text: the least a comparison of the three can keep.
+    bench::timeCommand("{ " + find + "; " + find + "; " + select + "; } > '" + listingText + "'");
+    const std::int64_t sortPeak =
+        peakRssOfCommand("LC_ALL=C sort '" + listingText + "' > /dev/null");
+    fs::remove(listingText);
+    if (peakReset) {
+        const double scale = 100000.0 / static_cast<double>(files);
+        std::printf("no-op run: resident before %.1f MiB, peak %.1f MiB\n", before / 1048576.0,
+                    peak / 1048576.0);
+        bench::report("sync_run_noop_peak_memory_bytes_per_100000_files_vs_sort_of_the_listings",
+                      static_cast<double>(peak - before) * scale,
+                      static_cast<double>(sortPeak) * scale, 4.0);
+    } else {
+        std::printf("peak memory not measured: /proc/self/clear_refs is not writable here\n");
+    }
+    store.close();
+    freshIndex(indexFile);
+}
+
+void firstPush(long files) {
+    const fs::path scratch = bench::scratchDir();
+    const fs::path root = scratch / ("sync-push-tree-" + std::to_string(files));
+    std::printf("generating %ld files under %s\n", files, root.c_str());
+    makeTree(root, files);
+    const fs::path indexFile = scratch / "sync-run-push.db";
+
+    std::size_t uploads = 0;
+    const auto ours = [&] {
+        freshIndex(indexFile);
+        SqliteIndexStore store(indexFile.string());
+        testkit::FakeProvider provider;
+        const double t = bench::timeIt(
+            [&] { uploads = runOnce(store, provider, root, SyncDirection::push).ops; });
+        return t;
+    };
+    const fs::path copy = scratch / "sync-push-copy";
+    const auto baseline = [&] {
+        fs::remove_all(copy);
+        const double cp =
+            bench::timeCommand("cp -r '" + root.string() + "' '" + copy.string() + "'");
+        fs::remove_all(copy);
+        freshIndex(indexFile);
+        SqliteIndexStore store(indexFile.string());
+        const double commits = bench::timeIt([&] {
+            for (long i = 0; i < files; ++i) {
+                store.upsert(kPairing, IndexEntry{"d/s/file-" + std::to_string(i) + ".dat", i % 64,
+                                                  1'700'000'000'000'000 + i, std::string(32, 'a'),
+                                                  "v1", 1'700'000'000'000});
+            }
+        });
+        return cp + commits;
+    };
+    ours();  // warm the cache for both
+    const double o = bench::bestOf(3, ours);
+    const double b = bench::bestOf(3, baseline);
+    if (uploads != static_cast<std::size_t>(files))
+        throw std::runtime_error("the push missed files");
+    bench::report("sync_run_first_push_" + std::to_string(files) + "_files_vs_cp_and_index_commits",
+                  o, b, 1.5);
+    freshIndex(indexFile);
+}
+
+}  // namespace
+
+int main() {
+    noOpRuns(envCount("WENDLEMARK_BENCH_RUN_FILES", 100000));
+    firstPush(envCount("WENDLEMARK_BENCH_PUSH_FILES", 10000));
+    return 0;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "apply/with_retry.h"
+#include "diff/differ_inputs.h"
+#include "index/index_store.h"
+#include "model/pairing_config.h"
+#include "model/sync_event.h"
+#include "model/sync_plan.h"
+#include "provider/remote_provider.h"
+
+namespace wendlemark {
+
+// Carries out a plan: uploads, downloads and conflict copies on a pool of
+// transfer threads, then the deletions one by one, an index row after every
+// operation that succeeded, and one CycleCompleted with the report at the end.
+//
+// Threads. apply() runs on the caller's thread (the run thread). It starts
+// max(concurrency, 1) transfer threads (at most 8: the providers promise
+// that many concurrent transfers), which take transfers from one shared
+// queue in plan order, so transfers start in plan order and may finish in
+// any order. Everything the transfer threads produce travels to the run
+// thread through one mailbox: the consumer is only ever called on the run
+// thread, one event at a time, and the index store is only touched there
+// too: a transfer thread hands over the rows of an operation with its
+// outcome, and the run thread writes them before it reports the operation.
+// Deletions run on the run thread after every transfer thread has ended.
+//
+// Stopping. The stop token is checked before every operation, at every
+// chunk and in every wait between attempts. Once stop is requested no
+// operation starts, the transfers in flight give up, their temporary files
+// are removed, no event is delivered any more (the consumer has stopped
+// listening), and apply() throws CancelledError after every thread has
+// ended. Operations that had already changed a side still get their index
+// row, so an interrupted run keeps every row it finished.
+//
+// Failures. A failed operation becomes a FileFailure and an OpFailed event
+// and the others go on (the report ends partial). A failure outside any
+// single operation ends the execution with a failed report. An exception
+// thrown by the consumer stops the execution like a stop request and then
+// propagates out of apply().
+class Executor {
+public:
+    struct Input {
+        int concurrency = 4;
+        IndexStore& index;
+        std::vector<std::string> notes;  // for the report
+        const PairingConfig& pairing;
+        const SyncPlan& plan;
+        RemoteProvider& provider;
+        const RemoteMap& remote;  // the run's remote entries by path, after filtering
+        std::int64_t nowMs = 0;   // the run's timestamp: the report's startedAtMs
+    };
+
+    static constexpr int kMaxConcurrency = 8;
+    // OpProgress is sent each time this many more bytes have moved.
+    static constexpr std::int64_t kProgressStep = 1 << 20;
+
+    static void apply(const Input& input, const SyncEventConsumer& consumer,
+                      std::stop_token stop = {}, const RetryPolicy& retry = {});
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,360 @@
+#include "apply/local_folder.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "scan/ignore_rules.h"
+#include "scan/rel_path.h"
+#include "util/errors.h"
+#include "util/md5.h"
+
+namespace wendlemark {
+namespace {
+
+constexpr std::size_t kNameMax = 255;  // bytes, as ext4, btrfs, xfs and tmpfs allow
+constexpr std::size_t kHashDigits = 16;
+constexpr std::string_view kWriteRefusal = "Refusing to write below a symbolic link";
+constexpr std::string_view kDeleteRefusal = "Refusing to delete below a symbolic link";
+constexpr std::string_view kReadRefusal = "Refusing to read below a symbolic link";
+
+std::int64_t mtimeMicros(const struct stat& st) {
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 +
+           static_cast<std::int64_t>(st.st_mtim.tv_nsec) / 1000;
+}
+
+void closeFd(int fd) noexcept {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int openAt(int dirFd, const char* name, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = ::openat(dirFd, name, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The last segment of a relative path and the folder segments before it.
+struct SplitPath {
+    std::vector<std::string_view> folders;
+    std::string_view name;
+};
+
+SplitPath split(std::string_view relPath) {
+    SplitPath out;
+    std::size_t start = 0;
+    std::vector<std::string_view> segments;
+    while (start <= relPath.size()) {
+        std::size_t slash = relPath.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = relPath.size();
+        const std::string_view segment = relPath.substr(start, slash - start);
+        if (!segment.empty())
+            segments.push_back(segment);
+        start = slash + 1;
+    }
+    if (segments.empty())
+        throw ArgumentError("Not a file path", "relPath", std::string(relPath));
+    for (const std::string_view segment : segments) {
+        // Paths come from the scan or from a listing that passed the safety
+        // check; this only keeps a mistake from ever climbing out of the root.
+        if (segment == "." || segment == "..") {
+            throw ArgumentError("Not a safe relative path", "relPath", std::string(relPath));
+        }
+    }
+    out.name = segments.back();
+    segments.pop_back();
+    out.folders = std::move(segments);
+    return out;
+}
+
+}  // namespace
+
+std::string temporaryNameFor(std::string_view name) {
+    const std::string_view suffix = IgnoreRules::kTempSuffix;
+    if (name.size() + suffix.size() <= kNameMax)
+        return std::string(name) + std::string(suffix);
+    std::size_t keep = kNameMax - suffix.size() - 1 - kHashDigits;
+    // Never cut a UTF-8 sequence in two: back up to the start of a character.
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    std::string out(name.substr(0, keep));
+    out += '~';
+    out += Md5::ofBytes(name.data(), name.size()).substr(0, kHashDigits);
+    out += suffix;
+    return out;
+}
+
+// An owned folder descriptor.
+class LocalFolder::DirFd {
+public:
+    explicit DirFd(int fd) : fd_(fd) {}
+    DirFd(DirFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    DirFd& operator=(DirFd&& other) noexcept {
+        if (this != &other) {
+            closeFd(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    DirFd(const DirFd&) = delete;
+    DirFd& operator=(const DirFd&) = delete;
+    ~DirFd() { closeFd(fd_); }
+    int get() const noexcept { return fd_; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+LocalFolder::LocalFolder(std::string root) : root_(std::move(root)) {
+    rootFd_ = openAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ < 0)
+        throwFileSystemError("Cannot open the local folder", root_, errno);
+}
+
+LocalFolder::~LocalFolder() {
+    closeFd(rootFd_);
+}
+
+std::string LocalFolder::pathOf(std::string_view relPath) const {
+    return localPathFor(root_, relPath);
+}
+
+std::optional<LocalFolder::DirFd> LocalFolder::openParent(std::string_view relPath, bool create,
+                                                          std::string_view refusal) const {
+    const SplitPath parts = split(relPath);
+    int dupFd;
+    do {
+        dupFd = ::fcntl(rootFd_, F_DUPFD_CLOEXEC, 0);
+    } while (dupFd < 0 && errno == EINTR);
+    if (dupFd < 0)
+        throwFileSystemError("Cannot open the local folder", root_, errno);
+    DirFd current(dupFd);
+    std::string relDir;
+    for (const std::string_view segment : parts.folders) {
+        if (!relDir.empty())
+            relDir += '/';
+        relDir += segment;
+        const std::string name(segment);
+        int fd =
+            openAt(current.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (!create)
+                return std::nullopt;
+            if (::mkdirat(current.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                throwFileSystemError("Cannot create folder", pathOf(relDir), errno);
+            }
+            fd = openAt(current.get(), name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            const int err = errno;
+            if (err == ELOOP || err == ENOTDIR) {
+                struct stat st;
+                if (::fstatat(current.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISLNK(st.st_mode)) {
+                    throw FileSystemError(std::string(refusal), pathOf(relDir), 0);
+                }
+                if (!create && err == ENOTDIR)
+                    return std::nullopt;  // a file: nothing below it
+                throw FileSystemError("Not a folder", pathOf(relDir), err);
+            }
+            if (!create && err == ENOENT)
+                return std::nullopt;
+            throwFileSystemError("Cannot open folder", pathOf(relDir), err);
+        }
+        current = DirFd(fd);
+    }
+    return current;
+}
+
+// ---- Download ---------------------------------------------------------------
+
+LocalFolder::Download::Download(int dirFd, std::string name, std::string tempName,
+                                std::string displayPath)
+    : dirFd_(dirFd),
+      name_(std::move(name)),
+      tempName_(std::move(tempName)),
+      displayPath_(std::move(displayPath)),
+      md5_(std::make_unique<Md5>()) {}
+
+LocalFolder::Download::Download(Download&& other) noexcept
+    : dirFd_(std::exchange(other.dirFd_, -1)),
+      fd_(std::exchange(other.fd_, -1)),
+      name_(std::move(other.name_)),
+      tempName_(std::move(other.tempName_)),
+      displayPath_(std::move(other.displayPath_)),
+      written_(other.written_),
+      md5_(std::move(other.md5_)),
+      md5Hex_(std::move(other.md5Hex_)),
+      committed_(std::exchange(other.committed_, true)) {}
+
+LocalFolder::Download::~Download() {
+    discard();
+    closeFd(dirFd_);
+}
+
+void LocalFolder::Download::discard() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!committed_ && dirFd_ >= 0) {
+        ::unlinkat(dirFd_, tempName_.c_str(), 0);
+        committed_ = true;  // nothing left to clean up
+    }
+}
+
+void LocalFolder::Download::write(const char* data, std::size_t size) {
+    if (fd_ < 0)
+        throw StateError("The download of " + displayPath_ + " is closed");
+    md5_->update(data, size);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throwFileSystemError("Cannot write file",
+                                 displayPath_ + std::string(IgnoreRules::kTempSuffix), errno);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        written_ += n;
+    }
+}
+
+LocalFileFacts LocalFolder::Download::commit() {
+    if (fd_ < 0)
+        throw StateError("The download of " + displayPath_ + " is closed");
+    // Durable before it becomes visible: a crash after the rename must find
+    // the new content at the target, never an empty or half-written file.
+    if (::fsync(fd_) != 0)
+        throwFileSystemError("Cannot flush file", displayPath_, errno);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        throwFileSystemError("Cannot read file status", displayPath_, errno);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR)
+        throwFileSystemError("Cannot close file", displayPath_, errno);
+    struct stat target;
+    if (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(target.st_mode)) {
+        throw FileSystemError("Refusing to replace something that is not a regular file",
+                              displayPath_, 0);
+    }
+    if (::renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0) {
+        throwFileSystemError("Cannot move the download into place", displayPath_, errno);
+    }
+    committed_ = true;
+    md5Hex_ = md5_->finishHex();
+    return LocalFileFacts{static_cast<std::int64_t>(st.st_size), mtimeMicros(st)};
+}
+
+LocalFolder::Download LocalFolder::beginDownload(std::string_view relPath) const {
+    const std::string display = pathOf(relPath);
+    DirFd dir = std::move(*openParent(relPath, true, kWriteRefusal));  // throw FileSystemError
+    const std::string name(split(relPath).name);
+    struct stat target;
+    if (::fstatat(dir.get(), name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(target.st_mode)) {
+        throw FileSystemError("Refusing to replace something that is not a regular file", display,
+                              0);
+    }
+    std::string tempName = temporaryNameFor(name);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openAt(dir.get(), tempName.c_str(), kFlags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Left by an interrupted run (or planted): remove the name itself,
+        // never what a link there points to, and start afresh.
+        if (::unlinkat(dir.get(), tempName.c_str(), 0) != 0 && errno != ENOENT) {
+            throwFileSystemError("Cannot remove an old temporary file of", display, errno);
+        }
+        fd = openAt(dir.get(), tempName.c_str(), kFlags, 0666);
+    }
+    if (fd < 0)
+        throwFileSystemError("Cannot create the temporary file of", display, errno);
+    Download download(dir.release(), name, std::move(tempName), display);
+    download.fd_ = fd;
+    return download;
+}
+
+// ---- Renames and removals ---------------------------------------------------
+
+LocalFolder::RenameResult LocalFolder::renameNoReplace(std::string_view fromRelPath,
+                                                       std::string_view toRelPath) const {
+    const std::string fromName(split(fromRelPath).name);
+    const std::string toName(split(toRelPath).name);
+    std::optional<DirFd> fromDir = openParent(fromRelPath, false, kWriteRefusal);
+    if (!fromDir)
+        return RenameResult::sourceMissing;
+    struct stat st;
+    if (::fstatat(fromDir->get(), fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return RenameResult::sourceMissing;
+        throwFileSystemError("Cannot read file status", pathOf(fromRelPath), errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        throw FileSystemError("Not a regular file", pathOf(fromRelPath), 0);
+    DirFd toDir = std::move(*openParent(toRelPath, true, kWriteRefusal));
+    if (::renameat2(fromDir->get(), fromName.c_str(), toDir.get(), toName.c_str(),
+                    RENAME_NOREPLACE) == 0) {
+        return RenameResult::renamed;
+    }
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // No RENAME_NOREPLACE on this file system: a hard link refuses an
+        // existing name just as well.
+        if (::linkat(fromDir->get(), fromName.c_str(), toDir.get(), toName.c_str(), 0) == 0) {
+            if (::unlinkat(fromDir->get(), fromName.c_str(), 0) != 0) {
+                throwFileSystemError("Cannot remove the old name after renaming",
+                                     pathOf(fromRelPath), errno);
+            }
+            return RenameResult::renamed;
+        }
+        err = errno;
+    }
+    if (err == EEXIST)
+        return RenameResult::targetTaken;
+    if (err == ENOENT)
+        return RenameResult::sourceMissing;
+    throwFileSystemError("Cannot rename to " + pathOf(toRelPath), pathOf(fromRelPath), err);
+}
+
+bool LocalFolder::removeFile(std::string_view relPath) const {
+    const std::optional<DirFd> dir = openParent(relPath, false, kDeleteRefusal);
+    if (!dir)
+        return false;
+    const std::string name(split(relPath).name);
+    if (::unlinkat(dir->get(), name.c_str(), 0) == 0)
+        return true;
+    const int err = errno;
+    if (err == ENOENT)
+        return false;
+    throwFileSystemError("Cannot delete file", pathOf(relPath), err);
+}
+
+std::optional<LocalFileFacts> LocalFolder::regularFileFacts(std::string_view relPath) const {
+    const std::optional<DirFd> dir = openParent(relPath, false, kReadRefusal);
+    if (!dir)
+        return std::nullopt;
+    const std::string name(split(relPath).name);
+    struct stat st;
+    if (::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throwFileSystemError("Cannot read file status", pathOf(relPath), errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        throw FileSystemError("Not a regular file", pathOf(relPath), 0);
+    return LocalFileFacts{static_cast<std::int64_t>(st.st_size), mtimeMicros(st)};
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,105 @@
+// What one operation of the executor works with, and the operations
+// themselves, one file per kind. Private to the executor.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "apply/executor.h"
+#include "apply/local_folder.h"
+#include "index/index_entry.h"
+#include "model/sync_report.h"
+
+namespace wendlemark::apply_detail {
+
+// Where an operation's progress events go: on the run thread straight to
+// the consumer, from a transfer thread through the executor's mailbox.
+class OpSink {
+public:
+    virtual ~OpSink() = default;
+    virtual void event(SyncEvent event) = 0;
+};
+
+// What an operation leaves for the run thread to record once it has ended,
+// whether it succeeded or not: the index rows of every step that changed a
+// side (in order; a removal has no entry), and the conflict record once the
+// copy is on both sides. The run thread writes the rows before it reports
+// the operation, so the index store is only ever touched there, and an
+// interrupted run keeps the row of every step that was carried out.
+struct IndexChange {
+    std::string relPath;
+    std::optional<IndexEntry> upsert;  // absent: remove the row
+};
+struct OpEffects {
+    std::vector<IndexChange> index;
+    std::optional<ConflictRecord> conflict;
+
+    void upsert(IndexEntry row) {
+        std::string path = row.relPath;
+        index.push_back(IndexChange{std::move(path), std::move(row)});
+    }
+    void remove(std::string relPath) {
+        index.push_back(IndexChange{std::move(relPath), std::nullopt});
+    }
+};
+
+struct OpContext {
+    RemoteProvider& provider;
+    const LocalFolder& folder;
+    const PairingConfig& pairing;
+    const RemoteMap& remote;
+    std::stop_token stop;
+    const RetryPolicy& retry;
+    OpSink& sink;
+
+    std::function<bool(const std::exception&)> transientTest() const {
+        return [this](const std::exception& error) { return provider.isTransientError(error); };
+    }
+};
+
+inline std::int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Counts the bytes of one attempt and reports each further mebibyte.
+class ProgressMeter {
+public:
+    ProgressMeter(const SyncOp& op, OpSink& sink) : op_(op), sink_(sink) {}
+    void update(std::int64_t bytesSoFar) {
+        if (bytesSoFar - mark_ >= Executor::kProgressStep) {
+            mark_ = bytesSoFar;
+            sink_.event(OpProgress{op_, bytesSoFar});
+        }
+    }
+
+private:
+    const SyncOp& op_;
+    OpSink& sink_;
+    std::int64_t mark_ = 0;
+};
+
+// One attempt each; they throw on failure and write no index row.
+// Uploads the local file at relPath to the same remote path and returns the
+// row that records it.
+IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);
+// Downloads relPath into place and returns the row that records it.
+IndexEntry downloadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);
+
+// Whole operations, retried as the provider's classification allows; each
+// leaves its index rows in `effects` and throws the last attempt's error on
+// failure (effects of steps carried out before it stay).
+void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runDownload(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runDeleteRemote(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+void runDeleteLocal(const OpContext& ctx, const SyncOp& op, OpEffects& effects);
+
+}  // namespace wendlemark::apply_detail

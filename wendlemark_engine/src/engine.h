@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stop_token>
+#include <string_view>
+
+#include "apply/with_retry.h"
+#include "index/index_store.h"
+#include "model/pairing_config.h"
+#include "model/sync_event.h"
+#include "provider/remote_provider.h"
+
+namespace wendlemark {
+
+// The report note that names a local file the run leaves out because its
+// name cannot travel (it holds a "\", which no remote path may carry).
+inline constexpr std::string_view kUnsafeLocalNameNotePrefix = "not synced (unsafe name): ";
+
+struct SyncRunOptions {
+    // Deletes the user approved after an earlier run stopped at the delete
+    // guard; a tripped guard lets the plan pass when this is at least the
+    // plan's deleteCount.
+    std::optional<std::int64_t> approvedDeleteCount;
+    // Plan only: no layout marker, no index change, no file, on either side.
+    bool previewOnly = false;
+    // The executor's retries (tests shorten the waits).
+    RetryPolicy retry = {};
+};
+
+// Carries out one sync run of one pairing: scan, listing, filters,
+// comparison against the index, plan, delete guard and execution.
+//
+// Threads: run() works on the calling thread (a run's worker), and every
+// event reaches the consumer on that thread, one at a time, also those of
+// the executor's transfer threads. The index store is used only from that
+// thread. One engine serves one run at a time.
+class SyncEngine {
+public:
+    explicit SyncEngine(IndexStore& index) : index_(index) {}
+
+    // Events come in this order: ScanStarted, ScanCompleted, PlanReady, then
+    // nothing more for a preview, NeedsAttention when the delete guard trips
+    // and the deletes were not approved, or else the executor's events
+    // ending with CycleCompleted.
+    //
+    // An error before the plan exists (the local folder cannot be listed, a
+    // file cannot be hashed, the layout marker or the listing fails, the
+    // listing holds unsafe paths, the index cannot be read or written) is
+    // thrown after the events already delivered. Once stop is requested the
+    // run ends promptly with CancelledError and delivers nothing further; to
+    // stop listening, a consumer requests stop on the token's source (the run
+    // checks after every event). An exception thrown by the consumer stops
+    // the run the same way and is rethrown.
+    void run(int concurrency, const PairingConfig& pairing, RemoteProvider& provider,
+             const SyncEventConsumer& consumer, const SyncRunOptions& options = {},
+             std::stop_token stop = {});
+
+private:
+    IndexStore& index_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,372 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "diff/conflict_name.h"
+#include "engine.h"
+#include "testkit/run_fixture.h"
+#include "util/md5.h"
+
+namespace wendlemark {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using testkit::EventLog;
+using testkit::FakeOp;
+using testkit::FakeProviderOptions;
+
+class SyncEngineTest : public testkit::RunFixture {};
+
+const std::vector<std::string> kAppliedPrefix = {"ScanStarted", "ScanCompleted", "PlanReady"};
+
+std::vector<std::string> head(const EventLog& log, std::size_t n) {
+    std::vector<std::string> kinds = log.kinds();
+    kinds.resize(std::min(n, kinds.size()));
+    return kinds;
+}
+
+std::string md5(const std::string& text) {
+    return Md5::ofBytes(text.data(), text.size());
+}
+
+std::string fileText(const std::string& path) {
+    if (!fs::exists(path))
+        return "<none>";
+    return testkit::readFile(path);
+}
+
+TEST_F(SyncEngineTest, PushUploadsEverythingAndASecondRunDoesNothing) {
+    writeLocal("a.txt", "alpha");
+    writeLocal("dir/b.txt", "bravo!");
+    EventLog first = run(SyncDirection::push);
+    EXPECT_EQ(head(first, 3), kAppliedPrefix);
+    EXPECT_EQ(first.kinds().back(), "CycleCompleted");
+    EXPECT_THAT(first.opEvents("OpCompleted"),
+                UnorderedElementsAre("OpCompleted upload a.txt", "OpCompleted upload dir/b.txt"));
+    const SyncReport& report = first.report();
+    EXPECT_EQ(report.status, SyncStatus::ok);
+    EXPECT_EQ(report.pairingId, kPairingId);
+    EXPECT_EQ(report.filesTransferred, 2);
+    EXPECT_EQ(report.bytesTransferred, 11);
+    EXPECT_EQ(report.filesDeleted, 0);
+    EXPECT_TRUE(first.allOnCreatingThread());
+
+    EXPECT_EQ(provider().content("a.txt"), "alpha");
+    EXPECT_EQ(provider().content("dir/b.txt"), "bravo!");
+    EXPECT_EQ(provider().layoutMarker(), "1\n");
+    const auto calls = provider().calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].op, FakeOp::ensureLayoutVersion) << "the marker comes before the listing";
+    EXPECT_EQ(calls[1].op, FakeOp::list);
+
+    const IndexMap index = rows();
+    ASSERT_EQ(index.size(), 2u);
+    const IndexEntry& a = index.at("a.txt");
+    EXPECT_EQ(a.localSize, 5);
+    EXPECT_EQ(a.contentHash, md5("alpha"));
+    EXPECT_EQ(a.remoteRef, provider().entry("a.txt")->versionToken);
+    struct stat st;
+    ASSERT_EQ(::stat(local("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(a.localMtime, st.st_mtim.tv_sec * 1'000'000 + st.st_mtim.tv_nsec / 1000);
+
+    EventLog second = run(SyncDirection::push);
+    EXPECT_THAT(second.kinds(),
+                ElementsAre("ScanStarted", "ScanCompleted", "PlanReady", "CycleCompleted"));
+    EXPECT_EQ(second.report().filesTransferred, 0);
+    EXPECT_EQ(provider().callCount(FakeOp::upload), 2);
+}
+
+TEST_F(SyncEngineTest, PullDownloadsAndNeverWritesTheLayoutMarker) {
+    provider().putFile("x/y.txt", "remote content");
+    provider().putFile("z.bin", "");
+    EventLog log = run(SyncDirection::pull);
+    EXPECT_EQ(log.report().status, SyncStatus::ok);
+    EXPECT_EQ(readLocal("x/y.txt"), "remote content");
+    EXPECT_EQ(readLocal("z.bin"), "");
+    EXPECT_EQ(provider().callCount(FakeOp::ensureLayoutVersion), 0);
+    EXPECT_EQ(provider().layoutMarker(), std::nullopt);
+    const IndexMap index = rows();
+    EXPECT_EQ(index.at("x/y.txt").contentHash, md5("remote content"));
+    EXPECT_EQ(index.at("x/y.txt").remoteRef, provider().entry("x/y.txt")->versionToken);
+    EXPECT_EQ(index.at("z.bin").contentHash, md5(""));
+    EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
+
+    // The next run sees both sides as they were left.
+    EventLog again = run(SyncDirection::pull);
+    EXPECT_EQ(again.count(SyncEventKind::OpStarted), 0);
+}
+
+TEST_F(SyncEngineTest, PreviewWritesNothingAnywhere) {
+    useProvider(FakeProviderOptions{.checksums = true});
+    writeLocal("same.txt", "unchanged");
+    writeLocal("edit.txt", "before");
+    writeLocal("gone.txt", "bye");
+    writeLocal("touched.txt", "same bytes");
+    provider().putFile("remote-edit.txt", "r1");
+    run(SyncDirection::twoWay);
+    ASSERT_EQ(rows().size(), 5u);
+
+    // Changes on both sides, including one that only a hash can settle.
+    writeLocal("edit.txt", "after, longer");
+    fs::remove(local("gone.txt"));
+    writeLocal("new-local.txt", "n");
+    fs::last_write_time(local("touched.txt"),
+                        fs::last_write_time(local("touched.txt")) + std::chrono::seconds(5));
+    provider().putFile("remote-edit.txt", "r2 changed");
+    provider().putFile("new-remote.txt", "nr");
+
+    const testkit::TreeState localBefore = testkit::treeState(root());
+    const auto remoteBefore = testkit::snapshotRemote(provider());
+    const IndexMap indexBefore = rows();
+    const auto dbBefore = fileText(indexPath());
+    const auto walBefore = fileText(indexPath() + "-wal");
+    const int callsBefore = static_cast<int>(provider().calls().size());
+
+    SyncRunOptions options = quick();
+    options.previewOnly = true;
+    EventLog log = run(SyncDirection::twoWay, options);
+
+    EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted", "ScanCompleted", "PlanReady"));
+    const SyncPlan& plan = std::get<PlanReady>(log.events()[2]).plan;
+    std::vector<std::string> ops;
+    for (const SyncOp& op : plan.ops())
+        ops.push_back(std::string(toName(op.kind)) + " " + op.relPath);
+    EXPECT_THAT(ops,
+                ElementsAre("upload edit.txt", "upload new-local.txt", "download new-remote.txt",
+                            "download remote-edit.txt", "deleteRemote gone.txt"));
+
+    EXPECT_EQ(testkit::treeState(root()), localBefore);
+    EXPECT_EQ(testkit::snapshotRemote(provider()), remoteBefore);
+    EXPECT_EQ(fileText(indexPath()), dbBefore) << "the index file is byte-identical";
+    EXPECT_EQ(fileText(indexPath() + "-wal"), walBefore);
+    const IndexMap indexAfter = rows();
+    ASSERT_EQ(indexAfter.size(), indexBefore.size());
+    for (const auto& [path, row] : indexBefore) {
+        EXPECT_EQ(indexAfter.at(path).localMtime, row.localMtime) << path;
+        EXPECT_EQ(indexAfter.at(path).lastSyncedAtMs, row.lastSyncedAtMs) << path;
+    }
+    // Only the listing reached the provider: no marker, no transfer, no delete.
+    const auto calls = provider().calls();
+    ASSERT_EQ(static_cast<int>(calls.size()), callsBefore + 1);
+    EXPECT_EQ(calls.back().op, FakeOp::list);
+}
+
+TEST_F(SyncEngineTest, DeleteGuardStopsUntilTheDeletesAreApproved) {
+    useProvider(FakeProviderOptions{.checksums = true});
+    for (int i = 0; i < 12; ++i)
+        writeLocal("f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+    run(SyncDirection::push);
+    for (int i = 0; i < 12; ++i)
+        fs::remove(local("f" + std::to_string(i) + ".txt"));
+    // Equal on both sides but unknown to the index: the comparison confirms
+    // it by hash and writes its row before anything is carried out.
+    writeLocal("twin.txt", "twins");
+    provider().putFile("twin.txt", "twins");
+
+    EventLog stopped = run(SyncDirection::push);
+    EXPECT_THAT(stopped.kinds(),
+                ElementsAre("ScanStarted", "ScanCompleted", "PlanReady", "NeedsAttention"));
+    const SyncPlan& plan = std::get<NeedsAttention>(stopped.events()[3]).plan;
+    EXPECT_EQ(plan.deleteCount(), 12);
+    EXPECT_TRUE(plan.tripsDeleteGuard());
+    EXPECT_EQ(provider().paths().size(), 13u) << "nothing was deleted";
+    EXPECT_EQ(rows().count("twin.txt"), 1u) << "the comparison's rows are written before the guard";
+
+    SyncRunOptions oneShort = quick();
+    oneShort.approvedDeleteCount = 11;
+    EXPECT_EQ(run(SyncDirection::push, oneShort).kinds().back(), "NeedsAttention");
+    EXPECT_EQ(provider().paths().size(), 13u);
+
+    SyncRunOptions approved = quick();
+    approved.approvedDeleteCount = 12;
+    EventLog applied = run(SyncDirection::push, approved);
+    EXPECT_EQ(applied.kinds().back(), "CycleCompleted");
+    EXPECT_EQ(applied.report().filesDeleted, 12);
+    EXPECT_EQ(provider().paths(), std::vector<std::string>{"twin.txt"});
+    EXPECT_EQ(rows().size(), 1u);
+    // Deletes run one by one, in plan order.
+    std::vector<std::string> expected;
+    for (const SyncOp& op : plan.ops()) {
+        expected.push_back("OpStarted deleteRemote " + op.relPath);
+        expected.push_back("OpCompleted deleteRemote " + op.relPath);
+    }
+    EXPECT_EQ(applied.opEvents(), expected);
+}
+
+TEST_F(SyncEngineTest, ApprovedCountWithoutATrippedGuardChangesNothing) {
+    writeLocal("keep.txt", "k");
+    provider().putFile("old.txt", "o");
+    SyncRunOptions options = quick();
+    options.approvedDeleteCount = 0;
+    EventLog log = run(SyncDirection::push, options);
+    EXPECT_EQ(log.report().filesDeleted, 1);
+    EXPECT_EQ(provider().paths(), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(SyncEngineTest, UnsafeRemoteListingStopsTheRunBeforeAnything) {
+    for (const char* bad : {"../escape", "/abs", "a//b", "c\\d", "./e"}) {
+        provider().addListingEntry(RemoteEntry{bad, 1, std::nullopt, std::nullopt, std::nullopt});
+    }
+    provider().putFile("fine.txt", "ok");
+    EventLog log;
+    try {
+        runInto(log, SyncDirection::pull);
+        FAIL() << "expected the run to fail";
+    } catch (const StateError& error) {
+        EXPECT_STREQ(
+            error.what(),
+            "Bad state: Remote listing contains unsafe paths, refusing to sync: ../escape, "
+            "/abs, a//b");
+    }
+    EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted"));
+    EXPECT_FALSE(fs::exists(local("fine.txt")));
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(SyncEngineTest, ScanFailureEndsTheRunAfterScanStarted) {
+    fs::remove_all(root());
+    EventLog log;
+    EXPECT_THROW(runInto(log, SyncDirection::push), PathNotFoundError);
+    EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted"));
+    EXPECT_EQ(provider().calls().size(), 0u);
+}
+
+TEST_F(SyncEngineTest, TwoWayConflictKeepsBothVersionsOnBothSides) {
+    writeLocal("docs/report.txt", "base");
+    run(SyncDirection::twoWay);
+    writeLocal("docs/report.txt", "mine, edited here");
+    provider().putFile("docs/report.txt", "theirs, edited elsewhere");
+
+    EventLog log = run(SyncDirection::twoWay);
+    const std::string copy = "docs/report (conflict from Laptop on " +
+                             dateStamp(std::chrono::system_clock::now()) + ").txt";
+    const SyncReport& report = log.report();
+    EXPECT_EQ(report.status, SyncStatus::ok);
+    ASSERT_EQ(report.conflicts.size(), 1u);
+    EXPECT_EQ(report.conflicts[0].relPath, "docs/report.txt");
+    EXPECT_EQ(report.conflicts[0].conflictRelPath, copy);
+    EXPECT_EQ(report.conflicts[0].device, "Laptop");
+    EXPECT_EQ(report.filesTransferred, 1);
+    EXPECT_EQ(report.bytesTransferred, 17 + 24);
+
+    EXPECT_EQ(readLocal("docs/report.txt"), "theirs, edited elsewhere");
+    EXPECT_EQ(readLocal(copy), "mine, edited here");
+    EXPECT_EQ(provider().content("docs/report.txt"), "theirs, edited elsewhere");
+    EXPECT_EQ(provider().content(copy), "mine, edited here");
+    const IndexMap index = rows();
+    EXPECT_EQ(index.at(copy).contentHash, md5("mine, edited here"));
+    EXPECT_EQ(index.at(copy).remoteRef, provider().entry(copy)->versionToken);
+    EXPECT_EQ(index.at("docs/report.txt").contentHash, md5("theirs, edited elsewhere"));
+
+    EventLog again = run(SyncDirection::twoWay);
+    EXPECT_EQ(again.count(SyncEventKind::OpStarted), 0) << "both versions are settled";
+    EXPECT_TRUE(again.report().conflicts.empty());
+}
+
+TEST_F(SyncEngineTest, FilteredPathsAreNeitherTransferredNorDeleted) {
+    // Push: a local file a size rule rejects while its remote copy exists.
+    writeLocal("big.bin", std::string(50, 'b'));
+    provider().putFile("big.bin", "old");
+    index().upsert(kPairingId, IndexEntry{"big.bin", 3, 1, std::nullopt, std::nullopt, 1});
+    // Pull side of the same rules: remote files below an excluded folder,
+    // local files there that the scan never enters.
+    provider().putFile("cache/r.txt", "remote");
+    writeLocal("cache/l.txt", "local");
+    // The engine's own temporary files, on both sides.
+    provider().putFile("x.txt.wendlemark-tmp", "partial");
+    writeLocal("y.txt.wendlemark-tmp", "partial");
+    const std::vector<FilterRule> rules = {
+        FilterRule(FilterAction::exclude, "big.bin", FilterTarget::files, {.minSizeBytes = 10}),
+        FilterRule(FilterAction::exclude, "cache", FilterTarget::folders)};
+
+    for (SyncDirection direction :
+         {SyncDirection::push, SyncDirection::pull, SyncDirection::twoWay}) {
+        SCOPED_TRACE(toName(direction));
+        EventLog log = run(direction, quick(), 4, rules);
+        EXPECT_EQ(log.count(SyncEventKind::OpStarted), 0)
+            << ::testing::PrintToString(log.opEvents());
+    }
+    EXPECT_EQ(provider().content("big.bin"), "old");
+    EXPECT_EQ(provider().content("cache/r.txt"), "remote");
+    EXPECT_EQ(provider().content("x.txt.wendlemark-tmp"), "partial");
+    EXPECT_FALSE(provider().content("y.txt.wendlemark-tmp"));
+    EXPECT_EQ(readLocal("cache/l.txt"), "local");
+    EXPECT_FALSE(fs::exists(local("cache/r.txt")));
+    EXPECT_FALSE(fs::exists(local("x.txt.wendlemark-tmp")));
+    EXPECT_EQ(rows().count("big.bin"), 1u) << "an excluded path keeps its row";
+}
+
+TEST_F(SyncEngineTest, TwoWayDropsRowsOfFilesGoneOnBothSidesUnlessExcluded) {
+    index().upsert(kPairingId, IndexEntry{"gone.txt", 1, 1, std::nullopt, std::nullopt, 1});
+    index().upsert(kPairingId, IndexEntry{"hidden/gone.txt", 1, 1, std::nullopt, std::nullopt, 1});
+    run(SyncDirection::twoWay, quick(), 4,
+        {FilterRule(FilterAction::exclude, "hidden", FilterTarget::folders)});
+    const IndexMap index = rows();
+    EXPECT_EQ(index.count("gone.txt"), 0u);
+    EXPECT_EQ(index.count("hidden/gone.txt"), 1u);
+}
+
+TEST_F(SyncEngineTest, UnsafeLocalNamesAreNamedInTheReport) {
+    writeLocal("ok.txt", "fine");
+    writeLocal("back\\slash.txt", "cannot travel");
+    EventLog log = run(SyncDirection::push);
+    EXPECT_EQ(provider().paths(), std::vector<std::string>{"ok.txt"});
+    EXPECT_THAT(log.report().notes, ElementsAre("not synced (unsafe name): back\\slash.txt"));
+    EXPECT_EQ(log.report().status, SyncStatus::ok);
+}
+
+TEST_F(SyncEngineTest, ConsumerThatStopsListeningEndsTheRun) {
+    writeLocal("a.txt", "a");
+    std::stop_source source;
+    EventLog log;
+    SyncEngine engine(index());
+    const auto record = log.consumer();
+    EXPECT_THROW(engine.run(
+                     4, pairing(SyncDirection::push), provider(),
+                     [&](const SyncEvent& event) {
+                         record(event);
+                         if (std::holds_alternative<PlanReady>(event))
+                             source.request_stop();
+                     },
+                     quick(), source.get_token()),
+                 CancelledError);
+    EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted", "ScanCompleted", "PlanReady"));
+    EXPECT_EQ(provider().callCount(FakeOp::upload), 0);
+}
+
+TEST_F(SyncEngineTest, EventsOfConcurrentTransfersReachTheConsumerOnTheRunThreadInOrder) {
+    useProvider(
+        FakeProviderOptions{.chunkLatency = std::chrono::milliseconds(1), .chunkSize = 4096});
+    std::vector<std::string> expectedStarts;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";
+        writeLocal(name, std::string(static_cast<std::size_t>(4096 * (1 + i % 3)), 'x'));
+        expectedStarts.push_back("OpStarted upload " + name);
+    }
+    EventLog log = run(SyncDirection::push, quick(), 8);
+    EXPECT_TRUE(log.allOnCreatingThread());
+    EXPECT_EQ(log.opEvents("OpStarted"), expectedStarts) << "transfers start in plan order";
+    EXPECT_EQ(log.count(SyncEventKind::OpCompleted), 40);
+    EXPECT_GT(provider().maxConcurrentTransfers(), 1);
+    // Per operation: started, then completed.
+    std::map<std::string, int> state;
+    for (const std::string& line : log.opEvents()) {
+        const std::string path = line.substr(line.rfind(' ') + 1);
+        if (line.starts_with("OpStarted")) {
+            EXPECT_EQ(state[path]++, 0) << line;
+        } else {
+            EXPECT_EQ(state[path]++, 1) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace wendlemark
