@@ -37,6 +37,6 @@ struct ListBucketResult {
 // Milliseconds since the epoch of an ISO-8601 time such as
 // 2009-10-12T17:50:30.000Z (fractions beyond milliseconds dropped, a zone
 // offset applied, none meaning UTC); absent when the text is not one.
-std::optional<std::int64_t> parseIso8601Ms(std::string_view text);
+std::optional<std::int64_t> parseS3TimeMs(std::string_view text);
 
 }  // namespace wendlemark
