@@ -163,12 +163,13 @@ std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info) {
     return std::string(toName(info.param));
 }
 
-void RemoteTargetTest::SetUp() {
-    target_ = RemoteTarget::fromEnvironment(kind());
+void RemoteTargetFixture::open(ProviderKind kind) {
+    kind_ = kind;
+    target_ = RemoteTarget::fromEnvironment(kind);
     if (!target_) {
         if (env("WENDLEMARK_REQUIRE_SERVERS") == "1")
-            FAIL() << "the " << toName(kind()) << " test server's variables are not set";
-        GTEST_SKIP() << "no " << toName(kind()) << " test server (start it with scripts/test-servers/start)";
+            FAIL() << "the " << toName(kind) << " test server's variables are not set";
+        GTEST_SKIP() << "no " << toName(kind) << " test server (start it with scripts/test-servers/start)";
     }
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -184,7 +185,7 @@ void RemoteTargetTest::SetUp() {
     factory_.emplace(ProviderFactorySettings{(scratch_.path() / "state" / "known_hosts").string()});
 }
 
-void RemoteTargetTest::TearDown() {
+void RemoteTargetFixture::close() {
     if (target_ && !prefix_.empty()) {
         try {
             target_->removeAll(prefix_);

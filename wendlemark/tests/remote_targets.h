@@ -43,16 +43,16 @@ private:
 std::vector<ProviderKind> contractKinds();
 std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info);
 
-// A test parameterised by kind: a fresh remote folder of its own (removed
-// afterwards), a known-hosts file of its own and a factory using it. Skips
-// the test when the server is not running, or fails it when
+// One test's use of a server: a fresh remote folder of its own (removed
+// afterwards), a known-hosts file of its own and a factory using it. open()
+// skips the test when the server is not running, or fails it when
 // WENDLEMARK_REQUIRE_SERVERS=1.
-class RemoteTargetTest : public ::testing::TestWithParam<ProviderKind> {
+class RemoteTargetFixture {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    void open(ProviderKind kind);
+    void close();
 
-    ProviderKind kind() const { return GetParam(); }
+    ProviderKind kind() const { return kind_; }
     ProviderSpec spec() const { return target_->spec(prefix_); }
     std::unique_ptr<RemoteProvider> build() const { return factory_->buildProvider(spec()); }
     const ProviderFactory& factory() const { return *factory_; }
@@ -61,10 +61,19 @@ protected:
     const TempDir& scratch() const { return scratch_; }
 
 private:
+    ProviderKind kind_ = ProviderKind::webdav;
     std::optional<RemoteTarget> target_;
     std::optional<ProviderFactory> factory_;
     std::string prefix_;
     TempDir scratch_;
+};
+
+// A test parameterised by kind, with the fixture above.
+class RemoteTargetTest : public ::testing::TestWithParam<ProviderKind>,
+                         protected RemoteTargetFixture {
+protected:
+    void SetUp() override { open(GetParam()); }
+    void TearDown() override { close(); }
 };
 
 // Pseudo-random bytes, the same for the same seed.
