@@ -18,12 +18,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "bench_support.h"
 #include "filter/filter_evaluator.h"
@@ -80,14 +79,14 @@ Fixture makeFixture(const fs::path& root, int count) {
     for (int i = 0; i < count; ++i) {
         const int folder = i % 40;
         const fs::path dir = root / ("set-" + std::to_string(folder / 8)) /
-                             ("part " + std::to_string(folder)) /
-                             (folder % 2 == 0 ? "deeper" : "");
+                             ("part " + std::to_string(folder)) / (folder % 2 == 0 ? "deeper" : "");
         fs::create_directories(dir);
         const std::size_t size = 1024 + rng() % (63 * 1024 + 1);
         for (std::size_t j = 0; j < size; ++j)
             buffer[j] = static_cast<char>(rng());
         const fs::path file = dir / ("file-" + std::to_string(i) + ".bin");
-        std::ofstream(file, std::ios::binary).write(buffer.data(), static_cast<std::streamsize>(size));
+        std::ofstream(file, std::ios::binary)
+            .write(buffer.data(), static_cast<std::streamsize>(size));
         f.files.push_back(file);
         f.bytes += static_cast<std::int64_t>(size);
     }
@@ -157,8 +156,9 @@ std::string flatName(std::size_t i) {
 }
 
 double curlConfigRun(const fs::path& config, int concurrency) {
-    return bench::timeCommand("curl -sS --no-progress-meter --fail --noproxy '*' --parallel --parallel-max " +
-                              std::to_string(concurrency) + " -K " + shellQuote(config.string()));
+    return bench::timeCommand(
+        "curl -sS --no-progress-meter --fail --noproxy '*' --parallel --parallel-max " +
+        std::to_string(concurrency) + " -K " + shellQuote(config.string()));
 }
 
 // curl -T of every file into one folder, one curl process, 4 at a time.
@@ -170,9 +170,11 @@ double webdavBaseline(const Fixture& f, const fs::path& scratch, const std::stri
         for (std::size_t i = 0; i < f.files.size(); ++i) {
             if (i > 0)
                 cfg << "next\n";
-            cfg << "user = " << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
+            cfg << "user = "
+                << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
                 << "\n";
-            cfg << "url = " << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/" + flatName(i))
+            cfg << "url = "
+                << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/" + flatName(i))
                 << "\n";
             cfg << "upload-file = " << cfgQuoted(f.files[i].string()) << "\n";
             cfg << "output = \"/dev/null\"\n";
@@ -221,12 +223,14 @@ double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string
         " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
         " -o UserKnownHostsFile=" + shellQuote((scratch / "sftp_known_hosts").string()) +
         " -o Compression=no -o LogLevel=ERROR -P " + env("WENDLEMARK_SFTP_PORT");
-    const std::string destination = " " + env("WENDLEMARK_SFTP_USER") + "@" + env("WENDLEMARK_SFTP_HOST");
+    const std::string destination =
+        " " + env("WENDLEMARK_SFTP_USER") + "@" + env("WENDLEMARK_SFTP_HOST");
     {
         // Not timed: the folder the clients share (its parent exists: the push made it).
         const fs::path batch = scratch / "batch-mkdir";
         std::ofstream(batch) << "-mkdir \"" << base << "/" << folder << "\"\n";
-        bench::timeCommand(client + " -b " + shellQuote(batch.string()) + destination + " >/dev/null 2>&1");
+        bench::timeCommand(client + " -b " + shellQuote(batch.string()) + destination +
+                           " >/dev/null 2>&1");
     }
     constexpr int kClients = 4;
     std::string command;
@@ -234,7 +238,8 @@ double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string
         const fs::path batch = scratch / ("batch-" + std::to_string(c));
         std::ofstream out(batch);
         for (std::size_t i = static_cast<std::size_t>(c); i < f.files.size(); i += kClients)
-            out << "put \"" << f.files[i].string() << "\" \"" << base << "/" << folder << "/" << flatName(i) << "\"\n";
+            out << "put \"" << f.files[i].string() << "\" \"" << base << "/" << folder << "/"
+                << flatName(i) << "\"\n";
         out.close();
         command += client + " -b " + shellQuote(batch.string()) + destination + " >/dev/null & p" +
                    std::to_string(c) + "=$!; ";
@@ -244,7 +249,8 @@ double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string
     return bench::timeCommand("sh -c " + shellQuote(command));
 }
 
-void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f, const fs::path& scratch) {
+void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
+               const fs::path& scratch) {
     const std::string name(toName(kind));
     const std::string base = "e2e-bench-" + std::to_string(::getpid());
     const std::string ours = base + "/ours";
@@ -259,9 +265,9 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f, 
     const fs::path index = scratch / (name + ".index.db");
     const std::string run = shellQuote(syncRun) + " " + shellQuote(f.root.string()) + " " +
                             shellQuote(specFile.string()) + " " + shellQuote(index.string()) +
-                            " push 4 --known-hosts " + shellQuote((scratch / "known_hosts").string()) +
-                            " >/dev/null 2>" + shellQuote((scratch / (name + ".stderr")).string());
-
+                            " push 4 --known-hosts " +
+                            shellQuote((scratch / "known_hosts").string()) + " >/dev/null 2>" +
+                            shellQuote((scratch / (name + ".stderr")).string());
 
     // The run's own wall time as sync_run reports it: from building the
     // provider to disposing of it, without the process's start-up.
@@ -289,7 +295,8 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f, 
         ProviderFactory::disposeProvider(std::move(provider));
     }
     if (listed != f.files.size())
-        throw std::runtime_error(name + ": " + std::to_string(listed) + " files listed after the push");
+        throw std::runtime_error(name + ": " + std::to_string(listed) +
+                                 " files listed after the push");
     const FilterEvaluator evaluator;
     const double scan = bench::timeIt([&] { scanLocalFiltered(f.root.string(), evaluator); });
 
@@ -302,10 +309,11 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f, 
         baseline = sftpBaseline(f, scratch, base + "/sftp");
 
     const std::string n = std::to_string(f.files.size());
-    std::printf("%s: first push %.3f s (%s %.3f s for the same %.1f MiB), no-op run %.3f s "
-                "(listing %.3f s + local scan %.3f s)\n",
-                name.c_str(), push, kind == ProviderKind::sftp ? "sftp" : "curl", baseline,
-                static_cast<double>(f.bytes) / (1024 * 1024), noop, list, scan);
+    std::printf(
+        "%s: first push %.3f s (%s %.3f s for the same %.1f MiB), no-op run %.3f s "
+        "(listing %.3f s + local scan %.3f s)\n",
+        name.c_str(), push, kind == ProviderKind::sftp ? "sftp" : "curl", baseline,
+        static_cast<double>(f.bytes) / (1024 * 1024), noop, list, scan);
     bench::report("e2e_" + name + "_first_push_" + n + "files_c4", push, baseline, 2.0);
     bench::report("e2e_" + name + "_noop_run_" + n + "files_c4", noop, list + scan, 1.5);
 }
@@ -320,7 +328,8 @@ int main(int argc, char** argv) {
     try {
         const char* count = std::getenv("WENDLEMARK_BENCH_E2E_FILES");
         const int files = count != nullptr && *count != '\0' ? std::atoi(count) : 2000;
-        const fs::path scratch = fs::path(bench::scratchDir()) / ("e2e-" + std::to_string(::getpid()));
+        const fs::path scratch =
+            fs::path(bench::scratchDir()) / ("e2e-" + std::to_string(::getpid()));
         fs::create_directories(scratch);
         const Fixture fixture = makeFixture(scratch / "tree", files);
         for (int i = 2; i < argc; ++i) {

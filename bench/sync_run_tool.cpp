@@ -9,7 +9,8 @@
 //   {"kind": "webdav", "settings": {...}, "secrets": {...}, "remotePrefix": "..."}
 // RULES.json, when given, is an array of filter rules:
 //   [{"action": "exclude", "pattern": "*.tmp", "target": "files", "enabled": true,
-//     "minSizeBytes": null, "maxSizeBytes": null, "modifiedAfterMs": null, "modifiedBeforeMs": null}]
+//     "minSizeBytes": null, "maxSizeBytes": null, "modifiedAfterMs": null, "modifiedBeforeMs":
+//     null}]
 // DIRECTION is push, pull or twoWay; CONCURRENCY 1 to 8.
 //
 // Standard output: the run's report as JSON. A preview reports its plan as
@@ -26,14 +27,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine.h"
 #include "index/sqlite_index_store.h"
@@ -196,7 +196,8 @@ std::vector<FilterRule> readRules(const std::string& path) {
         options.maxSizeBytes = optionalInteger(r, "maxSizeBytes");
         options.modifiedAfterMs = optionalInteger(r, "modifiedAfterMs");
         options.modifiedBeforeMs = optionalInteger(r, "modifiedBeforeMs");
-        rules.emplace_back(*action, r.value("pattern", ""), *target, options);  // throw ArgumentError
+        rules.emplace_back(*action, r.value("pattern", ""), *target,
+                           options);  // throw ArgumentError
     }
     return rules;
 }
@@ -220,14 +221,14 @@ std::vector<std::string> planNotes(const SyncPlan& plan) {
 
 int exitCodeOf(SyncStatus status) {
     switch (status) {
-    case SyncStatus::ok:
-        return 0;
-    case SyncStatus::attention:
-        return 3;
-    case SyncStatus::partial:
-        return 4;
-    case SyncStatus::failed:
-        return 1;
+        case SyncStatus::ok:
+            return 0;
+        case SyncStatus::attention:
+            return 3;
+        case SyncStatus::partial:
+            return 4;
+        case SyncStatus::failed:
+            return 1;
     }
     return 1;
 }
@@ -252,8 +253,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const std::string knownHosts =
-        args.knownHosts.value_or((fs::absolute(args.indexDb).parent_path() / "known_hosts").string());
+    const std::string knownHosts = args.knownHosts.value_or(
+        (fs::absolute(args.indexDb).parent_path() / "known_hosts").string());
     const ProviderFactory factory(ProviderFactorySettings{knownHosts});
 
     std::signal(SIGINT, onSignal);
@@ -288,7 +289,8 @@ int main(int argc, char** argv) {
         options.approvedDeleteCount = args.approve;
         engine.run(
             args.concurrency,
-            PairingConfig{args.pairingId, args.local, args.direction, rules, args.device}, *provider,
+            PairingConfig{args.pairingId, args.local, args.direction, rules, args.device},
+            *provider,
             [&](const SyncEvent& event) {
                 ++counts[kindOf(event)];
                 if (const auto* ready = std::get_if<PlanReady>(&event))

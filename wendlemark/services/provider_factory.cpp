@@ -152,14 +152,14 @@ std::unique_ptr<RemoteProvider> buildSftp(const ProviderSpec& spec,
 
 std::unique_ptr<RemoteProvider> ProviderFactory::buildProvider(const ProviderSpec& spec) const {
     switch (spec.kind) {
-    case ProviderKind::github:
-        throw UnsupportedError(std::string(error_markers::kGitHubProviderUnavailableText));
-    case ProviderKind::s3:
-        return buildS3(spec);
-    case ProviderKind::webdav:
-        return buildWebDav(spec);
-    case ProviderKind::sftp:
-        return buildSftp(spec, settings_);
+        case ProviderKind::github:
+            throw UnsupportedError(std::string(error_markers::kGitHubProviderUnavailableText));
+        case ProviderKind::s3:
+            return buildS3(spec);
+        case ProviderKind::webdav:
+            return buildWebDav(spec);
+        case ProviderKind::sftp:
+            return buildSftp(spec, settings_);
     }
     throw UnsupportedError("Unknown provider kind");
 }
@@ -179,8 +179,7 @@ void ProviderFactory::disposeProvider(std::unique_ptr<RemoteProvider> provider) 
     provider.reset();
 }
 
-void ProviderFactory::testProviderConnection(const ProviderSpec& spec,
-                                             std::stop_token stop) const {
+void ProviderFactory::testProviderConnection(const ProviderSpec& spec, std::stop_token stop) const {
     std::unique_ptr<RemoteProvider> provider = buildProvider(spec);  // throw
     try {
         if (auto* webdav = dynamic_cast<WebDavProvider*>(provider.get()))

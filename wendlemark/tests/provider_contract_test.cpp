@@ -146,8 +146,9 @@ TEST_P(ProviderContractIntegrationTest, DeletesFilesAndAMissingFileIsNoError) {
 }
 
 TEST_P(ProviderContractIntegrationTest, ListsNestedFoldersAtAnyDepth) {
-    const std::vector<std::string> paths = {"top.txt",     "a/one.txt",         "a/b/two.txt",
-                                            "a/b/c/d/e/f/three.txt", "z/y/x.txt", "a/b/c/four.txt"};
+    const std::vector<std::string> paths = {"top.txt",     "a/one.txt",
+                                            "a/b/two.txt", "a/b/c/d/e/f/three.txt",
+                                            "z/y/x.txt",   "a/b/c/four.txt"};
     for (const std::string& p : paths)
         upload(p, "content of " + p);
     const auto listed = listing(provider());
@@ -173,14 +174,26 @@ TEST_P(ProviderContractIntegrationTest, KeepsTheNfcAndNfdFormsOfANameApart) {
     const std::string nfd = "cafe\xCC\x81.txt";  // e and a combining acute accent
     upload(nfc, "composed");
     upload(nfd, "decomposed");
-    upload("\xC3\x9C" "ber/in.txt", "folder composed");
-    upload("U\xCC\x88" "ber/in.txt", "folder decomposed");
+    upload(
+        "\xC3\x9C"
+        "ber/in.txt",
+        "folder composed");
+    upload(
+        "U\xCC\x88"
+        "ber/in.txt",
+        "folder decomposed");
     const auto listed = listing(provider());
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(downloadBytes(provider(), nfc), "composed");
     EXPECT_EQ(downloadBytes(provider(), nfd), "decomposed");
-    EXPECT_EQ(downloadBytes(provider(), "\xC3\x9C" "ber/in.txt"), "folder composed");
-    EXPECT_EQ(downloadBytes(provider(), "U\xCC\x88" "ber/in.txt"), "folder decomposed");
+    EXPECT_EQ(downloadBytes(provider(),
+                            "\xC3\x9C"
+                            "ber/in.txt"),
+              "folder composed");
+    EXPECT_EQ(downloadBytes(provider(),
+                            "U\xCC\x88"
+                            "ber/in.txt"),
+              "folder decomposed");
     provider().deleteFile(nfd, {});
     const auto after = listing(provider());
     EXPECT_EQ(after.count(nfc), 1u);
@@ -262,9 +275,13 @@ std::vector<AwkwardName> awkwardNames() {
         {"Hash", "#hash #1.txt"},
         {"QuestionMarkAndAmpersand", "what? this&that.txt"},
         {"Emoji", "emoji \xF0\x9F\x8E\x89\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD.txt"},
-        {"NonLatin", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xD0\xBA\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A"},
+        {"NonLatin",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+         "\xD0\xBA\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 "
+         "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A"},
         {"Bytes255", std::string(251, 'n') + ".txt"},
-        {"Bytes255Multibyte", [] {
+        {"Bytes255Multibyte",
+         [] {
              std::string s;
              for (int i = 0; i < 80; ++i)
                  s += "\xE2\x82\xAC";  // €, three bytes
@@ -307,7 +324,8 @@ TEST_P(AwkwardNameIntegrationTest, RoundTripsUnchanged) {
     // The name as a file's and as a folder's.
     const std::string atRoot = "in/" + row.name;
     const std::string inFolder = row.name + "/in.txt";
-    const RemoteEntry up1 = testkit::uploadBytes(*provider, scratch().path(), atRoot, "root " + row.label);
+    const RemoteEntry up1 =
+        testkit::uploadBytes(*provider, scratch().path(), atRoot, "root " + row.label);
     const RemoteEntry up2 =
         testkit::uploadBytes(*provider, scratch().path(), inFolder, "folder " + row.label);
     EXPECT_EQ(up1.relPath, atRoot);

@@ -43,7 +43,8 @@ ProviderSpec s3Spec(FieldValues extra = {}) {
 }
 
 ProviderSpec sftpSpec(FieldValues settings, FieldValues secrets = {{"password", "pw"}}) {
-    ProviderSpec spec{ProviderKind::sftp, {{"host", "127.0.0.1"}, {"username", "me"}}, std::move(secrets), ""};
+    ProviderSpec spec{
+        ProviderKind::sftp, {{"host", "127.0.0.1"}, {"username", "me"}}, std::move(secrets), ""};
     for (const auto& [id, value] : settings)
         spec.settings.set(id, value);
     return spec;
@@ -147,8 +148,8 @@ TEST(ProviderFactoryTest, BuildsS3FromTheSpecificationTable) {
         {{}, "//", std::nullopt, true, "us-east-1", ""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << "prefix '" << row.prefix << "', " << row.settings.size()
-                                          << " settings");
+        SCOPED_TRACE(::testing::Message()
+                     << "prefix '" << row.prefix << "', " << row.settings.size() << " settings");
         ProviderSpec spec = s3Spec(row.settings);
         spec.remotePrefix = row.prefix;
         auto provider = factory.buildProvider(spec);
@@ -184,12 +185,31 @@ TEST(ProviderFactoryTest, BuildsSftpFromTheSpecificationTable) {
         {{{"port", "ssh"}}, {{"password", "pw"}}, "", 22, "/", "pw", std::nullopt, "/"},
         {{{"port", " 2222"}}, {{"password", "pw"}}, "", 2222, "/", "pw", std::nullopt, "/"},
         {{{"basePath", ""}}, {{"password", "pw"}}, "", 22, "/", "pw", std::nullopt, "/"},
-        {{{"basePath", "home/you/"}}, {{"password", "pw"}}, " /photos//2024/ ", 22, "/home/you", "pw",
-         std::nullopt, "/home/you/photos/2024"},
+        {{{"basePath", "home/you/"}},
+         {{"password", "pw"}},
+         " /photos//2024/ ",
+         22,
+         "/home/you",
+         "pw",
+         std::nullopt,
+         "/home/you/photos/2024"},
         // A settings password wins over the keychain's.
-        {{{"password", "typed"}}, {{"password", "stored"}}, "", 22, "/", "typed", std::nullopt, "/"},
-        {{}, {{"privateKey", "-----BEGIN OPENSSH PRIVATE KEY-----"}, {"password", ""}}, "", 22, "/",
-         std::nullopt, "-----BEGIN OPENSSH PRIVATE KEY-----", "/"},
+        {{{"password", "typed"}},
+         {{"password", "stored"}},
+         "",
+         22,
+         "/",
+         "typed",
+         std::nullopt,
+         "/"},
+        {{},
+         {{"privateKey", "-----BEGIN OPENSSH PRIVATE KEY-----"}, {"password", ""}},
+         "",
+         22,
+         "/",
+         std::nullopt,
+         "-----BEGIN OPENSSH PRIVATE KEY-----",
+         "/"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << "prefix '" << row.prefix << "' port " << row.port);
@@ -211,10 +231,11 @@ TEST(ProviderFactoryTest, BuildsSftpFromTheSpecificationTable) {
 TEST(ProviderFactoryTest, BuildsWebDavAndPassesTheUrlsFormatError) {
     testkit::TempDir dir;
     const ProviderFactory factory = factoryIn(dir);
-    ProviderSpec spec{ProviderKind::webdav,
-                      {{"baseUrl", "https://dav.example.test/remote.php/dav/files/me/"}, {"username", "me"}},
-                      {{"password", "pw"}},
-                      " /photos//2024/ "};
+    ProviderSpec spec{
+        ProviderKind::webdav,
+        {{"baseUrl", "https://dav.example.test/remote.php/dav/files/me/"}, {"username", "me"}},
+        {{"password", "pw"}},
+        " /photos//2024/ "};
     auto provider = factory.buildProvider(spec);
     EXPECT_EQ(as<WebDavProvider>(provider).paths().urlFor("a.txt"),
               "https://dav.example.test/remote.php/dav/files/me/photos/2024/a.txt");
@@ -237,7 +258,10 @@ TEST(ProviderFactoryTest, RefusesWhatCannotBeBuilt) {
     const std::vector<Row> rows = {
         {"github, every field filled",
          {ProviderKind::github,
-          {{"owner", "me"}, {"repo", "notes"}, {"branch", "main"}, {"apiBaseUrl", "https://api.github.com"}},
+          {{"owner", "me"},
+           {"repo", "notes"},
+           {"branch", "main"},
+           {"apiBaseUrl", "https://api.github.com"}},
           {{"token", "ghp_x"}},
           "notes"},
          "Unsupported operation: The GitHub provider is not connected yet"},
@@ -324,7 +348,8 @@ int openConnectionsTo(int port) {
     while (std::getline(tcp, line)) {
         std::istringstream in(line);
         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        in >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+        in >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode;
         const int remotePort = std::stoi(remote.substr(remote.find(':') + 1), nullptr, 16);
         if (remotePort == port && inodes.count(inode) != 0)
             ++count;
@@ -334,17 +359,17 @@ int openConnectionsTo(int port) {
 
 int serverPort(ProviderKind kind) {
     switch (kind) {
-    case ProviderKind::webdav: {
-        const std::string url = testkit::env("WENDLEMARK_WEBDAV_URL");
-        const std::size_t colon = url.find(':', url.find("//"));
-        return std::stoi(url.substr(colon + 1));
-    }
-    case ProviderKind::sftp:
-        return std::stoi(testkit::env("WENDLEMARK_SFTP_PORT"));
-    case ProviderKind::s3:
-        return std::stoi(testkit::env("WENDLEMARK_S3_PORT"));
-    case ProviderKind::github:
-        break;
+        case ProviderKind::webdav: {
+            const std::string url = testkit::env("WENDLEMARK_WEBDAV_URL");
+            const std::size_t colon = url.find(':', url.find("//"));
+            return std::stoi(url.substr(colon + 1));
+        }
+        case ProviderKind::sftp:
+            return std::stoi(testkit::env("WENDLEMARK_SFTP_PORT"));
+        case ProviderKind::s3:
+            return std::stoi(testkit::env("WENDLEMARK_S3_PORT"));
+        case ProviderKind::github:
+            break;
     }
     return 0;
 }

@@ -58,29 +58,29 @@ ProviderSpec RemoteTarget::spec(const std::string& remotePrefix) const {
     spec.kind = kind_;
     spec.remotePrefix = remotePrefix;
     switch (kind_) {
-    case ProviderKind::webdav:
-        spec.settings = {{"baseUrl", env_.at("WENDLEMARK_WEBDAV_URL")},
-                         {"username", env_.at("WENDLEMARK_WEBDAV_USER")}};
-        spec.secrets = {{"password", env_.at("WENDLEMARK_WEBDAV_PASS")}};
-        break;
-    case ProviderKind::sftp:
-        spec.settings = {{"host", env_.at("WENDLEMARK_SFTP_HOST")},
-                         {"port", env_.at("WENDLEMARK_SFTP_PORT")},
-                         {"username", env_.at("WENDLEMARK_SFTP_USER")},
-                         {"basePath", env_.at("WENDLEMARK_SFTP_BASE_PATH")}};
-        spec.secrets = {{"password", env_.at("WENDLEMARK_SFTP_PASSWORD")}};
-        break;
-    case ProviderKind::s3:
-        spec.settings = {{"endpoint", env_.at("WENDLEMARK_S3_ENDPOINT")},
-                         {"port", env_.at("WENDLEMARK_S3_PORT")},
-                         {"useSsl", "false"},
-                         {"region", env_.at("WENDLEMARK_S3_REGION")},
-                         {"bucket", env_.at("WENDLEMARK_S3_BUCKET")}};
-        spec.secrets = {{"accessKey", env_.at("WENDLEMARK_S3_ACCESS_KEY")},
-                        {"secretKey", env_.at("WENDLEMARK_S3_SECRET_KEY")}};
-        break;
-    case ProviderKind::github:
-        break;
+        case ProviderKind::webdav:
+            spec.settings = {{"baseUrl", env_.at("WENDLEMARK_WEBDAV_URL")},
+                             {"username", env_.at("WENDLEMARK_WEBDAV_USER")}};
+            spec.secrets = {{"password", env_.at("WENDLEMARK_WEBDAV_PASS")}};
+            break;
+        case ProviderKind::sftp:
+            spec.settings = {{"host", env_.at("WENDLEMARK_SFTP_HOST")},
+                             {"port", env_.at("WENDLEMARK_SFTP_PORT")},
+                             {"username", env_.at("WENDLEMARK_SFTP_USER")},
+                             {"basePath", env_.at("WENDLEMARK_SFTP_BASE_PATH")}};
+            spec.secrets = {{"password", env_.at("WENDLEMARK_SFTP_PASSWORD")}};
+            break;
+        case ProviderKind::s3:
+            spec.settings = {{"endpoint", env_.at("WENDLEMARK_S3_ENDPOINT")},
+                             {"port", env_.at("WENDLEMARK_S3_PORT")},
+                             {"useSsl", "false"},
+                             {"region", env_.at("WENDLEMARK_S3_REGION")},
+                             {"bucket", env_.at("WENDLEMARK_S3_BUCKET")}};
+            spec.secrets = {{"accessKey", env_.at("WENDLEMARK_S3_ACCESS_KEY")},
+                            {"secretKey", env_.at("WENDLEMARK_S3_SECRET_KEY")}};
+            break;
+        case ProviderKind::github:
+            break;
     }
     return spec;
 }
@@ -113,45 +113,46 @@ void RemoteTarget::removeAll(const std::string& remotePrefix) const {
     if (remotePrefix.empty())
         return;
     switch (kind_) {
-    case ProviderKind::webdav: {
-        webdavRequest(env_, "DELETE", remotePrefix);
-        break;
-    }
-    case ProviderKind::sftp: {
-        std::error_code ec;
-        fs::remove_all(fs::path(env_.at("WENDLEMARK_SFTP_BASE_PATH")) / remotePrefix, ec);
-        break;
-    }
-    case ProviderKind::s3: {
-        S3Config config;
-        config.endpoint = env_.at("WENDLEMARK_S3_ENDPOINT");
-        config.port = std::stoi(env_.at("WENDLEMARK_S3_PORT"));
-        config.useSsl = false;
-        config.region = env_.at("WENDLEMARK_S3_REGION");
-        config.accessKey = env_.at("WENDLEMARK_S3_ACCESS_KEY");
-        config.secretKey = env_.at("WENDLEMARK_S3_SECRET_KEY");
-        config.bucket = env_.at("WENDLEMARK_S3_BUCKET");
-        S3Client client(config);
-        const std::string keyPrefix = remotePrefix + "/";
-        // Deleting while paging would move the marker; collect first.
-        std::vector<std::string> keys;
-        std::optional<std::string> marker;
-        for (;;) {
-            const ListBucketResult page = client.listObjects(config.bucket, keyPrefix, marker, 1000, {});
-            for (const ListedObject& o : page.contents) {
-                if (o.key)
-                    keys.push_back(*o.key);
-            }
-            marker = page.markerOfNextPage();
-            if (!marker)
-                break;
+        case ProviderKind::webdav: {
+            webdavRequest(env_, "DELETE", remotePrefix);
+            break;
         }
-        for (const std::string& key : keys)
-            client.deleteObject(config.bucket, key, {});
-        break;
-    }
-    case ProviderKind::github:
-        break;
+        case ProviderKind::sftp: {
+            std::error_code ec;
+            fs::remove_all(fs::path(env_.at("WENDLEMARK_SFTP_BASE_PATH")) / remotePrefix, ec);
+            break;
+        }
+        case ProviderKind::s3: {
+            S3Config config;
+            config.endpoint = env_.at("WENDLEMARK_S3_ENDPOINT");
+            config.port = std::stoi(env_.at("WENDLEMARK_S3_PORT"));
+            config.useSsl = false;
+            config.region = env_.at("WENDLEMARK_S3_REGION");
+            config.accessKey = env_.at("WENDLEMARK_S3_ACCESS_KEY");
+            config.secretKey = env_.at("WENDLEMARK_S3_SECRET_KEY");
+            config.bucket = env_.at("WENDLEMARK_S3_BUCKET");
+            S3Client client(config);
+            const std::string keyPrefix = remotePrefix + "/";
+            // Deleting while paging would move the marker; collect first.
+            std::vector<std::string> keys;
+            std::optional<std::string> marker;
+            for (;;) {
+                const ListBucketResult page =
+                    client.listObjects(config.bucket, keyPrefix, marker, 1000, {});
+                for (const ListedObject& o : page.contents) {
+                    if (o.key)
+                        keys.push_back(*o.key);
+                }
+                marker = page.markerOfNextPage();
+                if (!marker)
+                    break;
+            }
+            for (const std::string& key : keys)
+                client.deleteObject(config.bucket, key, {});
+            break;
+        }
+        case ProviderKind::github:
+            break;
     }
 }
 
@@ -169,7 +170,8 @@ void RemoteTargetFixture::open(ProviderKind kind) {
     if (!target_) {
         if (env("WENDLEMARK_REQUIRE_SERVERS") == "1")
             FAIL() << "the " << toName(kind) << " test server's variables are not set";
-        GTEST_SKIP() << "no " << toName(kind) << " test server (start it with scripts/test-servers/start)";
+        GTEST_SKIP() << "no " << toName(kind)
+                     << " test server (start it with scripts/test-servers/start)";
     }
     static std::atomic<int> counter{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

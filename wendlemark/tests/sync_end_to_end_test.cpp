@@ -29,17 +29,24 @@ Files generatedTree(int count, unsigned seed) {
         "",
         "docs/",
         "docs/2024/Q1/",
-        "photos/\xC3\x9C" "bersicht/",                                  // Übersicht
+        "photos/\xC3\x9C"
+        "bersicht/",                                                       // Übersicht
         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E/\xE3\x83\xA1\xE3\x83\xA2/",  // 日本語/メモ
-        "music/Beyonc\xC3\xA9 \xE2\x80\x93 Live/",                      // Beyoncé – Live
+        "music/Beyonc\xC3\xA9 \xE2\x80\x93 Live/",                         // Beyoncé – Live
         "a/b/c/d/e/",
-        "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82\xD1\x8B/",    // проекты
+        "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82\xD1\x8B/",  // проекты
         "with space/and.dots/",
-        "emoji \xF0\x9F\x8E\x89/",                                      // 🎉
+        "emoji \xF0\x9F\x8E\x89/",  // 🎉
     };
     static const std::vector<std::string> stems = {
-        "notes", "na\xC3\xAFve caf\xC3\xA9", "Z\xC3\xBCrich", "\xCE\xB1\xCE\xB2\xCE\xB3",
-        "report final", "\xE4\xBD\xA0\xE5\xA5\xBD", "x", "data-set_v2",
+        "notes",
+        "na\xC3\xAFve caf\xC3\xA9",
+        "Z\xC3\xBCrich",
+        "\xCE\xB1\xCE\xB2\xCE\xB3",
+        "report final",
+        "\xE4\xBD\xA0\xE5\xA5\xBD",
+        "x",
+        "data-set_v2",
     };
     static const std::vector<std::string> extensions = {".txt", ".md", ".bin", "", ".tar.gz"};
     std::mt19937 rng(seed);
@@ -174,7 +181,8 @@ TEST_P(SyncEndToEndIntegrationTest, PushPullAndTwoWayOverAGeneratedTree) {
     const fs::path both = folder("both");
     Files own;
     for (int i = 0; i < 20; ++i)
-        own["own/\xC3\xA9l\xC3\xA9ment " + std::to_string(i) + ".txt"] = "local only " + std::to_string(i);
+        own["own/\xC3\xA9l\xC3\xA9ment " + std::to_string(i) + ".txt"] =
+            "local only " + std::to_string(i);
     writeTree(both, own);
     const EventLog twoWay = run(both, SyncDirection::twoWay, "two-way");
     EXPECT_EQ(twoWay.report().status, SyncStatus::ok) << twoWay.report().toJsonText();
@@ -259,11 +267,13 @@ TEST_P(SyncEndToEndIntegrationTest, APreviewChangesNothingOnEitherSide) {
     uploadRemote("remote only.txt", "from the server");
     uploadRemote("shared/\xC3\xBC.txt", "server version");
     const fs::path local = folder("local");
-    writeTree(local, {{"local only.txt", "from this device"}, {"shared/\xC3\xBC.txt", "device version!"}});
+    writeTree(local,
+              {{"local only.txt", "from this device"}, {"shared/\xC3\xBC.txt", "device version!"}});
 
     const testkit::TreeState localBefore = testkit::treeState(local);
     const auto remoteBefore = remoteTokens();
-    for (const SyncDirection direction : {SyncDirection::twoWay, SyncDirection::push, SyncDirection::pull}) {
+    for (const SyncDirection direction :
+         {SyncDirection::twoWay, SyncDirection::push, SyncDirection::pull}) {
         SCOPED_TRACE(std::string(toName(direction)));
         SyncRunOptions preview = quick();
         preview.previewOnly = true;
