@@ -5,6 +5,12 @@
 // WENDLEMARK_S3RVER_SECRET_KEY (environment, so they never show in a process
 // list); the package's built-in key pair is revoked.
 'use strict';
+// s3rver escapes XML text with `he` and then hands it to fast-xml-parser's
+// builder, which escapes it again, so a key "a&b" would be listed as
+// "a&amp;amp;b" and a client reads back "a&amp;b". Real S3 escapes once: leave
+// the escaping to the builder alone. (Must run before s3rver is loaded.)
+const he = require('he');
+he.escape = (text) => text;
 const S3rver = require('@20minutes/s3rver');
 const AWSAccount = require('@20minutes/s3rver/lib/models/account');
 

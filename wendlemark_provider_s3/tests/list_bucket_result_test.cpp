@@ -145,16 +145,16 @@ TEST(ListBucketResultTest, MissingFieldsAndBadDocuments) {
 }
 
 TEST(ListBucketResultTest, Iso8601Times) {
-    EXPECT_EQ(parseS3TimestampMs("1970-01-01T00:00:00Z"), 0);
-    EXPECT_EQ(parseS3TimestampMs("2024-01-02T03:04:05.678Z"), 1704164645678);
-    EXPECT_EQ(parseS3TimestampMs("2024-01-02T03:04:05.6789123Z"), 1704164645678);
-    EXPECT_EQ(parseS3TimestampMs("2024-01-02T03:04:05.6Z"), 1704164645600);
-    EXPECT_EQ(parseS3TimestampMs("2024-01-02T05:04:05+02:00"), 1704164645000);
-    EXPECT_EQ(parseS3TimestampMs("2024-01-02T03:04:05"), 1704164645000);
-    EXPECT_EQ(parseS3TimestampMs(""), std::nullopt);
-    EXPECT_EQ(parseS3TimestampMs("Tue, 02 Jan 2024 03:04:05 GMT"), std::nullopt);
-    EXPECT_EQ(parseS3TimestampMs("2024-13-02T03:04:05Z"), std::nullopt);
-    EXPECT_EQ(parseS3TimestampMs("2024-01-02T03:04:05Zjunk"), std::nullopt);
+    EXPECT_EQ(parseS3TimeMs("1970-01-01T00:00:00Z"), 0);
+    EXPECT_EQ(parseS3TimeMs("2024-01-02T03:04:05.678Z"), 1704164645678);
+    EXPECT_EQ(parseS3TimeMs("2024-01-02T03:04:05.6789123Z"), 1704164645678);
+    EXPECT_EQ(parseS3TimeMs("2024-01-02T03:04:05.6Z"), 1704164645600);
+    EXPECT_EQ(parseS3TimeMs("2024-01-02T05:04:05+02:00"), 1704164645000);
+    EXPECT_EQ(parseS3TimeMs("2024-01-02T03:04:05"), 1704164645000);
+    EXPECT_EQ(parseS3TimeMs(""), std::nullopt);
+    EXPECT_EQ(parseS3TimeMs("Tue, 02 Jan 2024 03:04:05 GMT"), std::nullopt);
+    EXPECT_EQ(parseS3TimeMs("2024-13-02T03:04:05Z"), std::nullopt);
+    EXPECT_EQ(parseS3TimeMs("2024-01-02T03:04:05Zjunk"), std::nullopt);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ ListBucketResult ListBucketResult::parse(std::string_view xml, std::string_view 
             object.size = value;
         }
         if (const auto modified = childText(contents, "LastModified")) {
-            object.lastModifiedMs = parseS3TimestampMs(trimmed(*modified));
+            object.lastModifiedMs = parseS3TimeMs(trimmed(*modified));
         }
         if (const auto etag = childText(contents, "ETag")) {
             object.etag = std::string(trimmed(*etag));
@@ -106,7 +106,7 @@ std::optional<std::string> ListBucketResult::markerOfNextPage() const {
     throw FormatError("The S3 listing is truncated but names no marker for the next page");
 }
 
-std::optional<std::int64_t> parseS3TimestampMs(std::string_view s) {
+std::optional<std::int64_t> parseS3TimeMs(std::string_view s) {
     // YYYY-MM-DDTHH:MM:SS[.fff...][Z|+HH:MM|-HH:MM]
     int year, month, day, hour, minute, second;
     if (!readDigits(s, 0, 4, year) || s.size() < 19 || s[4] != '-' || !readDigits(s, 5, 2, month) ||

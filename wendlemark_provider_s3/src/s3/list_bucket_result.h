@@ -34,11 +34,9 @@ struct ListBucketResult {
     std::optional<std::string> markerOfNextPage() const;
 };
 
-// Milliseconds since the epoch of an S3 timestamp, the ISO-8601 form
+// Milliseconds since the epoch of an ISO-8601 time such as
 // 2009-10-12T17:50:30.000Z (fractions beyond milliseconds dropped, a zone
-// offset applied, none meaning UTC, as S3 times always are); absent when the
-// text is not one. Unlike the HTTP layer's parseIso8601Ms, a time without a
-// zone is never read as local time.
-std::optional<std::int64_t> parseS3TimestampMs(std::string_view text);
+// offset applied, none meaning UTC); absent when the text is not one.
+std::optional<std::int64_t> parseS3TimeMs(std::string_view text);
 
 }  // namespace wendlemark

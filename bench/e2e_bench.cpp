@@ -1,0 +1,347 @@
+// Whole sync runs through the sync_run tool against each real test server:
+// - a first push of N files of 1-64 KiB in nested folders (default 2000) at
+//   concurrency 4, beside the plain client of that protocol moving the same
+//   bytes at the same concurrency (curl -T for WebDAV, curl with our signed
+//   headers for S3, four `sftp -b` clients for SFTP), like the provider
+//   benchmarks' baselines;
+// - the following no-op run, beside the provider's own listing of the same
+//   tree (a fresh provider, connecting included) plus the local scan,
+//   measured in the same run.
+// Our figures are the wall time that sync_run reports for the run itself
+// (building the provider to disposing of it), without the tool's start-up.
+// Usage: e2e_bench SYNC_RUN KIND... (the servers' variables in the
+// environment, as bench/run-e2e.sh sets them). WENDLEMARK_BENCH_E2E_FILES
+// shrinks N for a quick check.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "filter/filter_evaluator.h"
+#include "http/http_client.h"
+#include "http/http_request.h"
+#include "s3/s3_client.h"
+#include "s3/s3_provider.h"
+#include "scan/local_scan.h"
+#include "services/provider_factory.h"
+
+namespace fs = std::filesystem;
+using namespace wendlemark;
+
+namespace {
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v == nullptr ? std::string() : std::string(v);
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string cfgQuoted(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+struct Fixture {
+    fs::path root;
+    std::vector<fs::path> files;  // absolute
+    std::int64_t bytes = 0;
+};
+
+// N files of 1-64 KiB in 40 folders two and three levels deep.
+Fixture makeFixture(const fs::path& root, int count) {
+    Fixture f;
+    f.root = root;
+    std::mt19937_64 rng(42);
+    std::vector<char> buffer(64 * 1024);
+    for (int i = 0; i < count; ++i) {
+        const int folder = i % 40;
+        const fs::path dir = root / ("set-" + std::to_string(folder / 8)) /
+                             ("part " + std::to_string(folder)) / (folder % 2 == 0 ? "deeper" : "");
+        fs::create_directories(dir);
+        const std::size_t size = 1024 + rng() % (63 * 1024 + 1);
+        for (std::size_t j = 0; j < size; ++j)
+            buffer[j] = static_cast<char>(rng());
+        const fs::path file = dir / ("file-" + std::to_string(i) + ".bin");
+        std::ofstream(file, std::ios::binary)
+            .write(buffer.data(), static_cast<std::streamsize>(size));
+        f.files.push_back(file);
+        f.bytes += static_cast<std::int64_t>(size);
+    }
+    return f;
+}
+
+nlohmann::ordered_json specJson(const ProviderSpec& spec) {
+    nlohmann::ordered_json j;
+    j["kind"] = std::string(toName(spec.kind));
+    j["settings"] = nlohmann::ordered_json::object();
+    for (const auto& [id, value] : spec.settings)
+        j["settings"][id] = value;
+    j["secrets"] = nlohmann::ordered_json::object();
+    for (const auto& [id, value] : spec.secrets)
+        j["secrets"][id] = value;
+    j["remotePrefix"] = spec.remotePrefix;
+    return j;
+}
+
+ProviderSpec specFor(ProviderKind kind, const std::string& prefix) {
+    ProviderSpec spec;
+    spec.kind = kind;
+    spec.remotePrefix = prefix;
+    if (kind == ProviderKind::webdav) {
+        spec.settings = {{"baseUrl", env("WENDLEMARK_WEBDAV_URL")},
+                         {"username", env("WENDLEMARK_WEBDAV_USER")}};
+        spec.secrets = {{"password", env("WENDLEMARK_WEBDAV_PASS")}};
+    } else if (kind == ProviderKind::sftp) {
+        spec.settings = {{"host", env("WENDLEMARK_SFTP_HOST")},
+                         {"port", env("WENDLEMARK_SFTP_PORT")},
+                         {"username", env("WENDLEMARK_SFTP_USER")},
+                         {"basePath", env("WENDLEMARK_SFTP_BASE_PATH")}};
+        spec.secrets = {{"password", env("WENDLEMARK_SFTP_PASSWORD")}};
+    } else {
+        spec.settings = {{"endpoint", env("WENDLEMARK_S3_ENDPOINT")},
+                         {"port", env("WENDLEMARK_S3_PORT")},
+                         {"useSsl", "false"},
+                         {"region", env("WENDLEMARK_S3_REGION")},
+                         {"bucket", env("WENDLEMARK_S3_BUCKET")}};
+        spec.secrets = {{"accessKey", env("WENDLEMARK_S3_ACCESS_KEY")},
+                        {"secretKey", env("WENDLEMARK_S3_SECRET_KEY")}};
+    }
+    return spec;
+}
+
+std::string withSlash(std::string url) {
+    if (url.empty() || url.back() != '/')
+        url += '/';
+    return url;
+}
+
+// A WebDAV provider never creates its remote root: make it as a user would.
+void webdavMkcol(const std::string& path) {
+    HttpClient http;
+    HttpRequest r;
+    r.method = "MKCOL";
+    r.url = withSlash(env("WENDLEMARK_WEBDAV_URL")) + path + "/";
+    r.headers.push_back({"authorization", basicAuthorization(env("WENDLEMARK_WEBDAV_USER"),
+                                                             env("WENDLEMARK_WEBDAV_PASS"))});
+    const HttpResponse response = http.perform(r);
+    if (response.status != 201 && response.status != 405)
+        throw std::runtime_error("MKCOL " + path + " answered " + std::to_string(response.status));
+}
+
+std::string flatName(std::size_t i) {
+    return "file-" + std::to_string(i) + ".bin";
+}
+
+double curlConfigRun(const fs::path& config, int concurrency) {
+    return bench::timeCommand(
+        "curl -sS --no-progress-meter --fail --noproxy '*' --parallel --parallel-max " +
+        std::to_string(concurrency) + " -K " + shellQuote(config.string()));
+}
+
+// curl -T of every file into one folder, one curl process, 4 at a time.
+double webdavBaseline(const Fixture& f, const fs::path& scratch, const std::string& folder) {
+    webdavMkcol(folder);
+    const fs::path config = scratch / "webdav-curl.cfg";
+    {
+        std::ofstream cfg(config, std::ios::trunc);
+        for (std::size_t i = 0; i < f.files.size(); ++i) {
+            if (i > 0)
+                cfg << "next\n";
+            cfg << "user = "
+                << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
+                << "\n";
+            cfg << "url = "
+                << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/" + flatName(i))
+                << "\n";
+            cfg << "upload-file = " << cfgQuoted(f.files[i].string()) << "\n";
+            cfg << "output = \"/dev/null\"\n";
+        }
+    }
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+    return curlConfigRun(config, 4);
+}
+
+// curl PUT of every object with the headers our signer made for it.
+double s3Baseline(const Fixture& f, const fs::path& scratch, const ProviderFactory& factory,
+                  const std::string& prefix) {
+    auto provider = factory.buildProvider(specFor(ProviderKind::s3, prefix));
+    auto& s3 = dynamic_cast<S3Provider&>(*provider);
+    const fs::path config = scratch / "s3-curl.cfg";
+    {
+        std::ofstream cfg(config, std::ios::trunc);
+        const auto now = std::chrono::system_clock::now();
+        for (std::size_t i = 0; i < f.files.size(); ++i) {
+            S3Client::Call call;
+            call.method = "PUT";
+            call.bucket = s3.config().bucket;
+            call.key = s3.objectKey(flatName(i));
+            call.headers = {{"Content-Type", "application/octet-stream"}};
+            call.payloadHash = std::string(kUnsignedPayload);
+            const HttpRequest request = s3.client().signedRequest(call, now);
+            if (i > 0)
+                cfg << "next\n";
+            cfg << "url = " << cfgQuoted(request.url) << "\npath-as-is\n";
+            for (const auto& h : request.headers)
+                cfg << "header = " << cfgQuoted(h.name + ": " + h.value) << "\n";
+            cfg << "upload-file = " << cfgQuoted(f.files[i].string()) << "\n";
+            cfg << "output = \"/dev/null\"\n";
+        }
+    }
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+    ProviderFactory::disposeProvider(std::move(provider));
+    return curlConfigRun(config, 4);
+}
+
+// Four `sftp -b` clients, each putting a quarter of the files into one folder.
+double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string& folder) {
+    const std::string base = env("WENDLEMARK_SFTP_BASE_PATH");
+    const std::string client =
+        "sftp -q -i " + shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
+        " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
+        " -o UserKnownHostsFile=" + shellQuote((scratch / "sftp_known_hosts").string()) +
+        " -o Compression=no -o LogLevel=ERROR -P " + env("WENDLEMARK_SFTP_PORT");
+    const std::string destination =
+        " " + env("WENDLEMARK_SFTP_USER") + "@" + env("WENDLEMARK_SFTP_HOST");
+    {
+        // Not timed: the folder the clients share (its parent exists: the push made it).
+        const fs::path batch = scratch / "batch-mkdir";
+        std::ofstream(batch) << "-mkdir \"" << base << "/" << folder << "\"\n";
+        bench::timeCommand(client + " -b " + shellQuote(batch.string()) + destination +
+                           " >/dev/null 2>&1");
+    }
+    constexpr int kClients = 4;
+    std::string command;
+    for (int c = 0; c < kClients; ++c) {
+        const fs::path batch = scratch / ("batch-" + std::to_string(c));
+        std::ofstream out(batch);
+        for (std::size_t i = static_cast<std::size_t>(c); i < f.files.size(); i += kClients)
+            out << "put \"" << f.files[i].string() << "\" \"" << base << "/" << folder << "/"
+                << flatName(i) << "\"\n";
+        out.close();
+        command += client + " -b " + shellQuote(batch.string()) + destination + " >/dev/null & p" +
+                   std::to_string(c) + "=$!; ";
+    }
+    for (int c = 0; c < kClients; ++c)
+        command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
+    return bench::timeCommand("sh -c " + shellQuote(command));
+}
+
+void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
+               const fs::path& scratch) {
+    const std::string name(toName(kind));
+    const std::string base = "e2e-bench-" + std::to_string(::getpid());
+    const std::string ours = base + "/ours";
+    const ProviderFactory factory(ProviderFactorySettings{(scratch / "known_hosts").string()});
+    if (kind == ProviderKind::webdav) {
+        webdavMkcol(base);
+        webdavMkcol(ours);
+    }
+    const fs::path specFile = scratch / (name + ".spec.json");
+    std::ofstream(specFile) << specJson(specFor(kind, ours)).dump(2);
+    fs::permissions(specFile, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path index = scratch / (name + ".index.db");
+    const std::string run = shellQuote(syncRun) + " " + shellQuote(f.root.string()) + " " +
+                            shellQuote(specFile.string()) + " " + shellQuote(index.string()) +
+                            " push 4 --known-hosts " +
+                            shellQuote((scratch / "known_hosts").string()) + " >/dev/null 2>" +
+                            shellQuote((scratch / (name + ".stderr")).string());
+
+    // The run's own wall time as sync_run reports it: from building the
+    // provider to disposing of it, without the process's start-up.
+    const fs::path errFile = scratch / (name + ".stderr");
+    auto timedRun = [&] {
+        bench::timeCommand(run);
+        std::ifstream in(errFile);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("wall: ", 0) == 0)
+                return std::stod(line.substr(6));
+        }
+        throw std::runtime_error(name + ": sync_run printed no wall time");
+    };
+    const double push = timedRun();
+    const double noop = timedRun();
+
+    // The provider's listing of the same tree (connecting included, as in the
+    // run) and the local scan, measured now.
+    double list = 0;
+    std::size_t listed = 0;
+    {
+        auto provider = factory.buildProvider(specFor(kind, ours));
+        list = bench::timeIt([&] { listed = provider->list({}).size(); });
+        ProviderFactory::disposeProvider(std::move(provider));
+    }
+    if (listed != f.files.size())
+        throw std::runtime_error(name + ": " + std::to_string(listed) +
+                                 " files listed after the push");
+    const FilterEvaluator evaluator;
+    const double scan = bench::timeIt([&] { scanLocalFiltered(f.root.string(), evaluator); });
+
+    double baseline = 0;
+    if (kind == ProviderKind::webdav)
+        baseline = webdavBaseline(f, scratch, base + "/curl");
+    else if (kind == ProviderKind::s3)
+        baseline = s3Baseline(f, scratch, factory, base + "/curl");
+    else
+        baseline = sftpBaseline(f, scratch, base + "/sftp");
+
+    const std::string n = std::to_string(f.files.size());
+    std::printf(
+        "%s: first push %.3f s (%s %.3f s for the same %.1f MiB), no-op run %.3f s "
+        "(listing %.3f s + local scan %.3f s)\n",
+        name.c_str(), push, kind == ProviderKind::sftp ? "sftp" : "curl", baseline,
+        static_cast<double>(f.bytes) / (1024 * 1024), noop, list, scan);
+    bench::report("e2e_" + name + "_first_push_" + n + "files_c4", push, baseline, 2.0);
+    bench::report("e2e_" + name + "_noop_run_" + n + "files_c4", noop, list + scan, 1.5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: e2e_bench SYNC_RUN KIND...\n");
+        return 2;
+    }
+    try {
+        const char* count = std::getenv("WENDLEMARK_BENCH_E2E_FILES");
+        const int files = count != nullptr && *count != '\0' ? std::atoi(count) : 2000;
+        const fs::path scratch =
+            fs::path(bench::scratchDir()) / ("e2e-" + std::to_string(::getpid()));
+        fs::create_directories(scratch);
+        const Fixture fixture = makeFixture(scratch / "tree", files);
+        for (int i = 2; i < argc; ++i) {
+            const auto kind = providerKindFromName(argv[i]);
+            if (!kind || *kind == ProviderKind::github)
+                throw std::runtime_error(std::string("unknown kind ") + argv[i]);
+            benchKind(*kind, argv[1], fixture, scratch);
+        }
+        fs::remove_all(scratch);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "e2e bench failed: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

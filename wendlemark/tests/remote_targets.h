@@ -1,0 +1,91 @@
+// The three real test servers that scripts/test starts (WebDAV, SFTP, S3), as
+// provider specifications the factory can build, for tests that must pass the
+// same way on every kind. Each test works below a remote folder of its own,
+// so test processes may run in parallel against one server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/provider_kinds.h"
+#include "services/provider_factory.h"
+#include "testkit/testkit.h"
+
+namespace wendlemark::testkit {
+
+// One server, read from the variables its start script exported.
+class RemoteTarget {
+public:
+    // None when the server's variables are missing.
+    static std::optional<RemoteTarget> fromEnvironment(ProviderKind kind);
+
+    ProviderKind kind() const noexcept { return kind_; }
+    // A specification that reaches `remotePrefix` below the server's root.
+    ProviderSpec spec(const std::string& remotePrefix) const;
+    // Makes the prefix usable as a remote root. A WebDAV provider never
+    // creates its remote root (it must exist, as an account's folder would),
+    // so the test creates it like the user would; the other kinds need nothing.
+    void prepare(const std::string& remotePrefix) const;
+    // Removes everything below the prefix, the metadata folder included.
+    void removeAll(const std::string& remotePrefix) const;
+
+private:
+    ProviderKind kind_ = ProviderKind::webdav;
+    std::map<std::string, std::string> env_;
+};
+
+// The kinds the contract tests run on, and a readable test-name suffix.
+std::vector<ProviderKind> contractKinds();
+std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info);
+
+// One test's use of a server: a fresh remote folder of its own (removed
+// afterwards), a known-hosts file of its own and a factory using it. open()
+// skips the test when the server is not running, or fails it when
+// WENDLEMARK_REQUIRE_SERVERS=1.
+class RemoteTargetFixture {
+protected:
+    void open(ProviderKind kind);
+    void close();
+
+    ProviderKind kind() const { return kind_; }
+    ProviderSpec spec() const { return target_->spec(prefix_); }
+    std::unique_ptr<RemoteProvider> build() const { return factory_->buildProvider(spec()); }
+    const ProviderFactory& factory() const { return *factory_; }
+    const RemoteTarget& target() const { return *target_; }
+    const std::string& prefix() const { return prefix_; }
+    const TempDir& scratch() const { return scratch_; }
+
+private:
+    ProviderKind kind_ = ProviderKind::webdav;
+    std::optional<RemoteTarget> target_;
+    std::optional<ProviderFactory> factory_;
+    std::string prefix_;
+    TempDir scratch_;
+};
+
+// A test parameterised by kind, with the fixture above.
+class RemoteTargetTest : public ::testing::TestWithParam<ProviderKind>,
+                         protected RemoteTargetFixture {
+protected:
+    void SetUp() override { open(GetParam()); }
+    void TearDown() override { close(); }
+};
+
+// Pseudo-random bytes, the same for the same seed.
+std::string randomContent(std::size_t size, unsigned seed);
+
+// Uploads `content` as `relPath` through a temporary local file.
+RemoteEntry uploadBytes(RemoteProvider& provider, const std::filesystem::path& scratch,
+                        const std::string& relPath, const std::string& content);
+std::string downloadBytes(RemoteProvider& provider, const std::string& relPath);
+// The listing keyed by path; a path listed twice fails the test.
+std::map<std::string, RemoteEntry> listing(RemoteProvider& provider);
+// Every remote file's content by path.
+std::map<std::string, std::string> remoteContents(RemoteProvider& provider);
+
+}  // namespace wendlemark::testkit
