@@ -14,18 +14,18 @@ function(wendlemark_add_gtest target)
   set(env "${ARG_ENVIRONMENT}")
   gtest_discover_tests(${target}
     TEST_FILTER "-*IntegrationTest.*:*KeychainTest.*:*SlowTest.*"
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS unit ENVIRONMENT "${env}")
   gtest_discover_tests(${target}
     TEST_FILTER "*IntegrationTest.*"
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS integration ENVIRONMENT "${env}")
   gtest_discover_tests(${target}
     TEST_FILTER "*KeychainTest.*"
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS keychain ENVIRONMENT "${env}")
   gtest_discover_tests(${target}
     TEST_FILTER "*SlowTest.*"
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS slow ENVIRONMENT "${env}")
 endfunction()
