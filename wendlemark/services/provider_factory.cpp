@@ -4,6 +4,7 @@
 #include <exception>
 #include <limits>
 
+#include "provider/remote_prefix.h"
 #include "s3/s3_config.h"
 #include "s3/s3_provider.h"
 #include "sftp/sftp_config.h"
@@ -57,28 +58,9 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
                                  : -static_cast<std::int64_t>(magnitude);
 }
 
-std::string normalizeRemotePrefix(std::string_view prefix) {
-    prefix = trimmed(prefix);
-    std::string out;
-    std::size_t start = 0;
-    while (start <= prefix.size()) {
-        const std::size_t slash = prefix.find('/', start);
-        const std::size_t end = slash == std::string_view::npos ? prefix.size() : slash;
-        if (end > start) {
-            if (!out.empty())
-                out += '/';
-            out += prefix.substr(start, end - start);
-        }
-        if (slash == std::string_view::npos)
-            break;
-        start = slash + 1;
-    }
-    return out;
-}
-
 }  // namespace provider_factory_detail
 
-using provider_factory_detail::normalizeRemotePrefix;
+
 using provider_factory_detail::readInteger;
 
 std::string ProviderSpec::value(std::string_view id) const {

@@ -76,9 +76,6 @@ namespace provider_factory_detail {
 // A decimal integer with an optional sign and white space around it; none for
 // anything else, the empty text included, and for values beyond 64 bits.
 std::optional<std::int64_t> readInteger(std::string_view text);
-// Trims white space at both ends, splits at "/", drops empty segments and
-// joins the rest with "/": " /photos//2024/ " gives "photos/2024".
-std::string normalizeRemotePrefix(std::string_view prefix);
 }  // namespace provider_factory_detail
 
 }  // namespace wendlemark

@@ -15,6 +15,7 @@
 #include "remote_targets.h"
 #include "s3/s3_config.h"
 #include "s3/s3_provider.h"
+#include "provider/remote_prefix.h"
 #include "sftp/sftp_config.h"
 #include "sftp/sftp_provider.h"
 #include "util/errors.h"
@@ -25,7 +26,6 @@ namespace wendlemark {
 namespace {
 
 namespace fs = std::filesystem;
-using provider_factory_detail::normalizeRemotePrefix;
 using provider_factory_detail::readInteger;
 
 ProviderFactory factoryIn(const testkit::TempDir& dir) {
@@ -115,9 +115,6 @@ TEST(ProviderFactoryTest, NormalisesTheRemotePrefixLikeEveryProvider) {
     };
     for (const auto& [input, expected] : rows) {
         EXPECT_EQ(normalizeRemotePrefix(input), expected) << "'" << input << "'";
-        // The WebDAV and SFTP configurations normalise the raw prefix themselves.
-        EXPECT_EQ(SftpConfig::normaliseFolderPrefix(input), expected) << "'" << input << "'";
-        EXPECT_EQ(normalizeFolderPrefix(std::string_view(input)), expected) << "'" << input << "'";
     }
 }
 

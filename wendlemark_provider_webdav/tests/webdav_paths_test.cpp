@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "util/errors.h"
+#include "provider/remote_prefix.h"
 #include "webdav/webdav_config.h"
 
 namespace wendlemark {
@@ -100,7 +101,7 @@ TEST(WebDavConfigTest, NormalisesThePrefixAndKeepsCredentialsOutOfTheUrl) {
         {"a", "a"}, {"./..", "./.."}, {"a b/c", "a b/c"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(normalizeFolderPrefix(c.prefix), c.normalised) << c.prefix;
+        EXPECT_EQ(normalizeRemotePrefix(c.prefix), c.normalised) << c.prefix;
 
     const WebDavConfig config =
         WebDavConfig::create("https://urluser:urlpass@h.example/dav/", "me", "pw", "/x/");

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "provider/remote_prefix.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -78,7 +79,7 @@ void S3Config::validate() const {
 }
 
 std::string S3Config::keyPrefix() const {
-    const std::string prefix = normalizeFolderPrefix(folderPrefix);
+    const std::string prefix = normalizeRemotePrefix(folderPrefix);
     return prefix.empty() ? std::string() : prefix + "/";
 }
 
@@ -94,33 +95,6 @@ std::string S3Config::hostHeader() const {
     if (!port || *port == defaultPort(useSsl))
         return endpoint;
     return endpoint + ":" + std::to_string(*port);
-}
-
-std::string normalizeFolderPrefix(const std::string& prefix) {
-    std::string_view rest(prefix);
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' ||
-                             rest.front() == '\r')) {
-        rest.remove_prefix(1);
-    }
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\n' ||
-                             rest.back() == '\r')) {
-        rest.remove_suffix(1);
-    }
-    std::string out;
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        const std::size_t slash = rest.find('/', start);
-        const std::size_t end = slash == std::string_view::npos ? rest.size() : slash;
-        if (end > start) {
-            if (!out.empty())
-                out += '/';
-            out += rest.substr(start, end - start);
-        }
-        if (slash == std::string_view::npos)
-            break;
-        start = slash + 1;
-    }
-    return out;
 }
 
 }  // namespace wendlemark

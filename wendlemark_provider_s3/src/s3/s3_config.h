@@ -35,8 +35,5 @@ struct S3Config {
     std::string hostHeader() const;
 };
 
-// Trims blanks at both ends, drops empty segments: " /photos//2024/ " gives
-// "photos/2024".
-std::string normalizeFolderPrefix(const std::string& prefix);
 
 }  // namespace wendlemark

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "provider/remote_prefix.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -32,10 +33,6 @@ std::string joinSegments(const std::vector<std::string_view>& segments) {
     return out;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 std::optional<std::string> givenOrAbsent(std::optional<std::string> value) {
     if (value && value->empty())
         return std::nullopt;
@@ -52,7 +49,7 @@ SftpConfig::SftpConfig(Fields fields)
       privateKey_(givenOrAbsent(std::move(fields.privateKey))),
       privateKeyPassphrase_(givenOrAbsent(std::move(fields.privateKeyPassphrase))),
       basePath_(normaliseBasePath(fields.basePath)),
-      folderPrefix_(normaliseFolderPrefix(fields.folderPrefix)),
+      folderPrefix_(normalizeRemotePrefix(fields.folderPrefix)),
       remoteRoot_(joinPath(basePath_, folderPrefix_)) {
     if (!password_ && !privateKey_) {
         throw ArgumentError("SFTP needs either a password or a private key");
@@ -65,15 +62,6 @@ std::string SftpConfig::absolutePath(const std::string& relPath) const {
 
 std::string SftpConfig::normaliseBasePath(const std::string& path) {
     return "/" + joinSegments(nonEmptySegments(path));
-}
-
-std::string SftpConfig::normaliseFolderPrefix(const std::string& prefix) {
-    std::string_view view(prefix);
-    while (!view.empty() && isBlank(view.front()))
-        view.remove_prefix(1);
-    while (!view.empty() && isBlank(view.back()))
-        view.remove_suffix(1);
-    return joinSegments(nonEmptySegments(view));
 }
 
 std::string SftpConfig::joinPath(const std::string& parent, const std::string& child) {

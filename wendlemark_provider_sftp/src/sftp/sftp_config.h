@@ -45,8 +45,6 @@ public:
 
     // "/" plus the non-empty segments of `path` joined with "/".
     static std::string normaliseBasePath(const std::string& path);
-    // Trims white space at both ends and drops empty segments.
-    static std::string normaliseFolderPrefix(const std::string& prefix);
     // `parent` and `child` joined by exactly one "/"; `parent` when `child` is empty.
     static std::string joinPath(const std::string& parent, const std::string& child);
 

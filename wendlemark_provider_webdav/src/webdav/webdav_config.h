@@ -24,8 +24,5 @@ struct WebDavConfig {
                                std::string_view remotePrefix);
 };
 
-// Trims blanks at both ends, splits at "/", drops empty segments and joins the
-// rest with "/": " /photos//2024/ " gives "photos/2024".
-std::string normalizeFolderPrefix(std::string_view prefix);
 
 }  // namespace wendlemark
