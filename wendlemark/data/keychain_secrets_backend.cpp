@@ -16,16 +16,6 @@
 namespace wendlemark {
 namespace {
 
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error) {
-    QPromise<T> promise;
-    QFuture<T> future = promise.future();
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return future;
-}
-
 // The keychain answers through the event loop of the thread that started the
 // job; only the application's main thread runs one for it.
 std::exception_ptr threadError() {

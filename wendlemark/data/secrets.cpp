@@ -11,16 +11,6 @@ namespace {
 
 constexpr std::string_view kAccountKeyPrefix = "account.";
 
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error) {
-    QPromise<T> promise;
-    QFuture<T> future = promise.future();
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return future;
-}
-
 }  // namespace
 
 SecretsStore::SecretsStore(std::shared_ptr<SecretsBackend> backend) : backend_(std::move(backend)) {
