@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cassert>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "util/enum_names.h"
+#include "util/errors.h"
 
 namespace wendlemark {
 
@@ -39,20 +42,27 @@ constexpr std::string_view toName(SyncAdmissionResult v) {
 }
 
 // Suspended while at least one hold is outstanding. Holds are counted, so two
-// overlapping holders (say an import and a conflict resolution) cannot resume
-// each other's: the gate opens when the last hold is released. Main thread
-// only, like everything that reads it.
+// overlapping holders (two imports, say) cannot resume each other's: the gate
+// opens when the last hold is released. A hold can also cover one pairing
+// only (a conflict resolution moving its files): that pairing's requests are
+// then answered as a suspended gate answers them, the others run. Main
+// thread only, like everything that reads it.
 class SyncAdmissionGate {
+    // Outstanding holds by key: "" for the whole gate, else a pairing id.
+    using HoldCounts = std::map<std::string, int>;
+
 public:
     // Releases its hold when destroyed or when release() is called, once.
     class Hold {
     public:
         Hold() = default;
-        Hold(Hold&& other) noexcept : gate_(std::exchange(other.gate_, {})) {}
+        Hold(Hold&& other) noexcept
+            : holds_(std::exchange(other.holds_, {})), key_(std::move(other.key_)) {}
         Hold& operator=(Hold&& other) noexcept {
             if (this != &other) {
                 release();
-                gate_ = std::exchange(other.gate_, {});
+                holds_ = std::exchange(other.holds_, {});
+                key_ = std::move(other.key_);
             }
             return *this;
         }
@@ -60,36 +70,55 @@ public:
         Hold& operator=(const Hold&) = delete;
         ~Hold() { release(); }
 
-        bool isHeld() const noexcept { return !gate_.expired(); }
+        bool isHeld() const noexcept { return !holds_.expired(); }
         void release() noexcept {
-            if (auto count = gate_.lock()) {
-                assert(*count > 0);
-                --*count;
+            if (auto holds = holds_.lock()) {
+                auto it = holds->find(key_);
+                assert(it != holds->end() && it->second > 0);
+                if (--it->second == 0)
+                    holds->erase(it);
             }
-            gate_.reset();
+            holds_.reset();
         }
 
     private:
         friend class SyncAdmissionGate;
-        explicit Hold(std::weak_ptr<int> gate) : gate_(std::move(gate)) {}
-        std::weak_ptr<int> gate_;
+        Hold(std::weak_ptr<HoldCounts> holds, std::string key)
+            : holds_(std::move(holds)), key_(std::move(key)) {}
+        std::weak_ptr<HoldCounts> holds_;
+        std::string key_;
     };
 
     SyncAdmissionGate() = default;
     SyncAdmissionGate(const SyncAdmissionGate&) = delete;
     SyncAdmissionGate& operator=(const SyncAdmissionGate&) = delete;
 
-    bool isSuspended() const noexcept { return *holds_ > 0; }
+    // Every run and preview is held.
+    bool isSuspended() const { return holds_->count(std::string()) > 0; }
+    // Runs and previews of this pairing are held, by the whole gate or by a
+    // hold of the pairing's own.
+    bool isSuspendedFor(const std::string& pairingId) const {
+        return isSuspended() || (!pairingId.empty() && holds_->count(pairingId) > 0);
+    }
 
     // Suspends until the returned hold is released (a hold that outlives the
     // gate releases nothing).
-    [[nodiscard]] Hold suspend() {
-        ++*holds_;
-        return Hold(holds_);
+    [[nodiscard]] Hold suspend() { return hold(std::string()); }
+    // Holds one pairing's runs and previews until the hold is released.
+    // throw ArgumentError (empty id)
+    [[nodiscard]] Hold suspendPairing(const std::string& pairingId) {
+        if (pairingId.empty())
+            throw ArgumentError("must not be empty", "pairingId", std::string());
+        return hold(pairingId);
     }
 
 private:
-    std::shared_ptr<int> holds_ = std::make_shared<int>(0);
+    Hold hold(std::string key) {
+        ++(*holds_)[key];
+        return Hold(holds_, std::move(key));
+    }
+
+    std::shared_ptr<HoldCounts> holds_ = std::make_shared<HoldCounts>();
 };
 
 }  // namespace wendlemark

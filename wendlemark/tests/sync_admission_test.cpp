@@ -33,6 +33,22 @@ TEST(SyncAdmissionGateTest, AHoldThatOutlivesItsGateReleasesNothing) {
     hold.release();
 }
 
+TEST(SyncAdmissionGateTest, APairingHoldCoversThatPairingOnly) {
+    SyncAdmissionGate gate;
+    auto a = gate.suspendPairing("a");
+    auto a2 = gate.suspendPairing("a");
+    EXPECT_FALSE(gate.isSuspended());
+    EXPECT_TRUE(gate.isSuspendedFor("a"));
+    EXPECT_FALSE(gate.isSuspendedFor("b"));
+    a.release();
+    EXPECT_TRUE(gate.isSuspendedFor("a"));
+    a2.release();
+    EXPECT_FALSE(gate.isSuspendedFor("a"));
+    auto all = gate.suspend();
+    EXPECT_TRUE(gate.isSuspendedFor("b"));
+    EXPECT_THROW((void)gate.suspendPairing(""), ArgumentError);
+}
+
 TEST(SyncAdmissionGateTest, NamesAreTheDeclaredOnes) {
     EXPECT_EQ(toName(SyncTrigger::background), "background");
     EXPECT_EQ(syncTriggerFromName("manual"), SyncTrigger::manual);
