@@ -17,7 +17,7 @@ done
 
 servers=$(mktemp -d)
 chmod 755 "$servers"
-trap 'for k in "${kinds[@]}"; do "$root/scripts/test-servers/stop" "$servers/$k"; done; rm -rf "$servers"' EXIT
+trap '"$root/scripts/test-servers/stop" "$servers"; rm -rf "$servers"' EXIT
 for kind in "${kinds[@]}"; do
   "$root/scripts/test-servers/start" "$kind" "$servers/$kind" >/dev/null
   # shellcheck disable=SC1090

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 servers=$(mktemp -d)
 chmod 755 "$servers"
-trap '"$root/scripts/test-servers/stop" "$servers/s3"; rm -rf "$servers"' EXIT
+trap '"$root/scripts/test-servers/stop" "$servers"; rm -rf "$servers"' EXIT
 "$root/scripts/test-servers/start" s3 "$servers/s3" >/dev/null
 # shellcheck disable=SC1091
 . "$servers/s3/env"

@@ -12,7 +12,7 @@ exe="$build/bench/bench_sftp"
 
 servers=$(mktemp -d)
 chmod 755 "$servers"
-trap '"$root/scripts/test-servers/stop" "$servers/sftp"; rm -rf "$servers"' EXIT
+trap '"$root/scripts/test-servers/stop" "$servers"; rm -rf "$servers"' EXIT
 "$root/scripts/test-servers/start" sftp "$servers/sftp" > "$servers/spec.json"
 # shellcheck disable=SC1091
 . "$servers/sftp/env"
