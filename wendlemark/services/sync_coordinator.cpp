@@ -11,7 +11,7 @@
 
 namespace wendlemark {
 
-Q_LOGGING_CATEGORY(lcCoordinator, "wendlemark.coordinator")
+Q_LOGGING_CATEGORY(lcCoordinator, "wendlemark.coordinator", QtInfoMsg)
 
 namespace {
 
