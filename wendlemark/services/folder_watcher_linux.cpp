@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -34,6 +35,13 @@ constexpr std::uint32_t kEndMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | 
 // (a program creating thousands of files) does not starve the main loop;
 // the notifier wakes again for the rest.
 constexpr int kMaxReadsPerWake = 16;
+// After a wake-up that found events the notifier rests this long, so that a
+// flood is read in large batches instead of one wake-up (and two context
+// switches) per event. Nothing needs the events sooner: the coordinator waits
+// 5 seconds after the last change anyway. The kernel queues 16384 events by
+// default, far more than arrive in this time at the pace of a program
+// creating files; should it overflow, the overflow counts as a change.
+constexpr int kRestAfterEventsMs = 25;
 
 const char* endReason(std::uint32_t mask) {
     if (mask & IN_DELETE_SELF)
@@ -51,6 +59,7 @@ public:
     Inotify(const Inotify&) = delete;
     Inotify& operator=(const Inotify&) = delete;
     ~Inotify() {
+        rest_.reset();
         notifier_.reset();
         if (fd_ >= 0)
             ::close(fd_);
@@ -99,6 +108,7 @@ private:
 
     void open(const std::string& path) {
         if (broken_) {
+            rest_.reset();
             notifier_.reset();
             ::close(fd_);
             fd_ = -1;
@@ -112,6 +122,13 @@ private:
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                          [this] { readEvents(); });
+        rest_ = std::make_unique<QTimer>();
+        rest_->setSingleShot(true);
+        rest_->setInterval(kRestAfterEventsMs);
+        QObject::connect(rest_.get(), &QTimer::timeout, notifier_.get(), [this] {
+            if (!broken_)
+                notifier_->setEnabled(true);
+        });
     }
 
     // Reads what the kernel has queued, then calls the handlers: one change
@@ -123,6 +140,7 @@ private:
         std::unordered_set<int> seenWds;
         std::vector<Ended> ended;
         bool overflow = false;
+        bool read = false;
         for (int reads = 0; reads < kMaxReadsPerWake; ++reads) {
             const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
             if (n < 0 && errno == EINTR)
@@ -133,6 +151,7 @@ private:
                 failAll(n < 0 ? std::strerror(errno) : "inotify closed", ended);
                 break;
             }
+            read = true;
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer_.data() + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -151,10 +170,15 @@ private:
                     changedWds.push_back(event->wd);
             }
         }
+        if (read && !broken_) {
+            notifier_->setEnabled(false);
+            rest_->start();
+        }
 
         std::vector<std::uint64_t> changed;
         if (overflow) {
             // The kernel dropped events: every watch may have missed a change.
+            qCDebug(lcCoordinator) << "The folder-change queue overflowed";
             for (const auto& [id, subscriber] : subscribers_)
                 changed.push_back(id);
         } else {
@@ -221,6 +245,7 @@ private:
     int fd_ = -1;
     bool broken_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QTimer> rest_;  // re-enables the notifier
     std::uint64_t nextId_ = 1;
     std::unordered_map<std::uint64_t, Subscriber> subscribers_;
     std::unordered_map<int, std::vector<std::uint64_t>> idsByWd_;
