@@ -129,6 +129,9 @@ void SyncCoordinator::apply(const std::vector<Pairing>& pairings) {
         return a.scheduleKind == b.scheduleKind && a.intervalMinutes == b.intervalMinutes &&
                a.localPath == b.localPath;
     };
+    // Taken out of the map before anything is published, so that a listener
+    // that applies a list of its own finds the map consistent.
+    std::vector<std::shared_ptr<Schedule>> dropped;
     for (auto it = schedules_.begin(); it != schedules_.end();) {
         const auto now = byId.find(it->first);
         if (now != byId.end() && !now->second.paused &&
@@ -136,11 +139,12 @@ void SyncCoordinator::apply(const std::vector<Pairing>& pairings) {
             ++it;
             continue;
         }
-        const std::shared_ptr<Schedule> dropped = it->second;
-        const std::string id = it->first;
+        dropped.push_back(it->second);
         it = schedules_.erase(it);
-        dropped->cancel();
-        removeRuntime(id);
+    }
+    for (const auto& schedule : dropped) {
+        schedule->cancel();
+        removeRuntime(schedule->pairing.id);
     }
 
     known_ = std::move(byId);
