@@ -1,13 +1,19 @@
-// Waiting for a QFuture in a test: spins a local event loop (which is what
-// the keychain and the in-memory backend answer through) until the future is
-// finished, then returns its result or rethrows its failure.
+// Waiting in a test: for a QFuture, spinning a local event loop (which is
+// what the keychain and the in-memory backend answer through) until the
+// future is finished, then returning its result or rethrowing its failure;
+// or for a condition that the event loop's work makes true.
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QTimer>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace wendlemark::testkit {
 
@@ -29,6 +35,19 @@ T waitFor(QFuture<T> future, int timeoutMs = 30000) {
         throw std::runtime_error("waitFor: the future was cancelled");
     if constexpr (!std::is_void_v<T>)
         return future.result();
+}
+
+// Processes events until `done` answers true (then true) or the time is up
+// (then false).
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace wendlemark::testkit
