@@ -17,7 +17,7 @@
 
 #include "data/failed_future.h"
 #include "services/product_name.h"
-#include "services/shell_logging.h"
+#include "services/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {

@@ -9,7 +9,7 @@
 #include <QSystemTrayIcon>
 #include <exception>
 
-#include "services/shell_logging.h"
+#include "services/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {

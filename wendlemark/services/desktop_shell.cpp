@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "data/failed_future.h"
-#include "services/shell_logging.h"
+#include "services/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {

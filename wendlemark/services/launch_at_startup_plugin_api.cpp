@@ -1,6 +1,6 @@
 #include "services/launch_at_startup_plugin_api.h"
 
-#include "services/shell_logging.h"
+#include "services/shell_log.h"
 
 namespace wendlemark {
 

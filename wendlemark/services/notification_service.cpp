@@ -5,7 +5,7 @@
 
 #include "data/failed_future.h"
 #include "l10n/localized_sync_error.h"
-#include "services/shell_logging.h"
+#include "services/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {

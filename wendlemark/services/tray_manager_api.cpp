@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "services/product_name.h"
-#include "services/shell_logging.h"
+#include "services/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {
