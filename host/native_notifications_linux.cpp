@@ -36,31 +36,30 @@ constexpr int kNotifyTimeoutMs = 10000;
 constexpr std::size_t kMaxTrackedNotifications = 256;
 
 std::exception_ptr dbusFailure(const QString& what, const QString& name, const QString& message) {
-    return std::make_exception_ptr(
-        Exception((what + QStringLiteral(": ") + name + QStringLiteral(": ") + message)
-                      .toStdString()));
+    return std::make_exception_ptr(Exception(
+        (what + QStringLiteral(": ") + name + QStringLiteral(": ") + message).toStdString()));
 }
 
 // Sends the call and settles the future from its reply, on the calling
 // thread's event loop.
-QFuture<QDBusMessage> callAsync(const QDBusConnection& bus, const QDBusMessage& call,
-                                int timeoutMs, QObject* context) {
+QFuture<QDBusMessage> callAsync(const QDBusConnection& bus, const QDBusMessage& call, int timeoutMs,
+                                QObject* context) {
     auto promise = std::make_shared<QPromise<QDBusMessage>>();
     QFuture<QDBusMessage> future = promise->future();
     promise->start();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [promise, method = call.member()](QDBusPendingCallWatcher* finished) {
-                         finished->deleteLater();
-                         const QDBusMessage reply = finished->reply();
-                         if (reply.type() == QDBusMessage::ErrorMessage) {
-                             promise->setException(dbusFailure(method, reply.errorName(),
-                                                               reply.errorMessage()));
-                         } else {
-                             promise->addResult(reply);
-                         }
-                         promise->finish();
-                     });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context,
+        [promise, method = call.member()](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusMessage reply = finished->reply();
+            if (reply.type() == QDBusMessage::ErrorMessage) {
+                promise->setException(dbusFailure(method, reply.errorName(), reply.errorMessage()));
+            } else {
+                promise->addResult(reply);
+            }
+            promise->finish();
+        });
     return future;
 }
 
@@ -113,14 +112,7 @@ public slots:
         if (it == shown.end() || actionKey != kDefaultAction || !onTapped)
             return;
         const int id = it->second;
-        try {
-            onTapped(id);
-        } catch (const std::exception& e) {
-            qCWarning(lcNotifications).noquote()
-                << "Handling a tapped notification failed:" << QString::fromStdString(errorText(e));
-        } catch (...) {
-            qCWarning(lcNotifications) << "Handling a tapped notification failed";
-        }
+        logFailures(lcNotifications, "Handling a tapped notification", [&] { onTapped(id); });
     }
 
     void notificationClosed(uint serverId, uint /*reason*/) { shown.erase(serverId); }
@@ -172,8 +164,7 @@ QFuture<void> NativeNotificationsLinux::show(int id, const QString& title, const
     }
     // Whether to escape the body is known only once the server has answered;
     // one that was missing at start-up is asked now.
-    QFuture<void> ready =
-        r.bodyMarkup ? QtFuture::makeReadyFuture() : r.fetchCapabilities();
+    QFuture<void> ready = r.bodyMarkup ? QtFuture::makeReadyFuture() : r.fetchCapabilities();
     return ready.then([&r, id, title, body, details] { return r.notify(id, title, body, details); })
         .unwrap();
 }

@@ -13,20 +13,6 @@
 #include "util/errors.h"
 
 namespace wendlemark {
-namespace {
-
-template <typename Call>
-void callListener(const char* what, Call call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        qCWarning(lcShell).noquote() << what << "failed:" << QString::fromStdString(errorText(e));
-    } catch (...) {
-        qCWarning(lcShell) << what << "failed";
-    }
-}
-
-}  // namespace
 
 NativeTrayLinux::NativeTrayLinux()
     : menu_(std::make_unique<QMenu>()), icon_(std::make_unique<QSystemTrayIcon>()) {
@@ -50,8 +36,8 @@ NativeTrayLinux::NativeTrayLinux()
             menu_.get(),
             [this, key] {
                 if (listener_ != nullptr)
-                    callListener("A tray menu item",
-                                 [&] { listener_->onTrayMenuItemClicked(key); });
+                    logFailures(lcShell, "A tray menu item",
+                                [&] { listener_->onTrayMenuItemClicked(key); });
             },
             Qt::QueuedConnection);
     });
@@ -110,7 +96,8 @@ void NativeTrayLinux::popUpContextMenu() {
 
 void NativeTrayLinux::report(TrayButton button) {
     if (listener_ != nullptr)
-        callListener("Pressing the tray icon", [&] { listener_->onTrayIconPressed(button); });
+        logFailures(lcShell, "Pressing the tray icon",
+                    [&] { listener_->onTrayIconPressed(button); });
 }
 
 }  // namespace wendlemark

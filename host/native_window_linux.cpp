@@ -30,16 +30,9 @@ public:
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (listener == nullptr)
-                    return;
-                try {
-                    listener->onWindowClose();
-                } catch (const std::exception& e) {
-                    qCWarning(lcShell).noquote()
-                        << "Handling a close request failed:" << QString::fromStdString(errorText(e));
-                } catch (...) {
-                    qCWarning(lcShell) << "Handling a close request failed";
-                }
+                if (listener != nullptr)
+                    logFailures(lcShell, "Handling a close request",
+                                [this] { listener->onWindowClose(); });
             },
             Qt::QueuedConnection);
         return true;

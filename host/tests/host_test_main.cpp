@@ -1,10 +1,10 @@
 // GoogleTest entry of the host's tests: one QApplication for the whole run
 // (the tray needs widgets). Without a display it runs offscreen, where the
 // *XvfbTest suites skip themselves.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QtGlobal>
-
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

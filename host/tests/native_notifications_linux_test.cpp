@@ -33,15 +33,16 @@ public:
         const QString config = dir_.filePath(QStringLiteral("session.conf"));
         QFile file(config);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral(
-                       "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                       "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                       "busconfig.dtd\">\n<busconfig><type>session</type>"
-                       "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(dir_.path())
-                       .toUtf8());
+        file.write(
+            QStringLiteral(
+                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                "busconfig.dtd\">\n<busconfig><type>session</type>"
+                "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
+                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                .arg(dir_.path())
+                .toUtf8());
         file.close();
         server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server_.start(QStringLiteral("dbus-run-session"),
@@ -249,8 +250,8 @@ TEST(NativeNotificationsLinuxTest, OnlyATapOnOurNotificationOpensTheWindow) {
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     notify << QStringLiteral("Other") << 0u << QString() << QStringLiteral("Hi")
-           << QStringLiteral("there") << QStringList{QStringLiteral("default"), QStringLiteral("Go")}
-           << QVariantMap() << -1;
+           << QStringLiteral("there")
+           << QStringList{QStringLiteral("default"), QStringLiteral("Go")} << QVariantMap() << -1;
     const QDBusMessage reply = other.call(notify);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const qint64 foreign = reply.arguments().value(0).toUInt();

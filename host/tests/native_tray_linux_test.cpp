@@ -17,7 +17,7 @@
 #include "native_window_linux.h"
 #include "services/desktop_shell.h"
 #include "tests/qt_printers.h"
-#include "tests/shell_fakes.h"
+#include "tests/shell_test_support.h"
 #include "tests/wait_for.h"
 #include "x11_test_support.h"
 
@@ -26,38 +26,16 @@ namespace {
 
 using testing::ElementsAre;
 
-// The shell over the real window and tray, as start-up builds it.
+// The shell over the real window and tray, started.
 struct LinuxShell {
     QQuickWindow window;
     int quits = 0;
     NativeWindowLinux nativeWindow{window, [this] { ++quits; }};
     NativeTrayLinux nativeTray;
-    testkit::FakeLaunchChannel channel;
-    testkit::FakeNotifications notificationService;
-    AppLocale locale = AppLocale::en;
-    int syncAllRequests = 0;
-    std::unique_ptr<NotificationService> notifications;
-    std::unique_ptr<DesktopShell> shell;
+    testkit::ShellHarness harness{nativeWindow, nativeTray};
+    DesktopShell* shell = harness.shell.get();
 
     LinuxShell() {
-        const LocalizationsSource texts = [this] { return appLocalizationsFor(locale); };
-        notifications = std::make_unique<NotificationService>(
-            std::make_unique<SystemNotifierApi>(notificationService, texts), [] { return true; },
-            texts);
-        shell = std::make_unique<DesktopShell>(DesktopShell::Parts{
-            .window = std::make_unique<WindowManagerApi>(nativeWindow),
-            .tray = std::make_unique<TrayManagerApi>(nativeTray, texts),
-            .launchAtStartup = std::make_unique<LaunchAtStartupPluginApi>(channel),
-            .onSyncAll =
-                [this] {
-                    ++syncAllRequests;
-                    return QtFuture::makeReadyFuture();
-                },
-            .closeToTray = [] { return true; },
-            .launchAtLogin = [] { return false; },
-            .localizations = texts,
-            .notifications = notifications.get(),
-        });
         testkit::waitFor(shell->start());
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
@@ -159,16 +137,17 @@ TEST_F(NativeTrayLinuxXvfbTest, TheShellReactsToItsItemsInTheLanguageOfTheSettin
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.window.isVisible(); }, 5000));
 
     s.clickItem(QStringLiteral("sync_all"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return s.syncAllRequests == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.harness.syncAllRequests == 1; }, 5000));
     EXPECT_FALSE(s.window.isVisible());
     s.clickItem(QStringLiteral("open"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.window.isVisible(); }, 5000));
 
-    s.locale = AppLocale::de;
+    s.harness.locale = AppLocale::de;
     s.shell->updateLocalizedStatus(DesktopStatus::syncing);
-    EXPECT_THAT(s.menuLabels(),
-                ElementsAre("Wird synchronisiert", "---", "Alle synchronisieren",
-                            "Wendlemark öffnen", "---", "Wendlemark beenden"));
+    EXPECT_THAT(s.menuLabels(), ElementsAre("Wird synchronisiert", "---", "Alle synchronisieren",
+                                            "Wendlemark öffnen", "---", "Wendlemark beenden"));
+    s.closeWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.window.isVisible(); }, 5000));
     s.clickItem(QStringLiteral("quit"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.quits == 1; }, 5000))
         << "quit must end the application although close to tray is on";

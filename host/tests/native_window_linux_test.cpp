@@ -42,16 +42,16 @@ TEST_F(NativeWindowLinuxXvfbTest, TheFixedSetUpLeavesMaximisedAndCentresTheWindo
 
     EXPECT_EQ(window.windowStates(), Qt::WindowNoState);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry() == QRect(420, 190, 1080, 700); }))
-        << window.geometry().x() << "," << window.geometry().y() << " "
-        << window.geometry().width() << "x" << window.geometry().height();
+        << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width()
+        << "x" << window.geometry().height();
     const QString info = testkit::describeWindow(QStringLiteral("xwininfo"), window);
     EXPECT_TRUE(info.contains(QStringLiteral("Absolute upper-left X:  420")) &&
                 info.contains(QStringLiteral("Absolute upper-left Y:  190")) &&
                 info.contains(QStringLiteral("Width: 1080")) &&
                 info.contains(QStringLiteral("Height: 700")))
         << info.toStdString();
-    const QString hints =
-        testkit::describeWindow(QStringLiteral("xprop"), window, {QStringLiteral("WM_NORMAL_HINTS")});
+    const QString hints = testkit::describeWindow(QStringLiteral("xprop"), window,
+                                                  {QStringLiteral("WM_NORMAL_HINTS")});
     EXPECT_TRUE(hints.contains(QStringLiteral("program specified minimum size: 860 by 560")))
         << hints.toStdString();
 }

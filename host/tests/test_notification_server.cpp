@@ -8,6 +8,8 @@
 //   InvokeAction(u id, s key)  emits ActionInvoked(id, key), as a click would
 // Once on the bus it prints "ready <bus address>" on its standard output; it
 // ends when its standard input closes (when the test ends, also by a crash).
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -19,7 +21,6 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -88,7 +89,8 @@ public:
 
 public slots:
     QString Calls() {
-        return QString::fromUtf8(QJsonDocument(notifications_.calls).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(
+            QJsonDocument(notifications_.calls).toJson(QJsonDocument::Compact));
     }
     void InvokeAction(uint id, const QString& key) { emit notifications_.ActionInvoked(id, key); }
 

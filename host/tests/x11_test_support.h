@@ -17,11 +17,11 @@
 namespace wendlemark::testkit {
 
 // For SetUp(): the tests need the X platform; elsewhere they skip.
-#define WENDLEMARK_REQUIRE_X_DISPLAY()                                                        \
-    do {                                                                                      \
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))                          \
-            GTEST_SKIP() << "needs an X display: run under xvfb-run (platform is "            \
-                         << QGuiApplication::platformName().toStdString() << ")";             \
+#define WENDLEMARK_REQUIRE_X_DISPLAY()                                             \
+    do {                                                                           \
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))               \
+            GTEST_SKIP() << "needs an X display: run under xvfb-run (platform is " \
+                         << QGuiApplication::platformName().toStdString() << ")";  \
     } while (false)
 
 inline xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
@@ -55,11 +55,11 @@ inline void sendDeleteWindow(QWindow& window) {
 // The output of an X tool (xprop, xwininfo) about the window.
 inline QString describeWindow(const QString& tool, QWindow& window, QStringList arguments = {}) {
     QProcess process;
-    process.start(tool, QStringList{QStringLiteral("-id"), QString::number(window.winId())} +
-                            arguments);
+    process.start(tool,
+                  QStringList{QStringLiteral("-id"), QString::number(window.winId())} + arguments);
     if (!process.waitForFinished(10000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << tool.toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
     }
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
@@ -85,7 +85,8 @@ public:
             process_.waitForFinished();
         }
         // Qt hears of the tray's end from the X server, a moment later.
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
     }
 
 private:

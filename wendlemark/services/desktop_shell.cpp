@@ -8,21 +8,6 @@
 #include "util/errors.h"
 
 namespace wendlemark {
-namespace {
-
-// Runs one reaction to the user and logs what it throws.
-template <typename Reaction>
-void react(const char* what, Reaction reaction) {
-    try {
-        reaction();
-    } catch (const std::exception& e) {
-        qCWarning(lcShell).noquote() << what << "failed:" << QString::fromStdString(errorText(e));
-    } catch (...) {
-        qCWarning(lcShell) << what << "failed";
-    }
-}
-
-}  // namespace
 
 DesktopShell::DesktopShell(Parts parts) : parts_(std::move(parts)) {
     if (!parts_.window || !parts_.tray || !parts_.launchAtStartup || !parts_.onSyncAll ||
@@ -75,7 +60,7 @@ void DesktopShell::updateLaunchAtLogin(bool enabled) {
 
 void DesktopShell::handleMenu(const QString& key) {
     if (key == QLatin1String(tray_menu_keys::kSyncAll)) {
-        react("Sync all", [this] {
+        logFailures(lcShell, "Sync all", [this] {
             parts_.onSyncAll()
                 .onFailed([](const std::exception& e) {
                     qCWarning(lcShell).noquote()
@@ -84,17 +69,17 @@ void DesktopShell::handleMenu(const QString& key) {
                 .onFailed([] { qCWarning(lcShell) << "Sync all failed"; });
         });
     } else if (key == QLatin1String(tray_menu_keys::kOpen)) {
-        react("Opening the window", [this] { open(); });
+        logFailures(lcShell, "Opening the window", [this] { open(); });
     } else if (key == QLatin1String(tray_menu_keys::kQuit)) {
         // The close request comes back as the close event, which destroys
         // the window because the shell is quitting.
         quitting_ = true;
-        react("Quitting", [this] { parts_.window->close(); });
+        logFailures(lcShell, "Quitting", [this] { parts_.window->close(); });
     }
 }
 
 void DesktopShell::handleClose() {
-    react("Closing the window", [this] {
+    logFailures(lcShell, "Closing the window", [this] {
         if (quitting_) {
             parts_.window->destroy();
         } else if (parts_.closeToTray() && parts_.tray->isAvailable()) {

@@ -45,15 +45,8 @@ QFuture<void> SystemNotifierApi::show(const QString& title, const QString& body,
 
 void SystemNotifierApi::onTapped(int id) {
     qCDebug(lcNotifications) << "Notification" << id << "tapped";
-    if (!onTap_)
-        return;
-    try {
-        onTap_();
-    } catch (const std::exception& e) {
-        qCWarning(lcNotifications) << "Reacting to a tapped notification failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcNotifications) << "Reacting to a tapped notification failed";
-    }
+    if (onTap_)
+        logFailures(lcNotifications, "Reacting to a tapped notification", onTap_);
 }
 
 }  // namespace wendlemark

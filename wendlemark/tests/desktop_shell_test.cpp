@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "l10n/locale_resolution.h"
 #include "qt_printers.h"
-#include "tests/shell_fakes.h"
+#include "tests/shell_test_support.h"
 #include "tests/wait_for.h"
 
 namespace wendlemark {
@@ -95,40 +94,14 @@ public:
     }
 };
 
-// A shell over fakes, with settings the test changes.
+// A shell over fakes.
 struct ShellFixture {
     FakeWindow window;
     FakeTray tray;
-    testkit::FakeLaunchChannel channel;
-    testkit::FakeNotifications platformNotifications;
-    AppLocale locale = AppLocale::en;
-    bool closeToTray = true;
-    bool launchAtLogin = false;
-    int syncAllRequests = 0;
-    std::function<QFuture<void>()> syncAll = [] { return QtFuture::makeReadyFuture(); };
-    std::unique_ptr<NotificationService> notifications;
-    std::unique_ptr<DesktopShell> shell;
-
-    ShellFixture() {
-        const LocalizationsSource texts = [this] { return appLocalizationsFor(locale); };
-        notifications = std::make_unique<NotificationService>(
-            std::make_unique<SystemNotifierApi>(platformNotifications, texts), [] { return true; },
-            texts);
-        shell = std::make_unique<DesktopShell>(DesktopShell::Parts{
-            .window = std::make_unique<WindowManagerApi>(window),
-            .tray = std::make_unique<TrayManagerApi>(tray, texts),
-            .launchAtStartup = std::make_unique<LaunchAtStartupPluginApi>(channel),
-            .onSyncAll =
-                [this] {
-                    ++syncAllRequests;
-                    return syncAll();
-                },
-            .closeToTray = [this] { return closeToTray; },
-            .launchAtLogin = [this] { return launchAtLogin; },
-            .localizations = texts,
-            .notifications = notifications.get(),
-        });
-    }
+    testkit::ShellHarness harness{window, tray};
+    testkit::FakeLaunchChannel& channel = harness.channel;
+    testkit::FakeNotifications& platformNotifications = harness.notificationService;
+    DesktopShell* shell = harness.shell.get();
 
     void start() {
         testkit::waitFor(shell->start());
@@ -201,7 +174,7 @@ TEST(DesktopShellTest, ReactionsToCloseRequestsAndMenuItems) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.situation);
         ShellFixture f;
-        f.closeToTray = row.closeToTray;
+        f.harness.closeToTray = row.closeToTray;
         f.tray.available = row.trayAvailable;
         f.start();
         if (row.act == Act::closeButton)
@@ -210,7 +183,7 @@ TEST(DesktopShellTest, ReactionsToCloseRequestsAndMenuItems) {
             f.click(row.key);
         EXPECT_EQ(std::vector<QString>(f.window.calls.begin(), f.window.calls.end()),
                   row.windowCalls);
-        EXPECT_EQ(f.syncAllRequests, row.syncAllRequests);
+        EXPECT_EQ(f.harness.syncAllRequests, row.syncAllRequests);
         EXPECT_EQ(f.shell->isQuitting(), row.quitting);
     }
 }
@@ -240,7 +213,7 @@ TEST(DesktopShellTest, StatusTextsFollowTheLanguageOfTheMoment) {
         ASSERT_FALSE(f.tray.menu.isEmpty());
         EXPECT_EQ(f.tray.menu.first().label, text) << toName(status);
     }
-    f.locale = AppLocale::de;
+    f.harness.locale = AppLocale::de;
     f.shell->updateLocalizedStatus(DesktopStatus::noPairings);
     EXPECT_THAT(
         f.tray.menuLines(),
@@ -254,13 +227,13 @@ TEST(DesktopShellTest, ReactionsLogTheirFailuresInsteadOfThrowing) {
     f.window.throwOnHide = true;
     EXPECT_NO_THROW(f.window.requestClose());
 
-    f.syncAll = []() -> QFuture<void> { throw std::runtime_error("no coordinator"); };
+    f.harness.syncAll = []() -> QFuture<void> { throw std::runtime_error("no coordinator"); };
     EXPECT_NO_THROW(f.click("sync_all"));
-    f.syncAll = [] {
+    f.harness.syncAll = [] {
         return failedFuture<void>(std::make_exception_ptr(std::runtime_error("chain stopped")));
     };
     EXPECT_NO_THROW(f.click("sync_all"));
-    EXPECT_EQ(f.syncAllRequests, 2);
+    EXPECT_EQ(f.harness.syncAllRequests, 2);
 }
 
 TEST(DesktopShellTest, StartFailsWithTheLaunchAtLoginStepButNotWithoutNotifications) {
@@ -273,7 +246,7 @@ TEST(DesktopShellTest, StartFailsWithTheLaunchAtLoginStepButNotWithoutNotificati
     {
         ShellFixture f;
         f.platformNotifications.unreachable = true;
-        f.launchAtLogin = true;
+        f.harness.launchAtLogin = true;
         testkit::waitFor(f.shell->start());
         EXPECT_TRUE(f.channel.registered);
         EXPECT_EQ(f.tray.menuLines().value(0), "status: Up to date (off)");

@@ -1,6 +1,6 @@
-// Stand-ins for the host's launch-at-startup handler and the platform's
-// notification service, for tests of the desktop shell that do not look at
-// either.
+// The desktop shell for tests: stand-ins for the host's launch-at-startup
+// handler and the platform's notification service, and a shell over a given
+// window and tray with settings the test changes.
 #pragma once
 
 #include <QCborValue>
@@ -8,10 +8,13 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "data/failed_future.h"
+#include "l10n/locale_resolution.h"
+#include "services/desktop_shell.h"
 #include "services/launch_at_startup_channel.h"
 #include "services/native_notifications.h"
 
@@ -79,6 +82,44 @@ public:
         shown.append({id, title, body});
         return QtFuture::makeReadyFuture();
     }
+};
+
+// The shell as start-up builds it, over the window and tray given (which must
+// outlive it); the launch channel and the notification service are the
+// stand-ins above.
+struct ShellHarness {
+    FakeLaunchChannel channel;
+    FakeNotifications notificationService;
+    AppLocale locale = AppLocale::en;
+    bool closeToTray = true;
+    bool launchAtLogin = false;
+    int syncAllRequests = 0;
+    std::function<QFuture<void>()> syncAll = [] { return QtFuture::makeReadyFuture(); };
+    std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<DesktopShell> shell;
+
+    ShellHarness(NativeWindow& window, NativeTray& tray) {
+        const LocalizationsSource texts = [this] { return appLocalizationsFor(locale); };
+        notifications = std::make_unique<NotificationService>(
+            std::make_unique<SystemNotifierApi>(notificationService, texts), [] { return true; },
+            texts);
+        shell = std::make_unique<DesktopShell>(DesktopShell::Parts{
+            .window = std::make_unique<WindowManagerApi>(window),
+            .tray = std::make_unique<TrayManagerApi>(tray, texts),
+            .launchAtStartup = std::make_unique<LaunchAtStartupPluginApi>(channel),
+            .onSyncAll =
+                [this] {
+                    ++syncAllRequests;
+                    return syncAll();
+                },
+            .closeToTray = [this] { return closeToTray; },
+            .launchAtLogin = [this] { return launchAtLogin; },
+            .localizations = texts,
+            .notifications = notifications.get(),
+        });
+    }
+    ShellHarness(const ShellHarness&) = delete;
+    ShellHarness& operator=(const ShellHarness&) = delete;
 };
 
 }  // namespace wendlemark::testkit
