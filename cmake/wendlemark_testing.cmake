@@ -5,6 +5,8 @@
 #   *IntegrationTest  -> "integration" (needs a real server started by scripts/test)
 #   *KeychainTest     -> "keychain"    (needs a Secret Service on a private D-Bus)
 #   *SlowTest         -> "slow"        (takes seconds on purpose, e.g. lock timeouts)
+#   *XvfbTest         -> "xvfb"        (windows, tray, pixels: needs an X display; scripts/test
+#                                        runs them under xvfb-run, one at a time, as they share it)
 #   everything else   -> "unit"
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -13,7 +15,7 @@ function(wendlemark_add_gtest target)
   cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
   set(env "${ARG_ENVIRONMENT}")
   gtest_discover_tests(${target}
-    TEST_FILTER "-*IntegrationTest.*:*KeychainTest.*:*SlowTest.*"
+    TEST_FILTER "-*IntegrationTest.*:*KeychainTest.*:*SlowTest.*:*XvfbTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS unit ENVIRONMENT "${env}")
   gtest_discover_tests(${target}
@@ -28,4 +30,8 @@ function(wendlemark_add_gtest target)
     TEST_FILTER "*SlowTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS slow ENVIRONMENT "${env}")
+  gtest_discover_tests(${target}
+    TEST_FILTER "*XvfbTest.*"
+    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+    PROPERTIES LABELS xvfb RESOURCE_LOCK x_display ENVIRONMENT "${env}")
 endfunction()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QFuture>
-#include <QPromise>
-#include <exception>
 #include <optional>
 #include <string>
+
+#include "data/failed_future.h"
 
 namespace wendlemark {
 
@@ -27,17 +27,5 @@ public:
     // Removes the item of that key; a key without an item is no error.
     virtual QFuture<void> remove(const std::string& key) = 0;
 };
-
-// A future that has already failed with `error`, for operations that fail
-// before they reach the keychain.
-template <typename T>
-QFuture<T> failedFuture(std::exception_ptr error) {
-    QPromise<T> promise;
-    QFuture<T> future = promise.future();
-    promise.start();
-    promise.setException(error);
-    promise.finish();
-    return future;
-}
 
 }  // namespace wendlemark
