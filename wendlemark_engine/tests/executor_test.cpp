@@ -339,6 +339,29 @@ TEST_F(ExecutorTest, UploadsNeverReadThroughALink) {
     EXPECT_TRUE(rows().empty());
 }
 
+TEST_F(ExecutorTest, AFolderSwappedForALinkWhileTheUploadStartsSendsNothingFromOutside) {
+    TempDir outside;
+    // As long as the local file: a size check alone would not stop it.
+    testkit::writeFile(outside / "notes.txt", "evil");
+    writeLocal("d/notes.txt", "mine");
+    // The swap comes after the executor looked at the file, just before the
+    // provider reads it: the bytes sent are those of the file it opened.
+    provider().beforeUploadReads([&](const std::string&) {
+        if (fs::is_symlink(local("d")))
+            return;
+        fs::rename(local("d"), local("d-away"));
+        fs::create_directory_symlink(outside.path(), local("d"));
+    });
+    EventLog log = run(SyncDirection::push);
+    for (const std::string& path : provider().paths())
+        EXPECT_NE(provider().content(path), "evil") << path;
+    if (log.report().failures.empty()) {
+        EXPECT_EQ(provider().content("d/notes.txt"), "mine");
+        const IndexMap index = rows();
+        EXPECT_EQ(index.at("d/notes.txt").contentHash, Md5::ofBytes("mine", 4));
+    }
+}
+
 TEST_F(ExecutorTest, CancellationMidTransferStopsPromptlyAndLeavesNoPartialFile) {
     useProvider(FakeProviderOptions{.chunkLatency = 5ms, .chunkSize = 64 * 1024});
     std::map<std::string, std::string> remoteContent;

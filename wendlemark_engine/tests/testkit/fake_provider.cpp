@@ -100,6 +100,11 @@ void FakeProvider::serveOnDownload(const std::string& relPath, std::string conte
     served_[relPath] = std::make_shared<const std::string>(std::move(content));
 }
 
+void FakeProvider::beforeUploadReads(std::function<void(const std::string& relPath)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeUploadReads_ = std::move(hook);
+}
+
 std::int64_t FakeProvider::bytesDelivered() const {
     std::lock_guard lock(mutex_);
     return bytesDelivered_;
@@ -205,6 +210,13 @@ RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop
     if (failure && failure->afterBytes <= 0)
         fail(*failure, relPath);
 
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = beforeUploadReads_;
+    }
+    if (hook)
+        hook(relPath);
     std::string received;
     std::vector<char> buffer(options_.chunkSize);
     auto reader = source.openRead();  // throw: local file cannot be opened

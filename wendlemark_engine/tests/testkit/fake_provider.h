@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -107,6 +108,9 @@ public:
     // Downloads of relPath stream this instead of the stored content, which
     // the listing keeps reporting (a reply cut short, or longer than listed).
     void serveOnDownload(const std::string& relPath, std::string content);
+    // Called in every upload before the source is read, with the path (to
+    // change the local side at that moment).
+    void beforeUploadReads(std::function<void(const std::string& relPath)> hook);
     // Every byte that download sinks took without throwing.
     std::int64_t bytesDelivered() const;
     // A temporary file of the provider's own, last changed at `modified`,
@@ -162,6 +166,7 @@ private:
     std::optional<std::string> layoutMarker_;
     std::vector<RemoteEntry> listingExtras_;
     bool rootMissing_ = false;
+    std::function<void(const std::string&)> beforeUploadReads_;
     std::map<std::string, std::shared_ptr<const std::string>> served_;
     std::int64_t bytesDelivered_ = 0;
     std::map<std::string, std::chrono::system_clock::time_point> temporaries_;
