@@ -308,6 +308,9 @@ int main(int argc, char** argv) {
             report.status = attention ? SyncStatus::attention : SyncStatus::ok;
             report.notes = planNotes(*plan);
             if (attention) {
+                // As the application records a run stopped at the guard: the
+                // deletes the plan wanted, every other count 0.
+                report.filesDeleted = plan->deleteCount();
                 report.notes.insert(report.notes.begin(),
                                     "delete guard: " + std::to_string(plan->deleteCount()) +
                                         " deletes of " + std::to_string(plan->targetFileCount()) +

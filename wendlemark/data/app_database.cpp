@@ -122,7 +122,7 @@ Json parseStoredObject(const std::string& text, std::string_view column) {
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // syntax, or a number out of range
         throw FormatError("Stored " + std::string(column) + " is not valid JSON: " + e.what());
     }
     if (!json.is_object()) {
@@ -208,6 +208,9 @@ void validatePairing(const Pairing& pairing) {
         throw ArgumentError(std::string(app_database_messages::kConcurrencyInvalid), "concurrency",
                             c);
     }
+    // The setup document refuses such a prefix; storing one would make every
+    // later export and setup code of this device fail.
+    validateRemotePrefix(pairing.remotePrefix);
 }
 
 void validateRules(const std::string& pairingId, const std::vector<FilterRuleRecord>& records) {

@@ -47,6 +47,9 @@ FieldValues SecretsStore::decodeItem(std::string_view key, std::string_view text
         // far, which would be secret.
         throw FormatError("The keychain item " + std::string(key) + " is not valid JSON (at byte " +
                           std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        // A number beyond a double's range; the message would quote it.
+        throw FormatError("The keychain item " + std::string(key) + " is not valid JSON");
     }
     if (!json.is_object()) {
         throw FormatError("The keychain item " + std::string(key) + " is not a JSON object");

@@ -275,6 +275,13 @@ bool hasDotSegment(const std::string& path) {
 
 }  // namespace
 
+void validateRemotePrefix(const std::string& remotePrefix) {
+    if (hasDotSegment(remotePrefix)) {
+        throw ArgumentError(std::string(setup_document_messages::kRemotePrefixSegments),
+                            "remotePrefix", remotePrefix);
+    }
+}
+
 void SetupDocument::validate() const {
     if (accounts.size() > msg::kMaxAccounts || pairings.size() > msg::kMaxPairings) {
         invalid(msg::kItemLimits);
@@ -303,10 +310,7 @@ void SetupDocument::validate() const {
         // A remote prefix with "." or ".." segments could reach outside the
         // account's root; a relative local folder would depend on where the
         // application happens to run.
-        if (hasDotSegment(pairing.remotePrefix)) {
-            throw ArgumentError(std::string(msg::kRemotePrefixSegments), "remotePrefix",
-                                pairing.remotePrefix);
-        }
+        validateRemotePrefix(pairing.remotePrefix);
         if (!std::filesystem::path(pairing.localPath).is_absolute()) {
             throw ArgumentError(std::string(msg::kLocalPathNotAbsolute), "localPath",
                                 pairing.localPath);
@@ -584,7 +588,9 @@ SetupDocument readDocument(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors, and numbers beyond a double's range (1E400), which
+        // the reader reports as out of range.
         throw FormatError(e.what());
     }
     const Json& root = requireObject(&json, "document");

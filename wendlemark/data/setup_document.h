@@ -78,6 +78,12 @@ struct SetupDocument {
     void validate() const;
 };
 
+// Throws the ArgumentError naming remotePrefix (kRemotePrefixSegments) when
+// the prefix holds a "." or ".." segment. The document's validation and the
+// application database's pairing writes both use it, so no stored pairing
+// can make an export or a setup code fail.
+void validateRemotePrefix(const std::string& remotePrefix);
+
 // The ISO 8601 form written for exportedAt: UTC, milliseconds always,
 // microseconds only when not zero ("2024-05-01T09:30:00.250Z").
 std::string formatSetupTime(SetupTime time);

@@ -155,6 +155,30 @@ TEST_F(AppDatabaseTest, PairingValidationOrderAndMessagesStoreNothing) {
     EXPECT_EQ(queryInt(r, "SELECT COUNT(*) FROM filter_rules"), 4);
 }
 
+TEST_F(AppDatabaseTest, ARemotePrefixWithDotSegmentsIsRefusedAsTheSetupDocumentRefusesIt) {
+    const Pairing stored = makePairing("keep");
+    db().insertPairing(stored);
+    for (const char* prefix : {"..", "a/../b", "./x", "x/.", "a/./b"}) {
+        SCOPED_TRACE(prefix);
+        const std::string text = std::string(
+                                     "Invalid argument (remotePrefix): must not contain "
+                                     "\".\" or \"..\" segments: \"") +
+                                 prefix + "\"";
+        Pairing p = makePairing("p");
+        p.remotePrefix = prefix;
+        expectErrorText<ArgumentError>([&] { db().insertPairing(p); }, text);
+        Pairing update = stored;
+        update.remotePrefix = prefix;
+        expectErrorText<ArgumentError>([&] { db().updatePairing(update); }, text);
+    }
+    ASSERT_EQ(db().listPairings().size(), 1u);
+    EXPECT_EQ(db().listPairings()[0].remotePrefix, stored.remotePrefix);
+    // Names that merely hold dots are fine.
+    Pairing dots = makePairing("dots");
+    dots.remotePrefix = "...hidden/a..b/.c";
+    EXPECT_NO_THROW(db().insertPairing(dots));
+}
+
 TEST_F(AppDatabaseTest, InsertPairingStoresTheRecommendedRulesUpdateAddsNone) {
     Pairing p = makePairing("p1", "Photos");
     p.scheduleKind = ScheduleKind::interval;
@@ -426,6 +450,12 @@ TEST_F(AppDatabaseTest, ReportJsonRoundTripsAndABadRowFailsTheRead) {
     r.exec("INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES ('p', 1, '[]')");
     EXPECT_THROW(db().listReports("p"), FormatError);
     EXPECT_THROW(db().listRecentReports(), FormatError);
+    // A number beyond a double's range is unreadable JSON like any other.
+    r.exec("DELETE FROM activity");
+    r.exec(
+        "INSERT INTO activity (pairing_id, started_at_ms, report_json) "
+        "VALUES ('p', 1, '{\"durationMs\":1E400}')");
+    EXPECT_THROW(db().listReports("p"), FormatError);
 }
 
 // ---- conflicts ----------------------------------------------------------------

@@ -349,7 +349,13 @@ TEST_P(AwkwardNameIntegrationTest, RoundTripsUnchanged) {
     EXPECT_EQ(downloadBytes(*provider, inFolder), "folder " + row.label);
     provider->deleteFile(atRoot, {});
     provider->deleteFile(inFolder, {});
-    EXPECT_TRUE(provider->list({}).empty());
+    std::vector<RemoteEntry> left;
+    try {
+        left = provider->list({});
+    } catch (const RemoteRootMissingError&) {
+        // With its last object gone, a folder on S3 is gone too.
+    }
+    EXPECT_TRUE(left.empty());
     ProviderFactory::disposeProvider(std::move(provider));
 }
 

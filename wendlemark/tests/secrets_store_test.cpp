@@ -141,6 +141,7 @@ TEST_F(SecretsStoreTest, AnUndecodableItemFailsAndIsLeftAsItIs) {
         {"", "is not valid JSON"},
         {R"({"password":"hunter2"} trailing)", "is not valid JSON"},
         {"{\"password\":\"hunter2\xFF\"}", "is not valid JSON"},
+        {R"({"hunter2":1E400})", "is not valid JSON"},
         {R"(["hunter2"])", "is not a JSON object"},
         {R"("hunter2")", "is not a JSON object"},
         {"null", "is not a JSON object"},

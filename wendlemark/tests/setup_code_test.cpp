@@ -125,6 +125,8 @@ TEST(SetupCodeTest, UnreadablePayloads) {
         {"not UTF-8", base64Url(gzipped("{\"format\":\"\xff\xfe\"}")), kUnreadable},
         {"encoded surrogate", base64Url(gzipped("{\"a\":\"\xed\xa0\x80\"}")), kUnreadable},
         {"not a document", base64Url(gzipped("[]")), "FormatException: document must be an object"},
+        {"a number beyond a double's range", base64Url(gzipped("{\"version\":1E400}")),
+         "FormatException: [json.exception.out_of_range.406] number overflow parsing '1E400'"},
         {"inflation bomb", base64Url(gzipped(std::string(16 * 1024 * 1024, ' '))), kUnreadable},
     };
     for (const Case& c : cases) {

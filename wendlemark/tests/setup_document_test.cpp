@@ -186,6 +186,24 @@ TEST(SetupDocumentTest, ReadingErrorsNameTheMemberAndPhrase) {
     }
 }
 
+TEST(SetupDocumentTest, NumbersBeyondADoublesRangeAreAFormatError) {
+    const std::string valid = sampleDocument().encode();
+    const std::string texts[] = {
+        "1E400",
+        "{\"format\":\"wendlemark-setup\",\"version\":-1e999}",
+        valid.substr(0, valid.size() - 1) + ",\"extra\":[1E400]}",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        try {
+            SetupDocument::parse(text);
+            ADD_FAILURE() << "read";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("number overflow"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(SetupDocumentTest, GlobSyntaxErrorsPassUnchanged) {
     std::string expected;
     try {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 
 #include "diff/conflict_name.h"
@@ -85,6 +87,48 @@ const SyncPlan& planOf(const EventLog& log) {
     throw std::logic_error("no PlanReady event");
 }
 
+// A real provider whose remote file changes right after the listing, as
+// when another device writes it while the run works: the listing's size no
+// longer matches what a download gets.
+class ChangesAfterListing final : public RemoteProvider {
+public:
+    ChangesAfterListing(RemoteProvider& inner, const fs::path& scratch, std::string relPath,
+                        std::string content)
+        : inner_(inner),
+          scratch_(scratch),
+          relPath_(std::move(relPath)),
+          content_(std::move(content)) {}
+
+    void ensureLayoutVersion(int version, std::stop_token stop) override {
+        inner_.ensureLayoutVersion(version, stop);
+    }
+    std::vector<RemoteEntry> list(std::stop_token stop) override {
+        std::vector<RemoteEntry> entries = inner_.list(stop);
+        testkit::uploadBytes(inner_, scratch_, relPath_, content_);
+        return entries;
+    }
+    ProviderCapabilities capabilities() const override { return inner_.capabilities(); }
+    bool isTransientError(const std::exception& error) const override {
+        return inner_.isTransientError(error);
+    }
+    RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override {
+        return inner_.upload(source, stop);
+    }
+    void openDownload(const std::string& relPath, const ByteSink& sink,
+                      std::stop_token stop) override {
+        inner_.openDownload(relPath, sink, stop);
+    }
+    void deleteFile(const std::string& relPath, std::stop_token stop) override {
+        inner_.deleteFile(relPath, stop);
+    }
+
+private:
+    RemoteProvider& inner_;
+    fs::path scratch_;
+    std::string relPath_;
+    std::string content_;
+};
+
 class SyncEndToEndIntegrationTest : public testkit::RemoteTargetTest {
 protected:
     fs::path folder(const std::string& name) {
@@ -93,16 +137,19 @@ protected:
         return p;
     }
 
-    // One run of one pairing on a provider of its own.
+    // One run of one pairing on a provider of its own, seen through `wrap`
+    // when one is given.
     EventLog run(const fs::path& local, SyncDirection direction, const std::string& pairingId,
-                 SyncRunOptions options = quick()) {
+                 SyncRunOptions options = quick(),
+                 const std::function<std::unique_ptr<RemoteProvider>(RemoteProvider&)>& wrap = {}) {
         SqliteIndexStore index((scratch().path() / "sync_index.db").string());
         SyncEngine engine(index);
         EventLog log;
         auto provider = build();
         try {
+            const std::unique_ptr<RemoteProvider> wrapped = wrap ? wrap(*provider) : nullptr;
             engine.run(4, PairingConfig{pairingId, local.string(), direction, {}, kDevice},
-                       *provider, log.consumer(), options);
+                       wrapped ? *wrapped : *provider, log.consumer(), options);
         } catch (...) {
             ProviderFactory::disposeProvider(std::move(provider));
             throw;
@@ -286,6 +333,78 @@ TEST_P(SyncEndToEndIntegrationTest, APreviewChangesNothingOnEitherSide) {
         SqliteIndexStore index((scratch().path() / "sync_index.db").string());
         EXPECT_TRUE(index.loadAll("pairing").empty());
     }
+}
+
+TEST_P(SyncEndToEndIntegrationTest, ARemoteFolderThatWentAwayFailsPullAndTwoWayAndKeepsEveryFile) {
+    const Files tree = {{"a.txt", "a"},
+                        {"b.txt", "bb"},
+                        {"c/d.txt", "ddd"},
+                        {"c/e.txt", "eeee"},
+                        {"f.md", "fffff"}};
+    const fs::path both = folder("two-way");
+    writeTree(both, tree);
+    ASSERT_EQ(run(both, SyncDirection::twoWay, "two-way").report().status, SyncStatus::ok);
+    const fs::path pulled = folder("pulled");
+    ASSERT_EQ(run(pulled, SyncDirection::pull, "pull").report().status, SyncStatus::ok);
+    ASSERT_EQ(localFiles(pulled), tree);
+
+    // The remote folder is renamed away: nothing is left under its name.
+    target().removeAll(prefix());
+    for (const auto& [local, direction] :
+         {std::pair{both, SyncDirection::twoWay}, std::pair{pulled, SyncDirection::pull}}) {
+        SCOPED_TRACE(std::string(toName(direction)));
+        const testkit::TreeState before = testkit::treeState(local);
+        try {
+            run(local, direction, direction == SyncDirection::pull ? "pull" : "two-way");
+            FAIL() << "the run must fail";
+        } catch (const RemoteRootMissingError& e) {
+            EXPECT_NE(std::string(e.what()).find(prefix()), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(testkit::treeState(local), before) << "all five files stay";
+        auto provider = build();
+        EXPECT_THROW(provider->list({}), RemoteRootMissingError) << "nothing was written remotely";
+        ProviderFactory::disposeProvider(std::move(provider));
+    }
+}
+
+TEST_P(SyncEndToEndIntegrationTest, ADownloadOfAnotherLengthThanListedFailsAndKeepsTheLocalFile) {
+    const fs::path local = folder("local");
+    const std::string listed(30, 'l');
+    for (const std::string& served : {std::string(12, 's'), std::string(500, 'g')}) {
+        SCOPED_TRACE(served.size());
+        uploadRemote("doc.txt", listed);
+        testkit::writeFile(local / "doc.txt", "the local version");
+        const EventLog log =
+            run(local, SyncDirection::pull, "pull", quick(), [&](RemoteProvider& inner) {
+                return std::make_unique<ChangesAfterListing>(inner, scratch().path(), "doc.txt",
+                                                             served);
+            });
+        const SyncReport& report = log.report();
+        EXPECT_EQ(report.status, SyncStatus::partial) << report.toJsonText();
+        ASSERT_EQ(report.failures.size(), 1u);
+        EXPECT_NE(report.failures[0].message.find("listed 30 bytes"), std::string::npos)
+            << report.failures[0].message;
+        EXPECT_EQ(testkit::readFile(local / "doc.txt"), "the local version");
+        EXPECT_EQ(localFiles(local).size(), 1u) << "no temporary file stays";
+    }
+}
+
+TEST_P(SyncEndToEndIntegrationTest, BothSidesHoldingTheSameFileWithoutARowMakeNoConflictCopy) {
+    // A run ended between the transfers and their index rows: both sides
+    // hold the same files, and the index knows nothing of them.
+    const Files tree = {{"a.txt", "the same on both sides"}, {"dir/b.bin", "and this one too"}};
+    const fs::path local = folder("local");
+    writeTree(local, tree);
+    for (const auto& [path, content] : tree)
+        uploadRemote(path, content);
+
+    const EventLog log = run(local, SyncDirection::twoWay, "pairing");
+    const SyncReport& report = log.report();
+    EXPECT_EQ(report.status, SyncStatus::ok) << report.toJsonText();
+    EXPECT_TRUE(report.conflicts.empty()) << report.toJsonText();
+    EXPECT_EQ(localFiles(local), tree);
+    EXPECT_EQ(remote(), tree);
+    expectNoOp(run(local, SyncDirection::twoWay, "pairing"));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SyncEndToEndIntegrationTest,

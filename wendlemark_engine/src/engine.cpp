@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apply/executor.h"
+#include "apply/local_folder.h"
 #include "diff/conflict_name.h"
 #include "diff/one_way_differ.h"
 #include "diff/remote_listing_check.h"
@@ -40,6 +41,36 @@ bool isExcludedFile(const FilterEvaluator& evaluator, std::string_view relPath,
     return !evaluator.includes(relPath, modifiedMs, size);
 }
 
+// Temporary files of transfers that never finished stay ignored by every
+// run; without this they would stay for good once their file is gone.
+// Failures are left for the next run: this is housekeeping, never a reason
+// to fail a sync.
+void removeStaleTemporaryFiles(const LocalFolder& folder, const std::vector<LocalEntry>& local,
+                               bool remoteToo, RemoteProvider& provider,
+                               std::vector<std::string>& notes, const std::stop_token& stop) {
+    const auto cutoff = std::chrono::system_clock::now() - kStaleTemporaryAge;
+    const std::int64_t cutoffMicros =
+        std::chrono::duration_cast<std::chrono::microseconds>(cutoff.time_since_epoch()).count();
+    for (const LocalEntry& file : local) {
+        if (file.modifiedMicros >= cutoffMicros)
+            continue;
+        try {
+            if (folder.removeFile(file.relPath))
+                notes.push_back(std::string(kRemovedTemporaryNotePrefix) + file.relPath);
+        } catch (const FileSystemError&) {
+        }
+    }
+    if (!remoteToo)
+        return;
+    try {
+        for (const std::string& path : provider.removeStaleTemporaryFiles(cutoff, stop))
+            notes.push_back(std::string(kRemovedRemoteTemporaryNotePrefix) + path);
+    } catch (const CancelledError&) {
+        throw;
+    } catch (const std::exception&) {
+    }
+}
+
 std::int64_t nowMillis() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -68,13 +99,39 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
     }
     std::vector<LocalEntry>().swap(scan.includedFiles);
 
-    if (!options.previewOnly && pairing.direction != SyncDirection::pull) {
+    // Whether the index holds rows decides how a missing remote root reads,
+    // and it must be known before anything is written.
+    IndexMap index = index_.loadAll(pairing.pairingId);  // throw SqliteError
+    const bool writesRemote = !options.previewOnly && pairing.direction != SyncDirection::pull;
+    // A missing remote root may read as empty only where that can cost no
+    // file: a push mirrors the local side onto it, and a two-way run without
+    // rows has never synced. Anywhere else every local file would read as
+    // deleted remotely; such a run lists before it writes the layout marker,
+    // which would create the root again on some storages.
+    const bool rootMayBeMissing = pairing.direction == SyncDirection::push ||
+                                  (pairing.direction == SyncDirection::twoWay && index.empty());
+    const auto listRemote = [&]() -> std::vector<RemoteEntry> {
+        throwIfStopped(stop);
+        std::vector<RemoteEntry> entries;
+        try {
+            entries = provider.list(stop);  // throw
+        } catch (const RemoteRootMissingError&) {
+            if (!rootMayBeMissing)
+                throw;
+        }
+        throwIfStopped(stop);
+        checkRemoteListing(entries);  // throw StateError
+        return entries;
+    };
+    std::vector<RemoteEntry> listing;
+    if (writesRemote && rootMayBeMissing) {
         provider.ensureLayoutVersion(remote_layout::kLayoutVersion, stop);  // throw
+        listing = listRemote();
+    } else {
+        listing = listRemote();
+        if (writesRemote)
+            provider.ensureLayoutVersion(remote_layout::kLayoutVersion, stop);  // throw
     }
-    throwIfStopped(stop);
-    std::vector<RemoteEntry> listing = provider.list(stop);  // throw
-    throwIfStopped(stop);
-    checkRemoteListing(listing);  // throw StateError
 
     PathSet excluded = std::move(scan.excludedPaths);
     RemoteMap remote;
@@ -90,7 +147,6 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
     std::vector<RemoteEntry>().swap(listing);
     emit(ScanCompleted{});
 
-    IndexMap index = index_.loadAll(pairing.pairingId);  // throw SqliteError
     for (const auto& [path, row] : index) {
         if (local.contains(path) || remote.contains(path))
             continue;
@@ -109,8 +165,10 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
 
     const std::int64_t nowMs = nowMillis();
     const std::string& root = pairing.localPath;
-    const HashLocal hashLocal = [&root, &stop](const std::string& relPath) {
-        return md5OfFile(localPathFor(root, relPath), stop);  // throw FileSystemError
+    // Reads below the root never follow a link, like every write.
+    const LocalFolder folder(root);  // throw FileSystemError
+    const HashLocal hashLocal = [&folder, &stop](const std::string& relPath) {
+        return md5OfFile(folder.openRead(relPath), stop);  // throw FileSystemError
     };
     const ProviderCapabilities capabilities = provider.capabilities();
     SyncPlan plan;
@@ -176,6 +234,7 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
         emit(NeedsAttention{plan});
         return;
     }
+    removeStaleTemporaryFiles(folder, scan.temporaryFiles, writesRemote, provider, notes, stop);
     Executor::apply(
         Executor::Input{
             .concurrency = concurrency,

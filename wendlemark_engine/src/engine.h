@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stop_token>
@@ -16,6 +17,14 @@ namespace wendlemark {
 // The report note that names a local file the run leaves out because its
 // name cannot travel (it holds a "\", which no remote path may carry).
 inline constexpr std::string_view kUnsafeLocalNameNotePrefix = "not synced (unsafe name): ";
+// The report notes that name the temporary files of unfinished transfers
+// that a run removed, locally and on the remote side.
+inline constexpr std::string_view kRemovedTemporaryNotePrefix = "removed stale temporary file: ";
+inline constexpr std::string_view kRemovedRemoteTemporaryNotePrefix =
+    "removed stale remote temporary file: ";
+// Temporary files that have not changed for this long belong to no transfer
+// that is still running.
+inline constexpr std::chrono::hours kStaleTemporaryAge{24};
 
 struct SyncRunOptions {
     // Deletes the user approved after an earlier run stopped at the delete
@@ -47,7 +56,18 @@ public:
     // An error before the plan exists (the local folder cannot be listed, a
     // file cannot be hashed, the layout marker or the listing fails, the
     // listing holds unsafe paths, the index cannot be read or written) is
-    // thrown after the events already delivered. Once stop is requested the
+    // thrown after the events already delivered.
+    //
+    // A missing remote root (RemoteRootMissingError) lists as empty only for
+    // a push and for a two-way run whose index holds no rows of the pairing,
+    // so that a first sync creates it. A pull, or a two-way run with rows,
+    // fails with that error before anything is written on either side: the
+    // listing comes before the layout marker there.
+    //
+    // An applied run first removes the temporary files of downloads that
+    // never finished and have not changed for kStaleTemporaryAge, and (push
+    // and two-way) the provider's own stale temporary files, each named in a
+    // note of the report. Once stop is requested the
     // run ends promptly with CancelledError and delivers nothing further; to
     // stop listening, a consumer requests stop on the token's source (the run
     // checks after every event). An exception thrown by the consumer stops

@@ -236,6 +236,132 @@ TEST_F(ExecutorTest, FailedDownloadKeepsTheOldFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(rows().count("doc.txt"), 0u);
 }
 
+TEST_F(ExecutorTest, DownloadOfAnotherLengthThanListedFailsAsTransientAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        std::string served;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a reply cut short", std::string(12, 'c'), "ended after 12 of the listed 30 bytes"},
+        {"a reply far longer than listed", std::string(5 << 20, 'l'), "passed the listed 30 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useProvider(FakeProviderOptions{.chunkSize = 10});
+        writeLocal("doc.txt", "the local version");
+        provider().putFile("doc.txt", std::string(30, 'r'));
+        provider().serveOnDownload("doc.txt", c.served);
+        const IndexMap before = rows();
+
+        EventLog log = run(SyncDirection::pull);
+        const SyncReport& report = log.report();
+        EXPECT_EQ(report.status, SyncStatus::partial);
+        ASSERT_EQ(report.failures.size(), 1u);
+        EXPECT_THAT(report.failures[0].message, HasSubstr(c.message));
+        EXPECT_EQ(provider().callCount(FakeOp::openDownload, "doc.txt"), 3) << "retried";
+        EXPECT_LE(provider().bytesDelivered(), 3 * 30) << "writing stops at the listed size";
+        EXPECT_EQ(readLocal("doc.txt"), "the local version");
+        EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
+        EXPECT_EQ(rows().count("doc.txt"), before.count("doc.txt")) << "never recorded as synced";
+    }
+
+    // Where the storage gives no size, only the transfer itself can tell.
+    useProvider(FakeProviderOptions{.sizes = false});
+    provider().putFile("unsized.txt", "whole");
+    EXPECT_EQ(run(SyncDirection::pull).report().status, SyncStatus::ok);
+    EXPECT_EQ(readLocal("unsized.txt"), "whole");
+}
+
+TEST_F(ExecutorTest, BothSidesHoldingTheSameContentWithoutARowMakeNoConflictCopy) {
+    // A run ended between a transfer and its index row: both sides hold the
+    // same file and the index knows nothing of it.
+    writeLocal("a.txt", "the same on both sides");
+    provider().putFile("a.txt", "the same on both sides");
+    writeLocal("b.txt", "mine");
+    provider().putFile("b.txt", "theirs");
+
+    EventLog log = run(SyncDirection::twoWay);
+    const SyncReport& report = log.report();
+    EXPECT_EQ(report.status, SyncStatus::ok);
+    ASSERT_EQ(report.conflicts.size(), 1u) << "only the file whose contents differ";
+    EXPECT_EQ(report.conflicts[0].relPath, "b.txt");
+    EXPECT_EQ(readLocal("a.txt"), "the same on both sides");
+    EXPECT_FALSE(fs::exists(local(copyOf("a.txt"))));
+    EXPECT_FALSE(provider().content(copyOf("a.txt")));
+    EXPECT_EQ(provider().callCount(FakeOp::openDownload, "a.txt"), 1) << "no extra transfer";
+    EXPECT_EQ(provider().callCount(FakeOp::upload, "a.txt"), 0);
+    EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
+    const IndexMap index = rows();
+    const IndexEntry& row = index.at("a.txt");
+    EXPECT_EQ(row.contentHash, Md5::ofBytes("the same on both sides", 22));
+    EXPECT_EQ(row.remoteRef, provider().entry("a.txt")->versionToken);
+
+    EventLog again = run(SyncDirection::twoWay);
+    EXPECT_EQ(again.count(SyncEventKind::OpStarted), 0) << "both files are settled";
+}
+
+TEST_F(ExecutorTest, AConflictStampsBothOfItsRowsWithOneTime) {
+    // Every call takes a while, so the copy's upload and the download of
+    // theirs end at clearly different times.
+    useProvider(FakeProviderOptions{.callLatency = 20ms});
+    arrangeConflict();
+    EventLog log = run(SyncDirection::twoWay);
+    ASSERT_EQ(log.report().conflicts.size(), 1u);
+    const IndexMap index = rows();
+    EXPECT_EQ(index.at(copyOf("a.txt")).lastSyncedAtMs, index.at("a.txt").lastSyncedAtMs);
+}
+
+TEST_F(ExecutorTest, UploadsNeverReadThroughALink) {
+    TempDir outside;
+    testkit::writeFile(outside / "notes.txt", "secret from outside");
+    testkit::writeFile(outside / "other.txt", "another secret");
+    writeLocal("d/notes.txt", "mine");
+    writeLocal("t.txt", "mine too");
+    EventLog log;
+    // Between the plan and the upload, a folder and a file become links
+    // to what lies outside the pairing's folder.
+    runWith(onPlanReady(log,
+                        [&] {
+                            fs::rename(local("d"), local("d-away"));
+                            fs::create_directory_symlink(outside.path(), local("d"));
+                            fs::remove(local("t.txt"));
+                            fs::create_symlink(outside / "other.txt", local("t.txt"));
+                        }),
+            SyncDirection::push);
+    std::map<std::string, std::string> failures;
+    for (const FileFailure& failure : log.report().failures)
+        failures[failure.relPath] = failure.message;
+    ASSERT_EQ(failures.size(), 2u) << ::testing::PrintToString(failures);
+    EXPECT_THAT(failures["d/notes.txt"], HasSubstr("Refusing to read below a symbolic link"));
+    EXPECT_THAT(failures["t.txt"], HasSubstr("Refusing to read a symbolic link"));
+    EXPECT_THAT(provider().paths(), IsEmpty()) << "nothing from outside reached the remote side";
+    EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(ExecutorTest, AFolderSwappedForALinkWhileTheUploadStartsSendsNothingFromOutside) {
+    TempDir outside;
+    // As long as the local file: a size check alone would not stop it.
+    testkit::writeFile(outside / "notes.txt", "evil");
+    writeLocal("d/notes.txt", "mine");
+    // The swap comes after the executor looked at the file, just before the
+    // provider reads it: the bytes sent are those of the file it opened.
+    provider().beforeUploadReads([&](const std::string&) {
+        if (fs::is_symlink(local("d")))
+            return;
+        fs::rename(local("d"), local("d-away"));
+        fs::create_directory_symlink(outside.path(), local("d"));
+    });
+    EventLog log = run(SyncDirection::push);
+    for (const std::string& path : provider().paths())
+        EXPECT_NE(provider().content(path), "evil") << path;
+    if (log.report().failures.empty()) {
+        EXPECT_EQ(provider().content("d/notes.txt"), "mine");
+        const IndexMap index = rows();
+        EXPECT_EQ(index.at("d/notes.txt").contentHash, Md5::ofBytes("mine", 4));
+    }
+}
+
 TEST_F(ExecutorTest, CancellationMidTransferStopsPromptlyAndLeavesNoPartialFile) {
     useProvider(FakeProviderOptions{.chunkLatency = 5ms, .chunkSize = 64 * 1024});
     std::map<std::string, std::string> remoteContent;

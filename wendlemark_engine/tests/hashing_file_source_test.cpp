@@ -1,3 +1,5 @@
+#include "provider/hashing_file_source.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "provider/hashing_file_source.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 
@@ -23,7 +24,8 @@ std::string readAll(HashingFileSource::Reader& reader, std::size_t chunk = 3) {
     std::vector<char> buffer(chunk);
     for (;;) {
         const std::size_t n = reader.read(buffer.data(), buffer.size());
-        if (n == 0) break;
+        if (n == 0)
+            break;
         out.append(buffer.data(), n);
     }
     return out;
@@ -94,6 +96,21 @@ TEST(HashingFileSourceTest, ReadErrorClearsAnEarlierHash) {
     std::filesystem::remove(dir / "f");
     EXPECT_THROW(source.openRead(), PathNotFoundError);
     EXPECT_FALSE(source.md5());
+}
+
+TEST(HashingFileSourceTest, AnOpenFileIsReadAgainFromItsStartWhateverHappensToItsName) {
+    TempDir dir;
+    writeFile(dir / "f", "original");
+    auto file = std::make_shared<const LocalReadFile>(LocalReadFile::open((dir / "f").string()));
+    HashingFileSource source(file, "f", 8);
+    EXPECT_EQ(source.file(), (dir / "f").string());
+    std::filesystem::rename(dir / "f", dir / "moved");
+    writeFile(dir / "f", "replaced");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto reader = source.openRead();
+        EXPECT_EQ(readAll(reader), "original") << attempt;
+        EXPECT_EQ(source.md5(), md5OfFile((dir / "moved").string()));
+    }
 }
 
 TEST(HashingFileSourceTest, Md5OfFile) {

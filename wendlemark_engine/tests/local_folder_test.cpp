@@ -2,10 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "provider/hashing_file_source.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 #include "util/md5.h"
@@ -102,6 +104,69 @@ TEST(LocalFolderTest, RemovesFilesButNeverFoldersAndNothingBelowALink) {
     EXPECT_THROW(folder.beginDownload("link/new.txt"), FileSystemError);
     EXPECT_FALSE(fs::exists(outside / "new.txt"));
     EXPECT_THROW(folder.beginDownload("../escape.txt"), ArgumentError);
+}
+
+TEST(LocalFolderTest, ReadsNeverPassThroughALink) {
+    TempDir root;
+    TempDir outside;
+    testkit::writeFile(root / "d/f.txt", "inside");
+    testkit::writeFile(outside / "secret.txt", "outside");
+    fs::create_directory_symlink(outside.path(), root / "linked");
+    fs::create_symlink(outside / "secret.txt", root / "file-link");
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    const LocalFolder folder(root.str());
+
+    const LocalReadFile file = folder.openRead("d/f.txt");
+    EXPECT_EQ(file.facts().size, 6);
+    EXPECT_EQ(md5OfFile(file), Md5::ofBytes("inside", 6));
+    // The open file stays what was opened, whatever happens to its name.
+    fs::rename(root / "d", root / "d-away");
+    fs::create_directory_symlink(outside.path(), root / "d");
+    EXPECT_EQ(md5OfFile(file), Md5::ofBytes("inside", 6));
+
+    const std::pair<const char*, const char*> refusals[] = {
+        {"linked/secret.txt", "Refusing to read below a symbolic link"},
+        {"d/secret.txt", "Refusing to read below a symbolic link"},
+        {"file-link", "Refusing to read a symbolic link"},
+        {"fifo", "Not a regular file"},
+    };
+    for (const auto& [relPath, text] : refusals) {
+        SCOPED_TRACE(relPath);
+        try {
+            folder.openRead(relPath);
+            FAIL() << "expected a refusal";
+        } catch (const FileSystemError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(text));
+        }
+    }
+    EXPECT_THROW(folder.openRead("no/such/file"), PathNotFoundError);
+}
+
+TEST(LocalFolderTest, ADownloadMustDeliverExactlyTheExpectedSize) {
+    TempDir root;
+    testkit::writeFile(root / "f.txt", "old");
+    const LocalFolder folder(root.str());
+    {
+        LocalFolder::Download longer = folder.beginDownload("f.txt", 5);
+        longer.write("12345", 5);
+        EXPECT_THROW(longer.write("6", 1), DownloadSizeError) << "stops as soon as it passes";
+        EXPECT_EQ(longer.bytesWritten(), 5);
+    }
+    {
+        LocalFolder::Download shorter = folder.beginDownload("f.txt", 5);
+        shorter.write("123", 3);
+        EXPECT_THROW(shorter.commit(), DownloadSizeError);
+    }
+    EXPECT_EQ(testkit::readFile(root / "f.txt"), "old");
+    EXPECT_FALSE(fs::exists(root / "f.txt.wendlemark-tmp"));
+
+    LocalFolder::Download exact = folder.beginDownload("f.txt", 5);
+    exact.write("12345", 5);
+    exact.complete();
+    EXPECT_EQ(exact.md5(), Md5::ofBytes("12345", 5)) << "known before the target is touched";
+    EXPECT_EQ(testkit::readFile(root / "f.txt"), "old");
+    EXPECT_EQ(exact.commit().size, 5);
+    EXPECT_EQ(testkit::readFile(root / "f.txt"), "12345");
 }
 
 }  // namespace

@@ -137,8 +137,14 @@ INSTANTIATE_TEST_SUITE_P(Situations, OneWayDifferTableTest, ::testing::Values(
               push, webdav, L{5, 100}, R{5, {}, {}}, X{5, 100, kMd5A, "v1"}, {"upload dir/f.txt 5"}},
     OneWayRow{"push, S3: recorded hash equals checksum, token changed: nothing",
               push, s3, L{5, 100}, R{5, kMd5A, "v9"}, X{5, 100, kMd5A, "v1"}, {}},
-    OneWayRow{"pull, S3: recorded hash differs from checksum, token equal: downloaded",
-              pull, s3, L{5, 100}, R{5, kMd5B, "v1"}, X{5, 100, kMd5A, "v1"}, {"download dir/f.txt 5"}},
+    OneWayRow{"pull, S3: recorded hash differs from checksum, token changed: downloaded",
+              pull, s3, L{5, 100}, R{5, kMd5B, "v2"}, X{5, 100, kMd5A, "v1"}, {"download dir/f.txt 5"}},
+    // A store whose tags are 32 hex digits but no MD5 (server-side
+    // encryption): the token as recorded settles it before any checksum.
+    OneWayRow{"pull, S3: tag that is no MD5, token as recorded: nothing",
+              pull, s3, L{5, 100}, R{5, kMd5B, "v1"}, X{5, 100, kMd5A, "v1"}, {}},
+    OneWayRow{"push, S3: tag that is no MD5, token as recorded: nothing",
+              push, s3, L{5, 100}, R{5, kMd5B, "v1"}, X{5, 100, kMd5A, "v1"}, {}},
     OneWayRow{"push, not comparable: checksums ignored, token decides",
               push, webdav, L{5, 100}, R{5, kMd5A, "v2"}, X{5, 100, kMd5A, "v1"}, {"upload dir/f.txt 5"}},
     OneWayRow{"push, S3, row without hash: token decides",

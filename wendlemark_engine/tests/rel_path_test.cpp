@@ -44,6 +44,22 @@ TEST(RelPathTest, IsSafeRelPath) {
     }
 }
 
+TEST(RelPathTest, RefusesNulAndPathsPastTheLimits) {
+    // A NUL would cut the name at every file call: "a\0b" would write "a".
+    EXPECT_FALSE(isSafeRelPath(std::string("a\0b", 3)));
+    EXPECT_FALSE(isSafeRelPath(std::string("d/\0", 3)));
+
+    std::string deepest;
+    for (std::size_t i = 0; i < kMaxRelPathFolders; ++i)
+        deepest += "d/";
+    EXPECT_TRUE(isSafeRelPath(deepest + "f")) << "256 folders deep";
+    EXPECT_FALSE(isSafeRelPath(deepest + "d/f")) << "257 folders deep";
+
+    const std::string longest = std::string(kMaxRelPathBytes - 2, 'x') + "/y";
+    EXPECT_TRUE(isSafeRelPath(longest));
+    EXPECT_FALSE(isSafeRelPath(longest + "z"));
+}
+
 TEST(RelPathTest, LocalPathFor) {
     struct Case {
         const char* root;

@@ -50,6 +50,24 @@ TEST(RemoteListingCheckTest, OneUnsafePathAmongIgnoredOnesStillStops) {
               "Bad state: Remote listing contains unsafe paths, refusing to sync: ");
 }
 
+TEST(RemoteListingCheckTest, RefusesAFolderBeforeAWalkEntersIt) {
+    std::string folder = "a";
+    for (std::size_t depth = 1; depth < kMaxRelPathFolders; ++depth)
+        folder += "/a";
+    EXPECT_NO_THROW(checkListedFolder(folder)) << "its files lie 256 folders deep";
+    try {
+        checkListedFolder(folder + "/a");
+        FAIL() << "a folder 257 deep must be refused";
+    } catch (const StateError& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Bad state: Remote listing contains unsafe paths, refusing to sync: " + folder + "/a");
+    }
+    for (const char* bad : {"..", "a/../b", "a/.", "", "/a"})
+        EXPECT_THROW(checkListedFolder(bad), StateError) << '"' << bad << '"';
+    EXPECT_THROW(checkListedFolder(std::string(kMaxRelPathBytes, 'x')), StateError);
+}
+
 TEST(SafeRelPathTest, FollowsTheRelativePathRule) {
     for (const char* bad :
          {"", "/", "/a", "a/", "a//b", ".", "..", "./a", "a/./b", "a/..", "../a", "a\\b", "\\"}) {

@@ -231,6 +231,142 @@ TEST_F(SyncEngineTest, UnsafeRemoteListingStopsTheRunBeforeAnything) {
     EXPECT_TRUE(rows().empty());
 }
 
+// The remote folder was renamed away after five files were synced: a run
+// that would read that as five remote deletions fails, before it writes
+// anything on either side; a push, and a two-way pairing that never synced,
+// take the missing root for an empty one and create it.
+TEST_F(SyncEngineTest, AMissingRemoteRootNeverReadsAsEmptyWhereThatWouldDeleteFiles) {
+    struct Case {
+        const char* what;
+        SyncDirection direction;
+        bool synced;  // the index holds rows of the pairing
+        bool fails;
+    };
+    const Case cases[] = {
+        {"pull after a sync", SyncDirection::pull, true, true},
+        {"first pull", SyncDirection::pull, false, true},
+        {"two-way after a sync", SyncDirection::twoWay, true, true},
+        {"first two-way", SyncDirection::twoWay, false, false},
+        {"push after a sync", SyncDirection::push, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        useProvider({});
+        index().removeAllForPairing(kPairingId);
+        for (int i = 0; i < 5; ++i)
+            writeLocal("f" + std::to_string(i) + ".txt", "content " + std::to_string(i));
+        if (c.synced)
+            run(c.direction == SyncDirection::pull ? SyncDirection::push : c.direction);
+        for (const std::string& path : provider().paths())
+            provider().removeFile(path);
+        provider().setRootMissing(true);
+        const auto before = testkit::treeState(root());
+        const std::size_t callsBefore = provider().calls().size();
+
+        EventLog log;
+        if (c.fails) {
+            EXPECT_THROW(runInto(log, c.direction), RemoteRootMissingError);
+            EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted"));
+            EXPECT_EQ(testkit::treeState(root()), before) << "every local file stays";
+            const auto calls = provider().calls();
+            ASSERT_EQ(calls.size(), callsBefore + 1);
+            EXPECT_EQ(calls.back().op, FakeOp::list) << "nothing written remotely, no marker";
+            EXPECT_EQ(rows().size(), c.synced ? 5u : 0u);
+        } else {
+            runInto(log, c.direction);
+            EXPECT_EQ(log.report().status, SyncStatus::ok);
+            EXPECT_EQ(provider().paths().size(), 5u) << "the first sync creates the root";
+            EXPECT_EQ(testkit::treeState(root()), before);
+        }
+    }
+
+    // Previews write nothing, so there the listing itself meets the missing
+    // root: a pull fails, a first two-way run plans to create it.
+    useProvider({});
+    index().removeAllForPairing(kPairingId);
+    provider().setRootMissing(true);
+    SyncRunOptions preview = quick();
+    preview.previewOnly = true;
+    EXPECT_THROW(run(SyncDirection::pull, preview), RemoteRootMissingError);
+    const EventLog planned = run(SyncDirection::twoWay, preview);
+    ASSERT_THAT(planned.kinds(), ElementsAre("ScanStarted", "ScanCompleted", "PlanReady"));
+    EXPECT_EQ(std::get<PlanReady>(planned.events()[2]).plan.transferCount(), 5);
+}
+
+// Stores whose entity tags are 32 hex digits but no MD5 (server-side
+// encryption): the token recorded at the last transfer keeps the next runs
+// from transferring everything again.
+TEST_F(SyncEngineTest, TagsThatAreNoMd5DoNotMakeEveryRunTransferAgain) {
+    for (const SyncDirection direction :
+         {SyncDirection::push, SyncDirection::pull, SyncDirection::twoWay}) {
+        SCOPED_TRACE(std::string(toName(direction)));
+        useProvider(FakeProviderOptions{.checksums = true, .opaqueChecksums = true});
+        index().removeAllForPairing(kPairingId);
+        fs::remove_all(root());
+        fs::create_directories(root());
+        writeLocal("here.txt", "written here");
+        provider().putFile("there.txt", "written there");
+        if (direction == SyncDirection::push)
+            provider().removeFile("there.txt");
+        if (direction == SyncDirection::pull)
+            fs::remove(local("here.txt"));
+
+        EventLog first = run(direction);
+        EXPECT_EQ(first.report().filesTransferred, direction == SyncDirection::twoWay ? 2 : 1);
+        EventLog second = run(direction);
+        EXPECT_EQ(second.count(SyncEventKind::OpStarted), 0);
+
+        // A real change still travels.
+        if (direction == SyncDirection::pull) {
+            provider().putFile("there.txt", "changed there");
+            EXPECT_EQ(run(direction).report().filesTransferred, 1);
+            EXPECT_EQ(readLocal("there.txt"), "changed there");
+        }
+    }
+}
+
+TEST_F(SyncEngineTest, AnAppliedRunRemovesStaleTemporaryFilesAndSaysSo) {
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    writeLocal("a.txt.wendlemark-tmp", "left by a run that was killed");
+    writeLocal("dir/b.bin.wendlemark-tmp", "and another");
+    writeLocal("fresh.txt.wendlemark-tmp", "a download in progress elsewhere");
+    for (const char* path : {"a.txt.wendlemark-tmp", "dir/b.bin.wendlemark-tmp"})
+        fs::last_write_time(local(path), old);
+    testkit::TempDir outside;
+    testkit::writeFile(outside / "target", "never removed through a link");
+    fs::last_write_time(outside / "target", old);
+    fs::create_symlink(outside / "target", local("link.wendlemark-tmp"));
+    const auto now = std::chrono::system_clock::now();
+    provider().addTemporaryFile(".wendlemark/upload-1.wendlemark-tmp",
+                                now - std::chrono::hours(30));
+    provider().addTemporaryFile(".wendlemark/upload-2.wendlemark-tmp", now);
+
+    // A preview removes nothing.
+    SyncRunOptions preview = quick();
+    preview.previewOnly = true;
+    run(SyncDirection::push, preview);
+    EXPECT_TRUE(fs::exists(local("a.txt.wendlemark-tmp")));
+    EXPECT_EQ(provider().temporaryFiles().size(), 2u);
+
+    // A pull touches only the local side.
+    EventLog pull = run(SyncDirection::pull);
+    EXPECT_THAT(pull.report().notes,
+                UnorderedElementsAre("removed stale temporary file: a.txt.wendlemark-tmp",
+                                     "removed stale temporary file: dir/b.bin.wendlemark-tmp"));
+    EXPECT_FALSE(fs::exists(local("a.txt.wendlemark-tmp")));
+    EXPECT_FALSE(fs::exists(local("dir/b.bin.wendlemark-tmp")));
+    EXPECT_TRUE(fs::exists(local("fresh.txt.wendlemark-tmp")));
+    EXPECT_TRUE(fs::is_symlink(local("link.wendlemark-tmp")));
+    EXPECT_EQ(testkit::readFile(outside / "target"), "never removed through a link");
+    EXPECT_EQ(provider().temporaryFiles().size(), 2u);
+
+    EventLog push = run(SyncDirection::push);
+    EXPECT_THAT(
+        push.report().notes,
+        ElementsAre("removed stale remote temporary file: .wendlemark/upload-1.wendlemark-tmp"));
+    EXPECT_THAT(provider().temporaryFiles(), ElementsAre(".wendlemark/upload-2.wendlemark-tmp"));
+}
+
 TEST_F(SyncEngineTest, ScanFailureEndsTheRunAfterScanStarted) {
     fs::remove_all(root());
     EventLog log;

@@ -182,7 +182,8 @@ TEST(SyncReportTest, RejectsWhatBreaksTheFormat) {
 }
 
 TEST(SyncReportTest, UnreadableTextIsAFormatError) {
-    for (const char* text : {"", "{", "{\"pairingId\":\"\xFF\"}", "nope"}) {
+    for (const char* text :
+         {"", "{", "{\"pairingId\":\"\xFF\"}", "nope", "{\"durationMs\":1E400}", "[-1e999]"}) {
         try {
             SyncReport::fromJsonText(text);
             ADD_FAILURE() << text;

@@ -125,10 +125,16 @@ INSTANTIATE_TEST_SUITE_P(Situations, TwoWayDifferTableTest, ::testing::Values(
               webdav, L{5, 200}, R{5, {}, "v1"}, recNoHash, kMd5A, {"upload dir/f.txt 5"}},
     TwoWayRow{"remote token changed: download with the remote size",
               webdav, L{5, 100}, R{8, {}, "v2"}, rec, kMd5A, {"download dir/f.txt 8"}},
-    TwoWayRow{"remote checksum changed, token kept: download",
-              s3, L{5, 100}, R{5, kMd5B, "v1"}, rec, kMd5A, {"download dir/f.txt 5"}},
-    TwoWayRow{"remote checksum changed on non-comparable storage: still download",
-              webdav, L{5, 100}, R{5, kMd5B, "v1"}, rec, kMd5A, {"download dir/f.txt 5"}},
+    TwoWayRow{"remote checksum and token changed: download",
+              s3, L{5, 100}, R{5, kMd5B, "v2"}, rec, kMd5A, {"download dir/f.txt 5"}},
+    TwoWayRow{"remote checksum changed on non-comparable storage, token too: still download",
+              webdav, L{5, 100}, R{5, kMd5B, "v2"}, rec, kMd5A, {"download dir/f.txt 5"}},
+    // A store whose tags are 32 hex digits but no MD5 (server-side
+    // encryption): the token as recorded settles it before any checksum.
+    TwoWayRow{"tag that is no MD5, token as recorded: nothing",
+              s3, L{5, 100}, R{5, kMd5B, "v1"}, rec, kMd5A, {}},
+    TwoWayRow{"tag that is no MD5, token as recorded, local edited: upload only",
+              s3, L{6, 100}, R{5, kMd5B, "v1"}, rec, kMd5C, {"upload dir/f.txt 6"}},
 
     // deletions against unchanged sides
     TwoWayRow{"deleted locally, remote as recorded: deleteRemote",

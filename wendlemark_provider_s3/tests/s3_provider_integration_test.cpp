@@ -271,7 +271,8 @@ TEST_F(S3ProviderIntegrationTest, AwkwardKeysRoundTrip) {
     }
     for (const auto& name : names)
         provider.deleteFile(name, {});
-    EXPECT_TRUE(provider.list({}).empty());
+    // Without a single object the folder is gone; it never lists as empty.
+    EXPECT_THROW(provider.list({}), RemoteRootMissingError);
 }
 
 TEST_F(S3ProviderIntegrationTest, DeletingAMissingKeySucceedsAndDownloadingItFails) {

@@ -8,11 +8,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "http/http_client_error.h"
 #include "s3/s3_exception.h"
+#include "testkit/loopback_server.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -149,6 +152,75 @@ TEST(S3ProviderTest, PartsGrowSoThatNoUploadNeedsMoreThanTenThousand) {
     const std::int64_t part = client.partSizeFor(fiveTiB);
     EXPECT_LE((fiveTiB + part - 1) / part, 10000);
     EXPECT_EQ(part % mib, 0);
+}
+
+// One page of a ListObjects (version 1) reply under the prefix "photos/".
+std::string listingPage(const std::vector<std::string>& keys,
+                        const std::optional<std::string>& nextMarker) {
+    std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?><ListBucketResult )"
+                      R"(xmlns="http://s3.amazonaws.com/doc/2006-03-01/"><Name>docs</Name>)"
+                      "<Prefix>photos/</Prefix><MaxKeys>1000</MaxKeys><IsTruncated>" +
+                      std::string(nextMarker ? "true" : "false") + "</IsTruncated>";
+    if (nextMarker)
+        xml += "<NextMarker>" + *nextMarker + "</NextMarker>";
+    for (const std::string& key : keys) {
+        xml += "<Contents><Key>" + key + "</Key><ETag>\"x\"</ETag><Size>1</Size></Contents>";
+    }
+    return testing::LoopbackServer::reply(200, xml + "</ListBucketResult>",
+                                          {{"Content-Type", "application/xml"}});
+}
+
+std::string markerOf(const std::string& target) {
+    const std::size_t at = target.find("marker=");
+    if (at == std::string::npos)
+        return "";
+    const std::size_t end = target.find('&', at);
+    return target.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
+}
+
+TEST(S3ProviderTest, AListingWhoseMarkersComeRoundAgainEnds) {
+    // Pages A -> B -> A -> ...: the store never says the listing is complete.
+    testing::LoopbackServer server([](const testing::ReceivedRequest& r) {
+        const std::string marker = markerOf(r.target);
+        if (marker.empty())
+            return listingPage({"photos/1"}, "photos/A");
+        if (marker == "photos%2FA")
+            return listingPage({"photos/2"}, "photos/B");
+        return listingPage({"photos/3"}, "photos/A");
+    });
+    S3Provider provider(localConfig(server.port()));
+    try {
+        provider.list({});
+        FAIL() << "expected the listing to end";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(),
+                     "FormatException: The S3 listing of docs returned the marker photos/A a "
+                     "second time");
+    }
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST(S3ProviderTest, APrefixWithoutASingleObjectIsAMissingFolder) {
+    testing::LoopbackServer empty(
+        [](const testing::ReceivedRequest&) { return listingPage({}, std::nullopt); });
+    S3Provider provider(localConfig(empty.port()));
+    try {
+        provider.list({});
+        FAIL() << "a missing folder must not list as empty";
+    } catch (const RemoteRootMissingError& e) {
+        EXPECT_STREQ(e.what(),
+                     "PathNotFoundError: Remote folder does not exist, path = 'docs/photos'");
+    }
+    // The whole bucket is there as long as the bucket is.
+    S3Config whole = localConfig(empty.port());
+    whole.folderPrefix = "";
+    EXPECT_TRUE(S3Provider(whole).list({}).empty());
+
+    // The layout marker alone, or a folder placeholder, shows the folder is there.
+    testing::LoopbackServer markerOnly([](const testing::ReceivedRequest&) {
+        return listingPage({"photos/.wendlemark/format", "photos/"}, std::nullopt);
+    });
+    EXPECT_TRUE(S3Provider(localConfig(markerOnly.port())).list({}).empty());
 }
 
 TEST(S3ProviderTest, StalledServerFailsAsATransientNetworkError) {

@@ -101,6 +101,7 @@ protected:
 };
 
 TEST_F(SftpConnectIntegrationTest, PasswordAloneLogsIn) {
+    std::filesystem::create_directories(serverPath(""));
     auto provider = makeProvider();
     EXPECT_NO_THROW(provider->testConnection());
     EXPECT_TRUE(provider->list({}).empty());

@@ -141,9 +141,59 @@ TEST_F(SftpProviderIntegrationTest, ListsNestedFilesButNoLinksOrSpecialFiles) {
     EXPECT_EQ(entries.at("d/e/c.txt").size, 3);
 }
 
-TEST_F(SftpProviderIntegrationTest, ListingOfAMissingRemoteFolderIsEmpty) {
+TEST_F(SftpProviderIntegrationTest, ListingOfAMissingRemoteFolderFailsNamingIt) {
+    // As after the remote folder was renamed: read as empty, every synced
+    // file would read as deleted remotely.
     auto provider = makeProvider();
-    EXPECT_TRUE(provider->list({}).empty());
+    try {
+        provider->list({});
+        FAIL() << "a missing root must not list as empty";
+    } catch (const RemoteRootMissingError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "PathNotFoundError: Remote folder does not exist, path = '" +
+                      provider->config().remoteRoot() + "'");
+    }
+    EXPECT_FALSE(fs::exists(serverPath(""))) << "listing creates nothing";
+}
+
+TEST_F(SftpProviderIntegrationTest, AListingDeeperThanTheLimitIsRefusedBeforeItGoesOn) {
+    std::string deep;
+    for (int i = 0; i < 257; ++i)
+        deep += "d/";
+    fs::create_directories(serverPath(deep + "e"));
+    writeFile(serverPath(deep + "e/f.txt"), "too deep");
+    auto provider = makeProvider();
+    try {
+        provider->list({});
+        FAIL() << "expected a refusal";
+    } catch (const StateError& e) {
+        deep.pop_back();
+        EXPECT_EQ(std::string(e.what()),
+                  "Bad state: Remote listing contains unsafe paths, refusing to sync: " + deep);
+    }
+}
+
+TEST_F(SftpProviderIntegrationTest, StaleUploadTemporariesAreRemovedAndNothingElse) {
+    auto provider = makeProvider();
+    EXPECT_TRUE(provider->removeStaleTemporaryFiles(std::chrono::system_clock::now(), {}).empty())
+        << "nothing was ever uploaded";
+    provider->ensureLayoutVersion(1, {});
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    const std::string stale = ".wendlemark/upload-0123456789abcdef.wendlemark-tmp";
+    const std::string fresh = ".wendlemark/upload-fedcba9876543210.wendlemark-tmp";
+    const std::string foreign = ".wendlemark/notes.wendlemark-tmp";
+    for (const std::string& path : {stale, fresh, foreign}) {
+        writeFile(serverPath(path), "partial upload");
+        if (path != fresh)
+            fs::last_write_time(serverPath(path), old);
+    }
+    EXPECT_THAT(provider->removeStaleTemporaryFiles(
+                    std::chrono::system_clock::now() - std::chrono::hours(24), {}),
+                ::testing::ElementsAre(stale));
+    EXPECT_FALSE(fs::exists(serverPath(stale)));
+    EXPECT_TRUE(fs::exists(serverPath(fresh)));
+    EXPECT_TRUE(fs::exists(serverPath(foreign)));
+    EXPECT_EQ(readFile(serverPath(".wendlemark/format")), "1\n");
 }
 
 TEST_F(SftpProviderIntegrationTest, UploadCreatesEveryMissingFolderFromTheTop) {

@@ -94,6 +94,7 @@ TEST_F(SftpTimeoutIntegrationTest, CancellingAConnectionAttemptReturnsWithinASec
 }
 
 TEST_F(SftpTimeoutIntegrationTest, OverlappingFirstOperationsShareOneConnection) {
+    std::filesystem::create_directories(serverPath(""));
     LoopbackProxy proxy(server->port, LoopbackProxy::Mode::forward);
     auto provider = makeProvider(through(proxy));
     std::vector<std::future<std::vector<RemoteEntry>>> listings;

@@ -285,7 +285,7 @@ TEST_F(WebDavIntegrationTest, CredentialsAreCheckedAndNeverShown) {
         FAIL();
     } catch (const StateError& e) {
         EXPECT_EQ(std::string(e.what()), "Bad state: No WebDAV collection at " + baseUrl_ +
-                                             "no-such-folder/ (server answered 404)");
+                                             "no-such-folder (server answered 404)");
         EXPECT_EQ(std::string(e.what()).find(pass_), std::string::npos);
         EXPECT_EQ(std::string(e.what()).find("urluser"), std::string::npos);
     }
@@ -335,9 +335,19 @@ TEST_F(WebDavIntegrationTest, EightConcurrentUploadsIntoOneNewFolder) {
     }
 }
 
-TEST_F(WebDavIntegrationTest, AMissingRemoteRootListsEmptyAndRefusesUploads) {
+TEST_F(WebDavIntegrationTest, AMissingRemoteRootFailsTheListingAndRefusesUploads) {
     WebDavProvider p(config(prefix_ + "/not/there"));
-    EXPECT_TRUE(p.list({}).empty());
+    // As after the remote folder was renamed: read as empty, every synced
+    // file would read as deleted remotely.
+    try {
+        p.list({});
+        FAIL() << "a missing root must not list as empty";
+    } catch (const RemoteRootMissingError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "PathNotFoundError: Remote folder does not exist, path = '" +
+                      p.paths().rootPath() + "'");
+        EXPECT_NE(std::string(e.what()).find(prefix_ + "/not/there"), std::string::npos);
+    }
     testkit::writeFile(dir_ / "f", "x");
     HashingFileSource nested((dir_ / "f").string(), "a/f.txt", 1);
     try {

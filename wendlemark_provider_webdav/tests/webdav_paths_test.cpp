@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "util/errors.h"
 #include "provider/remote_prefix.h"
+#include "util/errors.h"
 #include "webdav/webdav_config.h"
 
 namespace wendlemark {
@@ -66,22 +66,27 @@ TEST(WebDavPathsTest, RelativePathsOfHrefs) {
         {"/dav/Team%20Docs/2024/%2541+%3D%23.txt", "%41+=#.txt"},
         {"/dav/Team%20Docs/2024/q.txt?version=2#frag", "q.txt"},
         {"/dav//Team%20Docs///2024//c.txt", "c.txt"},
-        {"/dav/Team%20Docs/2024/./d.txt", "d.txt"},
-        {"/dav/Team%20Docs/2024/sub/../e.txt", "e.txt"},
+        // Nothing is resolved or dropped: the run's listing check sees these
+        // segments and refuses the listing.
+        {"/dav/Team%20Docs/2024/./d.txt", "./d.txt"},
+        {"/dav/Team%20Docs/2024/sub/../e.txt", "sub/../e.txt"},
+        {"/dav/Team%20Docs/2024/../2023/a.txt", "../2023/a.txt"},
+        {"/dav/Team%20Docs/2024/%2e%2e/2023/a.txt", "../2023/a.txt"},
+        {"/dav/Team%20Docs/2024/../../../../etc/passwd", "../../../../etc/passwd"},
+        {"/dav/Team%20Docs/2024/a%00b.txt", std::string("a\0b.txt", 7)},
+        {"/dav/Team%20Docs/2024/a%2F..%2F..%2Fb.txt", "a/../../b.txt"},
+        {"/dav/Team%20Docs/2024/%2F.txt", "/.txt"},
+        // A decoded "/" that breaks no rule names the nested path.
+        {"/dav/Team%20Docs/2024/a%2Fb.txt", "a/b.txt"},
         // outside the root
         {"/dav/Team%20Docs/", std::nullopt},
         {"/dav/", std::nullopt},
         {"/other/Team%20Docs/2024/a.txt", std::nullopt},
         {"/DAV/Team%20Docs/2024/a.txt", std::nullopt},
         {"/dav/team%20docs/2024/a.txt", std::nullopt},
-        {"/dav/Team%20Docs/2024/../2023/a.txt", std::nullopt},
-        {"/dav/Team%20Docs/2024/%2e%2e/2023/a.txt", std::nullopt},
-        {"/dav/Team%20Docs/2024/../../../../etc/passwd", std::nullopt},
         {"/../dav/Team%20Docs/2024/a.txt", std::nullopt},
+        {"/dav/../dav/Team%20Docs/2024/a.txt", std::nullopt},
         {"", std::nullopt},
-        // not representable as a relative path
-        {"/dav/Team%20Docs/2024/a%2Fb.txt", std::nullopt},
-        {"/dav/Team%20Docs/2024/a%00b.txt", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(paths.relPathOf(c.href), c.relPath) << c.href;
@@ -89,6 +94,9 @@ TEST(WebDavPathsTest, RelativePathsOfHrefs) {
     const WebDavPaths serverRoot(Url::parse("http://127.0.0.1:8080"), "");
     EXPECT_EQ(serverRoot.relPathOf("/"), "");
     EXPECT_EQ(serverRoot.relPathOf("/a/b"), "a/b");
+
+    EXPECT_EQ(paths.rootPath(), "/dav/Team Docs/2024");
+    EXPECT_EQ(serverRoot.rootPath(), "/");
 }
 
 TEST(WebDavConfigTest, NormalisesThePrefixAndKeepsCredentialsOutOfTheUrl) {

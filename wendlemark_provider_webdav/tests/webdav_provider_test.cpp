@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "diff/remote_listing_check.h"
 #include "http/http_request.h"
 #include "testkit/loopback_server.h"
 #include "testkit/testkit.h"
@@ -108,8 +109,6 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
                 {"/dav/root/.wendlemark/", true},
                 {"/dav/other/x.txt", false},
                 {"/DAV/root/y.txt", false},
-                {"/dav/root/../z.txt", false},
-                {"/dav/root/%2e%2e/z2.txt", false},
                 {"/dav/Root/w.txt", false},
             }),
             // No charset: the reply is UTF-8, not ISO-8859-1.
@@ -118,9 +117,8 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
               reply207(multistatus({
                   {"/dav/root/sub/", true},
                   {"/dav/root/sub/b.txt", false, "<D:getcontentlength>7</D:getcontentlength>"},
-                  // A server that reports the root again, and a missing folder.
+                  // A server that reports the root again, and a file twice.
                   {"/dav/root/", true},
-                  {"/dav/root/sub/gone/", true},
                   {"/dav/root/sub/b.txt", false},
               })));
     server.on("PROPFIND /dav/root/.wendlemark/",
@@ -147,8 +145,7 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
     // One PROPFIND per folder, each once, collection URLs ending in "/".
     EXPECT_EQ(server.requestLines(),
               (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/sub/",
-                                        "PROPFIND /dav/root/.wendlemark/",
-                                        "PROPFIND /dav/root/sub/gone/"}));
+                                        "PROPFIND /dav/root/.wendlemark/"}));
     const ReceivedRequest first = server.requests().at(0);
     EXPECT_EQ(first.header("depth"), "1");
     EXPECT_EQ(first.header("authorization"), basicAuthorization("alice", "s3cret pw"));
@@ -165,14 +162,77 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
     HashingFileSource source((dir / "f").string(), "sub/new.txt", 1);
     provider.upload(source, {});
     EXPECT_EQ(server.requestLines().back(), "PUT /dav/root/sub/new.txt");
-    EXPECT_EQ(server.requestLines().size(), 5u);
+    EXPECT_EQ(server.requestLines().size(), 4u);
+}
+
+TEST(WebDavProviderTest, NamesThatBreakTheRelativePathRuleReachTheListingCheck) {
+    CannedServer server;
+    server.on("PROPFIND /dav/root/", reply207(multistatus({
+                                         {"/dav/root/", true},
+                                         {"/dav/root/ok.txt", false},
+                                         {"/dav/root/../z.txt", false},
+                                         {"/dav/root/%2e%2e/z2.txt", false},
+                                         {"/dav/root/a%00b", false},
+                                     })));
+    WebDavProvider provider = providerFor(server);
+    const auto entries = provider.list({});
+    EXPECT_EQ(sortedPaths(entries),
+              (std::vector<std::string>{"../z.txt", "../z2.txt", "a" + std::string(1, '\0') + "b",
+                                        "ok.txt"}));
+    try {
+        checkRemoteListing(entries);
+        FAIL() << "the run must refuse this listing";
+    } catch (const StateError& e) {
+        EXPECT_NE(std::string(e.what()).find("refusing to sync: ../z.txt, ../z2.txt"),
+                  std::string::npos)
+            << e.what();
+    }
+
+    // A folder that climbs out is refused before the walk enters it.
+    server.on("PROPFIND /dav/root/",
+              reply207(multistatus({{"/dav/root/", true}, {"/dav/root/sub/../../", true}})));
+    try {
+        provider.list({});
+        FAIL() << "expected a refusal";
+    } catch (const StateError& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "Bad state: Remote listing contains unsafe paths, refusing to sync: sub/../..");
+    }
+    EXPECT_EQ(server.requestLines().size(), 2u) << "never requested";
+}
+
+TEST(WebDavProviderTest, AFolderThatListsItselfAsItsChildEndsTheWalkAtTheDepthLimit) {
+    std::atomic<int> propfinds{0};
+    // Every collection reports a child "a" below itself, without end.
+    LoopbackServer server([&](const ReceivedRequest& r) {
+        ++propfinds;
+        return reply207(multistatus({{r.target, true}, {r.target + "a/", true}}));
+    });
+    WebDavProvider provider(WebDavConfig::create(server.url("/dav/"), "alice", "pw", "root"));
+    try {
+        provider.list({});
+        FAIL() << "expected a refusal";
+    } catch (const StateError& e) {
+        EXPECT_NE(std::string(e.what()).find(
+                      "Remote listing contains unsafe paths, refusing to sync: a/a/a/"),
+                  std::string::npos);
+    }
+    EXPECT_LE(propfinds.load(), 258) << "one request per level, no further";
 }
 
 TEST(WebDavProviderTest, ListingFailures) {
     CannedServer server;
-    // A missing root is an empty listing.
+    // A missing root is told apart, for the run to judge; it never reads as
+    // an empty listing.
     WebDavProvider provider = providerFor(server);
-    EXPECT_TRUE(provider.list({}).empty());
+    try {
+        provider.list({});
+        FAIL();
+    } catch (const RemoteRootMissingError& e) {
+        EXPECT_STREQ(e.what(),
+                     "PathNotFoundError: Remote folder does not exist, path = '/dav/root'");
+    }
 
     server.on("PROPFIND /dav/root/", LoopbackServer::reply(500, "oops"));
     try {
@@ -185,13 +245,18 @@ TEST(WebDavProviderTest, ListingFailures) {
 
     server.on("PROPFIND /dav/root/",
               reply207(multistatus({{"/dav/root/", true}, {"/dav/root/d/", true}})));
-    server.on("PROPFIND /dav/root/d/", LoopbackServer::reply(403, ""));
-    try {
-        provider.list({});
-        FAIL();
-    } catch (const WebDavException& e) {
-        EXPECT_STREQ(e.what(), "WebDAV PROPFIND failed with 403 for d");
-        EXPECT_FALSE(provider.isTransientError(e));
+    for (const int status : {403, 404}) {
+        // A folder that cannot be listed, missing ones included, fails the
+        // listing: read as empty, its files would read as deleted.
+        server.on("PROPFIND /dav/root/d/", LoopbackServer::reply(status, ""));
+        try {
+            provider.list({});
+            FAIL();
+        } catch (const WebDavException& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "WebDAV PROPFIND failed with " + std::to_string(status) + " for d");
+            EXPECT_FALSE(provider.isTransientError(e));
+        }
     }
 
     server.on("PROPFIND /dav/root/", reply207("<D:multistatus xmlns:D=\"DAV:\"><D:response>"));
@@ -379,7 +444,7 @@ TEST(WebDavProviderTest, ConnectionTestTexts) {
         }
         std::string expected = c.text;
         if (const auto at = expected.find("{URL}"); at != std::string::npos) {
-            expected.replace(at, 5, server.url("/dav/"));
+            expected.replace(at, 5, server.url("/dav"));  // no trailing "/"
         }
         EXPECT_EQ(text, expected) << c.status;
         EXPECT_EQ(server.requestLines(), std::vector<std::string>{"PROPFIND /dav/"});

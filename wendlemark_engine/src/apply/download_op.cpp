@@ -3,33 +3,51 @@
 
 namespace wendlemark::apply_detail {
 
-IndexEntry downloadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath) {
-    const std::int64_t now = wallClockMs();
-    LocalFolder::Download download = ctx.folder.beginDownload(relPath);  // throw FileSystemError
+LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op,
+                                const std::string& relPath) {
+    // The listing's size is the check where the storage gave one; without
+    // it the transfer's own length (an HTTP Content-Length) is all there is.
+    const auto entry = ctx.remote.find(relPath);
+    std::optional<std::int64_t> expected;
+    if (entry != ctx.remote.end() && entry->second.sizeKnown)
+        expected = entry->second.size;
+    LocalFolder::Download download =
+        ctx.folder.beginDownload(relPath, expected);  // throw FileSystemError
     ProgressMeter meter(op, ctx.sink);
     ctx.provider.openDownload(
         relPath,
         [&](const char* data, std::size_t size) {
             if (ctx.stop.stop_requested())
                 throw CancelledError();
-            download.write(data, size);  // throw FileSystemError
+            download.write(data, size);  // throw FileSystemError, DownloadSizeError
             meter.update(download.bytesWritten());
         },
         ctx.stop);  // throw
     // A stop that came with the last chunk still leaves the target alone.
     if (ctx.stop.stop_requested())
         throw CancelledError();
-    const LocalFileFacts facts = download.commit();  // throw FileSystemError
+    download.complete();  // throw DownloadSizeError, FileSystemError
+    return download;
+}
+
+IndexEntry downloadedRow(const OpContext& ctx, const std::string& relPath,
+                         const LocalFolder::Download& download, std::int64_t now) {
     const auto entry = ctx.remote.find(relPath);
     std::optional<std::string> token =
         entry == ctx.remote.end() ? std::nullopt : entry->second.versionToken;
-    return IndexEntry{relPath,        facts.size,       facts.modifiedMicros,
-                      download.md5(), std::move(token), now};
+    return IndexEntry{relPath,        download.facts().size, download.facts().modifiedMicros,
+                      download.md5(), std::move(token),      now};
 }
 
 void runDownload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
-    IndexEntry row = withRetry([&] { return downloadOnce(ctx, op, op.relPath); },
-                               ctx.transientTest(), ctx.stop, ctx.retry);
+    IndexEntry row = withRetry(
+        [&] {
+            const std::int64_t now = wallClockMs();
+            LocalFolder::Download download = fetchOnce(ctx, op, op.relPath);  // throw
+            download.commit();  // throw FileSystemError
+            return downloadedRow(ctx, op.relPath, download, now);
+        },
+        ctx.transientTest(), ctx.stop, ctx.retry);
     effects.upsert(std::move(row));
 }
 

@@ -23,11 +23,6 @@ constexpr std::string_view kWriteRefusal = "Refusing to write below a symbolic l
 constexpr std::string_view kDeleteRefusal = "Refusing to delete below a symbolic link";
 constexpr std::string_view kReadRefusal = "Refusing to read below a symbolic link";
 
-std::int64_t mtimeMicros(const struct stat& st) {
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 +
-           static_cast<std::int64_t>(st.st_mtim.tv_nsec) / 1000;
-}
-
 void closeFd(int fd) noexcept {
     if (fd >= 0)
         ::close(fd);
@@ -179,11 +174,12 @@ std::optional<LocalFolder::DirFd> LocalFolder::openParent(std::string_view relPa
 // ---- Download ---------------------------------------------------------------
 
 LocalFolder::Download::Download(int dirFd, std::string name, std::string tempName,
-                                std::string displayPath)
+                                std::string displayPath, std::optional<std::int64_t> expectedSize)
     : dirFd_(dirFd),
       name_(std::move(name)),
       tempName_(std::move(tempName)),
       displayPath_(std::move(displayPath)),
+      expectedSize_(expectedSize),
       md5_(std::make_unique<Md5>()) {}
 
 LocalFolder::Download::Download(Download&& other) noexcept
@@ -192,9 +188,12 @@ LocalFolder::Download::Download(Download&& other) noexcept
       name_(std::move(other.name_)),
       tempName_(std::move(other.tempName_)),
       displayPath_(std::move(other.displayPath_)),
+      expectedSize_(other.expectedSize_),
       written_(other.written_),
       md5_(std::move(other.md5_)),
       md5Hex_(std::move(other.md5Hex_)),
+      facts_(other.facts_),
+      completed_(other.completed_),
       committed_(std::exchange(other.committed_, true)) {}
 
 LocalFolder::Download::~Download() {
@@ -216,6 +215,13 @@ void LocalFolder::Download::discard() noexcept {
 void LocalFolder::Download::write(const char* data, std::size_t size) {
     if (fd_ < 0)
         throw StateError("The download of " + displayPath_ + " is closed");
+    if (expectedSize_ &&
+        static_cast<std::uint64_t>(written_) + size > static_cast<std::uint64_t>(*expectedSize_)) {
+        // Stop at once: a server that sends more than the listing announced
+        // must not fill the disk.
+        throw DownloadSizeError("Download of " + displayPath_ + " passed the listed " +
+                                std::to_string(*expectedSize_) + " bytes");
+    }
     md5_->update(data, size);
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
@@ -231,9 +237,18 @@ void LocalFolder::Download::write(const char* data, std::size_t size) {
     }
 }
 
-LocalFileFacts LocalFolder::Download::commit() {
+void LocalFolder::Download::complete() {
+    if (completed_)
+        return;
     if (fd_ < 0)
         throw StateError("The download of " + displayPath_ + " is closed");
+    if (expectedSize_ && written_ != *expectedSize_) {
+        // A reply without a length that ended early looks complete to the
+        // transfer; only the listed size shows it is not.
+        throw DownloadSizeError("Download of " + displayPath_ + " ended after " +
+                                std::to_string(written_) + " of the listed " +
+                                std::to_string(*expectedSize_) + " bytes");
+    }
     // Durable before it becomes visible: a crash after the rename must find
     // the new content at the target, never an empty or half-written file.
     if (::fsync(fd_) != 0)
@@ -244,6 +259,15 @@ LocalFileFacts LocalFolder::Download::commit() {
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 && errno != EINTR)
         throwFileSystemError("Cannot close file", displayPath_, errno);
+    facts_ = factsOf(st);
+    md5Hex_ = md5_->finishHex();
+    completed_ = true;
+}
+
+LocalFileFacts LocalFolder::Download::commit() {
+    complete();  // throw DownloadSizeError, FileSystemError
+    if (committed_)
+        throw StateError("The download of " + displayPath_ + " is closed");
     struct stat target;
     if (::fstatat(dirFd_, name_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
         !S_ISREG(target.st_mode)) {
@@ -254,11 +278,11 @@ LocalFileFacts LocalFolder::Download::commit() {
         throwFileSystemError("Cannot move the download into place", displayPath_, errno);
     }
     committed_ = true;
-    md5Hex_ = md5_->finishHex();
-    return LocalFileFacts{static_cast<std::int64_t>(st.st_size), mtimeMicros(st)};
+    return facts_;
 }
 
-LocalFolder::Download LocalFolder::beginDownload(std::string_view relPath) const {
+LocalFolder::Download LocalFolder::beginDownload(std::string_view relPath,
+                                                 std::optional<std::int64_t> expectedSize) const {
     const std::string display = pathOf(relPath);
     DirFd dir = std::move(*openParent(relPath, true, kWriteRefusal));  // throw FileSystemError
     const std::string name(split(relPath).name);
@@ -281,7 +305,7 @@ LocalFolder::Download LocalFolder::beginDownload(std::string_view relPath) const
     }
     if (fd < 0)
         throwFileSystemError("Cannot create the temporary file of", display, errno);
-    Download download(dir.release(), name, std::move(tempName), display);
+    Download download(dir.release(), name, std::move(tempName), display, expectedSize);
     download.fd_ = fd;
     return download;
 }
@@ -354,7 +378,28 @@ std::optional<LocalFileFacts> LocalFolder::regularFileFacts(std::string_view rel
     }
     if (!S_ISREG(st.st_mode))
         throw FileSystemError("Not a regular file", pathOf(relPath), 0);
-    return LocalFileFacts{static_cast<std::int64_t>(st.st_size), mtimeMicros(st)};
+    return factsOf(st);
+}
+
+LocalReadFile LocalFolder::openRead(std::string_view relPath) const {
+    const std::string display = pathOf(relPath);
+    const std::optional<DirFd> dir = openParent(relPath, false, kReadRefusal);
+    if (!dir)
+        throw PathNotFoundError("Cannot open file", display);
+    const std::string name(split(relPath).name);
+    // O_NONBLOCK only keeps a FIFO that took the file's place from hanging the open.
+    const int fd =
+        openAt(dir->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (err == ELOOP && ::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
+            throw FileSystemError("Refusing to read a symbolic link", display, 0);
+        }
+        throwFileSystemError("Cannot open file", display, err);
+    }
+    return LocalReadFile::adopt(fd, display);  // throw FileSystemError
 }
 
 }  // namespace wendlemark

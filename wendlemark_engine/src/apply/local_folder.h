@@ -7,14 +7,20 @@
 #include <string>
 #include <string_view>
 
+#include "util/errors.h"
+#include "util/local_file.h"
+
 namespace wendlemark {
 
 class Md5;
 
-// Size and modification time of a local file, as the index records them.
-struct LocalFileFacts {
-    std::int64_t size = 0;
-    std::int64_t modifiedMicros = 0;
+// A download that delivered another number of bytes than the listing gave:
+// cut short (a reply without a length that ended early), or longer (a file
+// that grew, or a server that sends more than it announced). Another attempt
+// may get the whole file, so the executor retries it.
+class DownloadSizeError : public Exception {
+public:
+    explicit DownloadSizeError(const std::string& message) : Exception(message) {}
 };
 
 // The name of the temporary file a download of `name` writes beside it: the
@@ -25,14 +31,14 @@ struct LocalFileFacts {
 // get different temporary files.
 std::string temporaryNameFor(std::string_view name);
 
-// The changes a run makes below a pairing's local root, made so that they
-// never pass through a symbolic link inside the root: every folder below
-// the root is opened one segment at a time without following links, and all
-// work happens relative to the opened folder, so a folder that is swapped
-// for a link half-way cannot redirect a write or a delete. A path below a
-// link fails with FileSystemError ("Refusing to write below a symbolic
-// link" / "... to delete ..."). The root itself is opened as the user named
-// it, link or not.
+// The reads and changes a run makes below a pairing's local root, made so
+// that they never pass through a symbolic link inside the root: every folder
+// below the root is opened one segment at a time without following links,
+// and all work happens relative to the opened folder, so a folder that is
+// swapped for a link half-way cannot redirect a read, a write or a delete. A
+// path below a link fails with FileSystemError ("Refusing to write below a
+// symbolic link" / "... to delete ..." / "... to read ..."). The root itself
+// is opened as the user named it, link or not.
 //
 // Safe to use from several threads at once: the object holds only the
 // root's descriptor, and every call opens its own folders.
@@ -49,31 +55,40 @@ public:
 
     // A download in progress: the bytes go to a temporary file beside the
     // target, created afresh (O_EXCL | O_NOFOLLOW: never an existing file or
-    // a link planted at that name), and hashed on the way. commit() makes
-    // the file durable and moves it over the target; a download that is
-    // abandoned (destroyed without commit, or commit failed) removes its
-    // temporary file, so the target is either untouched or complete.
+    // a link planted at that name), and hashed on the way. complete() makes
+    // the file durable and checks its length; commit() moves it over the
+    // target. A download that is abandoned (destroyed without commit, or a
+    // step failed) removes its temporary file, so the target is either
+    // untouched or complete.
     class Download {
     public:
         Download(Download&&) noexcept;
         Download& operator=(Download&&) = delete;
         ~Download();
 
-        // Throws FileSystemError.
+        // Throws FileSystemError, and DownloadSizeError as soon as the bytes
+        // would pass the expected size (nothing of that chunk is written).
         void write(const char* data, std::size_t size);
-        // fsync, then rename over the target. Refuses (FileSystemError) when
-        // the target is anything but a regular file or absent: a link, a
-        // folder or a special file the run never saw stays as it is.
-        // Returns the facts of the written file, read from its own handle,
-        // so they describe exactly the bytes written.
+        // Ends the writing: throws DownloadSizeError when fewer bytes than
+        // expected arrived, then makes the file durable (fsync) and closes
+        // it. Afterwards md5() and facts() describe exactly the bytes
+        // written, read from the file's own handle. Calling it again does
+        // nothing. Throws FileSystemError.
+        void complete();
+        // complete(), then rename over the target. Refuses (FileSystemError)
+        // when the target is anything but a regular file or absent: a link,
+        // a folder or a special file the run never saw stays as it is.
+        // Returns facts().
         LocalFileFacts commit();
-        // The MD5 of everything written; valid after commit().
+        // The MD5 of everything written; valid after complete().
         const std::string& md5() const noexcept { return md5Hex_; }
+        const LocalFileFacts& facts() const noexcept { return facts_; }
         std::int64_t bytesWritten() const noexcept { return written_; }
 
     private:
         friend class LocalFolder;
-        Download(int dirFd, std::string name, std::string tempName, std::string displayPath);
+        Download(int dirFd, std::string name, std::string tempName, std::string displayPath,
+                 std::optional<std::int64_t> expectedSize);
         void discard() noexcept;
 
         int dirFd_;
@@ -81,16 +96,22 @@ public:
         std::string name_;
         std::string tempName_;
         std::string displayPath_;  // the target's full path, for error texts
+        std::optional<std::int64_t> expectedSize_;
         std::int64_t written_ = 0;
         std::unique_ptr<Md5> md5_;
         std::string md5Hex_;
+        LocalFileFacts facts_;
+        bool completed_ = false;
         bool committed_ = false;
     };
 
     // Creates the target's missing parent folders and its temporary file.
-    // A temporary file left by an interrupted run is removed first. Throws
-    // FileSystemError, also when the target exists and is not a regular file.
-    Download beginDownload(std::string_view relPath) const;
+    // A temporary file left by an interrupted run is removed first. With an
+    // expected size (the size the listing gave), the download must deliver
+    // exactly that many bytes. Throws FileSystemError, also when the target
+    // exists and is not a regular file.
+    Download beginDownload(std::string_view relPath,
+                           std::optional<std::int64_t> expectedSize = std::nullopt) const;
 
     enum class RenameResult { renamed, sourceMissing, targetTaken };
     // Moves a regular file to another name, never replacing what is there
@@ -98,6 +119,11 @@ public:
     // Creates the target's parent folders. Throws FileSystemError for
     // everything else, including a source that is not a regular file.
     RenameResult renameNoReplace(std::string_view fromRelPath, std::string_view toRelPath) const;
+
+    // Opens a regular file for reading, never through a link (neither a
+    // folder on the way nor the file itself may be one). Throws
+    // FileSystemError (PathNotFoundError when nothing is there).
+    LocalReadFile openRead(std::string_view relPath) const;
 
     // Removes one file (a link itself, never its target; never a folder).
     // Returns false when there was nothing to remove. Throws FileSystemError.

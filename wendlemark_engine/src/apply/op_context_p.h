@@ -58,8 +58,14 @@ struct OpContext {
     const RetryPolicy& retry;
     OpSink& sink;
 
+    // The provider decides for the errors it raises; a download that
+    // delivered another length than the listing gave is worth another
+    // attempt whatever the storage.
     std::function<bool(const std::exception&)> transientTest() const {
-        return [this](const std::exception& error) { return provider.isTransientError(error); };
+        return [this](const std::exception& error) {
+            return dynamic_cast<const DownloadSizeError*>(&error) != nullptr ||
+                   provider.isTransientError(error);
+        };
     }
 };
 
@@ -86,12 +92,18 @@ private:
     std::int64_t mark_ = 0;
 };
 
-// One attempt each; they throw on failure and write no index row.
+// One attempt each; they throw on failure and write no index row. `now`
+// is the attempt's time, the lastSyncedAtMs of the row they return.
 // Uploads the local file at relPath to the same remote path and returns the
 // row that records it.
-IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);
-// Downloads relPath into place and returns the row that records it.
-IndexEntry downloadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);
+IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath,
+                      std::int64_t now);
+// Downloads relPath into its temporary file and completes it there, checked
+// against the listed size; the target is not touched yet.
+LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);
+// The row of relPath once `download` was committed to it.
+IndexEntry downloadedRow(const OpContext& ctx, const std::string& relPath,
+                         const LocalFolder::Download& download, std::int64_t now);
 
 // Whole operations, retried as the provider's classification allows; each
 // leaves its index rows in `effects` and throws the last attempt's error on

@@ -1,30 +1,32 @@
 #include "apply/op_context_p.h"
 #include "provider/hashing_file_source.h"
-#include "scan/rel_path.h"
 #include "util/errors.h"
 
 namespace wendlemark::apply_detail {
 
-IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath) {
-    const std::int64_t now = wallClockMs();
-    const std::string path = localPathFor(ctx.folder.root(), relPath);
+IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath,
+                      std::int64_t now) {
+    // Opened once, without following a link anywhere below the root: the
+    // size, the time, the bytes sent and their hash all come from this one
+    // descriptor, so a folder swapped for a link after the plan cannot make
+    // the upload read from outside the pairing's folder.
+    auto file = std::make_shared<const LocalReadFile>(
+        ctx.folder.openRead(relPath));  // throw FileSystemError
     // The size and time are read before the bytes: a change while they are
     // sent then shows as a change on the next run instead of being covered
     // by this row.
-    const std::optional<LocalFileFacts> facts = ctx.folder.regularFileFacts(relPath);
-    if (!facts)
-        throw PathNotFoundError("Local file does not exist", path);
+    const LocalFileFacts facts = file->facts();  // throw FileSystemError
     ProgressMeter meter(op, ctx.sink);
-    HashingFileSource source(path, relPath, facts->size,
+    HashingFileSource source(std::move(file), relPath, facts.size,
                              [&meter](std::int64_t bytesRead) { meter.update(bytesRead); });
     const RemoteEntry stored = ctx.provider.upload(source, ctx.stop);  // throw
-    return IndexEntry{relPath,      facts->size,         facts->modifiedMicros,
+    return IndexEntry{relPath,      facts.size,          facts.modifiedMicros,
                       source.md5(), stored.versionToken, now};
 }
 
 void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
-    IndexEntry row = withRetry([&] { return uploadOnce(ctx, op, op.relPath); }, ctx.transientTest(),
-                               ctx.stop, ctx.retry);
+    IndexEntry row = withRetry([&] { return uploadOnce(ctx, op, op.relPath, wallClockMs()); },
+                               ctx.transientTest(), ctx.stop, ctx.retry);
     // Recorded even when stop was requested meanwhile: the remote side holds
     // the file now, and the next run must know it came from here.
     effects.upsert(std::move(row));

@@ -66,13 +66,17 @@ Verdict compareEqualSized(const OneWayDiffer::Input& in, const std::string& path
     }
 
     const IndexEntry& x = row->second;
+    // The token the storage gave at the last sync, still unchanged, vouches
+    // for the copy before any checksum does: some stores report 32 hex
+    // digits that are no MD5 of the content (server-side encryption), which
+    // would otherwise differ from the recorded hash on every run.
+    if (x.remoteRef && x.remoteRef == r.versionToken)
+        return Verdict::keep;
     if (comparable && x.contentHash && r.checksum) {
         return *x.contentHash == *r.checksum ? Verdict::keep : Verdict::transfer;
     }
-    // A row without a token cannot vouch for the remote copy: transfer until
-    // a transfer records one.
-    if (x.remoteRef)
-        return x.remoteRef == r.versionToken ? Verdict::keep : Verdict::transfer;
+    // A changed token, or a row without one, cannot vouch for the remote
+    // copy: transfer until a transfer records one.
     return Verdict::transfer;
 }
 

@@ -24,4 +24,12 @@ void checkRemoteListing(const std::vector<RemoteEntry>& listing) {
         throw StateError(std::string(kUnsafeRemoteListingMessage) + named);
 }
 
+void checkListedFolder(std::string_view folderRelPath) {
+    // A file inside takes one more segment, so the folder must leave room for it.
+    std::string probe(folderRelPath);
+    probe += "/x";
+    if (!isSafeRelPath(probe))
+        throw StateError(std::string(kUnsafeRemoteListingMessage) + std::string(folderRelPath));
+}
+
 }  // namespace wendlemark

@@ -17,4 +17,11 @@ inline constexpr std::string_view kUnsafeRemoteListingMessage =
 // offending paths in listing order, joined with ", ".
 void checkRemoteListing(const std::vector<RemoteEntry>& listing);
 
+// For providers that walk a folder tree: refuses a folder before it is
+// entered when no file inside it could have a safe path (a "." or ".."
+// segment, or past the depth or length limits of isSafeRelPath), so that a
+// storage whose folder lists itself as its own child cannot keep the walk
+// going. Throws the same StateError, naming the folder.
+void checkListedFolder(std::string_view folderRelPath);
+
 }  // namespace wendlemark

@@ -114,13 +114,18 @@ private:
             localState = State::changed;
         }
 
-        // Recorded MD5s are trusted whenever the storage reports one: a
-        // provider reports either true MD5s or none.
+        // The token recorded at the last sync, still unchanged, settles it
+        // first: some stores report 32 hex digits that are no MD5 of the
+        // content (server-side encryption), and would otherwise read as
+        // changed on every run. Past that, recorded MD5s are trusted whenever
+        // the storage reports one: a provider reports either true MD5s or none.
         State remoteState;
         if (!x) {
             remoteState = r ? State::added : State::absent;
         } else if (!r) {
             remoteState = State::deleted;
+        } else if (x->remoteRef && r->versionToken == x->remoteRef) {
+            remoteState = State::unchanged;
         } else if (r->checksum && x->contentHash) {
             remoteState = *r->checksum == *x->contentHash ? State::unchanged : State::changed;
         } else {

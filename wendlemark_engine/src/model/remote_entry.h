@@ -13,6 +13,9 @@ struct RemoteEntry {
     std::optional<std::int64_t> modifiedMs;   // milliseconds since the epoch
     std::optional<std::string> checksum;      // lower-case hex MD5, only when the storage knows it
     std::optional<std::string> versionToken;  // compared for equality only
+    // False when the storage reported no size (size is then 0): a download
+    // can then not be checked against the listing.
+    bool sizeKnown = true;
 };
 
 }  // namespace wendlemark

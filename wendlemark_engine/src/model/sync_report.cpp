@@ -165,7 +165,7 @@ SyncReport SyncReport::fromJsonText(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax, or a number beyond a double's range
         reject(std::string("not JSON (") + e.what() + ")");
     }
     return fromJson(json);

@@ -8,6 +8,8 @@
 #include <stop_token>
 #include <string>
 
+#include "util/local_file.h"
+
 namespace wendlemark {
 
 class Md5;
@@ -49,19 +51,24 @@ public:
 
     private:
         friend class HashingFileSource;
-        Reader(HashingFileSource& source, int fd);
+        Reader(HashingFileSource& source, std::shared_ptr<const LocalReadFile> file);
         void failed();
         void completeAtAnnouncedSize();
 
         HashingFileSource* source_;
-        int fd_;
+        std::shared_ptr<const LocalReadFile> file_;
         std::int64_t total_ = 0;
         bool finished_ = false;
         std::unique_ptr<Md5> md5_;
     };
 
+    // Every read opens `filePath` afresh, as the caller names it.
     HashingFileSource(std::string filePath, std::string relPath, std::int64_t sizeBytes,
                       ProgressCallback progressCallback = {});
+    // Every read reads this open file from its beginning: what is hashed and
+    // sent is what that descriptor holds, whatever happens to its name.
+    HashingFileSource(std::shared_ptr<const LocalReadFile> file, std::string relPath,
+                      std::int64_t sizeBytes, ProgressCallback progressCallback = {});
     HashingFileSource(const HashingFileSource&) = delete;
     HashingFileSource& operator=(const HashingFileSource&) = delete;
 
@@ -79,6 +86,7 @@ public:
 
 private:
     std::string file_;
+    std::shared_ptr<const LocalReadFile> opened_;  // null: open file_ for every read
     std::string relPath_;
     std::int64_t sizeBytes_;
     ProgressCallback progress_;
@@ -90,5 +98,7 @@ std::string md5OfFile(const std::string& path);
 // The same, giving up between chunks (CancelledError) once stop is requested:
 // a run that hashes a large file must still stop promptly.
 std::string md5OfFile(const std::string& path, const std::stop_token& stop);
+// The MD5 of an open file's whole content, read from its beginning.
+std::string md5OfFile(const LocalReadFile& file, const std::stop_token& stop = {});
 
 }  // namespace wendlemark

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -14,13 +15,16 @@
 #include "model/remote_entry.h"
 #include "provider/hashing_file_source.h"
 #include "util/enum_names.h"
+#include "util/errors.h"
 
 namespace wendlemark {
 
 enum class ChecksumKind { none, md5 };
 
 inline constexpr std::array<std::string_view, 2> kChecksumKindNames = {"none", "md5"};
-constexpr std::string_view toName(ChecksumKind v) { return enumName(kChecksumKindNames, v); }
+constexpr std::string_view toName(ChecksumKind v) {
+    return enumName(kChecksumKindNames, v);
+}
 
 // What a provider promises about the checksums it reports.
 struct ProviderCapabilities {
@@ -46,6 +50,18 @@ inline constexpr std::string_view kFormatContent = "1\n";
 inline constexpr int kLayoutVersion = 1;
 }  // namespace remote_layout
 
+// What list() raises when the remote root itself does not exist (a folder
+// that was renamed or removed, a prefix without a single object). The engine
+// decides what that means for the run: a missing root never reads as an
+// empty one where that would delete local files. `root` names the folder as
+// the storage knows it, without credentials:
+//   "PathNotFoundError: Remote folder does not exist, path = '<root>'"
+class RemoteRootMissingError : public PathNotFoundError {
+public:
+    explicit RemoteRootMissingError(const std::string& root)
+        : PathNotFoundError("Remote folder does not exist", root, 0) {}
+};
+
 // The one interface through which the engine reaches remote storage. Every
 // path is relative to the provider's remote root and "/"-separated.
 //
@@ -66,7 +82,11 @@ public:
     virtual void ensureLayoutVersion(int version, std::stop_token stop) = 0;
 
     // Every file (never a folder) under the remote root at any depth, once each,
-    // in any order; nothing inside the metadata folder.
+    // in any order; nothing inside the metadata folder. A folder that cannot
+    // be listed fails the listing with an error naming it, never reads as
+    // empty; a missing remote root raises RemoteRootMissingError. A folder
+    // deeper than the relative-path limits allow (a folder that lists itself
+    // as its child) fails it too, before it is entered.
     virtual std::vector<RemoteEntry> list(std::stop_token stop) = 0;
 
     // A constant answer per provider class.
@@ -97,6 +117,15 @@ public:
 
     // Afterwards the file is gone; deleting a missing file succeeds.
     virtual void deleteFile(const std::string& relPath, std::stop_token stop) = 0;
+
+    // Removes what this provider's own interrupted uploads left on the
+    // storage (a temporary file not yet moved into place) when last changed
+    // before `olderThan`, and nothing else; returns their paths relative to
+    // the remote root. Providers that write no such files have none.
+    virtual std::vector<std::string> removeStaleTemporaryFiles(
+        std::chrono::system_clock::time_point /*olderThan*/, std::stop_token /*stop*/) {
+        return {};
+    }
 };
 
 }  // namespace wendlemark

@@ -12,22 +12,19 @@
 #include "scan/ignore_rules.h"
 #include "scan/rel_path.h"
 #include "util/errors.h"
+#include "util/local_file.h"
 
 namespace wendlemark {
 namespace {
 
 constexpr const char* kListingFailed = "Directory listing failed";
 
-std::int64_t mtimeMicros(const struct stat& st) {
-    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 +
-           static_cast<std::int64_t>(st.st_mtim.tv_nsec) / 1000;
-}
-
 class DirStream {
 public:
     explicit DirStream(DIR* dir) : dir_(dir) {}
     ~DirStream() {
-        if (dir_ != nullptr) ::closedir(dir_);
+        if (dir_ != nullptr)
+            ::closedir(dir_);
     }
     DirStream(const DirStream&) = delete;
     DirStream& operator=(const DirStream&) = delete;
@@ -45,12 +42,14 @@ public:
         : absRoot_(std::move(absRoot)), evaluator_(evaluator), stop_(std::move(stop)) {}
 
     LocalScanResult run() {
-        if (stop_.stop_requested()) throw CancelledError();
+        if (stop_.stop_requested())
+            throw CancelledError();
         int fd;
         do {
             fd = ::open(absRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         } while (fd < 0 && errno == EINTR);
-        if (fd < 0) throwFileSystemError(kListingFailed, absRoot_, errno);
+        if (fd < 0)
+            throwFileSystemError(kListingFailed, absRoot_, errno);
         walk(fd);
         return std::move(result_);
     }
@@ -65,16 +64,22 @@ private:
 
     static Kind kindOf(unsigned char type) {
         switch (type) {
-            case DT_REG: return Kind::file;
-            case DT_DIR: return Kind::folder;
-            case DT_UNKNOWN: return Kind::unknown;
-            default: return Kind::other;  // links, FIFOs, sockets, devices
+            case DT_REG:
+                return Kind::file;
+            case DT_DIR:
+                return Kind::folder;
+            case DT_UNKNOWN:
+                return Kind::unknown;
+            default:
+                return Kind::other;  // links, FIFOs, sockets, devices
         }
     }
 
     static Kind kindOf(const struct stat& st) {
-        if (S_ISREG(st.st_mode)) return Kind::file;
-        if (S_ISDIR(st.st_mode)) return Kind::folder;
+        if (S_ISREG(st.st_mode))
+            return Kind::file;
+        if (S_ISDIR(st.st_mode))
+            return Kind::folder;
         return Kind::other;
     }
 
@@ -117,7 +122,8 @@ private:
             if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 // Gone (or unexaminable) between the listing and now: whatever
                 // it was, this run must not read it as deleted.
-                if (!IgnoreRules::ignoresFile(rel_)) result_.excludedPaths.insert(rel_);
+                if (!IgnoreRules::ignoresFile(rel_))
+                    result_.excludedPaths.insert(rel_);
                 return;
             }
             haveStat = true;
@@ -131,7 +137,11 @@ private:
     }
 
     void visitFile(int dirFd, const char* name, const struct stat* known) {
-        if (IgnoreRules::ignoresFile(rel_)) return;
+        if (IgnoreRules::ignoresFile(rel_)) {
+            if (rel_.ends_with(IgnoreRules::kTempSuffix))
+                noteTemporaryFile(dirFd, name, known);
+            return;
+        }
         struct stat st;
         if (known != nullptr) {
             st = *known;
@@ -144,12 +154,14 @@ private:
             }
             if (!S_ISREG(st.st_mode)) {
                 // Replaced since the listing; only a folder is still of interest.
-                if (S_ISDIR(st.st_mode)) visitFolder(dirFd, name);
+                if (S_ISDIR(st.st_mode))
+                    visitFolder(dirFd, name);
                 return;
             }
         }
-        const std::int64_t size = static_cast<std::int64_t>(st.st_size);
-        const std::int64_t micros = mtimeMicros(st);
+        const LocalFileFacts facts = factsOf(st);
+        const std::int64_t size = facts.size;
+        const std::int64_t micros = facts.modifiedMicros;
         if (!evaluator_.includes(rel_, micros / 1000, size)) {
             result_.excludedPaths.insert(rel_);
             return;
@@ -162,10 +174,26 @@ private:
         result_.includedFiles.push_back(LocalEntry{rel_, size, micros});
     }
 
+    void noteTemporaryFile(int dirFd, const char* name, const struct stat* known) {
+        struct stat st;
+        if (known != nullptr) {
+            st = *known;
+        } else if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return;
+        }
+        if (!S_ISREG(st.st_mode))
+            return;
+        const LocalFileFacts facts = factsOf(st);
+        result_.temporaryFiles.push_back(LocalEntry{rel_, facts.size, facts.modifiedMicros});
+    }
+
     void visitFolder(int dirFd, const char* name) {
-        if (IgnoreRules::underMetadataDir(rel_)) return;
-        if (evaluator_.explicitlyExcludesDirectory(rel_)) return;
-        if (stop_.stop_requested()) throw CancelledError();
+        if (IgnoreRules::underMetadataDir(rel_))
+            return;
+        if (evaluator_.explicitlyExcludesDirectory(rel_))
+            return;
+        if (stop_.stop_requested())
+            throw CancelledError();
         int fd;
         do {
             fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -195,9 +223,11 @@ private:
 };
 
 std::string normalisedAbsoluteRoot(std::string_view root) {
-    if (root.empty()) throw PathNotFoundError(kListingFailed, "", ENOENT);
+    if (root.empty())
+        throw PathNotFoundError(kListingFailed, "", ENOENT);
     std::string out = std::filesystem::absolute(std::filesystem::path(root)).lexically_normal();
-    while (out.size() > 1 && out.back() == '/') out.pop_back();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
     return out;
 }
 

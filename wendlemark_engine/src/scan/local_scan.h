@@ -24,6 +24,10 @@ struct LocalScanResult {
     // in walk order. They are never uploaded: the remote side would list them
     // back and refuse to sync. The run names them in its report.
     std::vector<std::string> unsafePaths;
+    // Regular files whose names end in the temporary suffix (downloads that
+    // never finished), with their size and time, in walk order. The scan
+    // ignores them; a run may remove the old ones.
+    std::vector<LocalEntry> temporaryFiles;
 };
 
 // Walks the local root depth first, one folder listing and one metadata read
@@ -31,8 +35,9 @@ struct LocalScanResult {
 //
 // - Only regular files count. Symbolic links, FIFOs, sockets and devices are
 //   skipped and recorded nowhere; a linked folder is not entered.
-// - The metadata folder at the root and files ending in the temporary suffix
-//   are skipped and recorded nowhere.
+// - The metadata folder at the root is skipped and recorded nowhere; files
+//   ending in the temporary suffix take part in nothing and are only named
+//   in temporaryFiles.
 // - A folder the evaluator explicitly excludes is not entered (so it may be
 //   unreadable) and nothing of it is recorded.
 // - A file whose metadata cannot be read (it vanished, or it cannot be

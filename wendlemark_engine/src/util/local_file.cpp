@@ -1,19 +1,87 @@
 #include "util/local_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "util/errors.h"
 
 namespace wendlemark {
 
+LocalFileFacts factsOf(const struct stat& st) {
+    return LocalFileFacts{static_cast<std::int64_t>(st.st_size),
+                          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 +
+                              static_cast<std::int64_t>(st.st_mtim.tv_nsec) / 1000};
+}
+
+LocalReadFile LocalReadFile::open(const std::string& path) {
+    int fd;
+    do {
+        // O_NONBLOCK only keeps a FIFO that slipped in from hanging the open.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwFileSystemError("Cannot open file", path, errno);
+    return adopt(fd, path);
+}
+
+LocalReadFile LocalReadFile::adopt(int fd, std::string displayPath) {
+    // Only regular files have contents to hash: a FIFO with a writer attached
+    // would block the read for as long as the writer likes, and a device may
+    // never end.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        throwFileSystemError("Cannot open file", displayPath, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileSystemError("Not a regular file", displayPath, 0);
+    }
+    // Reads of regular files ignore O_NONBLOCK; switch it off to be plain.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return LocalReadFile(fd, std::move(displayPath));
+}
+
+LocalReadFile::LocalReadFile(LocalReadFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+
+LocalReadFile::~LocalReadFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+LocalFileFacts LocalReadFile::facts() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        throwFileSystemError("Cannot read file status", path_, errno);
+    return factsOf(st);
+}
+
+std::size_t LocalReadFile::readAt(char* buffer, std::size_t capacity, std::int64_t offset) const {
+    ssize_t n;
+    do {
+        n = ::pread(fd_, buffer, capacity, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throwFileSystemError("Cannot read file", path_, errno);
+    return static_cast<std::size_t>(n);
+}
+
 bool removeLocalFile(const std::string& path) {
     // unlink, not std::filesystem::remove: the latter also removes an empty
     // folder that happens to stand where a file was expected.
-    if (::unlink(path.c_str()) == 0) return true;
+    if (::unlink(path.c_str()) == 0)
+        return true;
     const int err = errno;
-    if (err == ENOENT || err == ENOTDIR) return false;
+    if (err == ENOENT || err == ENOTDIR)
+        return false;
     throwFileSystemError("Cannot delete file", path, err);
 }
 

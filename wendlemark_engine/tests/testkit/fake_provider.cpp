@@ -90,6 +90,56 @@ void FakeProvider::addListingEntry(RemoteEntry entry) {
     listingExtras_.push_back(std::move(entry));
 }
 
+void FakeProvider::setRootMissing(bool missing) {
+    std::lock_guard lock(mutex_);
+    rootMissing_ = missing;
+}
+
+void FakeProvider::serveOnDownload(const std::string& relPath, std::string content) {
+    std::lock_guard lock(mutex_);
+    served_[relPath] = std::make_shared<const std::string>(std::move(content));
+}
+
+void FakeProvider::beforeUploadReads(std::function<void(const std::string& relPath)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeUploadReads_ = std::move(hook);
+}
+
+std::int64_t FakeProvider::bytesDelivered() const {
+    std::lock_guard lock(mutex_);
+    return bytesDelivered_;
+}
+
+void FakeProvider::addTemporaryFile(const std::string& relPath,
+                                    std::chrono::system_clock::time_point modified) {
+    std::lock_guard lock(mutex_);
+    temporaries_[relPath] = modified;
+}
+
+std::vector<std::string> FakeProvider::temporaryFiles() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [path, modified] : temporaries_)
+        out.push_back(path);
+    return out;
+}
+
+std::vector<std::string> FakeProvider::removeStaleTemporaryFiles(
+    std::chrono::system_clock::time_point olderThan, std::stop_token stop) {
+    throwIfStopped(stop);
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> removed;
+    for (auto it = temporaries_.begin(); it != temporaries_.end();) {
+        if (it->second < olderThan) {
+            removed.push_back(it->first);
+            it = temporaries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
 void FakeProvider::injectFailure(FakeFailure failure) {
     std::lock_guard lock(mutex_);
     failures_.push_back(std::move(failure));
@@ -124,6 +174,7 @@ void FakeProvider::ensureLayoutVersion(int version, std::stop_token stop) {
         fail(*failure, remote_layout::kFormatFile.data());
     std::lock_guard lock(mutex_);
     layoutMarker_ = std::to_string(version) + "\n";
+    rootMissing_ = false;  // writing the marker creates the root, as on SFTP and S3
 }
 
 std::vector<RemoteEntry> FakeProvider::list(std::stop_token stop) {
@@ -132,6 +183,8 @@ std::vector<RemoteEntry> FakeProvider::list(std::stop_token stop) {
     if (failure)
         fail(*failure, "");
     std::lock_guard lock(mutex_);
+    if (rootMissing_)
+        throw RemoteRootMissingError("fake-root");
     std::vector<RemoteEntry> out;
     out.reserve(files_.size() + listingExtras_.size());
     for (const auto& [path, file] : files_)
@@ -157,6 +210,13 @@ RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop
     if (failure && failure->afterBytes <= 0)
         fail(*failure, relPath);
 
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = beforeUploadReads_;
+    }
+    if (hook)
+        hook(relPath);
     std::string received;
     std::vector<char> buffer(options_.chunkSize);
     auto reader = source.openRead();  // throw: local file cannot be opened
@@ -192,6 +252,8 @@ void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink
             throw PathNotFoundError("Remote file does not exist", relPath);
         }
         content = it->second.content;
+        if (const auto served = served_.find(relPath); served != served_.end())
+            content = served->second;
     }
     std::size_t sent = 0;
     while (sent < content->size()) {
@@ -205,6 +267,8 @@ void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink
         }
         sink(content->data() + sent, n);  // throw: the consumer's own failure
         sent += n;
+        std::lock_guard lock(mutex_);
+        bytesDelivered_ += static_cast<std::int64_t>(n);
     }
     if (failure)
         fail(*failure, relPath);
@@ -257,21 +321,32 @@ void FakeProvider::wait(std::chrono::milliseconds delay, const std::stop_token& 
 RemoteEntry FakeProvider::store(const std::string& relPath, std::string content,
                                 std::optional<std::int64_t> modifiedMs) {
     StoredFile file;
-    if (options_.checksums)
+    if (options_.checksums && options_.opaqueChecksums) {
+        const std::string salted = "encrypted:" + content;
+        file.checksum = Md5::ofBytes(salted.data(), salted.size());
+    } else if (options_.checksums) {
         file.checksum = Md5::ofBytes(content.data(), content.size());
+    }
     file.content = std::make_shared<const std::string>(std::move(content));
     file.modifiedMs = modifiedMs;
     std::lock_guard lock(mutex_);
     if (options_.versionTokens)
         file.versionToken = "v" + std::to_string(++generation_);
+    if (options_.checksums && options_.opaqueChecksums)
+        file.versionToken = file.checksum;
     auto& slot = files_[relPath];
     slot = std::move(file);
     return entryOf(relPath, slot);
 }
 
 RemoteEntry FakeProvider::entryOf(const std::string& relPath, const StoredFile& file) const {
-    return RemoteEntry{relPath, static_cast<std::int64_t>(file.content->size()), file.modifiedMs,
-                       file.checksum, file.versionToken};
+    RemoteEntry entry{relPath, static_cast<std::int64_t>(file.content->size()), file.modifiedMs,
+                      file.checksum, file.versionToken};
+    if (!options_.sizes) {
+        entry.size = 0;
+        entry.sizeKnown = false;
+    }
+    return entry;
 }
 
 }  // namespace wendlemark::testkit

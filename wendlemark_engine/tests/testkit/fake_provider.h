@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,12 @@ struct FakeProviderOptions {
     bool checksums = false;
     // Give every stored version a token ("v<n>", new for every write).
     bool versionTokens = true;
+    // With checksums: report 32 hex digits that are no MD5 of the content,
+    // as the entity tag, which also serves as the token (as S3 stores with
+    // server-side encryption do).
+    bool opaqueChecksums = false;
+    // Report each file's size; off, entries say the storage gave none.
+    bool sizes = true;
     // Waited at the start of every blocking call, and before every chunk a
     // transfer moves; both give way to the stop token at once.
     std::chrono::milliseconds callLatency{0};
@@ -95,6 +102,23 @@ public:
     // paths or metadata entries that a real storage might report.
     void addListingEntry(RemoteEntry entry);
 
+    // Until ensureLayoutVersion creates it, list() finds no remote root
+    // (as after the remote folder was renamed).
+    void setRootMissing(bool missing);
+    // Downloads of relPath stream this instead of the stored content, which
+    // the listing keeps reporting (a reply cut short, or longer than listed).
+    void serveOnDownload(const std::string& relPath, std::string content);
+    // Called in every upload before the source is read, with the path (to
+    // change the local side at that moment).
+    void beforeUploadReads(std::function<void(const std::string& relPath)> hook);
+    // Every byte that download sinks took without throwing.
+    std::int64_t bytesDelivered() const;
+    // A temporary file of the provider's own, last changed at `modified`,
+    // which removeStaleTemporaryFiles removes once old enough.
+    void addTemporaryFile(const std::string& relPath,
+                          std::chrono::system_clock::time_point modified);
+    std::vector<std::string> temporaryFiles() const;
+
     void injectFailure(FakeFailure failure);
     void clearFailures();
 
@@ -114,6 +138,8 @@ public:
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
+    std::vector<std::string> removeStaleTemporaryFiles(
+        std::chrono::system_clock::time_point olderThan, std::stop_token stop) override;
 
 private:
     struct StoredFile {
@@ -139,6 +165,11 @@ private:
     std::map<std::string, StoredFile> files_;
     std::optional<std::string> layoutMarker_;
     std::vector<RemoteEntry> listingExtras_;
+    bool rootMissing_ = false;
+    std::function<void(const std::string&)> beforeUploadReads_;
+    std::map<std::string, std::shared_ptr<const std::string>> served_;
+    std::int64_t bytesDelivered_ = 0;
+    std::map<std::string, std::chrono::system_clock::time_point> temporaries_;
     std::vector<FakeFailure> failures_;
     std::vector<FakeCall> calls_;
     std::map<std::pair<FakeOp, std::string>, int> callNumbers_;

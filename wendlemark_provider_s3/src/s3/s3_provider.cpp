@@ -1,5 +1,7 @@
 #include "s3/s3_provider.h"
 
+#include <set>
+
 #include "http/http_request.h"
 #include "s3/s3_exception.h"
 #include "util/errors.h"
@@ -72,11 +74,16 @@ void S3Provider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
 std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
     std::vector<RemoteEntry> entries;
     std::optional<std::string> marker;
+    // A store that hands back a marker it gave before (A, B, A ...) would
+    // keep the listing going for ever.
+    std::set<std::string> markers;
+    bool anyObject = false;
     for (;;) {
         if (stop.stop_requested())
             throw CancelledError();
         const ListBucketResult page =
             client_.listObjects(config_.bucket, keyPrefix_, marker, kListPageSize, stop);
+        anyObject = anyObject || !page.contents.empty();
         for (const ListedObject& object : page.contents) {
             if (auto entry = entryOf(object, keyPrefix_))
                 entries.push_back(std::move(*entry));
@@ -84,13 +91,17 @@ std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
         const std::optional<std::string> next = page.markerOfNextPage();
         if (!next)
             break;
-        // A store that hands back the same marker would keep us here forever.
-        if (marker && *next == *marker) {
-            throw FormatError("The S3 listing of " + config_.bucket +
-                              " does not advance past the marker " + *next);
+        if (!markers.insert(*next).second) {
+            throw FormatError("The S3 listing of " + config_.bucket + " returned the marker " +
+                              *next + " a second time");
         }
         marker = next;
     }
+    // Folders exist only as parts of keys: a prefix without a single object
+    // (not even the layout marker or a folder placeholder) is a folder that
+    // is not there, such as one that was renamed.
+    if (!anyObject && !keyPrefix_.empty())
+        throw RemoteRootMissingError(config_.bucket + "/" + config_.folderPrefix);
     return entries;
 }
 
@@ -143,8 +154,10 @@ std::optional<RemoteEntry> S3Provider::entryOf(const ListedObject& object,
     const std::string metadataFolder = std::string(remote_layout::kMetadataDir) + "/";
     if (relPath.compare(0, metadataFolder.size(), metadataFolder) == 0)
         return std::nullopt;
-    return entryWithTag(std::move(relPath), object.size.value_or(0), object.lastModifiedMs,
-                        object.etag.value_or(""));
+    RemoteEntry entry = entryWithTag(std::move(relPath), object.size.value_or(0),
+                                     object.lastModifiedMs, object.etag.value_or(""));
+    entry.sizeKnown = object.size.has_value();
+    return entry;
 }
 
 std::string S3Provider::cleanEtag(std::string_view etag) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <random>
 
+#include "diff/remote_listing_check.h"
+#include "scan/ignore_rules.h"
 #include "sftp/sftp_client.h"
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_packet.h"
@@ -31,12 +33,27 @@ RemoteEntry entryOf(const std::string& relPath, const SftpAttributes& attributes
     RemoteEntry e;
     e.relPath = relPath;
     e.size = static_cast<std::int64_t>(attributes.size.value_or(0));
+    e.sizeKnown = attributes.size.has_value();
     if (attributes.modifiedSeconds) {
         e.modifiedMs = static_cast<std::int64_t>(*attributes.modifiedSeconds) * 1000;
     }
     e.versionToken = std::to_string(attributes.size.value_or(0)) + ":" +
                      std::to_string(attributes.modifiedSeconds.value_or(0));
     return e;
+}
+
+constexpr std::string_view kUploadPrefix = "upload-";
+constexpr std::size_t kUploadRandomDigits = 16;
+
+// Whether a name is one that temporaryName() makes, and so this provider's own.
+bool isUploadTemporaryName(std::string_view name) {
+    const std::string_view suffix = IgnoreRules::kTempSuffix;
+    if (name.size() != kUploadPrefix.size() + kUploadRandomDigits + suffix.size() ||
+        !name.starts_with(kUploadPrefix) || !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view digits = name.substr(kUploadPrefix.size(), kUploadRandomDigits);
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 std::string temporaryName() {
@@ -48,10 +65,10 @@ std::string temporaryName() {
         value = random();
     }
     static const char* digits = "0123456789abcdef";
-    std::string name = "upload-";
+    std::string name(kUploadPrefix);
     for (int i = 60; i >= 0; i -= 4)
         name.push_back(digits[(value >> i) & 0xf]);
-    name += ".wendlemark-tmp";
+    name += IgnoreRules::kTempSuffix;
     return name;
 }
 
@@ -275,6 +292,41 @@ void SftpProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
     client->close(handle, path, stop);
 }
 
+// Every name of the folder at `path` with its attributes, in the server's
+// order, "." and ".." left out. Throws SftpStatusError when the folder
+// cannot be opened.
+void SftpProvider::readFolder(
+    SftpClient& client, const std::string& path, std::stop_token stop,
+    const std::function<void(const std::string& name, const SftpAttributes&)>& visit) {
+    const std::string handle = client.openDir(path, stop);
+    try {
+        for (;;) {
+            if (stop.stop_requested())
+                throw CancelledError();
+            SftpPacket readdir(kReaddir);
+            readdir.str(handle);
+            const SftpClient::Reply reply = client.call(std::move(readdir), stop);
+            if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof)
+                break;
+            SftpClient::expectType(reply, kName, path);
+            SftpReader reader(reply.body);
+            const std::uint32_t count = reader.u32();
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::string name(reader.str());
+                reader.str();  // the long, ls-style form
+                const SftpAttributes attributes = reader.attributes();
+                if (name == "." || name == "..")
+                    continue;
+                visit(name, attributes);
+            }
+        }
+    } catch (...) {
+        client.closeQuietly(handle);
+        throw;
+    }
+    client.closeQuietly(handle);
+}
+
 std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
     auto client = sftp(stop);
     std::vector<RemoteEntry> entries;
@@ -284,53 +336,67 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
             throw CancelledError();
         const std::string folder = std::move(queue.front());
         queue.pop_front();
-        const std::string folderPath = config_.absolutePath(folder);
-        std::string handle;
-        try {
-            handle = client->openDir(folderPath, stop);
-        } catch (const SftpStatusError& e) {
-            if (e.code() == kStatusNoSuchFile)
-                continue;  // vanished since it was queued
-            throw;
-        }
-        try {
-            for (;;) {
-                SftpPacket readdir(kReaddir);
-                readdir.str(handle);
-                const SftpClient::Reply reply = client->call(std::move(readdir), stop);
-                if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof)
-                    break;
-                SftpClient::expectType(reply, kName, folderPath);
-                SftpReader reader(reply.body);
-                const std::uint32_t count = reader.u32();
-                for (std::uint32_t i = 0; i < count; ++i) {
-                    const std::string name(reader.str());
-                    reader.str();  // the long, ls-style form
-                    const SftpAttributes attributes = reader.attributes();
-                    if (name == "." || name == "..")
-                        continue;
-                    const std::string relPath = folder.empty() ? name : folder + "/" + name;
-                    if (relPath.compare(0, metadataPrefix().size(), metadataPrefix()) == 0) {
-                        continue;
-                    }
-                    if (!attributes.permissions)
-                        continue;
-                    if (attributes.isDirectory()) {
-                        rememberDirectory(config_.absolutePath(relPath));
-                        queue.push_back(relPath);
-                    } else if (attributes.isRegularFile()) {
-                        entries.push_back(entryOf(relPath, attributes));
-                    }
-                    // Links are not followed; devices, sockets and pipes are no files to sync.
-                }
+        const auto visit = [&](const std::string& name, const SftpAttributes& attributes) {
+            const std::string relPath = folder.empty() ? name : folder + "/" + name;
+            if (relPath.compare(0, metadataPrefix().size(), metadataPrefix()) == 0)
+                return;
+            if (!attributes.permissions)
+                return;
+            if (attributes.isDirectory()) {
+                checkListedFolder(relPath);  // throw StateError
+                rememberDirectory(config_.absolutePath(relPath));
+                queue.push_back(relPath);
+            } else if (attributes.isRegularFile()) {
+                entries.push_back(entryOf(relPath, attributes));
             }
-        } catch (...) {
-            client->closeQuietly(handle);
+            // Links are not followed; devices, sockets and pipes are no files to sync.
+        };
+        try {
+            readFolder(*client, config_.absolutePath(folder), stop, visit);
+        } catch (const SftpStatusError& e) {
+            // A folder that cannot be listed never reads as empty: that would
+            // read as the deletion of everything in it. Only a missing root
+            // is told apart, for the run to judge.
+            if (folder.empty() && e.code() == kStatusNoSuchFile)
+                throw RemoteRootMissingError(config_.remoteRoot());
             throw;
         }
-        client->closeQuietly(handle);
     }
     return entries;
+}
+
+std::vector<std::string> SftpProvider::removeStaleTemporaryFiles(
+    std::chrono::system_clock::time_point olderThan, std::stop_token stop) {
+    auto client = sftp(stop);
+    const std::string metadataDir = config_.absolutePath(std::string(remote_layout::kMetadataDir));
+    const auto cutoff =
+        std::chrono::duration_cast<std::chrono::seconds>(olderThan.time_since_epoch()).count();
+    std::vector<std::string> stale;
+    try {
+        readFolder(*client, metadataDir, stop,
+                   [&](const std::string& name, const SftpAttributes& attributes) {
+                       if (isUploadTemporaryName(name) && attributes.isRegularFile() &&
+                           attributes.modifiedSeconds && *attributes.modifiedSeconds < cutoff) {
+                           stale.push_back(name);
+                       }
+                   });
+    } catch (const SftpStatusError& e) {
+        if (e.code() == kStatusNoSuchFile)
+            return {};  // never uploaded anything
+        throw;
+    }
+    std::vector<std::string> removed;
+    for (const std::string& name : stale) {
+        try {
+            client->remove(metadataDir + "/" + name, stop);
+        } catch (const SftpStatusError& e) {
+            if (e.code() != kStatusNoSuchFile)
+                throw;
+            continue;
+        }
+        removed.push_back(std::string(remote_layout::kMetadataDir) + "/" + name);
+    }
+    return removed;
 }
 
 void SftpProvider::replaceFile(SftpClient& client, const std::string& from, const std::string& to,

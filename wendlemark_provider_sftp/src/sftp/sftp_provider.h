@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -21,6 +22,7 @@
 namespace wendlemark {
 
 class SftpClient;
+struct SftpAttributes;
 
 class SftpProvider final : public RemoteProvider {
 public:
@@ -49,6 +51,10 @@ public:
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
+    // The temporary files of uploads that never reached their name
+    // (".wendlemark/upload-<16 hex digits>.wendlemark-tmp").
+    std::vector<std::string> removeStaleTemporaryFiles(
+        std::chrono::system_clock::time_point olderThan, std::stop_token stop) override;
 
     // Connects and checks that the base path is a directory. Throws the
     // connection's errors unchanged, or StateError
@@ -70,6 +76,9 @@ private:
     void ensureDirectory(SftpClient& client, const std::string& absolutePath, std::stop_token stop);
     void ensureAncestors(SftpClient& client, const std::string& relPath, std::stop_token stop);
     void rememberDirectory(const std::string& absolutePath);
+    static void readFolder(
+        SftpClient& client, const std::string& path, std::stop_token stop,
+        const std::function<void(const std::string& name, const SftpAttributes&)>& visit);
     void replaceFile(SftpClient& client, const std::string& from, const std::string& to,
                      std::stop_token stop);
 

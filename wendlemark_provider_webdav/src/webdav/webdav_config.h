@@ -24,5 +24,4 @@ struct WebDavConfig {
                                std::string_view remotePrefix);
 };
 
-
 }  // namespace wendlemark

@@ -84,21 +84,8 @@ std::optional<std::string> WebDavPaths::relPathOf(std::string_view href) const {
     while (!href.empty() && blank(href.back()))
         href.remove_suffix(1);
     std::vector<std::string> segments;
-    for (const auto raw : nonEmptySegments(pathOfHref(href))) {
-        std::string s = percentDecode(raw);
-        if (s == ".")
-            continue;
-        if (s == "..") {
-            // Climbing above the server's top can never land inside the root.
-            if (segments.empty())
-                return std::nullopt;
-            segments.pop_back();
-            continue;
-        }
-        if (s.find('/') != std::string::npos || s.find('\0') != std::string::npos)
-            return std::nullopt;
-        segments.push_back(std::move(s));
-    }
+    for (const auto raw : nonEmptySegments(pathOfHref(href)))
+        segments.push_back(percentDecode(raw));
     if (segments.size() < rootSegments_.size())
         return std::nullopt;
     for (std::size_t i = 0; i < rootSegments_.size(); ++i) {
@@ -112,6 +99,15 @@ std::optional<std::string> WebDavPaths::relPathOf(std::string_view href) const {
         rel += segments[i];
     }
     return rel;
+}
+
+std::string WebDavPaths::rootPath() const {
+    std::string path;
+    for (const auto& s : rootSegments_) {
+        path += '/';
+        path += s;
+    }
+    return path.empty() ? "/" : path;
 }
 
 }  // namespace wendlemark

@@ -28,11 +28,17 @@ public:
                        bool collection = false) const;
 
     // The relative path of an href (an absolute URL or an absolute path): its
-    // percent-decoded path segments after the root's; "" for the root itself.
-    // None when the href resolves outside the remote root (fewer segments, a
-    // different segment, case-sensitively, or ".." climbing out), or when a
-    // segment cannot be part of a relative path (it holds "/" or NUL).
+    // non-empty, percent-decoded path segments after the root's, joined by
+    // "/"; "" for the root itself. None when the href lies outside the remote
+    // root (fewer segments, or a different one, case-sensitively). Nothing is
+    // resolved or dropped: "." and ".." segments, and decoded segments that
+    // hold "/" or NUL, stay in the path as they are, so that the run's
+    // listing check sees them and refuses the listing.
     std::optional<std::string> relPathOf(std::string_view href) const;
+
+    // The remote root's path on the server ("/dav/photos"), for error texts:
+    // no scheme, host or user information.
+    std::string rootPath() const;
 
     const std::vector<std::string>& rootSegments() const noexcept { return rootSegments_; }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <set>
 
+#include "diff/remote_listing_check.h"
 #include "http/http_client_error.h"
 #include "util/errors.h"
 #include "webdav/webdav_exception.h"
@@ -102,7 +103,12 @@ void WebDavProvider::testConnection(std::stop_token stop) {
     if (r.status == 401 || r.status == 403) {
         throw StateError(std::string(webdav_texts::kRejectedCredentials));
     }
-    throw StateError(std::string(webdav_texts::kNoCollectionAt) + url + " (server answered " +
+    // The request asks for the collection's URL with its "/"; the user reads
+    // the server URL as the account names it.
+    std::string shown = url;
+    if (shown.ends_with('/'))
+        shown.pop_back();
+    throw StateError(std::string(webdav_texts::kNoCollectionAt) + shown + " (server answered " +
                      std::to_string(r.status) + ")");
 }
 
@@ -137,8 +143,10 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
         const std::string folder = std::move(queue.front());
         queue.pop_front();
         const HttpResponse r = propfind(paths_.urlFor(folder, true, true), "1", stop);
-        if (r.status == 404)
-            continue;
+        // A folder that cannot be listed never reads as empty: that would
+        // read as the deletion of everything in it.
+        if (r.status == 404 && folder.empty())
+            throw RemoteRootMissingError(paths_.rootPath());
         if (r.status != 207)
             throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
         for (const WebDavResource& resource : parseMultistatus(r.body, r.charset())) {
@@ -146,6 +154,7 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
             if (!rel || rel->empty() || *rel == folder || rel->starts_with(metadataPrefix))
                 continue;
             if (resource.isCollection) {
+                checkListedFolder(*rel);  // throw StateError
                 markKnownCollection(*rel);
                 if (queued.insert(*rel).second)
                     queue.push_back(*rel);
@@ -156,6 +165,7 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
             RemoteEntry e;
             e.relPath = *rel;
             e.size = resource.size.value_or(0);
+            e.sizeKnown = resource.size.has_value();
             e.modifiedMs = resource.lastModifiedMs;
             e.versionToken = resource.etag;
             entries.push_back(std::move(e));
