@@ -266,15 +266,21 @@ private:
         end();
     }
 
-    // The reply goes at once, without a word to its handlers: abort() would
-    // call them back from inside this call.
+    // The reply is cut off from its handlers at once and aborted from the
+    // event loop: aborting inside one of its own signals makes Qt report the
+    // reply's error twice.
     void dropReply() {
         if (reply_ == nullptr)
             return;
         QNetworkReply* reply = std::exchange(reply_, nullptr);
         QObject::disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
+        QMetaObject::invokeMethod(
+            reply,
+            [reply] {
+                reply->abort();
+                reply->deleteLater();
+            },
+            Qt::QueuedConnection);
     }
 
     void end() {

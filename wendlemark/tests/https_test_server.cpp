@@ -42,7 +42,7 @@ QByteArray statusLine(int status) {
 
 }  // namespace
 
-TlsIdentity makeLoopbackIdentity() {
+TlsIdentity makeIdentity(const char* subjectAltName) {
     KeyPtr key(EVP_EC_gen("P-256"));
     require(key != nullptr, "key");
     CertPtr cert(X509_new());
@@ -53,15 +53,15 @@ TlsIdentity makeLoopbackIdentity() {
     require(X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400) != nullptr, "notAfter");
     require(X509_set_pubkey(cert.get(), key.get()) == 1, "public key");
     X509_NAME* name = X509_get_subject_name(cert.get());
-    require(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                       reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                                       0) == 1,
+    require(X509_NAME_add_entry_by_txt(
+                name, "CN", MBSTRING_ASC,
+                reinterpret_cast<const unsigned char*>("Wendlemark test server"), -1, -1, 0) == 1,
             "subject");
     require(X509_set_issuer_name(cert.get(), name) == 1, "issuer");
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    ExtPtr san(X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, "IP:127.0.0.1"));
+    ExtPtr san(X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, subjectAltName));
     require(san && X509_add_ext(cert.get(), san.get(), -1) == 1, "subjectAltName");
     require(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "signature");
 
@@ -74,8 +74,8 @@ TlsIdentity makeLoopbackIdentity() {
     return identity;
 }
 
-TestHttpsServer::TestHttpsServer(Handler handler)
-    : handler_(std::move(handler)), identity_(makeLoopbackIdentity()) {
+TestHttpsServer::TestHttpsServer(Handler handler, TlsIdentity identity)
+    : handler_(std::move(handler)), identity_(std::move(identity)) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setLocalCertificate(identity_.certificate);
     tls.setPrivateKey(identity_.key);

@@ -17,13 +17,13 @@
 
 namespace wendlemark::testkit {
 
-// A self-signed certificate for the address 127.0.0.1 (subject alternative
-// name IP:127.0.0.1) and its key, made now.
+// A self-signed certificate and its key, made now, for the names of
+// `subjectAltName` (OpenSSL's form: "IP:127.0.0.1", "DNS:example.invalid").
 struct TlsIdentity {
     QSslCertificate certificate;
     QSslKey key;
 };
-TlsIdentity makeLoopbackIdentity();
+TlsIdentity makeIdentity(const char* subjectAltName = "IP:127.0.0.1");
 
 struct TestHttpReply {
     enum class Mode {
@@ -43,7 +43,7 @@ public:
     // The handler answers each request by its path (with the query).
     using Handler = std::function<TestHttpReply(const QByteArray& path)>;
 
-    explicit TestHttpsServer(Handler handler);
+    explicit TestHttpsServer(Handler handler, TlsIdentity identity = makeIdentity());
     TestHttpsServer(const TestHttpsServer&) = delete;
     TestHttpsServer& operator=(const TestHttpsServer&) = delete;
 

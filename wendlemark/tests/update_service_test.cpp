@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "data/keychain_error.h"
+#include "data/keychain_secrets_backend.h"
 #include "data/memory_secrets_backend.h"
+#include "testkit/testkit.h"
 #include "tests/wait_for.h"
 #include "util/errors.h"
 
@@ -408,6 +410,42 @@ TEST_F(UpdateCheckTest, DestroyingTheServiceCancelsWaitingChecks) {
     EXPECT_TRUE(waiting.isCanceled());
     pendingFetch->addResult(manifest());
     pendingFetch->finish();
+}
+
+// The last-check time in the real Secret Service, through the keychain
+// backend the shipped service uses (scripts/test-servers/with-keyring).
+TEST(UpdateLastCheckKeychainTest, RoundTrip) {
+    if (testkit::env("WENDLEMARK_TEST_KEYRING") != "1") {
+        if (testkit::env("WENDLEMARK_REQUIRE_SERVERS") == "1")
+            FAIL() << "no private keyring: run through scripts/test-servers/with-keyring";
+        GTEST_SKIP() << "no private keyring (scripts/test-servers/with-keyring)";
+    }
+    auto keychain = std::make_shared<KeychainSecretsBackend>();
+    waitFor(keychain->remove(kLastCheckKey));
+    Clock::time_point now = kNow;
+    int fetches = 0;
+    UpdateServiceOptions options;
+    options.clock = [&now] { return now; };
+    options.fetch = [&fetches](const QUrl&) {
+        ++fetches;
+        return QtFuture::makeReadyFuture(manifest("1.5.0"));
+    };
+    UpdateService service(QUrl("https://example.invalid/latest.json"),
+                          UpdateService::lastCheckReader(keychain),
+                          UpdateService::lastCheckWriter(keychain), options);
+
+    EXPECT_TRUE(waitFor(service.check("1.4.0")).has_value());
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(waitFor(keychain->read(kLastCheckKey)), kNowText);
+
+    now = kNow + 23h;
+    EXPECT_FALSE(waitFor(service.check("1.4.0")).has_value());
+    EXPECT_EQ(fetches, 1);
+    now = kNow + 24h;
+    EXPECT_TRUE(waitFor(service.check("1.4.0")).has_value());
+    EXPECT_EQ(fetches, 2);
+    EXPECT_EQ(waitFor(keychain->read(kLastCheckKey)), "2024-05-02T09:30:00.000Z");
+    waitFor(keychain->remove(kLastCheckKey));
 }
 
 }  // namespace
