@@ -5,9 +5,14 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -72,6 +77,43 @@ TlsIdentity makeIdentity(const char* subjectAltName) {
     TlsIdentity identity{QSslCertificate(certPem, QSsl::Pem), QSslKey(keyPem, QSsl::Ec, QSsl::Pem)};
     require(!identity.certificate.isNull() && !identity.key.isNull(), "loading into Qt");
     return identity;
+}
+
+namespace {
+
+// Whether a network manager's worker thread is still on its way out. Qt
+// names it, and the kernel shows the name; the thread leaves the list only
+// once it has fully ended, OpenSSL's per-thread state freed with it.
+bool networkThreadAlive() {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("QNetworkAccess", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void flushNetworkEvents() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (networkThreadAlive() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+}
+
+TestHttpsServer::~TestHttpsServer() {
+    flushNetworkEvents();
 }
 
 TestHttpsServer::TestHttpsServer(Handler handler, TlsIdentity identity)

@@ -38,12 +38,20 @@ struct TestHttpReply {
     Mode mode = Mode::complete;
 };
 
+// Runs what the event loop still holds, deferred deletes included, and waits
+// until every network manager's worker thread has ended: a fetch that has
+// ended deletes its manager only from the event loop, and the manager's
+// thread frees its TLS state only as it ends, which a test process may not
+// wait for before it exits (the leak checker would see that state).
+void flushNetworkEvents();
+
 class TestHttpsServer {
 public:
     // The handler answers each request by its path (with the query).
     using Handler = std::function<TestHttpReply(const QByteArray& path)>;
 
     explicit TestHttpsServer(Handler handler, TlsIdentity identity = makeIdentity());
+    ~TestHttpsServer();
     TestHttpsServer(const TestHttpsServer&) = delete;
     TestHttpsServer& operator=(const TestHttpsServer&) = delete;
 

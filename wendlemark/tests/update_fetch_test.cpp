@@ -31,13 +31,14 @@ std::string manifest(const std::string& version) {
            R"("}}})";
 }
 
-// Short limits, so that the time-outs take a moment, and trust in the test
-// server's certificate alone.
-ManifestFetchSettings quickSettings(const TestHttpsServer& server) {
+// Trust in the test server's certificate alone; with `shortLimits` waiting
+// for the response and for the body takes a moment, else every limit is long
+// enough for a loaded machine.
+ManifestFetchSettings testSettings(const TestHttpsServer& server, bool shortLimits = false) {
     ManifestFetchSettings settings;
-    settings.openTimeout = 1500ms;
-    settings.responseTimeout = 300ms;
-    settings.bodyStallTimeout = 300ms;
+    settings.openTimeout = 10s;
+    settings.responseTimeout = shortLimits ? 300ms : 10s;
+    settings.bodyStallTimeout = shortLimits ? 300ms : 10s;
     settings.trustedCertificates = server.trustedCertificates();
     return settings;
 }
@@ -101,11 +102,10 @@ TEST(UpdateFetchTest, AnswersAndFailuresOfTheServer) {
             return redirect(302, "https://user@127.0.0.1/latest.json");
         return TestHttpReply{.status = 404};
     });
-    const ManifestFetchSettings settings = quickSettings(server);
-
     struct Case {
         const char* path;
         std::string expected;
+        bool shortLimits = false;
     };
     const std::string tooLarge = "error: Exception: " + std::string(update_messages::kTooLarge);
     const std::vector<Case> cases = {
@@ -118,8 +118,8 @@ TEST(UpdateFetchTest, AnswersAndFailuresOfTheServer) {
         {"/big", tooLarge},
         {"/big-chunked", tooLarge},
         {"/latin1", "error: FormatException: " + std::string(update_messages::kNotUtf8)},
-        {"/silent", "error: SocketError: " + std::string(update_messages::kResponseTimedOut)},
-        {"/stall", "error: SocketError: " + std::string(update_messages::kBodyStalled)},
+        {"/silent", "error: SocketError: " + std::string(update_messages::kResponseTimedOut), true},
+        {"/stall", "error: SocketError: " + std::string(update_messages::kBodyStalled), true},
         {"/to-http", "error: Exception: " + std::string(update_messages::kRedirectNotHttps)},
         {"/to-user", "error: Exception: " + std::string(update_messages::kRedirectNotHttps)},
         {"/to-https", "hopped 5"},
@@ -127,7 +127,7 @@ TEST(UpdateFetchTest, AnswersAndFailuresOfTheServer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::string got = outcome(server.url(c.path), settings);
+        const std::string got = outcome(server.url(c.path), testSettings(server, c.shortLimits));
         if (got.size() > 200 || c.expected.size() > 200)
             EXPECT_TRUE(got == c.expected) << got.size() << " bytes: " << got.substr(0, 80);
         else
@@ -144,7 +144,7 @@ TEST(UpdateFetchTest, AnswersAndFailuresOfTheServer) {
 
 TEST(UpdateFetchTest, TheServerMustBeTrusted) {
     TestHttpsServer server([](const QByteArray&) { return ok("{}"); });
-    ManifestFetchSettings settings = quickSettings(server);
+    ManifestFetchSettings settings = testSettings(server);
     EXPECT_EQ(outcome(server.url("/latest.json"), settings), "{}");
 
     // Another certificate authority, not the server's.
@@ -177,14 +177,15 @@ TEST(UpdateFetchTest, OpeningHasItsOwnTimeLimit) {
     const std::string refused =
         outcome(QUrl(QStringLiteral("https://127.0.0.1:%1/latest.json").arg(closed)), settings);
     EXPECT_EQ(refused.rfind("error: SocketError: ", 0), 0u) << refused;
+    testkit::flushNetworkEvents();
 }
 
 // The service over the real fetch.
 class UpdateServiceOverHttpsTest : public ::testing::Test {
 protected:
-    std::unique_ptr<UpdateService> service(const QString& path) {
+    std::unique_ptr<UpdateService> service(const QString& path, bool shortLimits = false) {
         UpdateServiceOptions options;
-        options.fetchSettings = quickSettings(server);
+        options.fetchSettings = testSettings(server, shortLimits);
         options.clock = [] { return std::chrono::system_clock::time_point(1714555800s); };
         return std::make_unique<UpdateService>(server.url(path),
                                                UpdateService::lastCheckReader(backend),
@@ -213,7 +214,7 @@ TEST_F(UpdateServiceOverHttpsTest, FailuresComeOutAsTheCallerExpects) {
     for (const QString path : {"/missing.json", "/slow.json"}) {
         SCOPED_TRACE(path.toStdString());
         backend = std::make_shared<MemorySecretsBackend>();
-        auto s = service(path);
+        auto s = service(path, true);
         EXPECT_THROW(waitFor(s->check("1.4.0", true)), UpdateCheckException);
         EXPECT_FALSE(waitFor(s->check("1.4.0")).has_value());
         EXPECT_EQ(backend->item(std::string(kLastAutomaticCheckItemKey)),
