@@ -216,7 +216,15 @@ TEST(MobileTaskTest, AFailedRunIsRecordedWithItsWholeTextAndThePassGoesOn) {
     ASSERT_EQ(dav.size(), 1u);
     EXPECT_EQ(dav[0].status, SyncStatus::failed);
     ASSERT_EQ(dav[0].failures.size(), 1u);
-    EXPECT_EQ(dav[0].failures[0].message, direct);
+    // curl's text names the milliseconds the attempt took.
+    const auto withoutTiming = [](std::string text) {
+        const std::size_t at = text.find(" after ");
+        const std::size_t end = text.find(" ms", at);
+        if (at != std::string::npos && end != std::string::npos)
+            text.replace(at, end - at, " after N");
+        return text;
+    };
+    EXPECT_EQ(withoutTiming(dav[0].failures[0].message), withoutTiming(direct));
     EXPECT_EQ(openFilesBelow(pass.support()), std::vector<std::string>{});
 }
 
