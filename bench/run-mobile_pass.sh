@@ -14,7 +14,7 @@ done
 
 server=$(mktemp -d)
 chmod 755 "$server"
-trap '"$root/scripts/test-servers/stop" "$server/webdav"; rm -rf "$server"' EXIT
+trap '"$root/scripts/test-servers/stop" "$server"; rm -rf "$server"' EXIT
 "$root/scripts/test-servers/start" webdav "$server/webdav" > "$server/spec.json"
 chmod 600 "$server/spec.json"
 

@@ -23,7 +23,7 @@
 namespace wendlemark {
 namespace {
 
-Q_LOGGING_CATEGORY(lcMobile, "wendlemark.mobile")
+Q_LOGGING_CATEGORY(lcMobile, "wendlemark.mobile", QtInfoMsg)
 
 namespace fs = std::filesystem;
 

@@ -22,7 +22,7 @@
 namespace wendlemark {
 namespace {
 
-Q_LOGGING_CATEGORY(lcUpdate, "wendlemark.update")
+Q_LOGGING_CATEGORY(lcUpdate, "wendlemark.update", QtInfoMsg)
 
 namespace msg = update_messages;
 using Clock = std::chrono::system_clock;

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPromise>
 #include <chrono>
 #include <memory>
@@ -28,16 +26,6 @@ using testkit::waitFor;
 using Clock = std::chrono::system_clock;
 
 const std::string kChecksum(64, 'a');
-
-// Runs the event loop until `done` holds, at most 10 s.
-template <typename Done>
-bool spinUntil(Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 std::string manifest(const std::string& version = "1.5.0") {
     return R"({"version":")" + version +
@@ -379,11 +367,11 @@ TEST_F(UpdateCheckTest, OverlappingAutomaticChecksShareOneFetch) {
     auto first = service->check("1.4.0");
     auto second = service->check("1.4.0");
     // Wait until the fetch has started, then a third caller joins.
-    EXPECT_TRUE(spinUntil([&] { return !fetchedUrls.empty(); }));
+    EXPECT_TRUE(testkit::waitUntil([&] { return !fetchedUrls.empty(); }));
     auto third = service->check("1.4.0");
     // A forced check runs beside the pending one.
     auto forced = service->check("1.4.0", true);
-    EXPECT_TRUE(spinUntil([&] { return fetchedUrls.size() == 2; }));
+    EXPECT_TRUE(testkit::waitUntil([&] { return fetchedUrls.size() == 2; }));
 
     pendingFetch->addResult(manifest("1.5.0"));
     pendingFetch->finish();
@@ -405,7 +393,7 @@ TEST_F(UpdateCheckTest, DestroyingTheServiceCancelsWaitingChecks) {
     pendingFetch->start();
     auto service = makeService();
     auto waiting = service->check("1.4.0");
-    EXPECT_TRUE(spinUntil([&] { return !fetchedUrls.empty(); }));
+    EXPECT_TRUE(testkit::waitUntil([&] { return !fetchedUrls.empty(); }));
     service.reset();
     EXPECT_TRUE(waiting.isCanceled());
     pendingFetch->addResult(manifest());
