@@ -90,23 +90,13 @@ void recordCycle(AppDatabase& db, const std::string& pairingId, const SyncReport
 
 // The record of a run that could not be carried out: its whole error text,
 // unshortened, so that the next look at the activity shows what happened.
-void recordFailure(AppDatabase& db, const std::string& pairingId, const std::string& errorText) {
+void recordFailure(AppDatabase& db, const std::string& pairingId, const std::string& text) {
     SyncReport report;
     report.pairingId = pairingId;
     report.startedAtMs = nowMs();
     report.status = SyncStatus::failed;
-    report.failures.push_back(FileFailure{"", errorText});
+    report.failures.push_back(FileFailure{"", text});
     db.insertReport(pairingId, report);  // throw SqliteError
-}
-
-std::string currentErrorText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return errorText(e);
-    } catch (...) {
-        return std::string(error_markers::kUnknownErrorText);
-    }
 }
 
 struct PassContext {
@@ -135,7 +125,7 @@ void runOne(PassContext& pass, const Account& account, const FieldValues& secret
                            recordCycle(pass.db, pairing.id, done->report);
                    });
     } catch (...) {
-        const std::string text = currentErrorText();
+        const std::string text = errorText(std::current_exception());
         qCWarning(lcMobile).noquote()
             << "background run of pairing" << QString::fromStdString(pairing.id)
             << "failed:" << QString::fromStdString(text);
@@ -216,7 +206,8 @@ bool mobileTaskHandler(const std::string& taskName, const QVariantMap& input,
         return runMobileSyncCycle(environment());
     } catch (...) {
         qCWarning(lcMobile).noquote()
-            << "background sync pass failed:" << QString::fromStdString(currentErrorText());
+            << "background sync pass failed:"
+            << QString::fromStdString(errorText(std::current_exception()));
         return false;
     }
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "data/failed_future.h"
 #include "data/setup_document.h"
 #include "util/utf8.h"
 
@@ -67,16 +68,6 @@ T takeResult(QFuture<T> future) {
         if (future.isCanceled() || future.resultCount() == 0)
             throw StateError("The operation was cancelled");
         return future.result();
-    }
-}
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return errorText(e);
-    } catch (...) {
-        return "an unknown error";
     }
 }
 
@@ -399,7 +390,7 @@ void UpdateService::startAutomaticCheck(const std::string& runningVersion) {
     } catch (...) {
         qCWarning(lcUpdate).noquote()
             << "automatic update check skipped: reading the last check failed:"
-            << qText(describe(std::current_exception()));
+            << qText(errorText(std::current_exception()));
         // Answered from the event loop, like every other outcome.
         QTimer::singleShot(0, &context_, [this] { finishAutomaticCheck(std::nullopt); });
         return;
@@ -411,7 +402,7 @@ void UpdateService::startAutomaticCheck(const std::string& runningVersion) {
         } catch (...) {
             qCWarning(lcUpdate).noquote()
                 << "automatic update check skipped: reading the last check failed:"
-                << qText(describe(std::current_exception()));
+                << qText(errorText(std::current_exception()));
             finishAutomaticCheck(std::nullopt);
             return;
         }
@@ -438,7 +429,7 @@ void UpdateService::fetchForAutomaticCheck(const std::string& runningVersion) {
         } catch (...) {
             qCWarning(lcUpdate).noquote()
                 << "automatic update check skipped: storing its time failed:"
-                << qText(describe(std::current_exception()));
+                << qText(errorText(std::current_exception()));
             finishAutomaticCheck(std::nullopt);
             return;
         }
@@ -472,7 +463,7 @@ QFuture<UpdateService::Result> UpdateService::fetchAndParse(const std::string& r
         if (failure) {
             qCWarning(lcUpdate).noquote()
                 << (forced ? "update check failed:" : "automatic update check failed:")
-                << qText(describe(*failure));
+                << qText(errorText(*failure));
             if (forced)
                 promise->setException(std::make_exception_ptr(UpdateCheckException()));
             else
