@@ -17,16 +17,6 @@ namespace {
 
 constexpr std::int64_t kMsPerMinute = 60000;
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return errorText(e);
-    } catch (...) {
-        return std::string(error_markers::kUnknownErrorText);
-    }
-}
-
 // Timer and watch callbacks run straight from the event loop: nothing may
 // escape them.
 template <typename F>
@@ -35,7 +25,7 @@ void guarded(const char* what, F&& f) {
         f();
     } catch (...) {
         qCWarning(lcCoordinator).noquote()
-            << what << "failed:" << describe(std::current_exception()).c_str();
+            << what << "failed:" << errorText(std::current_exception()).c_str();
     }
 }
 
@@ -464,7 +454,7 @@ void SyncCoordinator::onRunFinished(QFuture<bool> run) {
         done = callbacks_.onBackgroundRunComplete(current_->pairingId);
     } catch (...) {
         qCWarning(lcCoordinator).noquote()
-            << "After a scheduled run:" << describe(std::current_exception()).c_str();
+            << "After a scheduled run:" << errorText(std::current_exception()).c_str();
         endCurrent(SyncAdmissionResult::completed, nullptr);
         pump();
         return;
@@ -476,7 +466,7 @@ void SyncCoordinator::onRunFinished(QFuture<bool> run) {
             watcher->future().waitForFinished();
         } catch (...) {
             qCWarning(lcCoordinator).noquote()
-                << "After a scheduled run:" << describe(std::current_exception()).c_str();
+                << "After a scheduled run:" << errorText(std::current_exception()).c_str();
         }
         endCurrent(SyncAdmissionResult::completed, nullptr);
         pump();
@@ -493,7 +483,7 @@ void SyncCoordinator::endCurrent(std::optional<SyncAdmissionResult> result,
     lastEnded_ = r->seq;
     if (error) {
         if (r->reportFailure)
-            callOnError(r->pairingId, describe(error));
+            callOnError(r->pairingId, errorText(error));
         r->promise.setException(error);
     } else {
         r->promise.addResult(*result);

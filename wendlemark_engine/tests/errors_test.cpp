@@ -61,5 +61,12 @@ TEST(ErrorsTest, SqliteErrorSplitsPrimaryAndExtendedCodes) {
     EXPECT_EQ(std::string(e.what()), "SqliteError(517): database is locked");
 }
 
+TEST(ErrorsTest, TheTextOfWhateverWasThrown) {
+    EXPECT_EQ(errorText(std::make_exception_ptr(StateError("gone"))), "Bad state: gone");
+    EXPECT_EQ(errorText(std::make_exception_ptr(std::runtime_error("plain"))), "plain");
+    EXPECT_EQ(errorText(std::make_exception_ptr(42)), "Unknown error");
+    EXPECT_EQ(errorText(std::exception_ptr()), "Unknown error");
+}
+
 }  // namespace
 }  // namespace wendlemark

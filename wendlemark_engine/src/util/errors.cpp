@@ -101,4 +101,15 @@ SqliteError::SqliteError(int extendedCode, const std::string& message, const std
 
 std::string errorText(const std::exception& error) { return error.what(); }
 
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return errorText(e);
+    } catch (...) {
+    }
+    return std::string(error_markers::kUnknownErrorText);
+}
+
 }  // namespace wendlemark

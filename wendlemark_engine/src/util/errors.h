@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -174,5 +175,8 @@ private:
 
 // The text form of any exception: what() for ours and for the standard ones.
 std::string errorText(const std::exception& error);
+// The text form of a caught failure, whatever was thrown: errorText of a
+// standard exception, "Unknown error" for anything else (and for none).
+std::string errorText(const std::exception_ptr& error);
 
 }  // namespace wendlemark
