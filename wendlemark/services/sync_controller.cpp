@@ -111,6 +111,24 @@ void SyncController::setStatus(PairingStatus status) {
     emit statusChanged();
 }
 
+void SyncController::setSyncing(std::int64_t done, std::int64_t total, const std::string* path) {
+    // Updated in place: a run sends two or three of these per operation, and
+    // the path's buffer can then be reused instead of allocated each time.
+    if (auto* syncing = std::get_if<StatusSyncing>(&status_)) {
+        syncing->done = done;
+        syncing->total = total;
+        if (!path)
+            syncing->currentPath.reset();
+        else if (syncing->currentPath)
+            *syncing->currentPath = *path;
+        else
+            syncing->currentPath.emplace(*path);
+        emit statusChanged();
+        return;
+    }
+    setStatus(StatusSyncing{done, total, path ? std::optional<std::string>(*path) : std::nullopt});
+}
+
 void SyncController::recordError(const std::string& message) { setStatus(StatusError{message}); }
 
 std::int64_t SyncController::nowMs() const {
@@ -364,15 +382,11 @@ void SyncController::onEvent(const RunPtr& run, const SyncEvent& event) {
                     run->total = static_cast<std::int64_t>(e.plan.ops().size());
                     setStatus(StatusSyncing{0, run->total, std::nullopt});
                 },
-                [&](const OpStarted& e) {
-                    setStatus(StatusSyncing{run->done, run->total, e.op.relPath});
-                },
-                [&](const OpProgress& e) {
-                    setStatus(StatusSyncing{run->done, run->total, e.op.relPath});
-                },
+                [&](const OpStarted& e) { setSyncing(run->done, run->total, &e.op.relPath); },
+                [&](const OpProgress& e) { setSyncing(run->done, run->total, &e.op.relPath); },
                 [&](const OpCompleted&) {
                     ++run->done;
-                    setStatus(StatusSyncing{run->done, run->total, std::nullopt});
+                    setSyncing(run->done, run->total, nullptr);
                 },
                 [&](const OpFailed&) { ++run->done; },
                 [&](const NeedsAttention& e) {

@@ -135,6 +135,7 @@ private:
     bool begin();
     void finish();
     void setStatus(PairingStatus status);
+    void setSyncing(std::int64_t done, std::int64_t total, const std::string* path);
     std::int64_t nowMs() const;
     bool isStillStored() const;
 
