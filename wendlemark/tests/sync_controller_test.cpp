@@ -226,7 +226,8 @@ TEST_F(SyncControllerTest, TheRunGetsThePairingsConfigurationDirectionAndConcurr
         EXPECT_EQ(r.pairing.localPath, p.localPath);
         EXPECT_EQ(r.pairing.deviceName, "Desk");
         EXPECT_EQ(r.pairing.rules.size(), db().listFilterRules("p1").size());
-        EXPECT_EQ(r.remote.secrets.value("password"), "secret");
+        // Compared without printing: a failure message must not show a secret.
+        EXPECT_TRUE(r.remote.secrets.value("password") == spec_.secrets.value("password"));
         EXPECT_EQ(r.indexDbPath, "/data/sync_index.db");
         EXPECT_EQ(r.approvedDeleteCount, std::optional<std::int64_t>(7));
         EXPECT_FALSE(r.previewOnly);
