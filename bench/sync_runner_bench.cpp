@@ -174,10 +174,10 @@ int main(int argc, char** argv) {
     auto ops = std::make_shared<std::vector<SyncOp>>();
     ops->reserve(static_cast<std::size_t>(opCount));
     for (int i = 0; i < opCount; ++i) {
-        ops->push_back(SyncOp{OpKind::upload,
-                              "photos/2024/" + std::to_string(i / 1000) + "/IMG_" +
-                                  std::to_string(i) + ".jpg",
-                              48'000, std::nullopt});
+        ops->push_back(
+            SyncOp{OpKind::upload,
+                   "photos/2024/" + std::to_string(i / 1000) + "/IMG_" + std::to_string(i) + ".jpg",
+                   48'000, std::nullopt});
     }
 
     SqlTrace trace;
@@ -252,9 +252,10 @@ int main(int argc, char** argv) {
         baseline = std::min(baseline, emptyRun());
         ours = std::min(ours, controllerRun());
     }
-    std::printf("sync_runner: %d operations, %d events; main-thread CPU handling them: controller "
-                "%.3f s, empty receiver %.3f s\n",
-                opCount, 2 * opCount + 4, ours, baseline);
+    std::printf(
+        "sync_runner: %d operations, %d events; main-thread CPU handling them: controller "
+        "%.3f s, empty receiver %.3f s\n",
+        opCount, 2 * opCount + 4, ours, baseline);
     bench::report("sync_runner.main_thread_handling_" + std::to_string(opCount) + "_ops", ours,
                   baseline, 1.5);
     std::printf("CHECK sync_runner.sql_between_plan_and_report statements=%d goal=0\n",

@@ -10,7 +10,8 @@ std::string shortErrorText(std::string_view text, std::size_t maxUnits) {
     std::size_t end = 0;
     while (end < line.size()) {
         const utf8::Unit unit = utf8::decode(line, end);
-        const std::size_t width = unit.value >= 0x10000 && unit.value < utf8::kInvalidByteBase ? 2 : 1;
+        const std::size_t width =
+            unit.value >= 0x10000 && unit.value < utf8::kInvalidByteBase ? 2 : 1;
         if (units + width > maxUnits)
             break;
         units += width;

@@ -25,7 +25,9 @@ struct Overloaded : Fs... {
 template <typename... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 template <typename T>
 QFuture<T> readyFuture(T value) {
@@ -72,8 +74,9 @@ struct SyncController::Run {
 SyncController::SyncController(std::string pairingId, ControllerDeps deps, QObject* parent)
     : QObject(parent), pairingId_(std::move(pairingId)), deps_(std::move(deps)) {
     if (!deps_.gate || !deps_.findPairing || !deps_.resolveSpec || !deps_.runner || !deps_.database)
-        throw ArgumentError("A sync controller needs a gate, a pairing lookup, a specification "
-                            "lookup, a runner and a database");
+        throw ArgumentError(
+            "A sync controller needs a gate, a pairing lookup, a specification "
+            "lookup, a runner and a database");
     status_ = StatusIdle{deps_.database->lastReport(pairingId_)};
 }
 
@@ -129,7 +132,9 @@ void SyncController::setSyncing(std::int64_t done, std::int64_t total, const std
     setStatus(StatusSyncing{done, total, path ? std::optional<std::string>(*path) : std::nullopt});
 }
 
-void SyncController::recordError(const std::string& message) { setStatus(StatusError{message}); }
+void SyncController::recordError(const std::string& message) {
+    setStatus(StatusError{message});
+}
 
 std::int64_t SyncController::nowMs() const {
     if (deps_.nowMs)
@@ -139,7 +144,9 @@ std::int64_t SyncController::nowMs() const {
         .count();
 }
 
-bool SyncController::isStillStored() const { return deps_.findPairing(pairingId_).has_value(); }
+bool SyncController::isStillStored() const {
+    return deps_.findPairing(pairingId_).has_value();
+}
 
 QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDeleteCount) {
     if (deps_.gate->isSuspendedFor(pairingId_)) {
@@ -147,7 +154,8 @@ QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDelete
         return readyFuture(false);
     }
     if (!begin()) {
-        qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "refused: already running";
+        qCDebug(lcController).noquote()
+            << "sync of" << qs(pairingId_) << "refused: already running";
         return readyFuture(false);
     }
     auto promise = std::make_shared<QPromise<bool>>();
@@ -187,38 +195,37 @@ QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDelete
         answerWith(false);
         return answer;
     }
-    whenFinished(
-        deps_.resolveSpec(pairingId_), this,
-        [this, pairing = *pairing, approvedDeleteCount, startedAtMs, failed,
-         answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
-            try {
-                const std::optional<ProviderSpec> spec = specOf(resolved);
-                if (!spec) {
-                    // Decided here, by this call's own lookup, not by reading
-                    // the status back: a StatusError may have other causes.
-                    failed(std::string(error_markers::kAccountCredentialsMissingText));
-                    return;
-                }
-                if (pairing.paused) {
-                    answerWith(false);
-                    return;
-                }
-                startSync(pairing, *spec, approvedDeleteCount, startedAtMs,
-                          [failed, answerWith](std::exception_ptr recordingError) {
-                              if (!recordingError) {
-                                  answerWith(true);
-                                  return;
-                              }
-                              try {
-                                  std::rethrow_exception(recordingError);
-                              } catch (...) {
-                                  failed(currentErrorText());
-                              }
-                          });
-            } catch (...) {
-                failed(currentErrorText());
-            }
-        });
+    whenFinished(deps_.resolveSpec(pairingId_), this,
+                 [this, pairing = *pairing, approvedDeleteCount, startedAtMs, failed,
+                  answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
+                     try {
+                         const std::optional<ProviderSpec> spec = specOf(resolved);
+                         if (!spec) {
+                             // Decided here, by this call's own lookup, not by reading
+                             // the status back: a StatusError may have other causes.
+                             failed(std::string(error_markers::kAccountCredentialsMissingText));
+                             return;
+                         }
+                         if (pairing.paused) {
+                             answerWith(false);
+                             return;
+                         }
+                         startSync(pairing, *spec, approvedDeleteCount, startedAtMs,
+                                   [failed, answerWith](std::exception_ptr recordingError) {
+                                       if (!recordingError) {
+                                           answerWith(true);
+                                           return;
+                                       }
+                                       try {
+                                           std::rethrow_exception(recordingError);
+                                       } catch (...) {
+                                           failed(currentErrorText());
+                                       }
+                                   });
+                     } catch (...) {
+                         failed(currentErrorText());
+                     }
+                 });
     return answer;
 }
 
@@ -262,23 +269,23 @@ QFuture<std::optional<SyncPlan>> SyncController::preview() {
         answerWith(std::nullopt);
         return answer;
     }
-    whenFinished(deps_.resolveSpec(pairingId_), this,
-                 [this, pairing = *pairing,
-                  answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
-                     try {
-                         const std::optional<ProviderSpec> spec = specOf(resolved);
-                         if (!spec) {
-                             setStatus(StatusError{
-                                 std::string(error_markers::kAccountCredentialsMissingText)});
-                             answerWith(std::nullopt);
-                             return;
-                         }
-                         startPreview(pairing, *spec, answerWith);
-                     } catch (...) {
-                         previewFailed(currentErrorText());
-                         answerWith(std::nullopt);
-                     }
-                 });
+    whenFinished(
+        deps_.resolveSpec(pairingId_), this,
+        [this, pairing = *pairing, answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
+            try {
+                const std::optional<ProviderSpec> spec = specOf(resolved);
+                if (!spec) {
+                    setStatus(
+                        StatusError{std::string(error_markers::kAccountCredentialsMissingText)});
+                    answerWith(std::nullopt);
+                    return;
+                }
+                startPreview(pairing, *spec, answerWith);
+            } catch (...) {
+                previewFailed(currentErrorText());
+                answerWith(std::nullopt);
+            }
+        });
     return answer;
 }
 
@@ -456,8 +463,8 @@ void SyncController::endRun(const RunPtr& run, std::exception_ptr recordingError
 
 void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAtMs) {
     if (!isStillStored()) {
-        qCInfo(lcController).noquote() << "pairing" << qs(pairingId_)
-                                       << "was removed during its run; its report is dropped";
+        qCInfo(lcController).noquote()
+            << "pairing" << qs(pairingId_) << "was removed during its run; its report is dropped";
         return;
     }
     SyncReport report;

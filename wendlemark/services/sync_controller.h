@@ -50,7 +50,8 @@ namespace sync_controller_messages {
 // error; stored as the state error's text form.
 inline constexpr std::string_view kEndedWithoutResult = "Sync ended without a result";
 // A credential lookup that was abandoned before it answered.
-inline constexpr std::string_view kSpecLookupCancelled = "Reading the account's credentials was cancelled";
+inline constexpr std::string_view kSpecLookupCancelled =
+    "Reading the account's credentials was cancelled";
 }  // namespace sync_controller_messages
 
 // Everything a controller works with. The pointers must outlive the

@@ -134,8 +134,8 @@ void WorkerRegistry::drain() {
         try {
             job();
         } catch (const std::exception& e) {
-            qCWarning(lcWorkers).noquote()
-                << "a worker's result could not be handled:" << QString::fromStdString(errorText(e));
+            qCWarning(lcWorkers).noquote() << "a worker's result could not be handled:"
+                                           << QString::fromStdString(errorText(e));
         } catch (...) {
             qCWarning(lcWorkers) << "a worker's result could not be handled";
         }

@@ -37,7 +37,8 @@ void isolateMain(const SyncRunRequest& args, const ProviderFactory& factory,
     std::unique_ptr<RemoteProvider> provider;
     try {
         SyncEngine engine(index);
-        provider = factory.buildProvider(args.remote);  // throw UnsupportedError, ArgumentError, ...
+        provider =
+            factory.buildProvider(args.remote);  // throw UnsupportedError, ArgumentError, ...
         SyncRunOptions options;
         options.previewOnly = args.previewOnly;
         options.approvedDeleteCount = args.approvedDeleteCount;
@@ -91,8 +92,8 @@ void callListener(const std::string& pairingId, F&& call) {
     try {
         call();
     } catch (const std::exception& e) {
-        qCWarning(lcRunner).noquote() << "the listener of run" << qs(pairingId)
-                                      << "failed:" << qs(errorText(e));
+        qCWarning(lcRunner).noquote()
+            << "the listener of run" << qs(pairingId) << "failed:" << qs(errorText(e));
     } catch (...) {
         qCWarning(lcRunner).noquote() << "the listener of run" << qs(pairingId) << "failed";
     }
@@ -126,22 +127,21 @@ public:
     static void handle(const std::shared_ptr<Run>& run, IsolateMessage message) {
         if (run->closed)
             return;  // a cancelled run hears nothing more
-        std::visit(Overloaded{
-                       [&](const SyncEvent& event) {
-                           if (run->listener.onEvent)
-                               callListener(run->pairingId, [&] { run->listener.onEvent(event); });
-                       },
-                       [&](const IsolateFailure& failure) {
-                           error(run, StateError(failure.errorText));
-                       },
-                       [&](const IsolateDone&) { close(run, true, kRunDoneMarker); },
-                       [&](const IsolateOther& other) {
-                           error(run, StateError(std::string(error_markers::kWorkerErrorPrefix) +
-                                                 other.text));
-                           close(run, true, "an error escaped the worker");
-                       },
-                   },
-                   message);
+        std::visit(
+            Overloaded{
+                [&](const SyncEvent& event) {
+                    if (run->listener.onEvent)
+                        callListener(run->pairingId, [&] { run->listener.onEvent(event); });
+                },
+                [&](const IsolateFailure& failure) { error(run, StateError(failure.errorText)); },
+                [&](const IsolateDone&) { close(run, true, kRunDoneMarker); },
+                [&](const IsolateOther& other) {
+                    error(run,
+                          StateError(std::string(error_markers::kWorkerErrorPrefix) + other.text));
+                    close(run, true, "an error escaped the worker");
+                },
+            },
+            message);
     }
 
     static void cancel(const std::shared_ptr<Run>& run) {
@@ -232,6 +232,8 @@ SyncRunHandle WorkerSyncRunner::runSyncInIsolate(SyncRunRequest request, SyncRun
     });
 }
 
-std::size_t WorkerSyncRunner::openRunCount() const { return core_->open.size(); }
+std::size_t WorkerSyncRunner::openRunCount() const {
+    return core_->open.size();
+}
 
 }  // namespace wendlemark

@@ -29,7 +29,10 @@ TEST(ShortErrorTextTest, KeepsTheFirstLineWithinTheLimitInUtf16Units) {
          std::string(9, 'x')},
         {"a pair that ends at the cut stays", std::string(8, 'x') + emoji + "y", 10,
          std::string(8, 'x') + emoji},
-        {"bytes that are not UTF-8 count one each", "ab\xFF\xFE" "cd", 4, "ab\xFF\xFE"},
+        {"bytes that are not UTF-8 count one each",
+         "ab\xFF\xFE"
+         "cd",
+         4, "ab\xFF\xFE"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(shortErrorText(c.text, c.limit), c.expected) << c.name;

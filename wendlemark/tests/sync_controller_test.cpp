@@ -1,15 +1,17 @@
 // The sync controller with a scripted runner and a real application
 // database: statuses, records, refusals and failures; and one real run per
 // direction through the worker runner against the WebDAV test server.
+#include "services/sync_controller.h"
+
+#include <gtest/gtest.h>
+
 #include <QTest>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "app_db_test_support.h"
 #include "data/secrets_backend.h"
 #include "remote_targets.h"
-#include "services/sync_controller.h"
 #include "services/worker_sync_runner.h"
 #include "util/errors.h"
 #include "wait_for.h"
@@ -61,7 +63,9 @@ public:
     std::vector<std::shared_ptr<Call>> calls;
 };
 
-SyncOp op(OpKind kind, const std::string& path) { return SyncOp{kind, path, 10, std::nullopt}; }
+SyncOp op(OpKind kind, const std::string& path) {
+    return SyncOp{kind, path, 10, std::nullopt};
+}
 
 SyncPlan planOf(std::vector<SyncOp> ops, std::int64_t targetFileCount = 100) {
     return SyncPlan(std::move(ops), targetFileCount);
@@ -125,8 +129,9 @@ protected:
         auto& c = controllers_[id];
         if (!c) {
             c = std::make_unique<SyncController>(id, deps());
-            QObject::connect(c.get(), &SyncController::statusChanged,
-                             [this, id] { statuses_[id].push_back(describe(controllers_[id]->status())); });
+            QObject::connect(c.get(), &SyncController::statusChanged, [this, id] {
+                statuses_[id].push_back(describe(controllers_[id]->status()));
+            });
         }
         return *c;
     }
@@ -205,10 +210,8 @@ TEST_F(SyncControllerTest, TheRunGetsThePairingsConfigurationDirectionAndConcurr
         SyncDirection expectedDirection;
         int expectedConcurrency;
     } cases[] = {
-        {"push", 1, SyncDirection::push, 1},
-        {"pull", 2, SyncDirection::pull, 2},
-        {"twoWay", 8, SyncDirection::twoWay, 8},
-        {"Push", 3, SyncDirection::push, 4},
+        {"push", 1, SyncDirection::push, 1},     {"pull", 2, SyncDirection::pull, 2},
+        {"twoWay", 8, SyncDirection::twoWay, 8}, {"Push", 3, SyncDirection::push, 4},
         {"", 0, SyncDirection::push, 4},
     };
     for (const auto& c : cases) {
@@ -382,8 +385,9 @@ TEST_F(SyncControllerTest, ACompletedRunAddsOneConflictRowPerConflictAtItsStartT
     EXPECT_EQ(rows[1].conflictRelPath, "a (conflict Desk).txt");
     EXPECT_EQ(rows[2].relPath, "b/c.txt");
     sqlite::Database raw = store_.raw();
-    EXPECT_EQ(test::queryText(raw, "SELECT group_concat(created_at_ms || ' ' || device, ',') FROM "
-                                   "(SELECT * FROM conflicts WHERE rel_path <> 'old.txt' ORDER BY id)"),
+    EXPECT_EQ(test::queryText(raw,
+                              "SELECT group_concat(created_at_ms || ' ' || device, ',') FROM "
+                              "(SELECT * FROM conflicts WHERE rel_path <> 'old.txt' ORDER BY id)"),
               "5000 Desk,5000 Desk");
     EXPECT_EQ(db().openConflictCounts().at("p1"), 3);
     EXPECT_EQ(conflictReloads_, 1);

@@ -1,6 +1,7 @@
 // The sync runner on real worker threads with real index files: the four
 // ways a run's stream ends, cancelling, the worker's name, and real runs
 // against the WebDAV test server.
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <QTest>
@@ -9,9 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
-#include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 
 #include "index/sqlite_index_store.h"
 #include "remote_targets.h"
@@ -52,7 +52,9 @@ struct RunRecorder {
     SyncRunHooks hooks(std::function<void(const IsolateReplyPort&, std::stop_token)> entry = {}) {
         return SyncRunHooks{std::move(entry), [this] { exited = true; }};
     }
-    void waitForExit() { ASSERT_TRUE(QTest::qWaitFor([this] { return exited; }, 30000)); }
+    void waitForExit() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return exited; }, 30000));
+    }
 };
 
 void waitForStop(std::stop_token stop) {
@@ -66,8 +68,8 @@ class SyncRunnerTest : public ::testing::Test {
 protected:
     SyncRunRequest request(const std::string& pairingId = "p1") const {
         SyncRunRequest r;
-        r.pairing = PairingConfig{pairingId, (dir_ / "local").string(), SyncDirection::push, {},
-                                  "Test Laptop"};
+        r.pairing = PairingConfig{
+            pairingId, (dir_ / "local").string(), SyncDirection::push, {}, "Test Laptop"};
         r.remote.kind = ProviderKind::github;
         r.indexDbPath = indexPath();
         return r;
@@ -76,8 +78,7 @@ protected:
 
     testkit::TempDir dir_;
     WorkerRegistry workers_;
-    WorkerSyncRunner runner_{workers_,
-                             ProviderFactory({(dir_ / "known_hosts").string()})};
+    WorkerSyncRunner runner_{workers_, ProviderFactory({(dir_ / "known_hosts").string()})};
 };
 
 TEST_F(SyncRunnerTest, AKindThatCannotConnectEndsWithTheFactorysErrorAfterClosingTheIndex) {
@@ -242,7 +243,8 @@ protected:
     SyncRunRequest request(const std::string& pairingId, const fs::path& folder,
                            const std::string& remotePrefix) const {
         SyncRunRequest r;
-        r.pairing = PairingConfig{pairingId, folder.string(), SyncDirection::push, {}, "Test Laptop"};
+        r.pairing =
+            PairingConfig{pairingId, folder.string(), SyncDirection::push, {}, "Test Laptop"};
         r.remote = target().spec(remotePrefix);
         r.indexDbPath = (scratch().path() / "sync_index.db").string();
         return r;
@@ -284,8 +286,8 @@ TEST_F(SyncRunnerIntegrationTest, CancellingMidUploadEndsTheWorkerWithinOneSecon
             handle.cancel();
         }
     };
-    handle = runner_->runSyncInIsolate(request("big", folder, prefix()), rec.listener(),
-                                       rec.hooks());
+    handle =
+        runner_->runSyncInIsolate(request("big", folder, prefix()), rec.listener(), rec.hooks());
     rec.waitForExit();
     const auto joinedAfter = std::chrono::steady_clock::now() - cancelledAt;
     ASSERT_FALSE(rec.log.empty());

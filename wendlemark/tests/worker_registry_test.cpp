@@ -1,17 +1,18 @@
 // The worker registry on real threads: results back on the main thread,
 // joining, stopping, naming, and the order and slicing of posted jobs.
+#include "services/worker_registry.h"
+
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "services/worker_registry.h"
 #include "util/errors.h"
 #include "wait_for.h"
 
@@ -42,9 +43,8 @@ TEST(WorkerRegistryTest, RunAnswersOnTheMainThreadWithTheWorkersResult) {
         return 42;
     });
     bool continuedOnMain = false;
-    QFuture<void> continued = answer.then(&workers, [&](int) {
-        continuedOnMain = QThread::currentThread() == workers.thread();
-    });
+    QFuture<void> continued = answer.then(
+        &workers, [&](int) { continuedOnMain = QThread::currentThread() == workers.thread(); });
     EXPECT_EQ(testkit::waitFor(answer), 42);
     testkit::waitFor(continued);
     EXPECT_TRUE(continuedOnMain);
@@ -55,8 +55,8 @@ TEST(WorkerRegistryTest, RunAnswersOnTheMainThreadWithTheWorkersResult) {
 
 TEST(WorkerRegistryTest, RunPassesTheWorkersExceptionOn) {
     WorkerRegistry workers;
-    QFuture<void> answer = workers.run<void>(
-        "failing", [](std::stop_token) { throw FormatError("unreadable"); });
+    QFuture<void> answer =
+        workers.run<void>("failing", [](std::stop_token) { throw FormatError("unreadable"); });
     try {
         testkit::waitFor(answer);
         FAIL() << "the future did not fail";
@@ -107,9 +107,8 @@ TEST(WorkerRegistryTest, RequestStopReachesOneWorkerAndAStoppedSourceEndsItAtOnc
     WorkerRegistry workers;
     bool firstEnded = false;
     bool secondEnded = false;
-    const WorkerId first =
-        workers.start("first", [](std::stop_token stop) { waitForStop(stop); },
-                      [&] { firstEnded = true; });
+    const WorkerId first = workers.start(
+        "first", [](std::stop_token stop) { waitForStop(stop); }, [&] { firstEnded = true; });
     std::stop_source stopped;
     stopped.request_stop();
     workers.start(
@@ -185,7 +184,8 @@ TEST(WorkerRegistryTest, ThreadNamesKeepFifteenBytesAndWholeCharacters) {
         {"sync-0123456789abcdef", "sync-0123456789"},
         // "é" is two bytes: the fifteenth byte would split it.
         {"sync-abcdefghi\xC3\xA9", "sync-abcdefghi"},
-        {"sync-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x", "sync-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"sync-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x",
+         "sync-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(workerThreadName(c.name), c.expected) << c.name;
