@@ -61,7 +61,8 @@ private:
 // finds WAL already set and needs no exclusive lock.
 void switchToWal(sqlite::Database& db) {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(sqlite::kBusyTimeoutMs);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(sqlite::kBusyTimeoutMs);
     for (;;) {
         try {
             db.exec("PRAGMA journal_mode = WAL");  // throw SqliteError
