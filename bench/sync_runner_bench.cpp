@@ -36,11 +36,6 @@ using namespace wendlemark;
 
 namespace {
 
-int envInt(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::atoi(value) : fallback;
-}
-
 double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -166,7 +161,7 @@ void waitFor(const QFuture<T>& future) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int opCount = envInt("WENDLEMARK_BENCH_RUNNER_OPS", 100'000);
+    const int opCount = bench::envInt("WENDLEMARK_BENCH_RUNNER_OPS", 100'000);
     const fs::path dir = fs::path(bench::scratchDir()) / "sync_runner_bench";
     fs::remove_all(dir);
     fs::create_directories(dir);

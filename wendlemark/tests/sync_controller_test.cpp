@@ -11,10 +11,10 @@
 
 #include "app_db_test_support.h"
 #include "data/secrets_backend.h"
-#include "remote_targets.h"
 #include "services/worker_sync_runner.h"
 #include "util/errors.h"
 #include "wait_for.h"
+#include "worker_runner_fixture.h"
 
 namespace wendlemark {
 namespace {
@@ -63,6 +63,15 @@ public:
     std::vector<std::shared_ptr<Call>> calls;
 };
 
+// The pairing list as the pairings cell holds it: what the database stores.
+std::optional<Pairing> storedPairing(AppDatabase& db, const std::string& id) {
+    for (Pairing& pairing : db.listPairings()) {
+        if (pairing.id == id)
+            return pairing;
+    }
+    return std::nullopt;
+}
+
 SyncOp op(OpKind kind, const std::string& path) {
     return SyncOp{kind, path, 10, std::nullopt};
 }
@@ -110,11 +119,7 @@ protected:
         d.findPairing = [this](const std::string& id) -> std::optional<Pairing> {
             if (pairingOverride_ && pairingOverride_->id == id)
                 return pairingOverride_;
-            for (Pairing& p : db().listPairings()) {
-                if (p.id == id)
-                    return p;
-            }
-            return std::nullopt;
+            return storedPairing(db(), id);
         };
         d.resolveSpec = [this](const std::string&) { return resolve_(); };
         d.runner = &runner_;
@@ -531,17 +536,8 @@ TEST_F(SyncControllerTest, DestroyingTheControllerCancelsItsRun) {
 
 // One real run per direction, through the worker runner, against the
 // WebDAV test server.
-class SyncControllerIntegrationTest : public ::testing::Test,
-                                      protected testkit::RemoteTargetFixture {
+class SyncControllerIntegrationTest : public testkit::WebDavWorkerRunnerTest {
 protected:
-    void SetUp() override {
-        open(ProviderKind::webdav);
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        runner_.emplace(workers_, factory());
-    }
-    void TearDown() override { close(); }
-
     // A controller of a stored pairing of this direction on the test folder.
     SyncController& controllerFor(const std::string& direction) {
         Pairing p = test::makePairing("p-" + direction);
@@ -553,23 +549,10 @@ protected:
         store_.db().insertPairing(p);
         ControllerDeps d;
         d.gate = &gate_;
-        d.findPairing = [this](const std::string& id) -> std::optional<Pairing> {
-            for (Pairing& stored : store_.db().listPairings()) {
-                if (stored.id == id)
-                    return stored;
-            }
-            return std::nullopt;
-        };
+        d.findPairing = [this](const std::string& id) { return stored(id); };
         d.resolveSpec = [this](const std::string& id) {
-            const std::optional<Pairing> pairing = [&]() -> std::optional<Pairing> {
-                for (Pairing& stored : store_.db().listPairings()) {
-                    if (stored.id == id)
-                        return stored;
-                }
-                return std::nullopt;
-            }();
             return QtFuture::makeReadyFuture(
-                std::optional<ProviderSpec>(target().spec(pairing->remotePrefix)));
+                std::optional<ProviderSpec>(target().spec(stored(id)->remotePrefix)));
         };
         d.runner = &*runner_;
         d.database = &store_.db();
@@ -578,14 +561,14 @@ protected:
         return *controllers_.back();
     }
 
+    std::optional<Pairing> stored(const std::string& id) { return storedPairing(store_.db(), id); }
+
     std::unique_ptr<RemoteProvider> providerFor(const std::string& direction) {
         return factory().buildProvider(target().spec(prefix() + "/" + direction));
     }
 
     test::TempAppDatabase store_;
     SyncAdmissionGate gate_;
-    WorkerRegistry workers_;
-    std::optional<WorkerSyncRunner> runner_;
     std::vector<std::unique_ptr<SyncController>> controllers_;
 };
 

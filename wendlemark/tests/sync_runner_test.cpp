@@ -14,10 +14,11 @@
 #include <optional>
 
 #include "index/sqlite_index_store.h"
-#include "remote_targets.h"
 #include "services/worker_sync_runner.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
+#include "wait_for.h"
+#include "worker_runner_fixture.h"
 
 namespace wendlemark {
 namespace {
@@ -56,13 +57,6 @@ struct RunRecorder {
         ASSERT_TRUE(QTest::qWaitFor([this] { return exited; }, 30000));
     }
 };
-
-void waitForStop(std::stop_token stop) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    cv.wait(lock, stop, [] { return false; });
-}
 
 class SyncRunnerTest : public ::testing::Test {
 protected:
@@ -194,7 +188,7 @@ TEST_F(SyncRunnerTest, AfterCancellingNothingMoreArrivesAndTheWorkerStillEnds) {
         request(), rec.listener(),
         rec.hooks([&cleanedUp](const IsolateReplyPort& port, std::stop_token stop) {
             port.send(ScanStarted{});
-            waitForStop(stop);
+            testkit::waitForStop(stop);
             port.send(ScanCompleted{});
             port.send(IsolateFailure{"Cancelled"});
             cleanedUp = true;
@@ -215,7 +209,7 @@ TEST_F(SyncRunnerTest, DestroyingTheRunnerStopsItsRunsWithoutAWord) {
         runner.runSyncInIsolate(request(), rec.listener(),
                                 rec.hooks([](const IsolateReplyPort& port, std::stop_token stop) {
                                     port.send(ScanStarted{});
-                                    waitForStop(stop);
+                                    testkit::waitForStop(stop);
                                     port.send(IsolateDone{});
                                 }));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.log.empty(); }));
@@ -225,16 +219,8 @@ TEST_F(SyncRunnerTest, DestroyingTheRunnerStopsItsRunsWithoutAWord) {
 }
 
 // Real runs against the WebDAV test server.
-class SyncRunnerIntegrationTest : public ::testing::Test, protected testkit::RemoteTargetFixture {
+class SyncRunnerIntegrationTest : public testkit::WebDavWorkerRunnerTest {
 protected:
-    void SetUp() override {
-        open(ProviderKind::webdav);
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        runner_.emplace(workers_, factory());
-    }
-    void TearDown() override { close(); }
-
     fs::path local(const std::string& name) const {
         const fs::path p = scratch().path() / name;
         fs::create_directories(p);
@@ -249,9 +235,6 @@ protected:
         r.indexDbPath = (scratch().path() / "sync_index.db").string();
         return r;
     }
-
-    WorkerRegistry workers_;
-    std::optional<WorkerSyncRunner> runner_;
 };
 
 TEST_F(SyncRunnerIntegrationTest, APreviewYieldsTheScanAndThePlanAndChangesNothing) {

@@ -25,14 +25,6 @@ std::string currentThreadName() {
     return name;
 }
 
-// Blocks until stop is requested.
-void waitForStop(std::stop_token stop) {
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock lock(m);
-    cv.wait(lock, stop, [] { return false; });
-}
-
 TEST(WorkerRegistryTest, RunAnswersOnTheMainThreadWithTheWorkersResult) {
     WorkerRegistry workers;
     std::thread::id workerThread;
@@ -93,7 +85,7 @@ TEST(WorkerRegistryTest, StopAllStopsAndJoinsEveryWorker) {
     std::atomic<int> stopped{0};
     for (int i = 0; i < 3; ++i) {
         workers.start("waiter", [&](std::stop_token stop) {
-            waitForStop(stop);
+            testkit::waitForStop(stop);
             ++stopped;
         });
     }
@@ -108,12 +100,13 @@ TEST(WorkerRegistryTest, RequestStopReachesOneWorkerAndAStoppedSourceEndsItAtOnc
     bool firstEnded = false;
     bool secondEnded = false;
     const WorkerId first = workers.start(
-        "first", [](std::stop_token stop) { waitForStop(stop); }, [&] { firstEnded = true; });
+        "first", [](std::stop_token stop) { testkit::waitForStop(stop); },
+        [&] { firstEnded = true; });
     std::stop_source stopped;
     stopped.request_stop();
     workers.start(
-        "second", [](std::stop_token stop) { waitForStop(stop); }, [&] { secondEnded = true; },
-        stopped);
+        "second", [](std::stop_token stop) { testkit::waitForStop(stop); },
+        [&] { secondEnded = true; }, stopped);
     ASSERT_TRUE(QTest::qWaitFor([&] { return secondEnded; }));
     EXPECT_FALSE(firstEnded);
     EXPECT_TRUE(workers.requestStop(first));
@@ -127,7 +120,7 @@ TEST(WorkerRegistryTest, DestroyingTheRegistryStopsItsWorkersAndDropsLaterPosts)
         WorkerRegistry workers;
         back = workers.poster();
         workers.start("waiter", [&](std::stop_token stop) {
-            waitForStop(stop);
+            testkit::waitForStop(stop);
             stopped = true;
         });
     }
