@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "services/overloaded.h"
 #include "services/pairing_run_config.h"
 #include "services/short_error_text.h"
 #include "services/when_finished.h"
@@ -18,13 +19,6 @@ Q_LOGGING_CATEGORY(lcController, "wendlemark.controller", QtInfoMsg)
 // The longest error text a controller stores or shows, in UTF-16 units.
 constexpr std::size_t kErrorTextUnits = 200;
 
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -32,16 +26,6 @@ QString qs(const std::string& text) {
 template <typename T>
 QFuture<T> readyFuture(T value) {
     return QtFuture::makeReadyFuture(std::move(value));
-}
-
-std::string currentErrorText() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return errorText(e);
-    } catch (...) {
-        return std::string(error_markers::kUnknownErrorText);
-    }
 }
 
 // The resolved specification; a failed lookup rethrows its error.
@@ -188,7 +172,7 @@ QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDelete
     try {
         pairing = deps_.findPairing(pairingId_);
     } catch (...) {
-        failed(currentErrorText());
+        failed(errorText(std::current_exception()));
         return answer;
     }
     if (!pairing) {
@@ -219,11 +203,11 @@ QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDelete
                                        try {
                                            std::rethrow_exception(recordingError);
                                        } catch (...) {
-                                           failed(currentErrorText());
+                                           failed(errorText(std::current_exception()));
                                        }
                                    });
                      } catch (...) {
-                         failed(currentErrorText());
+                         failed(errorText(std::current_exception()));
                      }
                  });
     return answer;
@@ -261,7 +245,7 @@ QFuture<std::optional<SyncPlan>> SyncController::preview() {
     try {
         pairing = deps_.findPairing(pairingId_);
     } catch (...) {
-        previewFailed(currentErrorText());
+        previewFailed(errorText(std::current_exception()));
         answerWith(std::nullopt);
         return answer;
     }
@@ -282,7 +266,7 @@ QFuture<std::optional<SyncPlan>> SyncController::preview() {
                 }
                 startPreview(pairing, *spec, answerWith);
             } catch (...) {
-                previewFailed(currentErrorText());
+                previewFailed(errorText(std::current_exception()));
                 answerWith(std::nullopt);
             }
         });
@@ -352,7 +336,7 @@ void SyncController::startSync(const Pairing& pairing, const ProviderSpec& spec,
         request.approvedDeleteCount = approvedDeleteCount;
         run->handle = deps_.runner->run(std::move(request), listenerFor(run));
     } catch (...) {
-        failRun(run, currentErrorText());
+        failRun(run, errorText(std::current_exception()));
     }
 }
 
@@ -368,7 +352,7 @@ void SyncController::startPreview(const Pairing& pairing, const ProviderSpec& sp
         request.previewOnly = true;
         run->handle = deps_.runner->run(std::move(request), listenerFor(run));
     } catch (...) {
-        failRun(run, currentErrorText());
+        failRun(run, errorText(std::current_exception()));
     }
 }
 
@@ -409,7 +393,7 @@ void SyncController::onEvent(const RunPtr& run, const SyncEvent& event) {
             },
             event);
     } catch (...) {
-        failRun(run, currentErrorText());
+        failRun(run, errorText(std::current_exception()));
     }
 }
 

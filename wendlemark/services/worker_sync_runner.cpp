@@ -8,6 +8,7 @@
 
 #include "engine.h"
 #include "index/sqlite_index_store.h"
+#include "services/overloaded.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -16,13 +17,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcRunner, "wendlemark.runner", QtInfoMsg)
 
 constexpr std::string_view kWorkerNamePrefix = "sync-";
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
