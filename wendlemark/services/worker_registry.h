@@ -134,7 +134,9 @@ QFuture<T> WorkerRegistry::run(const std::string& name, std::function<T(std::sto
     QFuture<T> future = promise->future();
     Poster back = poster();
     // The promise is touched on the main thread only: the worker moves its
-    // outcome into a job and the job fulfils the promise.
+    // outcome into a job and the job fulfils the promise. Moved, not copied:
+    // the worker keeps no reference to an exception that the main thread
+    // reads (and finally frees) after it.
     Body body = [back, promise, work = std::move(work)](std::stop_token stop) mutable {
         std::exception_ptr error;
         if constexpr (std::is_void_v<T>) {
@@ -143,7 +145,7 @@ QFuture<T> WorkerRegistry::run(const std::string& name, std::function<T(std::sto
             } catch (...) {
                 error = std::current_exception();
             }
-            back.post([promise = std::move(promise), error]() {
+            back.post([promise = std::move(promise), error = std::move(error)]() {
                 if (error)
                     promise->setException(error);
                 promise->finish();
@@ -155,7 +157,8 @@ QFuture<T> WorkerRegistry::run(const std::string& name, std::function<T(std::sto
             } catch (...) {
                 error = std::current_exception();
             }
-            back.post([promise = std::move(promise), error, result = std::move(result)]() mutable {
+            back.post([promise = std::move(promise), error = std::move(error),
+                       result = std::move(result)]() mutable {
                 if (error)
                     promise->setException(error);
                 else
