@@ -179,7 +179,14 @@ QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDelete
         answerWith(false);
         return answer;
     }
-    whenFinished(deps_.resolveSpec(pairingId_), this,
+    QFuture<std::optional<ProviderSpec>> lookup;
+    try {
+        lookup = deps_.resolveSpec(pairingId_);
+    } catch (...) {
+        failed(currentErrorText());
+        return answer;
+    }
+    whenFinished(lookup, this,
                  [this, pairing = *pairing, approvedDeleteCount, startedAtMs, failed,
                   answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
                      try {
@@ -253,8 +260,16 @@ QFuture<std::optional<SyncPlan>> SyncController::preview() {
         answerWith(std::nullopt);
         return answer;
     }
+    QFuture<std::optional<ProviderSpec>> lookup;
+    try {
+        lookup = deps_.resolveSpec(pairingId_);
+    } catch (...) {
+        previewFailed(currentErrorText());
+        answerWith(std::nullopt);
+        return answer;
+    }
     whenFinished(
-        deps_.resolveSpec(pairingId_), this,
+        lookup, this,
         [this, pairing = *pairing, answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
             try {
                 const std::optional<ProviderSpec> spec = specOf(resolved);

@@ -322,15 +322,29 @@ TEST_F(SyncControllerTest, MissingCredentialsAreRecordedBySyncAndShownByPreview)
 }
 
 TEST_F(SyncControllerTest, AFailedCredentialLookupIsRecordedAsTheRunsFailure) {
-    resolve_ = [] {
-        return failedFuture<std::optional<ProviderSpec>>(
-            std::make_exception_ptr(Exception("keychain locked")));
+    const std::function<QFuture<std::optional<ProviderSpec>>()> lookups[] = {
+        [] {
+            return failedFuture<std::optional<ProviderSpec>>(
+                std::make_exception_ptr(Exception("keychain locked")));
+        },
+        []() -> QFuture<std::optional<ProviderSpec>> { throw Exception("keychain locked"); },
     };
-    EXPECT_TRUE(testkit::waitFor(controller().syncNow()));
-    EXPECT_EQ(describe(controller().status()), "error Exception: keychain locked");
-    ASSERT_EQ(reports().size(), 1u);
-    EXPECT_EQ(reports()[0].failures.at(0).message, "Exception: keychain locked");
-    EXPECT_FALSE(controller().isRunning());
+    std::size_t stored = 0;
+    for (const auto& lookup : lookups) {
+        resolve_ = lookup;
+        EXPECT_TRUE(testkit::waitFor(controller().syncNow()));
+        EXPECT_EQ(describe(controller().status()), "error Exception: keychain locked");
+        ASSERT_EQ(reports().size(), ++stored);
+        EXPECT_EQ(reports()[0].failures.at(0).message, "Exception: keychain locked");
+        EXPECT_FALSE(controller().isRunning());
+
+        controller("p2").recordError("before");
+        EXPECT_FALSE(testkit::waitFor(controller("p2").preview()).has_value());
+        EXPECT_EQ(describe(controller("p2").status()), "error Exception: keychain locked");
+        EXPECT_FALSE(controller("p2").isRunning());
+    }
+    EXPECT_TRUE(runner_.calls.empty());
+    EXPECT_TRUE(reports("p2").empty());
 }
 
 TEST_F(SyncControllerTest, AFailedRunStoresTheFirstLineCutAt200UnitsWithoutHalfASurrogatePair) {
