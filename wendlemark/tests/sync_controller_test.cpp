@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <filesystem>
 #include <memory>
 
@@ -144,7 +143,7 @@ protected:
 
     // Waits until the controller has handed its run to the runner.
     void waitForRun(std::size_t count = 1) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return runner_.calls.size() >= count; }));
+        ASSERT_TRUE(testkit::waitUntil([&] { return runner_.calls.size() >= count; }));
     }
 
     std::vector<SyncReport> reports(const std::string& id = "p1") { return db().listReports(id); }

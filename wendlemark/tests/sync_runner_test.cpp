@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <QTest>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -54,7 +53,7 @@ struct RunRecorder {
         return SyncRunHooks{std::move(entry), [this] { exited = true; }};
     }
     void waitForExit() {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return exited; }, 30000));
+        ASSERT_TRUE(testkit::waitUntil([this] { return exited; }, 30000));
     }
 };
 
@@ -212,7 +211,7 @@ TEST_F(SyncRunnerTest, DestroyingTheRunnerStopsItsRunsWithoutAWord) {
                                     testkit::waitForStop(stop);
                                     port.send(IsolateDone{});
                                 }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !rec.log.empty(); }));
+        ASSERT_TRUE(testkit::waitUntil([&] { return !rec.log.empty(); }));
     }
     rec.waitForExit();
     EXPECT_EQ(rec.log, Log{"ScanStarted"});

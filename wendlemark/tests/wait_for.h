@@ -1,7 +1,8 @@
 // Waiting in a test: for a QFuture, spinning a local event loop (which is
 // what the keychain and the in-memory backend answer through) until the
 // future is finished, then returning its result or rethrowing its failure;
-// or for a condition that the event loop's work makes true.
+// for a condition that the event loop's work makes true; or, on a worker
+// thread, for a stop request.
 #pragma once
 
 #include <QCoreApplication>

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
@@ -42,7 +41,7 @@ TEST(WorkerRegistryTest, RunAnswersOnTheMainThreadWithTheWorkersResult) {
     EXPECT_TRUE(continuedOnMain);
     EXPECT_NE(workerThread, std::this_thread::get_id());
     EXPECT_EQ(workerName, "probe");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workers.runningCount() == 0; }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return workers.runningCount() == 0; }));
 }
 
 TEST(WorkerRegistryTest, RunPassesTheWorkersExceptionOn) {
@@ -73,7 +72,7 @@ TEST(WorkerRegistryTest, AFinishedWorkerIsJoinedAfterEverythingItPostedWasHandle
             finished = true;
         });
     EXPECT_TRUE(workers.isRunning(id));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return finished; }));
     EXPECT_EQ(seen, (std::vector<std::string>{"job 0", "job 1", "job 2", "finished"}));
     EXPECT_FALSE(workers.isRunning(id));
     EXPECT_EQ(workers.runningCount(), 0u);
@@ -107,10 +106,10 @@ TEST(WorkerRegistryTest, RequestStopReachesOneWorkerAndAStoppedSourceEndsItAtOnc
     workers.start(
         "second", [](std::stop_token stop) { testkit::waitForStop(stop); },
         [&] { secondEnded = true; }, stopped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secondEnded; }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return secondEnded; }));
     EXPECT_FALSE(firstEnded);
     EXPECT_TRUE(workers.requestStop(first));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firstEnded; }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return firstEnded; }));
 }
 
 TEST(WorkerRegistryTest, DestroyingTheRegistryStopsItsWorkersAndDropsLaterPosts) {
@@ -144,7 +143,7 @@ TEST(WorkerRegistryTest, JobsFromManyThreadsKeepEachThreadsOrder) {
             },
             [&] { ++ended; });
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == kThreads; }, 30000));
+    ASSERT_TRUE(testkit::waitUntil([&] { return ended == kThreads; }, 30000));
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kJobs));
         for (int i = 0; i < kJobs; ++i)
@@ -163,7 +162,7 @@ TEST(WorkerRegistryTest, ALongBurstLeavesRoomForOtherEventsInBetween) {
     int handledWhenOthersRan = -1;
     QMetaObject::invokeMethod(
         &workers, [&] { handledWhenOthersRan = handled; }, Qt::QueuedConnection);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handled == kJobs; }));
+    ASSERT_TRUE(testkit::waitUntil([&] { return handled == kJobs; }));
     EXPECT_GT(handledWhenOthersRan, 0);
     EXPECT_LT(handledWhenOthersRan, kJobs);
 }
