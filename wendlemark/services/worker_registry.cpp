@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include "services/shell_log.h"
 #include "util/errors.h"
 #include "util/utf8.h"
 
@@ -73,16 +74,8 @@ WorkerId WorkerRegistry::start(const std::string& name, Body body, Job onFinishe
     worker.thread = std::thread([this, id, back, threadName = workerThreadName(name),
                                  body = std::move(body), token = stop.get_token()]() mutable {
         pthread_setname_np(pthread_self(), threadName.c_str());
-        try {
-            body(token);
-        } catch (const std::exception& e) {
-            qCWarning(lcWorkers).noquote()
-                << "worker" << QString::fromStdString(threadName)
-                << "ended with an uncaught error:" << QString::fromStdString(errorText(e));
-        } catch (...) {
-            qCWarning(lcWorkers).noquote()
-                << "worker" << QString::fromStdString(threadName) << "ended with an uncaught error";
-        }
+        const std::string what = "worker " + threadName;
+        logFailures(lcWorkers, what.c_str(), [&] { body(token); });
         // What the body holds goes on this thread, before the end is announced.
         body = nullptr;
         back.post([this, id]() { finished(id); });
@@ -131,14 +124,7 @@ void WorkerRegistry::drain() {
             job = std::move(inbox_->jobs.front());
             inbox_->jobs.pop_front();
         }
-        try {
-            job();
-        } catch (const std::exception& e) {
-            qCWarning(lcWorkers).noquote() << "a worker's result could not be handled:"
-                                           << QString::fromStdString(errorText(e));
-        } catch (...) {
-            qCWarning(lcWorkers) << "a worker's result could not be handled";
-        }
+        logFailures(lcWorkers, "handling a worker's result", job);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "engine.h"
 #include "index/sqlite_index_store.h"
 #include "services/overloaded.h"
+#include "services/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -82,15 +83,8 @@ namespace {
 
 // Calls one listener callback; nothing it throws leaves the event loop.
 template <typename F>
-void callListener(const std::string& pairingId, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        qCWarning(lcRunner).noquote()
-            << "the listener of run" << qs(pairingId) << "failed:" << qs(errorText(e));
-    } catch (...) {
-        qCWarning(lcRunner).noquote() << "the listener of run" << qs(pairingId) << "failed";
-    }
+void callListener(F&& call) {
+    logFailures(lcRunner, "a run's listener", std::forward<F>(call));
 }
 
 }  // namespace
@@ -109,13 +103,13 @@ public:
         if (auto core = run->core.lock())
             core->open.erase(run);
         if (notify && run->listener.onDone)
-            callListener(run->pairingId, [&] { run->listener.onDone(); });
+            callListener([&] { run->listener.onDone(); });
     }
 
     static void error(const std::shared_ptr<Run>& run, const std::exception& e) {
         qCInfo(lcRunner).noquote() << "run" << qs(run->pairingId) << "failed:" << qs(errorText(e));
         if (run->listener.onError)
-            callListener(run->pairingId, [&] { run->listener.onError(e); });
+            callListener([&] { run->listener.onError(e); });
     }
 
     static void handle(const std::shared_ptr<Run>& run, IsolateMessage message) {
@@ -125,7 +119,7 @@ public:
             Overloaded{
                 [&](const SyncEvent& event) {
                     if (run->listener.onEvent)
-                        callListener(run->pairingId, [&] { run->listener.onEvent(event); });
+                        callListener([&] { run->listener.onEvent(event); });
                 },
                 [&](const IsolateFailure& failure) { error(run, StateError(failure.errorText)); },
                 [&](const IsolateDone&) { close(run, true, kRunDoneMarker); },
