@@ -183,7 +183,7 @@ QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDelete
     try {
         lookup = deps_.resolveSpec(pairingId_);
     } catch (...) {
-        failed(currentErrorText());
+        failed(errorText(std::current_exception()));
         return answer;
     }
     whenFinished(lookup, this,
@@ -264,7 +264,7 @@ QFuture<std::optional<SyncPlan>> SyncController::preview() {
     try {
         lookup = deps_.resolveSpec(pairingId_);
     } catch (...) {
-        previewFailed(currentErrorText());
+        previewFailed(errorText(std::current_exception()));
         answerWith(std::nullopt);
         return answer;
     }
