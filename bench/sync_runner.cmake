@@ -5,4 +5,6 @@ if(TARGET wendlemark_core)
   find_package(SQLite3 REQUIRED)
   add_executable(bench_sync_runner ${CMAKE_CURRENT_LIST_DIR}/sync_runner_bench.cpp)
   target_link_libraries(bench_sync_runner PRIVATE wendlemark_core bench_support SQLite::SQLite3)
+  # testkit::waitFor, shared with the core's tests.
+  target_include_directories(bench_sync_runner PRIVATE ${PROJECT_SOURCE_DIR}/wendlemark/tests)
 endif()

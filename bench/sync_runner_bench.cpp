@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 #include "data/app_database.h"
 #include "services/sync_controller.h"
 #include "services/worker_sync_runner.h"
+#include "wait_for.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;
@@ -147,16 +147,6 @@ private:
     SqlTrace& trace_;
 };
 
-template <typename T>
-void waitFor(const QFuture<T>& future) {
-    QEventLoop loop;
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,9 +202,9 @@ int main(int argc, char** argv) {
         QFuture<bool> answer = controller.syncNow();
         handover.holdMainThreadUntilSent();
         const double cpu0 = threadCpuSeconds();
-        waitFor(answer);
+        const bool ran = testkit::waitFor(answer);
         const double cpu = threadCpuSeconds() - cpu0;
-        if (!answer.result() || !std::holds_alternative<StatusIdle>(controller.status()))
+        if (!ran || !std::holds_alternative<StatusIdle>(controller.status()))
             throw std::runtime_error("the controller's run did not complete");
         return cpu;
     };
