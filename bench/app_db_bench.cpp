@@ -25,11 +25,6 @@ using namespace wendlemark;
 
 namespace {
 
-int envInt(const char* name, int fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::atoi(value) : fallback;
-}
-
 constexpr int kPairings = 20;
 
 std::string pairingId(int i) {
@@ -78,8 +73,8 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     const std::string sqlite3 = argc > 1 && *argv[1] ? argv[1] : "sqlite3";
-    const int reports = envInt("WENDLEMARK_BENCH_APP_DB_REPORTS", 10'000);
-    const int reads = envInt("WENDLEMARK_BENCH_APP_DB_READS", 1000);
+    const int reports = bench::envInt("WENDLEMARK_BENCH_APP_DB_REPORTS", 10'000);
+    const int reads = bench::envInt("WENDLEMARK_BENCH_APP_DB_READS", 1000);
 
     const fs::path dir =
         fs::path(bench::scratchDir()) / ("wendlemark-bench-app-db-" + std::to_string(::getpid()));

@@ -49,4 +49,9 @@ std::string scratchDir() {
     return dir && *dir ? dir : "/tmp";
 }
 
+int envInt(const char* name, int fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::atoi(value) : fallback;
+}
+
 }  // namespace wendlemark::bench

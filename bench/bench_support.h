@@ -28,4 +28,7 @@ std::int64_t peakRssBytes();
 // The scratch folder for generated fixtures ($WENDLEMARK_BENCH_DIR, else /tmp).
 std::string scratchDir();
 
+// An integer from the environment (a fixture size), or `fallback` when unset.
+int envInt(const char* name, int fallback);
+
 }  // namespace wendlemark::bench

@@ -1,7 +1,8 @@
 // Waiting in a test: for a QFuture, spinning a local event loop (which is
 // what the keychain and the in-memory backend answer through) until the
 // future is finished, then returning its result or rethrowing its failure;
-// or for a condition that the event loop's work makes true.
+// for a condition that the event loop's work makes true; or, on a worker
+// thread, for a stop request.
 #pragma once
 
 #include <QCoreApplication>
@@ -11,8 +12,11 @@
 #include <QFutureWatcher>
 #include <QTimer>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 
 namespace wendlemark::testkit {
@@ -48,6 +52,14 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Blocks the calling thread (a worker's) until stop is requested on `stop`.
+inline void waitForStop(std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
+    cv.wait(lock, stop, [] { return false; });
 }
 
 }  // namespace wendlemark::testkit

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testkit/testkit.h"
@@ -188,6 +191,42 @@ TEST(SqliteIndexStoreTest, OpeningAFailedPathAndUsingAClosedStoreFail) {
         ADD_FAILURE() << "a closed store answered";
     } catch (const SqliteError& e) {
         EXPECT_EQ(e.extendedCode(), SQLITE_MISUSE);
+    }
+}
+
+// A new file that several workers open at the same moment (the first run of
+// one pairing beside another pairing's preview): switching it to WAL needs
+// an exclusive lock, and SQLite answers one of two openers that both want
+// it "database is locked" at once rather than wait.
+TEST(SqliteIndexStoreTest, OpenersOfANewFileAtTheSameMomentAllSucceed) {
+    TempDir dir;
+    constexpr int kRounds = 40;
+    constexpr int kOpeners = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string path = (dir / ("index-" + std::to_string(round) + ".db")).string();
+        std::latch go(kOpeners);
+        std::atomic<int> opened{0};
+        std::vector<std::string> errors(kOpeners);
+        std::vector<std::thread> openers;
+        for (int i = 0; i < kOpeners; ++i) {
+            openers.emplace_back([&, i] {
+                go.arrive_and_wait();
+                try {
+                    SqliteIndexStore store(path);
+                    store.upsert("p" + std::to_string(i),
+                                 entry("a", 1, 1, std::nullopt, std::nullopt, 1));
+                    ++opened;
+                } catch (const std::exception& e) {
+                    errors[i] = e.what();
+                }
+            });
+        }
+        for (std::thread& t : openers)
+            t.join();
+        for (const std::string& error : errors)
+            ASSERT_EQ(error, "") << "round " << round;
+        ASSERT_EQ(opened.load(), kOpeners);
+        EXPECT_EQ(countRows(path), kOpeners);
     }
 }
 

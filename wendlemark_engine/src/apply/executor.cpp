@@ -68,16 +68,6 @@ OpOutcome carryOut(const OpContext& ctx, const SyncOp& op) {
     return outcome;
 }
 
-std::string currentErrorText() {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return errorText(error);
-    } catch (...) {
-        return "Unknown error";
-    }
-}
-
 class Execution {
 public:
     Execution(const Executor::Input& in, const SyncEventConsumer& consumer, std::stop_token stop,
@@ -196,7 +186,7 @@ void Execution::finishOperation(OpOutcome& outcome) {
             }
         } catch (...) {
             if (!outcome.error)
-                outcome.error = currentErrorText();
+                outcome.error = errorText(std::current_exception());
         }
     }
     if (outcome.effects.conflict)
@@ -374,7 +364,7 @@ void Execution::run() {
         // A failure outside any single operation fails the execution as a
         // whole; the operations' failures so far stay in the report.
         result = report(SyncStatus::failed);
-        result.failures.push_back(FileFailure{"", currentErrorText()});
+        result.failures.push_back(FileFailure{"", errorText(std::current_exception())});
     }
     if (consumerError_)
         std::rethrow_exception(consumerError_);

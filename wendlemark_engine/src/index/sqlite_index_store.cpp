@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "util/errors.h"
@@ -51,6 +53,28 @@ private:
     sqlite::Statement& st_;
 };
 
+// Switching a file to WAL takes an exclusive lock. When two connections open
+// a new file at the same moment, each holds a shared lock while it waits for
+// the exclusive one; SQLite breaks that deadlock by answering one of them
+// SQLITE_BUSY at once, without its busy handler. That one tries again within
+// the usual busy timeout: once the other has switched the file, the pragma
+// finds WAL already set and needs no exclusive lock.
+void switchToWal(sqlite::Database& db) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(sqlite::kBusyTimeoutMs);
+    for (;;) {
+        try {
+            db.exec("PRAGMA journal_mode = WAL");  // throw SqliteError
+            return;
+        } catch (const SqliteError& e) {
+            if (e.primaryCode() != SQLITE_BUSY || Clock::now() >= deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 }  // namespace
 
 SqliteIndexStore::SqliteIndexStore(const std::string& path)
@@ -58,7 +82,7 @@ SqliteIndexStore::SqliteIndexStore(const std::string& path)
     // WAL lets readers go on while a run writes, and with synchronous=NORMAL a
     // commit appends to the log without an fsync. journal_mode persists in the
     // file; synchronous is per connection, so every opener sets both.
-    db_->exec("PRAGMA journal_mode = WAL");
+    switchToWal(*db_);
     db_->exec("PRAGMA synchronous = NORMAL");
     db_->exec(kCreateTable);
 }

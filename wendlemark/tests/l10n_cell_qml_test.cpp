@@ -1,6 +1,4 @@
 // The catalogue as QML sees it: the L10n singleton of Wendlemark.L10n.
-#include "state/l10n_cell.h"
-
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "qt_printers.h"
+#include "state/l10n_cell.h"
 
 namespace wendlemark {
 namespace {

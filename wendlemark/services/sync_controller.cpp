@@ -1,0 +1,518 @@
+#include "services/sync_controller.h"
+
+#include <QLoggingCategory>
+#include <QString>
+#include <chrono>
+#include <utility>
+
+#include "services/overloaded.h"
+#include "services/pairing_run_config.h"
+#include "services/short_error_text.h"
+#include "services/when_finished.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+Q_LOGGING_CATEGORY(lcController, "wendlemark.controller", QtInfoMsg)
+
+// The longest error text a controller stores or shows, in UTF-16 units.
+constexpr std::size_t kErrorTextUnits = 200;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <typename T>
+QFuture<T> readyFuture(T value) {
+    return QtFuture::makeReadyFuture(std::move(value));
+}
+
+// The resolved specification; a failed lookup rethrows its error.
+std::optional<ProviderSpec> specOf(QFuture<std::optional<ProviderSpec>> future) {
+    if (future.isCanceled()) {
+        future.waitForFinished();  // rethrows a stored failure
+        throw StateError(std::string(sync_controller_messages::kSpecLookupCancelled));
+    }
+    return future.result();
+}
+
+}  // namespace
+
+// One run or preview handed to the runner.
+struct SyncController::Run {
+    bool preview = false;
+    std::int64_t startedAtMs = 0;
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    // A report, a delete-guard stop or an error arrived.
+    bool hasResult = false;
+    // A preview's plan: that of the last PlanReady.
+    std::optional<SyncPlan> plan;
+    SyncRunHandle handle;
+    bool ended = false;
+    std::function<void(std::exception_ptr)> onSyncEnded;
+    std::function<void(std::optional<SyncPlan>)> onPreviewEnded;
+};
+
+SyncController::SyncController(std::string pairingId, ControllerDeps deps, QObject* parent)
+    : QObject(parent), pairingId_(std::move(pairingId)), deps_(std::move(deps)) {
+    if (!deps_.gate || !deps_.findPairing || !deps_.resolveSpec || !deps_.runner || !deps_.database)
+        throw ArgumentError(
+            "A sync controller needs a gate, a pairing lookup, a specification "
+            "lookup, a runner and a database");
+    status_ = StatusIdle{deps_.database->lastReport(pairingId_)};
+}
+
+SyncController::~SyncController() {
+    const std::set<RunPtr> runs = std::exchange(runs_, {});
+    for (const RunPtr& run : runs) {
+        run->ended = true;
+        run->handle.cancel();
+    }
+    if (runEnd_)
+        runEnd_->finish();
+}
+
+bool SyncController::begin() {
+    if (running_)
+        return false;
+    running_ = true;
+    runEnd_ = std::make_unique<QPromise<void>>();
+    runEnd_->start();
+    return true;
+}
+
+void SyncController::finish() {
+    running_ = false;
+    if (auto runEnd = std::exchange(runEnd_, nullptr))
+        runEnd->finish();
+}
+
+QFuture<void> SyncController::whenIdle() const {
+    return runEnd_ ? runEnd_->future() : QtFuture::makeReadyFuture();
+}
+
+void SyncController::setStatus(PairingStatus status) {
+    status_ = std::move(status);
+    emit statusChanged();
+}
+
+void SyncController::setSyncing(std::int64_t done, std::int64_t total, const std::string* path) {
+    // Updated in place: a run sends two or three of these per operation, and
+    // the path's buffer can then be reused instead of allocated each time.
+    if (auto* syncing = std::get_if<StatusSyncing>(&status_)) {
+        syncing->done = done;
+        syncing->total = total;
+        if (!path)
+            syncing->currentPath.reset();
+        else if (syncing->currentPath)
+            *syncing->currentPath = *path;
+        else
+            syncing->currentPath.emplace(*path);
+        emit statusChanged();
+        return;
+    }
+    setStatus(StatusSyncing{done, total, path ? std::optional<std::string>(*path) : std::nullopt});
+}
+
+void SyncController::recordError(const std::string& message) {
+    setStatus(StatusError{message});
+}
+
+std::int64_t SyncController::nowMs() const {
+    if (deps_.nowMs)
+        return deps_.nowMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool SyncController::isStillStored() const {
+    return deps_.findPairing(pairingId_).has_value();
+}
+
+QFuture<bool> SyncController::syncNow(std::optional<std::int64_t> approvedDeleteCount) {
+    if (deps_.gate->isSuspendedFor(pairingId_)) {
+        qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "refused: runs are held";
+        return readyFuture(false);
+    }
+    if (!begin()) {
+        qCDebug(lcController).noquote()
+            << "sync of" << qs(pairingId_) << "refused: already running";
+        return readyFuture(false);
+    }
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> answer = promise->future();
+    const std::int64_t startedAtMs = nowMs();
+
+    // Whatever went wrong before or around the run becomes a failed report;
+    // only a failure to store that reaches the caller.
+    auto failed = [this, promise, startedAtMs](const std::string& text) {
+        try {
+            recordFailure(text, startedAtMs);
+        } catch (...) {
+            finish();
+            promise->setException(std::current_exception());
+            promise->finish();
+            return;
+        }
+        finish();
+        promise->addResult(true);
+        promise->finish();
+    };
+    auto answerWith = [this, promise](bool value) {
+        finish();
+        promise->addResult(value);
+        promise->finish();
+    };
+
+    std::optional<Pairing> pairing;
+    try {
+        pairing = deps_.findPairing(pairingId_);
+    } catch (...) {
+        failed(errorText(std::current_exception()));
+        return answer;
+    }
+    if (!pairing) {
+        answerWith(false);
+        return answer;
+    }
+    QFuture<std::optional<ProviderSpec>> lookup;
+    try {
+        lookup = deps_.resolveSpec(pairingId_);
+    } catch (...) {
+        failed(errorText(std::current_exception()));
+        return answer;
+    }
+    whenFinished(lookup, this,
+                 [this, pairing = *pairing, approvedDeleteCount, startedAtMs, failed,
+                  answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
+                     try {
+                         const std::optional<ProviderSpec> spec = specOf(resolved);
+                         if (!spec) {
+                             // Decided here, by this call's own lookup, not by reading
+                             // the status back: a StatusError may have other causes.
+                             failed(std::string(error_markers::kAccountCredentialsMissingText));
+                             return;
+                         }
+                         if (pairing.paused) {
+                             answerWith(false);
+                             return;
+                         }
+                         startSync(pairing, *spec, approvedDeleteCount, startedAtMs,
+                                   [failed, answerWith](std::exception_ptr recordingError) {
+                                       if (!recordingError) {
+                                           answerWith(true);
+                                           return;
+                                       }
+                                       try {
+                                           std::rethrow_exception(recordingError);
+                                       } catch (...) {
+                                           failed(errorText(std::current_exception()));
+                                       }
+                                   });
+                     } catch (...) {
+                         failed(errorText(std::current_exception()));
+                     }
+                 });
+    return answer;
+}
+
+QFuture<void> SyncController::syncNowWith(const Pairing& pairing, const ProviderSpec& spec,
+                                          std::optional<std::int64_t> approvedDeleteCount,
+                                          std::int64_t startedAtMs) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> ended = promise->future();
+    startSync(pairing, spec, approvedDeleteCount, startedAtMs,
+              [promise](std::exception_ptr recordingError) {
+                  if (recordingError)
+                      promise->setException(recordingError);
+                  promise->finish();
+              });
+    return ended;
+}
+
+QFuture<std::optional<SyncPlan>> SyncController::preview() {
+    using Answer = std::optional<SyncPlan>;
+    if (deps_.gate->isSuspendedFor(pairingId_) || !begin())
+        return readyFuture(Answer());
+    auto promise = std::make_shared<QPromise<Answer>>();
+    promise->start();
+    QFuture<Answer> answer = promise->future();
+    auto answerWith = [this, promise](Answer plan) {
+        finish();
+        promise->addResult(std::move(plan));
+        promise->finish();
+    };
+
+    std::optional<Pairing> pairing;
+    try {
+        pairing = deps_.findPairing(pairingId_);
+    } catch (...) {
+        previewFailed(errorText(std::current_exception()));
+        answerWith(std::nullopt);
+        return answer;
+    }
+    if (!pairing) {
+        answerWith(std::nullopt);
+        return answer;
+    }
+    QFuture<std::optional<ProviderSpec>> lookup;
+    try {
+        lookup = deps_.resolveSpec(pairingId_);
+    } catch (...) {
+        previewFailed(errorText(std::current_exception()));
+        answerWith(std::nullopt);
+        return answer;
+    }
+    whenFinished(
+        lookup, this,
+        [this, pairing = *pairing, answerWith](QFuture<std::optional<ProviderSpec>> resolved) {
+            try {
+                const std::optional<ProviderSpec> spec = specOf(resolved);
+                if (!spec) {
+                    setStatus(
+                        StatusError{std::string(error_markers::kAccountCredentialsMissingText)});
+                    answerWith(std::nullopt);
+                    return;
+                }
+                startPreview(pairing, *spec, answerWith);
+            } catch (...) {
+                previewFailed(errorText(std::current_exception()));
+                answerWith(std::nullopt);
+            }
+        });
+    return answer;
+}
+
+QFuture<std::optional<SyncPlan>> SyncController::previewWith(const Pairing& pairing,
+                                                             const ProviderSpec& spec) {
+    auto promise = std::make_shared<QPromise<std::optional<SyncPlan>>>();
+    promise->start();
+    QFuture<std::optional<SyncPlan>> answer = promise->future();
+    startPreview(pairing, spec, [promise](std::optional<SyncPlan> plan) {
+        promise->addResult(std::move(plan));
+        promise->finish();
+    });
+    return answer;
+}
+
+SyncRunRequest SyncController::requestFor(const Pairing& pairing, const ProviderSpec& spec) const {
+    // Both can fail: a stored rule that no longer validates fails the run
+    // before any worker starts.
+    std::vector<FilterRuleRecord> rules = deps_.filterRules
+                                              ? deps_.filterRules(pairing.id)
+                                              : deps_.database->listFilterRules(pairing.id);
+    const std::string deviceName =
+        deps_.deviceName ? deps_.deviceName() : deps_.database->loadSettings().deviceName;
+    SyncRunRequest request;
+    request.pairing = pairingConfigFor(pairing, rules, deviceName);
+    request.remote = spec;
+    request.indexDbPath = deps_.indexDbPath;
+    request.concurrency = runConcurrencyFor(pairing.concurrency);
+    return request;
+}
+
+SyncRunListener SyncController::listenerFor(const RunPtr& run) {
+    // The controller cancels its runs before it goes, so `this` outlives
+    // every call; the weak pointer drops calls for a run already ended.
+    std::weak_ptr<Run> weak = run;
+    SyncRunListener listener;
+    listener.onEvent = [this, weak](const SyncEvent& event) {
+        if (auto run = weak.lock())
+            onEvent(run, event);
+    };
+    listener.onError = [this, weak](const std::exception& error) {
+        if (auto run = weak.lock())
+            failRun(run, errorText(error));
+    };
+    listener.onDone = [this, weak]() {
+        if (auto run = weak.lock())
+            onDone(run);
+    };
+    return listener;
+}
+
+void SyncController::startSync(const Pairing& pairing, const ProviderSpec& spec,
+                               std::optional<std::int64_t> approvedDeleteCount,
+                               std::int64_t startedAtMs,
+                               std::function<void(std::exception_ptr)> onEnded) {
+    auto run = std::make_shared<Run>();
+    run->startedAtMs = startedAtMs;
+    run->onSyncEnded = std::move(onEnded);
+    runs_.insert(run);
+    setStatus(StatusSyncing{});
+    qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "starts";
+    try {
+        SyncRunRequest request = requestFor(pairing, spec);
+        request.approvedDeleteCount = approvedDeleteCount;
+        run->handle = deps_.runner->run(std::move(request), listenerFor(run));
+    } catch (...) {
+        failRun(run, errorText(std::current_exception()));
+    }
+}
+
+void SyncController::startPreview(const Pairing& pairing, const ProviderSpec& spec,
+                                  std::function<void(std::optional<SyncPlan>)> onEnded) {
+    auto run = std::make_shared<Run>();
+    run->preview = true;
+    run->onPreviewEnded = std::move(onEnded);
+    runs_.insert(run);
+    qCDebug(lcController).noquote() << "preview of" << qs(pairingId_) << "starts";
+    try {
+        SyncRunRequest request = requestFor(pairing, spec);
+        request.previewOnly = true;
+        run->handle = deps_.runner->run(std::move(request), listenerFor(run));
+    } catch (...) {
+        failRun(run, errorText(std::current_exception()));
+    }
+}
+
+void SyncController::onEvent(const RunPtr& run, const SyncEvent& event) {
+    if (run->ended)
+        return;
+    if (run->preview) {
+        if (const auto* ready = std::get_if<PlanReady>(&event))
+            run->plan = ready->plan;
+        return;
+    }
+    try {
+        std::visit(
+            Overloaded{
+                [](const ScanStarted&) {},
+                [](const ScanCompleted&) {},
+                [&](const PlanReady& e) {
+                    run->total = static_cast<std::int64_t>(e.plan.ops().size());
+                    setStatus(StatusSyncing{0, run->total, std::nullopt});
+                },
+                [&](const OpStarted& e) { setSyncing(run->done, run->total, &e.op.relPath); },
+                [&](const OpProgress& e) { setSyncing(run->done, run->total, &e.op.relPath); },
+                [&](const OpCompleted&) {
+                    ++run->done;
+                    setSyncing(run->done, run->total, nullptr);
+                },
+                [&](const OpFailed&) { ++run->done; },
+                [&](const NeedsAttention& e) {
+                    run->hasResult = true;
+                    storeAttention(e.plan, run->startedAtMs);
+                    setStatus(StatusAttention{e.plan});
+                },
+                [&](const CycleCompleted& e) {
+                    run->hasResult = true;
+                    storeCompleted(e.report);
+                    setStatus(StatusIdle{e.report});
+                },
+            },
+            event);
+    } catch (...) {
+        failRun(run, errorText(std::current_exception()));
+    }
+}
+
+void SyncController::onDone(const RunPtr& run) {
+    if (run->ended)
+        return;
+    if (run->preview) {
+        const std::optional<SyncPlan> plan = std::move(run->plan);
+        run->ended = true;
+        runs_.erase(run);
+        qCDebug(lcController).noquote() << "preview of" << qs(pairingId_) << "ended";
+        run->onPreviewEnded(plan);
+        return;
+    }
+    if (!run->hasResult) {
+        // Never left syncing: a stream that ends with nothing to show for
+        // it is a failure of its own.
+        failRun(run, StateError(std::string(sync_controller_messages::kEndedWithoutResult)).text());
+        return;
+    }
+    endRun(run, nullptr);
+}
+
+void SyncController::failRun(const RunPtr& run, const std::string& errorText) {
+    if (run->ended)
+        return;
+    // Stopping at the error: the stream is cancelled and the worker stops.
+    run->handle.cancel();
+    if (run->preview) {
+        previewFailed(errorText);
+        run->ended = true;
+        runs_.erase(run);
+        run->onPreviewEnded(std::nullopt);
+        return;
+    }
+    std::exception_ptr recordingError;
+    try {
+        recordFailure(errorText, run->startedAtMs);
+    } catch (...) {
+        recordingError = std::current_exception();
+    }
+    endRun(run, recordingError);
+}
+
+void SyncController::endRun(const RunPtr& run, std::exception_ptr recordingError) {
+    run->ended = true;
+    runs_.erase(run);
+    qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "ended";
+    run->onSyncEnded(recordingError);
+}
+
+void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAtMs) {
+    if (!isStillStored()) {
+        qCInfo(lcController).noquote()
+            << "pairing" << qs(pairingId_) << "was removed during its run; its report is dropped";
+        return;
+    }
+    SyncReport report;
+    report.pairingId = pairingId_;
+    report.startedAtMs = startedAtMs;
+    report.durationMs = nowMs() - startedAtMs;
+    report.filesDeleted = plan.deleteCount();
+    report.status = SyncStatus::attention;
+    deps_.database->insertReport(pairingId_, report);
+}
+
+void SyncController::storeCompleted(const SyncReport& report) {
+    if (!isStillStored()) {
+        qCInfo(lcController).noquote()
+            << "pairing" << qs(pairingId_)
+            << "was removed during its run; its report and conflicts are dropped";
+        return;
+    }
+    deps_.database->insertReport(pairingId_, report);
+    for (const ConflictRecord& conflict : report.conflicts)
+        deps_.database->insertConflict(pairingId_, conflict, report.startedAtMs);
+    if (deps_.conflictsChanged)
+        deps_.conflictsChanged();
+}
+
+void SyncController::recordFailure(const std::string& errorText, std::int64_t startedAtMs) {
+    const std::string text = shortErrorText(errorText, kErrorTextUnits);
+    qCInfo(lcController).noquote() << "sync of" << qs(pairingId_) << "failed:" << qs(text);
+    SyncReport report;
+    report.pairingId = pairingId_;
+    report.startedAtMs = startedAtMs;
+    report.durationMs = nowMs() - startedAtMs;
+    report.status = SyncStatus::failed;
+    report.failures.push_back(FileFailure{"", text});
+    try {
+        if (isStillStored())
+            deps_.database->insertReport(pairingId_, report);
+    } catch (...) {
+        // Not left syncing even when the report cannot be stored.
+        setStatus(StatusError{text});
+        throw;
+    }
+    setStatus(StatusError{text});
+}
+
+void SyncController::previewFailed(const std::string& errorText) {
+    const std::string text = shortErrorText(errorText, kErrorTextUnits);
+    qCInfo(lcController).noquote() << "preview of" << qs(pairingId_) << "failed:" << qs(text);
+    setStatus(StatusError{text});
+}
+
+}  // namespace wendlemark

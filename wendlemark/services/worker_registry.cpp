@@ -1,0 +1,143 @@
+#include "services/worker_registry.h"
+
+#include <pthread.h>
+
+#include <QLoggingCategory>
+#include <QMetaObject>
+
+#include "services/shell_log.h"
+#include "util/errors.h"
+#include "util/utf8.h"
+
+namespace wendlemark {
+namespace {
+
+Q_LOGGING_CATEGORY(lcWorkers, "wendlemark.workers", QtInfoMsg)
+
+// The OS keeps 16 bytes of a thread's name, its terminating zero included.
+constexpr std::size_t kThreadNameBytes = 15;
+
+// Jobs handled per wake-up: a long burst is worked through in slices so that
+// the main loop still paints and answers input in between.
+constexpr std::size_t kJobsPerDrain = 2048;
+
+}  // namespace
+
+std::string workerThreadName(const std::string& name) {
+    std::size_t end = 0;
+    while (end < name.size()) {
+        const std::size_t next = end + utf8::decode(name, end).length;
+        if (next > kThreadNameBytes)
+            break;
+        end = next;
+    }
+    return name.substr(0, end);
+}
+
+bool WorkerRegistry::Poster::post(Job job) const {
+    std::lock_guard lock(inbox_->mutex);
+    if (!inbox_->receiver)
+        return false;
+    inbox_->jobs.push_back(std::move(job));
+    if (!inbox_->wakePosted) {
+        inbox_->wakePosted = true;
+        // By name: Qt builds the queued call inside its own library, so no
+        // object that this thread wrote travels through Qt's queue.
+        QMetaObject::invokeMethod(inbox_->receiver, "drain", Qt::QueuedConnection);
+    }
+    return true;
+}
+
+WorkerRegistry::WorkerRegistry(QObject* parent)
+    : QObject(parent), inbox_(std::make_shared<worker_registry_detail::Inbox>()) {
+    inbox_->receiver = this;
+}
+
+WorkerRegistry::~WorkerRegistry() {
+    stopAll();
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(inbox_->mutex);
+        inbox_->receiver = nullptr;
+        dropped.swap(inbox_->jobs);
+    }
+    // `dropped` goes here, on the main thread, with whatever its jobs hold.
+}
+
+WorkerId WorkerRegistry::start(const std::string& name, Body body, Job onFinished,
+                               std::stop_source stop) {
+    const WorkerId id = nextId_++;
+    Worker worker;
+    worker.stop = stop;
+    worker.onFinished = std::move(onFinished);
+    Poster back = poster();
+    worker.thread = std::thread([this, id, back, threadName = workerThreadName(name),
+                                 body = std::move(body), token = stop.get_token()]() mutable {
+        pthread_setname_np(pthread_self(), threadName.c_str());
+        const std::string what = "worker " + threadName;
+        logFailures(lcWorkers, what.c_str(), [&] { body(token); });
+        // What the body holds goes on this thread, before the end is announced.
+        body = nullptr;
+        back.post([this, id]() { finished(id); });
+    });
+    workers_.emplace(id, std::move(worker));
+    qCDebug(lcWorkers).noquote() << "started worker" << id << QString::fromStdString(name);
+    return id;
+}
+
+bool WorkerRegistry::requestStop(WorkerId id) {
+    const auto it = workers_.find(id);
+    if (it == workers_.end())
+        return false;
+    it->second.stop.request_stop();
+    return true;
+}
+
+void WorkerRegistry::stopAll() {
+    for (auto& [id, worker] : workers_)
+        worker.stop.request_stop();
+    std::map<WorkerId, Worker> stopping;
+    stopping.swap(workers_);
+    for (auto& [id, worker] : stopping) {
+        if (worker.thread.joinable())
+            worker.thread.join();
+    }
+    if (!stopping.empty())
+        qCDebug(lcWorkers) << "stopped and joined" << stopping.size() << "workers";
+}
+
+void WorkerRegistry::drain() {
+    // One job at a time off the shared queue, so that a job which spins a
+    // nested event loop cannot make later jobs overtake earlier ones.
+    for (std::size_t handled = 0;; ++handled) {
+        Job job;
+        {
+            std::lock_guard lock(inbox_->mutex);
+            if (inbox_->jobs.empty()) {
+                inbox_->wakePosted = false;
+                return;
+            }
+            if (handled == kJobsPerDrain) {
+                QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+                return;
+            }
+            job = std::move(inbox_->jobs.front());
+            inbox_->jobs.pop_front();
+        }
+        logFailures(lcWorkers, "handling a worker's result", job);
+    }
+}
+
+void WorkerRegistry::finished(WorkerId id) {
+    const auto it = workers_.find(id);
+    if (it == workers_.end())
+        return;  // already joined by stopAll
+    // The body has returned; this waits only for the thread's last instructions.
+    it->second.thread.join();
+    Job onFinished = std::move(it->second.onFinished);
+    workers_.erase(it);
+    if (onFinished)
+        onFinished();
+}
+
+}  // namespace wendlemark

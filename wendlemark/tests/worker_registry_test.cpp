@@ -1,0 +1,187 @@
+// The worker registry on real threads: results back on the main thread,
+// joining, stopping, naming, and the order and slicing of posted jobs.
+#include "services/worker_registry.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <QThread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "util/errors.h"
+#include "wait_for.h"
+
+namespace wendlemark {
+namespace {
+
+std::string currentThreadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+TEST(WorkerRegistryTest, RunAnswersOnTheMainThreadWithTheWorkersResult) {
+    WorkerRegistry workers;
+    std::thread::id workerThread;
+    std::string workerName;
+    QFuture<int> answer = workers.run<int>("probe", [&](std::stop_token) {
+        workerThread = std::this_thread::get_id();
+        workerName = currentThreadName();
+        return 42;
+    });
+    bool continuedOnMain = false;
+    QFuture<void> continued = answer.then(
+        &workers, [&](int) { continuedOnMain = QThread::currentThread() == workers.thread(); });
+    EXPECT_EQ(testkit::waitFor(answer), 42);
+    testkit::waitFor(continued);
+    EXPECT_TRUE(continuedOnMain);
+    EXPECT_NE(workerThread, std::this_thread::get_id());
+    EXPECT_EQ(workerName, "probe");
+    ASSERT_TRUE(testkit::waitUntil([&] { return workers.runningCount() == 0; }));
+}
+
+TEST(WorkerRegistryTest, RunPassesTheWorkersExceptionOn) {
+    WorkerRegistry workers;
+    QFuture<void> answer =
+        workers.run<void>("failing", [](std::stop_token) { throw FormatError("unreadable"); });
+    try {
+        testkit::waitFor(answer);
+        FAIL() << "the future did not fail";
+    } catch (const FormatError& e) {
+        EXPECT_STREQ(e.what(), "FormatException: unreadable");
+    }
+}
+
+TEST(WorkerRegistryTest, AFinishedWorkerIsJoinedAfterEverythingItPostedWasHandled) {
+    WorkerRegistry workers;
+    WorkerRegistry::Poster back = workers.poster();
+    std::vector<std::string> seen;
+    bool finished = false;
+    const WorkerId id = workers.start(
+        "poster",
+        [back, &seen](std::stop_token) {
+            for (int i = 0; i < 3; ++i)
+                back.post([&seen, i] { seen.push_back("job " + std::to_string(i)); });
+        },
+        [&] {
+            seen.push_back("finished");
+            finished = true;
+        });
+    EXPECT_TRUE(workers.isRunning(id));
+    ASSERT_TRUE(testkit::waitUntil([&] { return finished; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"job 0", "job 1", "job 2", "finished"}));
+    EXPECT_FALSE(workers.isRunning(id));
+    EXPECT_EQ(workers.runningCount(), 0u);
+    EXPECT_FALSE(workers.requestStop(id));
+}
+
+TEST(WorkerRegistryTest, StopAllStopsAndJoinsEveryWorker) {
+    WorkerRegistry workers;
+    std::atomic<int> stopped{0};
+    for (int i = 0; i < 3; ++i) {
+        workers.start("waiter", [&](std::stop_token stop) {
+            testkit::waitForStop(stop);
+            ++stopped;
+        });
+    }
+    EXPECT_EQ(workers.runningCount(), 3u);
+    workers.stopAll();
+    EXPECT_EQ(stopped.load(), 3);
+    EXPECT_EQ(workers.runningCount(), 0u);
+}
+
+TEST(WorkerRegistryTest, RequestStopReachesOneWorkerAndAStoppedSourceEndsItAtOnce) {
+    WorkerRegistry workers;
+    bool firstEnded = false;
+    bool secondEnded = false;
+    const WorkerId first = workers.start(
+        "first", [](std::stop_token stop) { testkit::waitForStop(stop); },
+        [&] { firstEnded = true; });
+    std::stop_source stopped;
+    stopped.request_stop();
+    workers.start(
+        "second", [](std::stop_token stop) { testkit::waitForStop(stop); },
+        [&] { secondEnded = true; }, stopped);
+    ASSERT_TRUE(testkit::waitUntil([&] { return secondEnded; }));
+    EXPECT_FALSE(firstEnded);
+    EXPECT_TRUE(workers.requestStop(first));
+    ASSERT_TRUE(testkit::waitUntil([&] { return firstEnded; }));
+}
+
+TEST(WorkerRegistryTest, DestroyingTheRegistryStopsItsWorkersAndDropsLaterPosts) {
+    std::optional<WorkerRegistry::Poster> back;
+    std::atomic<bool> stopped{false};
+    {
+        WorkerRegistry workers;
+        back = workers.poster();
+        workers.start("waiter", [&](std::stop_token stop) {
+            testkit::waitForStop(stop);
+            stopped = true;
+        });
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(back->post([] {}));
+}
+
+TEST(WorkerRegistryTest, JobsFromManyThreadsKeepEachThreadsOrder) {
+    WorkerRegistry workers;
+    WorkerRegistry::Poster back = workers.poster();
+    constexpr int kThreads = 4;
+    constexpr int kJobs = 5000;
+    std::vector<std::vector<int>> seen(kThreads);
+    int ended = 0;
+    for (int t = 0; t < kThreads; ++t) {
+        workers.start(
+            "burst",
+            [back, &seen, t](std::stop_token) {
+                for (int i = 0; i < kJobs; ++i)
+                    back.post([&seen, t, i] { seen[t].push_back(i); });
+            },
+            [&] { ++ended; });
+    }
+    ASSERT_TRUE(testkit::waitUntil([&] { return ended == kThreads; }, 30000));
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kJobs));
+        for (int i = 0; i < kJobs; ++i)
+            ASSERT_EQ(seen[t][i], i);
+    }
+}
+
+TEST(WorkerRegistryTest, ALongBurstLeavesRoomForOtherEventsInBetween) {
+    WorkerRegistry workers;
+    constexpr int kJobs = 10000;
+    int handled = 0;
+    for (int i = 0; i < kJobs; ++i)
+        workers.post([&] { ++handled; });
+    // Queued behind the first wake-up: it runs after the first slice, not
+    // after the whole burst.
+    int handledWhenOthersRan = -1;
+    QMetaObject::invokeMethod(
+        &workers, [&] { handledWhenOthersRan = handled; }, Qt::QueuedConnection);
+    ASSERT_TRUE(testkit::waitUntil([&] { return handled == kJobs; }));
+    EXPECT_GT(handledWhenOthersRan, 0);
+    EXPECT_LT(handledWhenOthersRan, kJobs);
+}
+
+TEST(WorkerRegistryTest, ThreadNamesKeepFifteenBytesAndWholeCharacters) {
+    const struct {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"sync-p1", "sync-p1"},
+        {"sync-0123456789abcdef", "sync-0123456789"},
+        // "é" is two bytes: the fifteenth byte would split it.
+        {"sync-abcdefghi\xC3\xA9", "sync-abcdefghi"},
+        {"sync-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9x",
+         "sync-\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(workerThreadName(c.name), c.expected) << c.name;
+}
+
+}  // namespace
+}  // namespace wendlemark
