@@ -55,16 +55,6 @@ std::int64_t nowMs() {
         .count();
 }
 
-ProviderSpec specFor(const Account& account, const FieldValues& secrets, const Pairing& pairing) {
-    ProviderSpec spec;
-    spec.kind = account.kind;
-    for (const auto& [id, value] : account.settings)
-        spec.settings.set(id, value);
-    spec.secrets = secrets;
-    spec.remotePrefix = pairing.remotePrefix;
-    return spec;
-}
-
 // A provider that is disposed of however its run ends.
 class ProviderLease {
 public:
@@ -113,7 +103,7 @@ void runOne(PassContext& pass, const Account& account, const FieldValues& secret
     ProviderLease lease;
     try {
         RemoteProvider& provider =
-            lease.hold(pass.env.factory.buildProvider(specFor(account, secrets, pairing)));
+            lease.hold(pass.env.factory.buildProvider(providerSpecFor(account, secrets, pairing)));
         SyncEngine engine(pass.index);
         const PairingConfig config =
             pairingConfigFor(pairing, pass.db.listFilterRules(pairing.id), pass.deviceName);

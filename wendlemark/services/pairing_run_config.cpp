@@ -31,4 +31,15 @@ PairingConfig pairingConfigFor(const Pairing& pairing, const std::vector<FilterR
     return config;
 }
 
+ProviderSpec providerSpecFor(const Account& account, const FieldValues& secrets,
+                             const Pairing& pairing) {
+    ProviderSpec spec;
+    spec.kind = account.kind;
+    for (const auto& [id, value] : account.settings)
+        spec.settings.set(id, value);
+    spec.secrets = secrets;
+    spec.remotePrefix = pairing.remotePrefix;
+    return spec;
+}
+
 }  // namespace wendlemark

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "data/account.h"
+#include "data/field_values.h"
 #include "data/filter_rule_record.h"
 #include "data/pairing.h"
 #include "model/pairing_config.h"
 #include "model/sync_direction.h"
+#include "services/provider_factory.h"
 
 namespace wendlemark {
 
@@ -26,5 +29,11 @@ int runConcurrencyFor(std::int64_t storedConcurrency);
 // device name that names conflict copies.
 PairingConfig pairingConfigFor(const Pairing& pairing, const std::vector<FilterRuleRecord>& rules,
                                const std::string& deviceName);
+
+// How the pairing reaches its account's storage: the account's kind and
+// settings, the credentials read from its keychain item, and the pairing's
+// remote folder.
+ProviderSpec providerSpecFor(const Account& account, const FieldValues& secrets,
+                             const Pairing& pairing);
 
 }  // namespace wendlemark

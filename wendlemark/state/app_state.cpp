@@ -1,0 +1,235 @@
+#include "state/app_state.h"
+
+#include <QString>
+#include <utility>
+
+#include "index/sqlite_index_store.h"
+#include "services/pairing_run_config.h"
+#include "services/shell_log.h"
+#include "services/worker_sync_runner.h"
+#include "state/async_steps.h"
+#include "state/build_label.h"
+#include "state/notification_rule.h"
+#include "state/state_log.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+
+namespace steps = async_steps;
+
+namespace {
+
+template <typename T>
+QFuture<T> ready(T value) {
+    return QtFuture::makeReadyFuture(std::move(value));
+}
+
+// The worker that clears index rows; named like every worker of the registry.
+constexpr char kIndexCleanWorker[] = "index-clean";
+
+}  // namespace
+
+AppState::AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keychain,
+                   std::string indexDbPath, std::string knownHostsPath,
+                   SyncNotifications& notifications, Clock nowMs, PackageInfoReader packageInfo,
+                   AppStateOptions options, QObject* parent)
+    : QObject(parent),
+      database_(database),
+      keychain_(std::move(keychain)),
+      secrets_(keychain_),
+      indexDbPath_(std::move(indexDbPath)),
+      notifications_(notifications),
+      nowMs_(std::move(nowMs)),
+      packageInfo_(std::move(packageInfo)),
+      options_(std::move(options)),
+      providerFactory_(ProviderFactorySettings{std::move(knownHostsPath)}),
+      gate_(std::make_shared<SyncAdmissionGate>()),
+      pairingDetails_(this, [this](const std::string& pairingId) {
+          return std::make_unique<PairingDetailCell>(pairingId, database_, *controllers_,
+                                                     *conflicts_, *activityRevision_);
+      }) {
+    if (!keychain_ || indexDbPath_.empty() ||
+        providerFactory_.settings().sftpKnownHostsPath.empty() || !nowMs_ || !packageInfo_)
+        throw ArgumentError(
+            "The application state needs a keychain, the index path, the known-hosts path, a "
+            "clock and the package information");
+    if (options_.runner) {
+        runner_ = options_.runner;
+    } else {
+        workerRunner_ = std::make_unique<WorkerSyncRunner>(workers_, providerFactory_);
+        runner_ = workerRunner_.get();
+    }
+
+    settings_ = std::make_unique<SettingsNotifier>(database_, this);
+    accounts_ = std::make_unique<AccountsNotifier>(database_, secrets_, this);
+    conflicts_ = std::make_unique<ConflictsNotifier>(database_, this);
+    activityRevision_ = std::make_unique<ActivityRevisionNotifier>(this);
+    pairings_ = std::make_unique<PairingsNotifier>(
+        database_, *conflicts_,
+        [this](const std::string& pairingId) { return removeIndexRows({pairingId}); }, this);
+    filterRules_ = std::make_unique<FilterRulesRegistry>(database_, this);
+    controllers_ = std::make_unique<SyncControllerRegistry>(
+        [this](const std::string& pairingId) { return makeController(pairingId); }, this);
+
+    l10n_ = std::make_unique<L10nCell>(
+        settings_->state().locale,
+        options_.systemLocale ? options_.systemLocale : SystemLocaleReader(platformPrimaryLocale),
+        this);
+    connect(settings_.get(), &SettingsNotifier::changed, this,
+            [this](const AppSettings&, const AppSettings& current) {
+                l10n_->setLocale(current.locale);
+            });
+}
+
+AppState::~AppState() {
+    // Nothing may start once teardown begins: the coordinator's waiting
+    // requests answer `unavailable`, then every controller cancels its run.
+    if (coordinator_)
+        coordinator_->dispose();
+}
+
+std::unique_ptr<SyncController> AppState::makeController(const std::string& pairingId) {
+    ControllerDeps deps;
+    deps.gate = gate_.get();
+    deps.findPairing = [this](const std::string& id) -> std::optional<Pairing> {
+        if (const Pairing* pairing = pairings_->find(id))
+            return *pairing;
+        return std::nullopt;
+    };
+    deps.resolveSpec = [this](const std::string& id) { return remoteSpecForPairing(id); };
+    deps.runner = runner_;
+    deps.database = &database_;
+    deps.indexDbPath = indexDbPath_;
+    deps.deviceName = [this] { return settings_->state().deviceName; };
+    deps.nowMs = nowMs_;
+    deps.conflictsChanged = [this] { conflicts_->reload(); };
+    return std::make_unique<SyncController>(pairingId, std::move(deps));
+}
+
+UpdateService& AppState::updateService() {
+    if (!updateService_) {
+        updateService_ = options_.updateService ? options_.updateService()
+                                                : UpdateService::production(keychain_);
+    }
+    return *updateService_;
+}
+
+QFuture<std::optional<ProviderSpec>> AppState::remoteSpecForPairing(const std::string& pairingId) {
+    using Result = std::optional<ProviderSpec>;
+    const Pairing* pairing = pairings_->find(pairingId);
+    if (!pairing)
+        return ready(Result());
+    const Account* account = accounts_->find(pairing->accountId);
+    if (!account)
+        return ready(Result());
+    auto promise = steps::startPromise<Result>();
+    steps::guarded(promise, [&] {
+        steps::then(
+            secrets_.readSecret(account->id), this, promise,
+            [promise, account = *account, pairing = *pairing](std::optional<FieldValues> secrets) {
+                steps::succeed(promise, secrets
+                                            ? Result(providerSpecFor(account, *secrets, pairing))
+                                            : Result());
+            });
+    });
+    return promise->future();
+}
+
+QFuture<std::string> AppState::appVersion() {
+    auto promise = steps::startPromise<std::string>();
+    steps::guarded(promise, [&] {
+        steps::then(packageInfo_(), this, promise,
+                    [promise](PackageInfo package) { steps::succeed(promise, package.version); });
+    });
+    return promise->future();
+}
+
+QFuture<std::string> AppState::buildLabel() {
+    if (!buildLabel_) {
+        auto promise = steps::startPromise<std::string>();
+        steps::guarded(promise, [&] {
+            steps::then(packageInfo_(), this, promise, [promise](PackageInfo package) {
+                steps::succeed(promise, buildLabelFor(package));
+            });
+        });
+        buildLabel_ = promise->future();
+    }
+    return *buildLabel_;
+}
+
+QFuture<void> AppState::removeIndexRows(std::vector<std::string> pairingIds) {
+    std::function<void(std::stop_token)> work = [path = indexDbPath_,
+                                                 ids = std::move(pairingIds)](std::stop_token) {
+        SqliteIndexStore store(path);  // throw SqliteError
+        try {
+            for (const std::string& id : ids)
+                store.removeAllForPairing(id);  // throw SqliteError
+        } catch (...) {
+            store.close();
+            throw;
+        }
+        store.close();
+    };
+    return workers_.run<void>(kIndexCleanWorker, std::move(work));
+}
+
+SyncCoordinator& AppState::coordinator() {
+    if (coordinator_)
+        return *coordinator_;
+    SyncCoordinatorCallbacks callbacks;
+    callbacks.runSync = [this](const std::string& id) {
+        return controllers_->controller(id).syncNow();
+    };
+    callbacks.runSyncApproved = [this](const std::string& id, std::int64_t approvedDeleteCount) {
+        return controllers_->controller(id).syncNow(approvedDeleteCount);
+    };
+    callbacks.onError = [this](const std::string& id, const std::string& message) {
+        controllers_->controller(id).recordError(message);
+    };
+    callbacks.onBackgroundRunComplete = [this](const std::string& id) {
+        return notifyAfterBackgroundRun(id);
+    };
+    SyncCoordinatorEnvironment environment{nowMs_, options_.timers, options_.folderWatcher};
+    coordinator_ = std::make_unique<SyncCoordinator>(std::move(callbacks), gate_,
+                                                     std::move(environment), this);
+    connect(pairings_.get(), &PairingsNotifier::changed, coordinator_.get(),
+            [this] { applyPairings(); });
+    applyPairings();
+    return *coordinator_;
+}
+
+void AppState::applyPairings() {
+    logFailures(lcState, "Applying the pairing list to the coordinator",
+                [this] { coordinator_->apply(pairings_->state()); });
+}
+
+QFuture<void> AppState::notifyAfterBackgroundRun(const std::string& pairingId) {
+    const Pairing* pairing = pairings_->find(pairingId);
+    if (!pairing)
+        return QtFuture::makeReadyFuture();
+    const std::optional<RunNotification> notification =
+        notificationAfterRun(controllers_->controller(pairingId).status());
+    if (!notification)
+        return QtFuture::makeReadyFuture();
+    return showRunNotification(notifications_, pairing->name, *notification);
+}
+
+ScheduleRuntimeCell& AppState::scheduleRuntime() {
+    if (!scheduleRuntime_)
+        scheduleRuntime_ = std::make_unique<ScheduleRuntimeCell>(coordinator(), this);
+    return *scheduleRuntime_;
+}
+
+PairingDetailCell& AppState::pairingDetail(const std::string& pairingId) {
+    return pairingDetails_.get(pairingId);
+}
+
+RecentActivityCell& AppState::recentActivity() {
+    if (!recentActivity_) {
+        recentActivity_ = std::make_unique<RecentActivityCell>(database_, *controllers_, *pairings_,
+                                                               *activityRevision_, this);
+    }
+    return *recentActivity_;
+}
+
+}  // namespace wendlemark
