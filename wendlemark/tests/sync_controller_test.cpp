@@ -10,6 +10,7 @@
 
 #include "app_db_test_support.h"
 #include "data/secrets_backend.h"
+#include "scripted_runner.h"
 #include "services/worker_sync_runner.h"
 #include "util/errors.h"
 #include "wait_for.h"
@@ -20,47 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-// A runner whose runs the test plays by hand, on the main thread.
-class ScriptedRunner : public SyncRunner {
-public:
-    struct Call {
-        SyncRunRequest request;
-        SyncRunListener listener;
-        bool cancelled = false;
-        bool closed = false;
-    };
-
-    SyncRunHandle run(SyncRunRequest request, SyncRunListener listener) override {
-        auto call = std::make_shared<Call>(Call{std::move(request), std::move(listener)});
-        calls.push_back(call);
-        return SyncRunHandle([call] {
-            call->cancelled = true;
-            call->closed = true;
-        });
-    }
-
-    Call& last() { return *calls.back(); }
-    // Plays on the last run, as the runner would deliver it.
-    ScriptedRunner& play(SyncEvent event) {
-        if (!last().closed)
-            last().listener.onEvent(event);
-        return *this;
-    }
-    ScriptedRunner& fail(const std::string& text) {
-        if (!last().closed)
-            last().listener.onError(StateError(text));
-        return *this;
-    }
-    void end() {
-        if (last().closed)
-            return;
-        last().closed = true;
-        last().listener.onDone();
-    }
-
-    std::vector<std::shared_ptr<Call>> calls;
-};
+using testkit::ScriptedRunner;
 
 // The pairing list as the pairings cell holds it: what the database stores.
 std::optional<Pairing> storedPairing(AppDatabase& db, const std::string& id) {
