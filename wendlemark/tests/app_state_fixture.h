@@ -127,6 +127,22 @@ protected:
         return pairing;
     }
 
+    // Many reports at once, in one transaction of a second connection (one
+    // commit rather than one per report).
+    void insertReports(const std::vector<SyncReport>& reports) {
+        sqlite::Database raw((dir_.path() / "wendlemark.db").string());
+        raw.exec("BEGIN");
+        for (const SyncReport& report : reports) {
+            raw.prepare(
+                   "INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES (?, ?, ?)")
+                .bind(1, report.pairingId)
+                .bind(2, report.startedAtMs)
+                .bind(3, report.toJsonText())
+                .run();
+        }
+        raw.exec("COMMIT");
+    }
+
     std::optional<std::string> keychainItem(const std::string& accountId) const {
         return keychain_->item(SecretsStore::itemKey(accountId));
     }

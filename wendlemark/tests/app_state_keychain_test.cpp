@@ -1,0 +1,84 @@
+// The accounts notifier and a pairing's provider specification on the system
+// keychain: one round trip through a real Secret Service, which
+// scripts/test-servers/with-keyring provides (WENDLEMARK_TEST_KEYRING=1).
+// The secret values are random and never printed.
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+#include "data/keychain_secrets_backend.h"
+#include "state/app_state.h"
+#include "testkit/testkit.h"
+#include "wait_for.h"
+
+namespace wendlemark {
+namespace {
+
+using testkit::waitFor;
+
+std::string randomToken() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+class NoNotifications final : public SyncNotifications {
+public:
+    QFuture<void> showCompleted(const std::string&, std::int64_t) override { return done(); }
+    QFuture<void> showNeedsAttention(const std::string&) override { return done(); }
+    QFuture<void> showSyncFailure(const std::string&, const std::string&) override {
+        return done();
+    }
+
+private:
+    static QFuture<void> done() { return QtFuture::makeReadyFuture(); }
+};
+
+TEST(AppStateKeychainTest, AnAccountsCredentialsMakeTheRoundTripThroughTheSystemKeychain) {
+    if (testkit::env("WENDLEMARK_TEST_KEYRING") != "1") {
+        if (testkit::env("WENDLEMARK_REQUIRE_SERVERS") == "1")
+            FAIL() << "no private keyring: run through scripts/test-servers/with-keyring";
+        GTEST_SKIP() << "no private keyring (scripts/test-servers/with-keyring)";
+    }
+    testkit::TempDir dir;
+    AppDatabase db(sqlite::Database((dir.path() / "wendlemark.db").string()));
+    NoNotifications notifications;
+    auto keychain = std::make_shared<KeychainSecretsBackend>();
+    AppState state(db, keychain, (dir.path() / "sync_index.db").string(),
+                   (dir.path() / "known_hosts").string(), notifications, systemNowMs, [] {
+                       return QtFuture::makeReadyFuture(PackageInfo{"1.0.0", "1"});
+                   });
+
+    const std::string accountId = "kt-" + randomToken();
+    const std::string password = randomToken();
+    const std::string passphrase = randomToken();
+    Account account{
+        accountId, "Keychain", ProviderKind::sftp, {{"host", "127.0.0.1"}, {"username", "u"}}};
+    waitFor(state.accounts().add(account, {{"password", password}, {"keyPassphrase", passphrase}}));
+    Pairing pairing;
+    pairing.id = "kp-" + randomToken();
+    pairing.name = "Keychain pairing";
+    pairing.localPath = (dir.path() / "local").string();
+    pairing.accountId = accountId;
+    pairing.remotePrefix = "backup";
+    pairing.direction = "push";
+    state.pairings().add(pairing);
+
+    std::optional<ProviderSpec> spec = waitFor(state.remoteSpecForPairing(pairing.id));
+    ASSERT_TRUE(spec);
+    EXPECT_TRUE(spec->secrets.value("password") == password);
+    EXPECT_TRUE(spec->secrets.value("keyPassphrase") == passphrase);
+
+    const std::string newPassword = randomToken();
+    waitFor(state.accounts().update(account, {{"password", newPassword}, {"keyPassphrase", ""}}));
+    spec = waitFor(state.remoteSpecForPairing(pairing.id));
+    ASSERT_TRUE(spec);
+    EXPECT_TRUE(spec->secrets.value("password") == newPassword);
+    EXPECT_TRUE(spec->secrets.value("keyPassphrase") == passphrase);
+
+    waitFor(state.pairings().remove(pairing.id));
+    waitFor(state.accounts().remove(accountId));
+    EXPECT_FALSE(waitFor(state.secrets().readSecret(accountId)));
+    EXPECT_TRUE(state.accounts().state().empty());
+}
+
+}  // namespace
+}  // namespace wendlemark
