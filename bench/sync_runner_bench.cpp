@@ -27,6 +27,7 @@
 
 #include "bench_support.h"
 #include "data/app_database.h"
+#include "scripted_sync_run.h"
 #include "services/sync_controller.h"
 #include "services/worker_sync_runner.h"
 #include "wait_for.h"
@@ -36,11 +37,10 @@ using namespace wendlemark;
 
 namespace {
 
-double threadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+using bench::Handover;
+using bench::scriptedRun;
+using bench::ScriptedWorkerRunner;
+using bench::threadCpuSeconds;
 
 // Where the controller's run is, as the trace hook sees it.
 enum class Phase { beforePlan, planned, completed };
@@ -57,96 +57,6 @@ int traceStatement(unsigned, void* context, void*, void*) {
     return 0;
 }
 
-// Lets the scripted worker fill the inbox while the main thread waits, so
-// that what is timed is the main thread's handling alone, not how its
-// wake-ups happen to interleave with the worker's sending.
-class Handover {
-public:
-    // Worker: announce the start, wait for the go, send, announce the end.
-    void workerStarted() {
-        std::unique_lock lock(m_);
-        started_ = true;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return go_; });
-    }
-    void workerSent() {
-        std::lock_guard lock(m_);
-        sent_ = true;
-        cv_.notify_all();
-    }
-    // Main thread: run the event loop until the worker has started, then let
-    // it send everything before handling any of it.
-    void holdMainThreadUntilSent() {
-        for (;;) {
-            QCoreApplication::processEvents();
-            std::lock_guard lock(m_);
-            if (started_)
-                break;
-        }
-        std::unique_lock lock(m_);
-        go_ = true;
-        cv_.notify_all();
-        cv_.wait(lock, [this] { return sent_; });
-        started_ = go_ = sent_ = false;
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool started_ = false;
-    bool go_ = false;
-    bool sent_ = false;
-};
-
-// The scripted worker: every message the engine would send for `ops`.
-std::function<void(const IsolateReplyPort&, std::stop_token)> scriptedRun(
-    std::shared_ptr<const std::vector<SyncOp>> ops, Handover& handover) {
-    return [ops, &handover](const IsolateReplyPort& port, std::stop_token) {
-        handover.workerStarted();
-        port.send(ScanStarted{});
-        port.send(ScanCompleted{});
-        port.send(PlanReady{SyncPlan(*ops, static_cast<std::int64_t>(ops->size()))});
-        for (const SyncOp& op : *ops) {
-            port.send(OpStarted{op});
-            port.send(OpCompleted{op});
-        }
-        SyncReport report;
-        report.pairingId = "bench";
-        report.filesTransferred = static_cast<std::int64_t>(ops->size());
-        port.send(CycleCompleted{report});
-        port.send(IsolateDone{});
-        handover.workerSent();
-    };
-}
-
-// The application's runner with the scripted worker in place of the engine,
-// noting for the trace hook when the plan and the report pass by.
-class ScriptedWorkerRunner : public SyncRunner {
-public:
-    ScriptedWorkerRunner(WorkerSyncRunner& runner, std::shared_ptr<const std::vector<SyncOp>> ops,
-                         Handover& handover, SqlTrace& trace)
-        : runner_(runner), ops_(std::move(ops)), handover_(handover), trace_(trace) {}
-
-    SyncRunHandle run(SyncRunRequest request, SyncRunListener listener) override {
-        SyncRunListener noting = listener;
-        noting.onEvent = [this, inner = listener.onEvent](const SyncEvent& event) {
-            if (std::holds_alternative<PlanReady>(event))
-                trace_.phase = Phase::planned;
-            else if (std::holds_alternative<CycleCompleted>(event))
-                trace_.phase = Phase::completed;
-            inner(event);
-        };
-        return runner_.runSyncInIsolate(std::move(request), std::move(noting),
-                                        SyncRunHooks{scriptedRun(ops_, handover_), {}});
-    }
-
-private:
-    WorkerSyncRunner& runner_;
-    std::shared_ptr<const std::vector<SyncOp>> ops_;
-    Handover& handover_;
-    SqlTrace& trace_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,14 +66,7 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     fs::create_directories(dir);
 
-    auto ops = std::make_shared<std::vector<SyncOp>>();
-    ops->reserve(static_cast<std::size_t>(opCount));
-    for (int i = 0; i < opCount; ++i) {
-        ops->push_back(
-            SyncOp{OpKind::upload,
-                   "photos/2024/" + std::to_string(i / 1000) + "/IMG_" + std::to_string(i) + ".jpg",
-                   48'000, std::nullopt});
-    }
+    const auto ops = bench::scriptedUploads(opCount);
 
     SqlTrace trace;
     sqlite::Database connection((dir / "wendlemark.db").string());
@@ -180,7 +83,14 @@ int main(int argc, char** argv) {
     WorkerRegistry workers;
     WorkerSyncRunner runner(workers, ProviderFactory({(dir / "known_hosts").string()}));
     Handover handover;
-    ScriptedWorkerRunner scripted(runner, ops, handover, trace);
+    ScriptedWorkerRunner scripted(runner, ops, handover);
+    // Notes for the trace hook when the plan and the report pass by.
+    scripted.observe = [&trace](const SyncEvent& event) {
+        if (std::holds_alternative<PlanReady>(event))
+            trace.phase = Phase::planned;
+        else if (std::holds_alternative<CycleCompleted>(event))
+            trace.phase = Phase::completed;
+    };
     SyncAdmissionGate gate;
     ControllerDeps deps;
     deps.gate = &gate;
