@@ -26,6 +26,7 @@
 #include "data/memory_secrets_backend.h"
 #include "scripted_sync_run.h"
 #include "services/worker_sync_runner.h"
+#include "silent_notifications.h"
 #include "state/app_state.h"
 #include "wait_for.h"
 
@@ -38,18 +39,6 @@ int countStatement(unsigned, void* context, void*, void*) {
     ++*static_cast<int*>(context);
     return 0;
 }
-
-class NoNotifications final : public SyncNotifications {
-public:
-    QFuture<void> showCompleted(const std::string&, std::int64_t) override { return done(); }
-    QFuture<void> showNeedsAttention(const std::string&) override { return done(); }
-    QFuture<void> showSyncFailure(const std::string&, const std::string&) override {
-        return done();
-    }
-
-private:
-    static QFuture<void> done() { return QtFuture::makeReadyFuture(); }
-};
 
 sqlite::Database tracedConnection(const fs::path& path, int* statements) {
     sqlite::Database connection(path.string());
@@ -126,7 +115,7 @@ private:
 
     AppDatabase database_;
     std::shared_ptr<MemorySecretsBackend> keychain_;
-    NoNotifications notifications_;
+    testkit::SilentNotifications notifications_;
     std::unique_ptr<AppState> state_;
     std::size_t seen_ = 0;
 };

@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include "data/keychain_secrets_backend.h"
+#include "silent_notifications.h"
 #include "state/app_state.h"
 #include "testkit/testkit.h"
 #include "wait_for.h"
@@ -20,18 +21,6 @@ std::string randomToken() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
 }
 
-class NoNotifications final : public SyncNotifications {
-public:
-    QFuture<void> showCompleted(const std::string&, std::int64_t) override { return done(); }
-    QFuture<void> showNeedsAttention(const std::string&) override { return done(); }
-    QFuture<void> showSyncFailure(const std::string&, const std::string&) override {
-        return done();
-    }
-
-private:
-    static QFuture<void> done() { return QtFuture::makeReadyFuture(); }
-};
-
 TEST(AppStateKeychainTest, AnAccountsCredentialsMakeTheRoundTripThroughTheSystemKeychain) {
     if (testkit::env("WENDLEMARK_TEST_KEYRING") != "1") {
         if (testkit::env("WENDLEMARK_REQUIRE_SERVERS") == "1")
@@ -40,7 +29,7 @@ TEST(AppStateKeychainTest, AnAccountsCredentialsMakeTheRoundTripThroughTheSystem
     }
     testkit::TempDir dir;
     AppDatabase db(sqlite::Database((dir.path() / "wendlemark.db").string()));
-    NoNotifications notifications;
+    testkit::SilentNotifications notifications;
     auto keychain = std::make_shared<KeychainSecretsBackend>();
     AppState state(db, keychain, (dir.path() / "sync_index.db").string(),
                    (dir.path() / "known_hosts").string(), notifications, systemNowMs, [] {

@@ -60,6 +60,11 @@ TEST_F(AppStateTest, RefusesToStartWithoutWhatHasNoDefault) {
                  ArgumentError);
     EXPECT_THROW(AppState(db(), keychain_, indexPath_, hosts, notifications_, clock, {}, options),
                  ArgumentError);
+
+    // Given, the known-hosts file is the one every provider of the
+    // application trusts SSH hosts by.
+    EXPECT_EQ(state().providerFactory().settings().sftpKnownHostsPath, hosts);
+    EXPECT_EQ(state().indexDbPath(), indexPath_);
 }
 
 TEST_F(AppStateTest, SettingsAreWrittenBeforeTheyChangeAndTheLanguageCellFollowsThem) {
