@@ -39,6 +39,12 @@ public:
     }
 };
 
+QPoint centredIn(const QSize& size, const QRect& area) {
+    // Not QRect::center(), which lies half a pixel up and left of the middle.
+    return QPoint(area.x() + (area.width() - size.width()) / 2,
+                  area.y() + (area.height() - size.height()) / 2);
+}
+
 NativeWindowLinux::NativeWindowLinux(QWindow& window, std::function<void()> quit)
     : window_(window), quit_(std::move(quit)), filter_(std::make_unique<CloseFilter>()) {
     window_.installEventFilter(filter_.get());
@@ -68,10 +74,7 @@ void NativeWindowLinux::centre() {
     QScreen* screen = window_.screen();
     if (screen == nullptr)
         throw StateError("The window has no screen to be centred on");
-    // Not QRect::center(), which lies half a pixel up and left of the middle.
-    const QRect area = screen->availableGeometry();
-    window_.setPosition(area.x() + (area.width() - window_.width()) / 2,
-                        area.y() + (area.height() - window_.height()) / 2);
+    window_.setPosition(centredIn(window_.size(), screen->availableGeometry()));
 }
 
 void NativeWindowLinux::setMinimumSize(int width, int height) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <functional>
 #include <memory>
 
@@ -8,6 +11,9 @@
 class QWindow;
 
 namespace wendlemark {
+
+// The top-left corner of `size` centred in `area`: (W - w) / 2 on each axis.
+QPoint centredIn(const QSize& size, const QRect& area);
 
 // The main window on Linux: an event filter on the host's window turns close
 // requests into the listener's close event while close prevention is on.

@@ -1,0 +1,82 @@
+// The `wendlemark` program: owns the process, keeps a second launch out
+// (raising the running window instead), creates the main window with its
+// native services, and runs the application code's entry. Closing or hiding
+// the window never ends the program by itself: the application decides
+// (close to tray, quit).
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/app_main.h"
+#include "app/startup_log.h"
+#include "main_window.h"
+#include "single_instance.h"
+
+namespace {
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using wendlemark::SingleInstance;
+    if (!hasDisplay()) {
+        std::fprintf(stderr,
+                     "Wendlemark needs a display and none is set (DISPLAY, WAYLAND_DISPLAY); "
+                     "to start it without one, use Xvfb: xvfb-run -a -s \"-screen 0 1920x1080x24\" "
+                     "%s\n",
+                     argv[0]);
+        return 1;
+    }
+    // The name gives the application-support folder ($XDG_DATA_HOME/wendlemark).
+    QApplication::setApplicationName(QStringLiteral("wendlemark"));
+    QApplication::setDesktopFileName(QStringLiteral("wendlemark"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication app(argc, argv);
+
+    const QString support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // For the lock; start-up makes (and checks) the folder again itself.
+    if (!support.isEmpty())
+        QDir().mkpath(support);
+
+    std::optional<wendlemark::MainWindow> window;
+    SingleInstance instance(support);
+    switch (instance.claim([&window] {
+        if (window)
+            window->raise();
+    })) {
+        case SingleInstance::Claim::raisedOther:
+            qCInfo(wendlemark::lcStartup) << "Wendlemark is already running; its window was raised";
+            return 0;
+        case SingleInstance::Claim::otherUnreachable:
+            qCCritical(wendlemark::lcStartup)
+                << "Wendlemark is already running but does not answer; not starting a second one";
+            return 1;
+        case SingleInstance::Claim::first:
+        case SingleInstance::Claim::unguarded:
+            break;
+    }
+
+    std::unique_ptr<wendlemark::AppMain> entry;
+    window.emplace(support, [&entry] {
+        if (entry)
+            entry->quit();
+        else
+            QCoreApplication::quit();
+    });
+    window->view().show();
+    entry = std::make_unique<wendlemark::AppMain>(window->services());
+    entry->start();
+    const int status = QApplication::exec();
+    // The application holds adapters over the window's services.
+    entry.reset();
+    window.reset();
+    return status;
+}

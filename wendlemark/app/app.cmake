@@ -1,0 +1,32 @@
+# The App library, libwendlemark_app.so: the whole application (engine,
+# providers, core, catalogue, screens) and its entry, which the host program
+# runs. Everything above it (the host, the App's own tests) links this
+# library alone, never the static packages below it, so that each piece of
+# code and each static object exists once in the process.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Quick)
+
+file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
+add_library(wendlemark_app SHARED ${APP_SOURCES})
+target_link_libraries(wendlemark_app
+  PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_core>"
+  PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick)
+# The headers of the core and of the packages below it, for the host.
+target_include_directories(wendlemark_app PUBLIC
+  "$<TARGET_PROPERTY:wendlemark_core,INTERFACE_INCLUDE_DIRECTORIES>")
+target_compile_definitions(wendlemark_app PUBLIC
+  "$<TARGET_PROPERTY:wendlemark_core,INTERFACE_COMPILE_DEFINITIONS>")
+add_dependencies(wendlemark_app wendlemark_core)
+
+# The screens and the assets they and the tray show.
+qt_add_resources(wendlemark_app "wendlemark_screens"
+  PREFIX "/Wendlemark/Screens"
+  BASE "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens"
+  FILES
+    "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens/LaunchApp.qml"
+    "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens/WendlemarkApp.qml")
+qt_add_resources(wendlemark_app "wendlemark_assets"
+  PREFIX "/"
+  BASE "${CMAKE_CURRENT_SOURCE_DIR}"
+  FILES
+    "${CMAKE_CURRENT_SOURCE_DIR}/assets/logo.png"
+    "${CMAKE_CURRENT_SOURCE_DIR}/assets/tray_icon.png")

@@ -1,0 +1,208 @@
+#include "app/app_main.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlError>
+#include <QQuickView>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "app/startup_log.h"
+#include "data/app_database.h"
+#include "services/desktop_shell.h"
+#include "services/notification_service.h"
+#include "services/system_notifier_api.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+
+Q_LOGGING_CATEGORY(lcStartup, "wendlemark.startup", QtInfoMsg)
+
+namespace {
+
+const QUrl kLaunchAppUrl(QStringLiteral("qrc:/Wendlemark/Screens/LaunchApp.qml"));
+const QUrl kRootUrl(QStringLiteral("qrc:/Wendlemark/Screens/WendlemarkApp.qml"));
+constexpr char kIndexFileName[] = "sync_index.db";
+// A window that is visible but never exposed (on another workspace, say)
+// draws no frame; start-up must not wait for one for ever.
+constexpr int kFirstFrameFallbackMs = 2000;
+
+AppMain::Options defaultOptions() {
+    return AppMain::Options{
+        AppMain::kWorkerJoinLimit,
+        [] { QCoreApplication::quit(); },
+        [] {
+            std::fflush(nullptr);
+            ::_exit(0);
+        },
+    };
+}
+
+QString qmlErrors(const QList<QQmlError>& errors) {
+    QStringList lines;
+    for (const QQmlError& error : errors)
+        lines << error.toString();
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+AppMain::AppMain(HostServices host) : AppMain(std::move(host), defaultOptions()) {}
+
+AppMain::AppMain(HostServices host, Options options)
+    : host_(std::move(host)), options_(std::move(options)) {
+    if (host_.view == nullptr || host_.notifications == nullptr || !host_.keychain ||
+        host_.tray == nullptr || host_.window == nullptr || host_.launchAtStartup == nullptr) {
+        throw ArgumentError("The application needs every host service");
+    }
+    const AppMain::Options defaults = defaultOptions();
+    if (!options_.endEventLoop)
+        options_.endEventLoop = defaults.endEventLoop;
+    if (!options_.exitNow)
+        options_.exitNow = defaults.exitNow;
+}
+
+AppMain::~AppMain() = default;
+
+std::filesystem::path AppMain::supportDirectory() const {
+    return std::filesystem::path(host_.supportDirectory.toStdString());
+}
+
+std::filesystem::path AppMain::indexPathIn(const std::filesystem::path& supportDirectory) {
+    return supportDirectory / kIndexFileName;
+}
+
+void AppMain::start() {
+    if (stage_ != Stage::created)
+        throw StateError("The application starts only once");
+    stage_ = Stage::launching;
+    // Until the shell takes over the window's close button, closing the
+    // window ends the application: otherwise a start-up that stopped would
+    // leave a process with nothing on screen.
+    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
+        if (!shell_ && stage_ != Stage::quitting)
+            quit();
+    });
+    showLaunchScreen();
+    afterNextFrame([this] {
+        emit launchScreenShown();
+        runStartup();
+    });
+}
+
+void AppMain::showLaunchScreen() {
+    QQuickView& view = *host_.view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setInitialProperties({{QStringLiteral("version"), host_.package.version}});
+    view.setSource(kLaunchAppUrl);
+    if (view.status() == QQuickView::Error)
+        qCWarning(lcStartup).noquote() << "The launch screen failed:" << qmlErrors(view.errors());
+}
+
+void AppMain::afterNextFrame(std::function<void()> fn) {
+    QQuickView& view = *host_.view;
+    auto once = std::make_shared<std::function<void()>>(std::move(fn));
+    auto run = [once] {
+        if (*once)
+            std::exchange(*once, nullptr)();
+    };
+    if (!view.isVisible()) {
+        QMetaObject::invokeMethod(this, run, Qt::QueuedConnection);
+        return;
+    }
+    // Queued: the frame's own signal comes from inside the scene graph's
+    // rendering, where no root may be replaced.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(
+        &view, &QQuickWindow::frameSwapped, this,
+        [connection, run] {
+            disconnect(*connection);
+            run();
+        },
+        Qt::QueuedConnection);
+    QTimer::singleShot(kFirstFrameFallbackMs, this, [connection, run] {
+        disconnect(*connection);
+        run();
+    });
+}
+
+void AppMain::runStartup() {
+    if (stage_ != Stage::launching)
+        return;
+    // Step 3: the host's window-control component is ready once it exists.
+    try {
+        openStorage();  // steps 4 to 6
+    } catch (...) {
+        return fail(QStringLiteral("Opening the application database"), std::current_exception());
+    }
+    try {
+        buildNotifications();  // step 7
+    } catch (...) {
+        return fail(QStringLiteral("Setting up notifications"), std::current_exception());
+    }
+}
+
+void AppMain::openStorage() {
+    const std::filesystem::path dir = supportDirectory();
+    if (dir.empty())
+        throw StateError("The application-support folder cannot be found");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        throw StateError("The application-support folder " + dir.string() +
+                         " cannot be created: " + ec.message());
+    }
+    const std::filesystem::path file = dir / kAppDatabaseFileName;
+    database_ = std::make_unique<AppDatabase>(sqlite::Database(file.string()));  // throw
+    indexPath_ = indexPathIn(dir).string();
+    qCInfo(lcStartup).noquote() << "Application database" << QString::fromStdString(file.string())
+                                << "at schema version" << database_->userVersion();
+}
+
+void AppMain::buildNotifications() {
+    const LocalizationsSource texts = [this] { return localizations(); };
+    notifications_ = std::make_unique<NotificationService>(
+        std::make_unique<SystemNotifierApi>(*host_.notifications, texts, 0),
+        [this] { return notificationsEnabled(); }, texts);
+}
+
+AppLocalizations AppMain::localizations() const {
+    throw StateError("The application's state does not exist yet");
+}
+
+bool AppMain::notificationsEnabled() const {
+    throw StateError("The application's state does not exist yet");
+}
+
+void AppMain::fail(const QString& step, std::exception_ptr error) {
+    stage_ = Stage::failed;
+    failure_ = QString::fromStdString(errorText(error));
+    qCCritical(lcStartup).noquote() << step << "failed:" << failure_;
+    qCCritical(lcStartup) << "Start-up stopped; the launch screen stays and no sync runs";
+    emit startFailed(failure_);
+}
+
+void AppMain::quit() {
+    if (stage_ == Stage::quitting)
+        return;
+    stage_ = Stage::quitting;
+    qCInfo(lcStartup) << "Quitting";
+    const bool joined = true;
+    if (database_) {
+        database_->close();
+        database_.reset();
+    }
+    if (!joined) {
+        options_.exitNow();
+        return;
+    }
+    options_.endEventLoop();
+}
+
+}  // namespace wendlemark

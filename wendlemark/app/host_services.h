@@ -1,0 +1,42 @@
+// What the host hands to the application code: its main window with the
+// QML engine, and the native services through which the application reaches
+// the platform. The host creates all of them before the application's entry
+// runs and keeps them until the application object is gone.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "data/secrets_backend.h"
+#include "services/launch_at_startup_channel.h"
+#include "services/native_notifications.h"
+#include "services/native_tray.h"
+#include "services/native_window.h"
+
+class QQuickView;
+
+namespace wendlemark {
+
+// The application's package information, as the platform reports it.
+struct PackageInfo {
+    QString appName;
+    QString packageName;
+    QString version;
+    QString buildNumber;
+};
+
+struct HostServices {
+    // The main window, shown, with the QML engine that the screens load into.
+    QQuickView* view = nullptr;
+    // The application-support folder (it need not exist yet).
+    QString supportDirectory;
+    PackageInfo package;
+    // The native services, in the order the host registers them.
+    NativeNotifications* notifications = nullptr;
+    std::shared_ptr<SecretsBackend> keychain;
+    NativeTray* tray = nullptr;
+    NativeWindow* window = nullptr;
+    LaunchAtStartupChannel* launchAtStartup = nullptr;
+};
+
+}  // namespace wendlemark
