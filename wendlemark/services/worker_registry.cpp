@@ -68,16 +68,22 @@ WorkerId WorkerRegistry::start(const std::string& name, Body body, Job onFinishe
                                std::stop_source stop) {
     const WorkerId id = nextId_++;
     Worker worker;
+    worker.name = name;
     worker.stop = stop;
     worker.onFinished = std::move(onFinished);
     Poster back = poster();
-    worker.thread = std::thread([this, id, back, threadName = workerThreadName(name),
+    worker.thread = std::thread([this, id, back, inbox = inbox_, threadName = workerThreadName(name),
                                  body = std::move(body), token = stop.get_token()]() mutable {
         pthread_setname_np(pthread_self(), threadName.c_str());
         const std::string what = "worker " + threadName;
         logFailures(lcWorkers, what.c_str(), [&] { body(token); });
         // What the body holds goes on this thread, before the end is announced.
         body = nullptr;
+        {
+            std::lock_guard lock(inbox->mutex);
+            inbox->endedBodies.insert(id);
+        }
+        inbox->bodyEnded.notify_all();
         back.post([this, id]() { finished(id); });
     });
     workers_.emplace(id, std::move(worker));
@@ -101,9 +107,52 @@ void WorkerRegistry::stopAll() {
     for (auto& [id, worker] : stopping) {
         if (worker.thread.joinable())
             worker.thread.join();
+        forgetEnded(id);
     }
     if (!stopping.empty())
         qCDebug(lcWorkers) << "stopped and joined" << stopping.size() << "workers";
+}
+
+bool WorkerRegistry::stopAllWithin(std::chrono::milliseconds limit) {
+    for (auto& [id, worker] : workers_)
+        worker.stop.request_stop();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::set<WorkerId> ended;
+    {
+        std::unique_lock lock(inbox_->mutex);
+        inbox_->bodyEnded.wait_until(lock, deadline, [this] {
+            for (const auto& [id, worker] : workers_) {
+                if (inbox_->endedBodies.count(id) == 0)
+                    return false;
+            }
+            return true;
+        });
+        ended = inbox_->endedBodies;
+    }
+    std::size_t joined = 0;
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (ended.count(it->first) == 0) {
+            ++it;
+            continue;
+        }
+        it->second.thread.join();
+        forgetEnded(it->first);
+        it = workers_.erase(it);
+        ++joined;
+    }
+    if (joined > 0)
+        qCDebug(lcWorkers) << "stopped and joined" << joined << "workers";
+    for (const auto& [id, worker] : workers_) {
+        qCWarning(lcWorkers).noquote()
+            << "worker" << QString::fromStdString(worker.name) << "still running after"
+            << limit.count() << "ms";
+    }
+    return workers_.empty();
+}
+
+void WorkerRegistry::forgetEnded(WorkerId id) {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->endedBodies.erase(id);
 }
 
 void WorkerRegistry::drain() {
@@ -134,6 +183,7 @@ void WorkerRegistry::finished(WorkerId id) {
         return;  // already joined by stopAll
     // The body has returned; this waits only for the thread's last instructions.
     it->second.thread.join();
+    forgetEnded(id);
     Job onFinished = std::move(it->second.onFinished);
     workers_.erase(it);
     if (onFinished)

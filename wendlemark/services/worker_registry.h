@@ -20,6 +20,8 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -29,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -47,6 +50,10 @@ struct Inbox {
     bool wakePosted = false;
     // The registry while it lives; jobs posted later are dropped.
     QObject* receiver = nullptr;
+    // Workers whose body has returned but which are not joined yet, and the
+    // signal that one more has.
+    std::set<std::uint64_t> endedBodies;
+    std::condition_variable bodyEnded;
 };
 }  // namespace worker_registry_detail
 
@@ -101,6 +108,12 @@ public:
     // Asks every worker to stop and joins each of them. Their onFinished
     // callbacks do not run; their posted jobs stay queued for the next drain.
     void stopAll();
+    // As stopAll, but waits at most `limit` for the workers to end: those
+    // that ended are joined; false (after logging their names) when some
+    // are still running, which stay registered. A caller that gets false
+    // must end the process rather than destroy the registry, whose
+    // destructor would wait for them.
+    bool stopAllWithin(std::chrono::milliseconds limit);
 
     bool isRunning(WorkerId id) const { return workers_.count(id) > 0; }
     std::size_t runningCount() const { return workers_.size(); }
@@ -114,6 +127,7 @@ public:
 
 private:
     struct Worker {
+        std::string name;
         std::thread thread;
         std::stop_source stop;
         Job onFinished;
@@ -121,6 +135,7 @@ private:
 
     Q_INVOKABLE void drain();
     void finished(WorkerId id);
+    void forgetEnded(WorkerId id);
 
     std::shared_ptr<worker_registry_detail::Inbox> inbox_;
     std::map<WorkerId, Worker> workers_;

@@ -94,6 +94,39 @@ TEST(WorkerRegistryTest, StopAllStopsAndJoinsEveryWorker) {
     EXPECT_EQ(workers.runningCount(), 0u);
 }
 
+TEST(WorkerRegistryTest, StopAllWithinJoinsTheWorkersThatEndAndKeepsOneThatDoesNot) {
+    WorkerRegistry workers;
+    std::atomic<int> stopped{0};
+    for (int i = 0; i < 2; ++i) {
+        workers.start("waiter", [&](std::stop_token stop) {
+            testkit::waitForStop(stop);
+            ++stopped;
+        });
+    }
+    EXPECT_TRUE(workers.stopAllWithin(std::chrono::seconds(10)));
+    EXPECT_EQ(stopped.load(), 2);
+    EXPECT_EQ(workers.runningCount(), 0u);
+
+    // One that does not listen to its token, until the test lets it go.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    workers.start("listening", [](std::stop_token stop) { testkit::waitForStop(stop); });
+    workers.start("stuck", [&](std::stop_token) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    EXPECT_FALSE(workers.stopAllWithin(std::chrono::milliseconds(50)));
+    EXPECT_EQ(workers.runningCount(), 1u) << "the one that ended is joined";
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(workers.stopAllWithin(std::chrono::seconds(10)));
+    EXPECT_EQ(workers.runningCount(), 0u);
+}
+
 TEST(WorkerRegistryTest, RequestStopReachesOneWorkerAndAStoppedSourceEndsItAtOnce) {
     WorkerRegistry workers;
     bool firstEnded = false;
