@@ -66,8 +66,8 @@ protected:
     }
     static MethodReply call(LaunchAtStartupChannel& handler, const char* method,
                             const QCborValue& arguments = QCborValue()) {
-        return decodeMethodReply(handler.send(
-            encodeMethodCall(MethodCall{QString::fromLatin1(method), arguments})));
+        return decodeMethodReply(
+            handler.send(encodeMethodCall(MethodCall{QString::fromLatin1(method), arguments})));
     }
 };
 
@@ -119,8 +119,8 @@ TEST_F(LaunchAtStartupHandlerLinuxTest, IsEnabledFollowsEachAcceptedChange) {
     LaunchAtStartupHandlerLinux handler = handlerFor(program);
     EXPECT_EQ(call(handler, channel::kIsEnabledMethod).value, QCborValue(false));
 
-    const MethodReply set = call(handler, channel::kSetEnabledMethod,
-                                 channel::setEnabledArguments(true));
+    const MethodReply set =
+        call(handler, channel::kSetEnabledMethod, channel::setEnabledArguments(true));
     EXPECT_EQ(set.kind, MethodReply::Kind::success);
     EXPECT_TRUE(set.value.isUndefined()) << "answers no value";
     EXPECT_EQ(call(handler, channel::kIsEnabledMethod).value, QCborValue(true));
@@ -240,7 +240,8 @@ TEST_F(LaunchAtStartupHandlerLinuxTest, TheSessionsEntryLivesInTheConfigHomesAut
     EXPECT_EQ(entry.filePath(), entryFile());
     LaunchAtStartupHandlerLinux handler{entry};
     call(handler, channel::kSetEnabledMethod, channel::setEnabledArguments(true));
-    EXPECT_TRUE(XdgAutostartEntry(autostart, QCoreApplication::applicationFilePath()).isRegistered());
+    EXPECT_TRUE(
+        XdgAutostartEntry(autostart, QCoreApplication::applicationFilePath()).isRegistered());
 }
 
 }  // namespace

@@ -30,3 +30,12 @@ qt_add_resources(wendlemark_app "wendlemark_assets"
   FILES
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/logo.png"
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/tray_icon.png")
+
+file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp)
+if(APP_TEST_SOURCES)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
+  target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app Qt6::Test GTest::gtest GTest::gmock)
+  wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+endif()

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QEvent>
 #include <QQmlError>
 #include <QQuickView>
 #include <QTimer>
@@ -85,15 +85,27 @@ void AppMain::start() {
     // Until the shell takes over the window's close button, closing the
     // window ends the application: otherwise a start-up that stopped would
     // leave a process with nothing on screen.
-    connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, [this] {
-        if (!shell_ && stage_ != Stage::quitting)
-            quit();
-    });
+    host_.view->installEventFilter(this);
     showLaunchScreen();
     afterNextFrame([this] {
+        qCInfo(lcStartup) << "Launch screen shown";
         emit launchScreenShown();
         runStartup();
     });
+}
+
+bool AppMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && !shell_ && stage_ != Stage::quitting) {
+        // After the close itself, which the host's window lets through.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!host_.view->isVisible())
+                    quit();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppMain::showLaunchScreen() {
@@ -146,6 +158,7 @@ void AppMain::runStartup() {
     } catch (...) {
         return fail(QStringLiteral("Setting up notifications"), std::current_exception());
     }
+    stage_ = Stage::running;
 }
 
 void AppMain::openStorage() {

@@ -95,6 +95,9 @@ signals:
     // Start-up stopped at a failing step.
     void startFailed(const QString& error);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showLaunchScreen();
     void runStartup();

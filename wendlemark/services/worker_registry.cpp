@@ -72,20 +72,21 @@ WorkerId WorkerRegistry::start(const std::string& name, Body body, Job onFinishe
     worker.stop = stop;
     worker.onFinished = std::move(onFinished);
     Poster back = poster();
-    worker.thread = std::thread([this, id, back, inbox = inbox_, threadName = workerThreadName(name),
-                                 body = std::move(body), token = stop.get_token()]() mutable {
-        pthread_setname_np(pthread_self(), threadName.c_str());
-        const std::string what = "worker " + threadName;
-        logFailures(lcWorkers, what.c_str(), [&] { body(token); });
-        // What the body holds goes on this thread, before the end is announced.
-        body = nullptr;
-        {
-            std::lock_guard lock(inbox->mutex);
-            inbox->endedBodies.insert(id);
-        }
-        inbox->bodyEnded.notify_all();
-        back.post([this, id]() { finished(id); });
-    });
+    worker.thread =
+        std::thread([this, id, back, inbox = inbox_, threadName = workerThreadName(name),
+                     body = std::move(body), token = stop.get_token()]() mutable {
+            pthread_setname_np(pthread_self(), threadName.c_str());
+            const std::string what = "worker " + threadName;
+            logFailures(lcWorkers, what.c_str(), [&] { body(token); });
+            // What the body holds goes on this thread, before the end is announced.
+            body = nullptr;
+            {
+                std::lock_guard lock(inbox->mutex);
+                inbox->endedBodies.insert(id);
+            }
+            inbox->bodyEnded.notify_all();
+            back.post([this, id]() { finished(id); });
+        });
     workers_.emplace(id, std::move(worker));
     qCDebug(lcWorkers).noquote() << "started worker" << id << QString::fromStdString(name);
     return id;
@@ -143,9 +144,8 @@ bool WorkerRegistry::stopAllWithin(std::chrono::milliseconds limit) {
     if (joined > 0)
         qCDebug(lcWorkers) << "stopped and joined" << joined << "workers";
     for (const auto& [id, worker] : workers_) {
-        qCWarning(lcWorkers).noquote()
-            << "worker" << QString::fromStdString(worker.name) << "still running after"
-            << limit.count() << "ms";
+        qCWarning(lcWorkers).noquote() << "worker" << QString::fromStdString(worker.name)
+                                       << "still running after" << limit.count() << "ms";
     }
     return workers_.empty();
 }

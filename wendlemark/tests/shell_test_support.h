@@ -1,12 +1,13 @@
-// The desktop shell for tests: stand-ins for the host's launch-at-startup
-// handler and the platform's notification service, and a shell over a given
-// window and tray with settings the test changes.
+// The desktop shell for tests: stand-ins for the host's window, tray,
+// launch-at-startup handler and the platform's notification service, and a
+// shell over a given window and tray with settings the test changes.
 #pragma once
 
 #include <QCborValue>
 #include <QFuture>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,86 @@ public:
             return encodeMethodReply(MethodReply::success());
         }
         return encodeMethodReply(MethodReply::notImplemented());
+    }
+};
+
+// Records every call as a word; a close request comes back as the close
+// event while close prevention is on, as on the platform.
+class FakeWindow : public NativeWindow {
+public:
+    QStringList calls;
+    bool throwOnHide = false;
+
+    void setListener(NativeWindowListener* l) override { listener = l; }
+    void setPreventClose(bool prevent) override {
+        preventClose = prevent;
+        calls << QStringLiteral("preventClose");
+    }
+    void restoreNormalState() override { calls << QStringLiteral("restore"); }
+    void resize(int w, int h) override { calls << QStringLiteral("resize %1x%2").arg(w).arg(h); }
+    void centre() override { calls << QStringLiteral("centre"); }
+    void setMinimumSize(int w, int h) override {
+        calls << QStringLiteral("minimum %1x%2").arg(w).arg(h);
+    }
+    void show() override { calls << QStringLiteral("show"); }
+    void focus() override { calls << QStringLiteral("focus"); }
+    void hide() override {
+        if (throwOnHide)
+            throw std::runtime_error("hide refused");
+        calls << QStringLiteral("hide");
+    }
+    void close() override {
+        calls << QStringLiteral("close");
+        requestClose();
+    }
+    void destroy() override {
+        calls << QStringLiteral("destroy");
+        if (onDestroy)
+            onDestroy();
+    }
+
+    // What the title-bar button does.
+    void requestClose() {
+        if (preventClose && listener != nullptr)
+            listener->onWindowClose();
+        else
+            calls << QStringLiteral("closed by itself");
+    }
+
+    NativeWindowListener* listener = nullptr;
+    bool preventClose = false;
+    // The host's quit hook, which destroying the window runs.
+    std::function<void()> onDestroy;
+};
+
+class FakeTray : public NativeTray {
+public:
+    bool available = true;
+    QString icon;
+    bool iconIsTemplate = false;
+    QString toolTip;
+    QList<TrayMenuItem> menu;
+    int popUps = 0;
+    NativeTrayListener* listener = nullptr;
+
+    void setListener(NativeTrayListener* l) override { listener = l; }
+    bool isAvailable() override { return available; }
+    void setIcon(const QString& path, bool isTemplate) override {
+        icon = path;
+        iconIsTemplate = isTemplate;
+    }
+    void setToolTip(const QString& text) override { toolTip = text; }
+    void setContextMenu(const QList<TrayMenuItem>& items) override { menu = items; }
+    void popUpContextMenu() override { ++popUps; }
+
+    QStringList menuLines() const {
+        QStringList lines;
+        for (const TrayMenuItem& item : menu) {
+            lines << (item.isSeparator ? QStringLiteral("---")
+                                       : item.key + QStringLiteral(": ") + item.label +
+                                             (item.enabled ? QString() : QStringLiteral(" (off)")));
+        }
+        return lines;
     }
 };
 

@@ -1,0 +1,82 @@
+// The host as the App library's tests play it: an offscreen main window and
+// stand-ins for the native services, and the application started over them
+// in a support folder of the test's own.
+#pragma once
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <chrono>
+#include <memory>
+
+#include "app/app_main.h"
+#include "data/memory_secrets_backend.h"
+#include "tests/shell_test_support.h"
+#include "tests/wait_for.h"
+
+namespace wendlemark::testkit {
+
+struct AppHarness {
+    QTemporaryDir temp;
+    QString supportDirectory = temp.path() + QStringLiteral("/data/wendlemark");
+    QQuickView view;
+    FakeNotifications notifications;
+    std::shared_ptr<MemorySecretsBackend> keychain = std::make_shared<MemorySecretsBackend>();
+    FakeTray tray;
+    FakeWindow window;
+    FakeLaunchChannel channel;
+    PackageInfo package{QStringLiteral("Wendlemark"), QStringLiteral("wendlemark"),
+                        QStringLiteral("1.4.0"), QStringLiteral("27")};
+    std::chrono::milliseconds workerJoinLimit = AppMain::kWorkerJoinLimit;
+    int loopEnds = 0;
+    int exits = 0;
+    std::unique_ptr<AppMain> app;
+
+    AppHarness() {
+        view.resize(1080, 700);
+        window.onDestroy = [this] {
+            if (app)
+                app->quit();
+        };
+    }
+    ~AppHarness() { app.reset(); }
+
+    HostServices services() {
+        return HostServices{
+            .view = &view,
+            .supportDirectory = supportDirectory,
+            .package = package,
+            .notifications = &notifications,
+            .keychain = keychain,
+            .tray = &tray,
+            .window = &window,
+            .launchAtStartup = &channel,
+        };
+    }
+
+    // Shows the window, as the host does before the entry runs, and starts.
+    void start() {
+        view.show();
+        app = std::make_unique<AppMain>(
+            services(),
+            AppMain::Options{workerJoinLimit, [this] { ++loopEnds; }, [this] { ++exits; }});
+        app->start();
+    }
+
+    // Until start-up has run as far as it goes.
+    bool waitUntilSettled(int timeoutMs = 10000) {
+        return waitUntil([this] { return app->stage() != AppMain::Stage::launching; }, timeoutMs);
+    }
+
+    QString rootName() const {
+        return view.rootObject() ? view.rootObject()->objectName() : QString();
+    }
+    QString textOf(const char* objectName) const {
+        QObject* item = view.rootObject()
+                            ? view.rootObject()->findChild<QObject*>(QLatin1String(objectName))
+                            : nullptr;
+        return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    }
+};
+
+}  // namespace wendlemark::testkit
