@@ -20,8 +20,8 @@ QRect initialWindowGeometry(const QRect& loaded, const QRect& available) {
     return QRect(centredIn(MainWindow::kOpeningSize, available), MainWindow::kOpeningSize);
 }
 
-PackageInfo builtPackageInfo() {
-    return PackageInfo{
+HostPackageInfo builtPackageInfo() {
+    return HostPackageInfo{
         QString::fromLatin1(kProductName),
         QStringLiteral("wendlemark"),
         QStringLiteral(WENDLEMARK_VERSION),

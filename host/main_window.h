@@ -27,7 +27,7 @@ class NativeWindowLinux;
 QRect initialWindowGeometry(const QRect& loaded, const QRect& available);
 
 // The application's package information as built.
-PackageInfo builtPackageInfo();
+HostPackageInfo builtPackageInfo();
 
 class MainWindow {
 public:
@@ -56,7 +56,7 @@ private:
     std::unique_ptr<LaunchAtStartupHandlerLinux> launchAtStartup_;
     std::unique_ptr<NativeNotificationsLinux> notifications_;
     std::shared_ptr<SecretsBackend> keychain_;
-    PackageInfo package_;
+    HostPackageInfo package_;
     std::unique_ptr<NativeTrayLinux> tray_;
     std::unique_ptr<NativeWindowLinux> window_;
 };

@@ -8,16 +8,21 @@
 #include <QQuickView>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <system_error>
 #include <utility>
 
+#include "app/desktop_status_bridge.h"
 #include "app/startup_log.h"
 #include "data/app_database.h"
 #include "services/desktop_shell.h"
 #include "services/notification_service.h"
+#include "services/shell_log.h"
 #include "services/system_notifier_api.h"
+#include "services/when_finished.h"
+#include "state/l10n_cell.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -29,6 +34,8 @@ namespace {
 const QUrl kLaunchAppUrl(QStringLiteral("qrc:/Wendlemark/Screens/LaunchApp.qml"));
 const QUrl kRootUrl(QStringLiteral("qrc:/Wendlemark/Screens/WendlemarkApp.qml"));
 constexpr char kIndexFileName[] = "sync_index.db";
+// The trusted SSH host keys of every provider the application builds.
+constexpr char kKnownHostsFileName[] = "known_hosts";
 // A window that is visible but never exposed (on another workspace, say)
 // draws no frame; start-up must not wait for one for ever.
 constexpr int kFirstFrameFallbackMs = 2000;
@@ -41,6 +48,7 @@ AppMain::Options defaultOptions() {
             std::fflush(nullptr);
             ::_exit(0);
         },
+        {},
     };
 }
 
@@ -68,7 +76,9 @@ AppMain::AppMain(HostServices host, Options options)
         options_.exitNow = defaults.exitNow;
 }
 
-AppMain::~AppMain() = default;
+AppMain::~AppMain() {
+    releaseState();
+}
 
 std::filesystem::path AppMain::supportDirectory() const {
     return std::filesystem::path(host_.supportDirectory.toStdString());
@@ -158,7 +168,12 @@ void AppMain::runStartup() {
     } catch (...) {
         return fail(QStringLiteral("Setting up notifications"), std::current_exception());
     }
-    stage_ = Stage::running;
+    try {
+        createState();  // step 8
+    } catch (...) {
+        return fail(QStringLiteral("Loading the application's state"), std::current_exception());
+    }
+    startShell();  // step 9, then 10 and 11 once it has started
 }
 
 void AppMain::openStorage() {
@@ -185,12 +200,102 @@ void AppMain::buildNotifications() {
         [this] { return notificationsEnabled(); }, texts);
 }
 
+void AppMain::createState() {
+    const std::filesystem::path dir = supportDirectory();
+    AppState::Clock nowMs = [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    };
+    PackageInfoReader packageInfo = [package = host_.package] {
+        return QtFuture::makeReadyFuture(
+            PackageInfo{package.version.toStdString(), package.buildNumber.toStdString()});
+    };
+    state_ = std::make_unique<AppState>(*database_, host_.keychain, indexPath_,
+                                        (dir / kKnownHostsFileName).string(), *notifications_,
+                                        std::move(nowMs), std::move(packageInfo), options_.state);
+}
+
+void AppMain::startShell() {
+    const LocalizationsSource texts = [this] { return localizations(); };
+    try {
+        shell_ = std::make_unique<DesktopShell>(DesktopShell::Parts{
+            .window = std::make_unique<WindowManagerApi>(*host_.window),
+            .tray = std::make_unique<TrayManagerApi>(*host_.tray, texts),
+            .launchAtStartup = std::make_unique<LaunchAtStartupPluginApi>(*host_.launchAtStartup),
+            .onSyncAll =
+                [this] {
+                    if (!state_)
+                        return QtFuture::makeReadyFuture();
+                    return state_->coordinator().syncAll();
+                },
+            .closeToTray = [this] { return state_ && state_->settings().state().closeToTray; },
+            .launchAtLogin = [this] { return state_ && state_->settings().state().launchAtLogin; },
+            .localizations = texts,
+            .notifications = notifications_.get(),
+        });
+    } catch (...) {
+        return fail(QStringLiteral("Setting up the desktop shell"), std::current_exception());
+    }
+    QFuture<void> started;
+    try {
+        started = shell_->start();
+    } catch (...) {
+        return fail(QStringLiteral("Starting the desktop shell"), std::current_exception());
+    }
+    whenFinished(started, this, [this](QFuture<void> future) {
+        if (stage_ != Stage::launching)
+            return;
+        try {
+            if (future.isCanceled())
+                throw StateError("The desktop shell's start was cancelled");
+            future.waitForFinished();  // throw what the start failed with
+        } catch (...) {
+            return fail(QStringLiteral("Starting the desktop shell"), std::current_exception());
+        }
+        startCoordinator();
+    });
+}
+
+void AppMain::startCoordinator() {
+    try {
+        // Its first use applies the stored pairings: interval timers and
+        // folder watches start here, before the root is shown.
+        state_->coordinator();
+        coordinatorStarted_ = true;
+    } catch (...) {
+        return fail(QStringLiteral("Starting the sync coordinator"), std::current_exception());
+    }
+    showRoot();
+}
+
+void AppMain::showRoot() {
+    QQuickView& view = *host_.view;
+    try {
+        // The screens read the catalogue of the language setting as L10n.
+        L10nCell::registerQmlSingleton(&state_->l10n());
+        view.setSource(kRootUrl);
+        if (view.status() == QQuickView::Error)
+            throw StateError(qmlErrors(view.errors()).toStdString());
+        bridge_ = std::make_unique<DesktopStatusBridge>(*state_, *shell_);
+    } catch (...) {
+        return fail(QStringLiteral("Showing the application"), std::current_exception());
+    }
+    stage_ = Stage::running;
+    afterNextFrame([this] {
+        qCInfo(lcStartup) << "Application shown";
+        emit rootShown();
+    });
+}
+
 AppLocalizations AppMain::localizations() const {
-    throw StateError("The application's state does not exist yet");
+    // Nothing asks before the state exists; should something do so, English.
+    return l10n(state_ ? &state_->l10n() : nullptr);
 }
 
 bool AppMain::notificationsEnabled() const {
-    throw StateError("The application's state does not exist yet");
+    if (!state_)
+        throw StateError("The application's state does not exist yet");
+    return state_->settings().state().notificationsEnabled;
 }
 
 void AppMain::fail(const QString& step, std::exception_ptr error) {
@@ -206,16 +311,40 @@ void AppMain::quit() {
         return;
     stage_ = Stage::quitting;
     qCInfo(lcStartup) << "Quitting";
-    const bool joined = true;
-    if (database_) {
-        database_->close();
-        database_.reset();
+    bool joined = true;
+    if (state_) {
+        // No run starts from now on; the runs under way are asked to stop.
+        bridge_.reset();
+        if (coordinatorStarted_)
+            state_->coordinator().dispose();
+        joined = state_->workers().stopAllWithin(options_.workerJoinLimit);
+        if (joined) {
+            // Before the event loop turns again, so that the stopped runs'
+            // ends, still queued, are dropped with their controllers rather
+            // than recorded as failures.
+            releaseState();
+        } else {
+            qCWarning(lcStartup) << "Runs still going after" << options_.workerJoinLimit.count()
+                                 << "ms; ending at once";
+        }
     }
+    if (database_)
+        database_->close();
     if (!joined) {
+        // The state stays: its workers would hold its destruction for ever.
         options_.exitNow();
         return;
     }
     options_.endEventLoop();
+}
+
+void AppMain::releaseState() {
+    bridge_.reset();
+    if (state_ && host_.view != nullptr && host_.view->source() == kRootUrl) {
+        // The root's bindings read the state's cells.
+        host_.view->setSource(QUrl());
+    }
+    state_.reset();
 }
 
 }  // namespace wendlemark

@@ -38,11 +38,13 @@
 
 #include "app/host_services.h"
 #include "l10n/app_localizations.h"
+#include "state/app_state.h"
 
 namespace wendlemark {
 
 class AppDatabase;
 class DesktopShell;
+class DesktopStatusBridge;
 class NotificationService;
 
 class AppMain final : public QObject {
@@ -59,6 +61,9 @@ public:
         std::function<void()> endEventLoop;
         // Ends the process at once when workers outlive the join limit.
         std::function<void()> exitNow;
+        // The application state's replaceable parts (runner, timers, folder
+        // watcher, system locale); the platform's by default.
+        AppStateOptions state;
     };
 
     // The host's window, services and folder must outlive this object.
@@ -82,8 +87,12 @@ public:
     std::filesystem::path supportDirectory() const;
     // Set from step 5 on, until quitting closes it.
     AppDatabase* database() const { return database_.get(); }
+    // Set from step 8 on, until quitting.
+    AppState* state() const { return state_.get(); }
     // Set from step 9 on.
     DesktopShell* shell() const { return shell_.get(); }
+    // Set once the application root is shown, until quitting.
+    DesktopStatusBridge* statusBridge() const { return bridge_.get(); }
 
     static std::filesystem::path indexPathIn(const std::filesystem::path& supportDirectory);
 
@@ -103,8 +112,11 @@ private:
     void runStartup();
     void openStorage();
     void buildNotifications();
+    void createState();
     void startShell();
+    void startCoordinator();
     void showRoot();
+    void releaseState();
     void fail(const QString& step, std::exception_ptr error);
     void afterNextFrame(std::function<void()> fn);
     AppLocalizations localizations() const;
@@ -118,7 +130,10 @@ private:
     std::unique_ptr<AppDatabase> database_;
     std::string indexPath_;
     std::unique_ptr<NotificationService> notifications_;
+    std::unique_ptr<AppState> state_;
+    bool coordinatorStarted_ = false;
     std::unique_ptr<DesktopShell> shell_;
+    std::unique_ptr<DesktopStatusBridge> bridge_;
 };
 
 }  // namespace wendlemark

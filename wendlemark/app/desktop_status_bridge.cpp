@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "app/startup_log.h"
+#include "services/shell_log.h"
+#include "state/app_state.h"
+
 namespace wendlemark {
 
 DesktopStatus desktopStatusOf(const std::vector<PairingStatusKind>& statuses) {
@@ -17,6 +21,62 @@ DesktopStatus desktopStatusOf(const std::vector<PairingStatusKind>& statuses) {
     if (any(PairingStatusKind::error))
         return DesktopStatus::syncFailed;
     return DesktopStatus::upToDate;
+}
+
+DesktopStatusBridge::DesktopStatusBridge(AppState& state, DesktopShell& shell, QObject* parent)
+    : QObject(parent), state_(state), shell_(shell) {
+    connect(&state_.settings(), &SettingsNotifier::changed, this,
+            &DesktopStatusBridge::settingsChanged);
+    connect(&state_.pairings(), &PairingsNotifier::changed, this, &DesktopStatusBridge::refresh);
+    SyncControllerRegistry* controllers = &state_.controllers();
+    connect(controllers, &SyncControllerRegistry::statusChanged, this,
+            &DesktopStatusBridge::refresh);
+    // A discarded controller's successor starts from the stored report.
+    connect(controllers, &SyncControllerRegistry::revisionChanged, this,
+            &DesktopStatusBridge::refresh);
+    refresh();
+}
+
+std::vector<PairingStatusKind> DesktopStatusBridge::pairingStatuses() const {
+    std::vector<PairingStatusKind> kinds;
+    for (const Pairing& pairing : state_.pairings().state()) {
+        bool read = false;
+        logFailures(lcStartup, "Reading a pairing's status for the tray", [&] {
+            kinds.push_back(kindOf(state_.controllers().controller(pairing.id).status()));
+            read = true;
+        });
+        // Its controller cannot be made (its last report is unreadable): the
+        // pairing counts as failed rather than vanish from the tray.
+        if (!read)
+            kinds.push_back(PairingStatusKind::error);
+    }
+    return kinds;
+}
+
+void DesktopStatusBridge::settingsChanged(const AppSettings& previous, const AppSettings& current) {
+    if (previous.launchAtLogin != current.launchAtLogin) {
+        logFailures(lcShell, "Changing launch at login",
+                    [&] { shell_.updateLaunchAtLogin(current.launchAtLogin); });
+    }
+    refresh();
+}
+
+void DesktopStatusBridge::refresh() {
+    const DesktopStatus status = desktopStatusOf(pairingStatuses());
+    const AppLocale locale = state_.settings().state().locale;
+    if (lastStatus_ == status && lastLocale_ == locale)
+        return;
+    lastStatus_ = status;
+    lastLocale_ = locale;
+    // After the change that led here has reached everyone; dropped when the
+    // bridge is gone by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+            logFailures(lcShell, "Updating the tray status",
+                        [&] { shell_.updateLocalizedStatus(status); });
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace wendlemark

@@ -3,16 +3,57 @@
 // setting to the shell.
 #pragma once
 
+#include <QObject>
+#include <optional>
 #include <vector>
 
+#include "data/app_locale.h"
 #include "services/desktop_shell.h"
 #include "services/pairing_status.h"
 
 namespace wendlemark {
 
+class AppState;
+struct AppSettings;
+
 // No pairings: noPairings. Otherwise the first that holds: any syncing, any
 // in attention, any in error (syncFailed); else upToDate. An idle pairing
 // whose last report failed counts as up to date: only a StatusError fails.
 DesktopStatus desktopStatusOf(const std::vector<PairingStatusKind>& statuses);
+
+// Lives beside the application root, for as long as it does. Follows the
+// settings, the pairing list and every pairing's status; the tray menu is
+// rebuilt (in a queued call, so never from inside a status change) only
+// when the aggregate status or the language setting changed, and the first
+// look always rebuilds it. Launch at login is passed on only when that
+// setting changed; the setting as start-up found it the shell applied
+// itself.
+//
+// Failures of the shell's calls are logged; none reaches the event loop.
+// Main thread only.
+class DesktopStatusBridge final : public QObject {
+    Q_OBJECT
+
+public:
+    // `state` and `shell` must outlive the bridge.
+    DesktopStatusBridge(AppState& state, DesktopShell& shell, QObject* parent = nullptr);
+
+    // The status and language of the latest tray update, none before the
+    // first look.
+    std::optional<DesktopStatus> lastStatus() const { return lastStatus_; }
+    std::optional<AppLocale> lastLocale() const { return lastLocale_; }
+
+    // The current statuses of the stored pairings, in list order.
+    std::vector<PairingStatusKind> pairingStatuses() const;
+
+private:
+    void refresh();
+    void settingsChanged(const AppSettings& previous, const AppSettings& current);
+
+    AppState& state_;
+    DesktopShell& shell_;
+    std::optional<DesktopStatus> lastStatus_;
+    std::optional<AppLocale> lastLocale_;
+};
 
 }  // namespace wendlemark

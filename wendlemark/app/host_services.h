@@ -18,7 +18,7 @@ class QQuickView;
 namespace wendlemark {
 
 // The application's package information, as the platform reports it.
-struct PackageInfo {
+struct HostPackageInfo {
     QString appName;
     QString packageName;
     QString version;
@@ -30,7 +30,7 @@ struct HostServices {
     QQuickView* view = nullptr;
     // The application-support folder (it need not exist yet).
     QString supportDirectory;
-    PackageInfo package;
+    HostPackageInfo package;
     // The native services, in the order the host registers them.
     NativeNotifications* notifications = nullptr;
     std::shared_ptr<SecretsBackend> keychain;

@@ -25,9 +25,15 @@ struct AppHarness {
     FakeTray tray;
     FakeWindow window;
     FakeLaunchChannel channel;
-    PackageInfo package{QStringLiteral("Wendlemark"), QStringLiteral("wendlemark"),
-                        QStringLiteral("1.4.0"), QStringLiteral("27")};
+    HostPackageInfo package{QStringLiteral("Wendlemark"), QStringLiteral("wendlemark"),
+                            QStringLiteral("1.4.0"), QStringLiteral("27")};
     std::chrono::milliseconds workerJoinLimit = AppMain::kWorkerJoinLimit;
+    // The language setting `system` reads English, whatever the machine's.
+    AppStateOptions stateOptions = [] {
+        AppStateOptions options;
+        options.systemLocale = [] { return std::string("en-US"); };
+        return options;
+    }();
     int loopEnds = 0;
     int exits = 0;
     std::unique_ptr<AppMain> app;
@@ -57,9 +63,9 @@ struct AppHarness {
     // Shows the window, as the host does before the entry runs, and starts.
     void start() {
         view.show();
-        app = std::make_unique<AppMain>(
-            services(),
-            AppMain::Options{workerJoinLimit, [this] { ++loopEnds; }, [this] { ++exits; }});
+        app = std::make_unique<AppMain>(services(),
+                                        AppMain::Options{workerJoinLimit, [this] { ++loopEnds; },
+                                                         [this] { ++exits; }, stateOptions});
         app->start();
     }
 
@@ -71,6 +77,9 @@ struct AppHarness {
     QString rootName() const {
         return view.rootObject() ? view.rootObject()->objectName() : QString();
     }
+    // The tray menu's status line, empty while there is no menu.
+    QString trayStatus() const { return tray.menu.isEmpty() ? QString() : tray.menu[0].label; }
+
     QString textOf(const char* objectName) const {
         QObject* item = view.rootObject()
                             ? view.rootObject()->findChild<QObject*>(QLatin1String(objectName))
