@@ -273,6 +273,8 @@ void AppMain::showRoot() {
     try {
         // The screens read the catalogue of the language setting as L10n.
         L10nCell::registerQmlSingleton(&state_->l10n());
+        // The root takes no arguments (the launch screen's version is not one).
+        view.setInitialProperties({});
         view.setSource(kRootUrl);
         if (view.status() == QQuickView::Error)
             throw StateError(qmlErrors(view.errors()).toStdString());

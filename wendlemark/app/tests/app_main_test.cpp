@@ -6,7 +6,11 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <condition_variable>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "app_test_support.h"
 #include "data/app_database.h"
@@ -93,6 +97,158 @@ TEST(AppStartUiTest, AFailingStepKeepsTheLaunchScreenAndTheProcess) {
         EXPECT_TRUE(testkit::waitUntil([&] { return host.loopEnds == 1; }));
         EXPECT_EQ(host.app->stage(), AppMain::Stage::quitting);
     }
+}
+
+Pairing storedPairing(const std::string& id, ScheduleKind schedule,
+                      std::optional<std::int64_t> intervalMinutes, const QString& folder) {
+    Pairing pairing;
+    pairing.id = id;
+    pairing.name = "Pairing " + id;
+    pairing.localPath = (folder + QStringLiteral("/") + QString::fromStdString(id)).toStdString();
+    pairing.accountId = "acc";
+    pairing.remotePrefix = "remote/" + id;
+    pairing.direction = "push";
+    pairing.scheduleKind = schedule;
+    pairing.intervalMinutes = intervalMinutes;
+    return pairing;
+}
+
+TEST(AppStartUiTest, TheTrayReadsUpToDateFromTheShellThenNoPairingsFromTheRoot) {
+    testkit::AppHarness host;
+    host.start();
+    ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+    EXPECT_EQ(host.rootName(), "wendlemarkApp");
+    EXPECT_EQ(host.app->stage(), AppMain::Stage::running);
+    ASSERT_TRUE(testkit::waitUntil([&] { return host.tray.statuses.size() >= 2; }));
+    EXPECT_EQ(host.tray.statuses, (QStringList{"Up to date", "No pairings"}));
+    const QStringList calls = host.window.calls;
+    EXPECT_TRUE(calls.contains("resize 1080x700")) << calls.join(", ").toStdString();
+}
+
+TEST(AppStartUiTest, AStoredIntervalPairingIsArmedBeforeTheRootAppears) {
+    testkit::AppHarness host;
+    host.arrangeDatabase([&](AppDatabase& db) {
+        db.insertAccount(Account{"acc",
+                                 "Account",
+                                 ProviderKind::webdav,
+                                 {{"baseUrl", "http://127.0.0.1:1/dav/"}, {"username", "u"}}});
+        db.insertPairing(storedPairing("p1", ScheduleKind::interval, 15, host.temp.path()));
+    });
+    std::optional<std::map<std::string, ScheduleRuntime>> atRoot;
+    QObject::connect(&host.view, &QQuickView::statusChanged, [&](QQuickView::Status status) {
+        if (status == QQuickView::Ready && host.rootName() == "wendlemarkApp" && host.app->state())
+            atRoot = host.app->state()->coordinator().scheduleRuntime();
+    });
+    host.start();
+    ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+    ASSERT_TRUE(atRoot.has_value());
+    ASSERT_EQ(atRoot->count("p1"), 1u);
+    EXPECT_TRUE(atRoot->at("p1").nextRunAtMs.has_value()) << "its interval timer runs";
+    ASSERT_TRUE(testkit::waitUntil([&] { return host.tray.statuses.size() >= 2; }));
+    EXPECT_EQ(host.tray.statuses.last(), "Up to date") << "an idle pairing";
+}
+
+// The bridge over the real state: what reaches the tray and the login item
+// when statuses and settings change.
+TEST(AppStartUiTest, TheTrayFollowsStatusesAndLanguageAndLaunchAtLoginItsSetting) {
+    testkit::AppHarness host;
+    host.arrangeDatabase([&](AppDatabase& db) {
+        db.insertAccount(Account{"acc",
+                                 "Account",
+                                 ProviderKind::webdav,
+                                 {{"baseUrl", "http://127.0.0.1:1/dav/"}, {"username", "u"}}});
+        db.insertPairing(storedPairing("p1", ScheduleKind::manual, std::nullopt, host.temp.path()));
+        db.insertPairing(storedPairing("p2", ScheduleKind::manual, std::nullopt, host.temp.path()));
+        SyncReport failed;
+        failed.pairingId = "p1";
+        failed.startedAtMs = 1'700'000'000'000;
+        failed.status = SyncStatus::failed;
+        failed.failures.push_back(FileFailure{"", "the server went away"});
+        db.insertReport("p1", failed);
+    });
+    host.start();
+    ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+    ASSERT_TRUE(testkit::waitUntil([&] { return host.tray.statuses.size() >= 2; }));
+    EXPECT_EQ(host.tray.statuses.last(), "Up to date")
+        << "an idle pairing whose last run failed is not in error";
+    AppState& state = *host.app->state();
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto callsAfter = [&](const std::function<void()>& change) {
+        const qsizetype before = host.tray.statuses.size();
+        change();
+        settle();
+        return host.tray.statuses.mid(before);
+    };
+
+    EXPECT_EQ(callsAfter([&] { state.controllers().controller("p1").recordError("boom"); }),
+              QStringList{"Sync failed"});
+    EXPECT_EQ(callsAfter([&] { state.controllers().controller("p2").recordError("again"); }),
+              QStringList{})
+        << "still failed: no rebuild";
+
+    AppSettings settings = state.settings().state();
+    settings.locale = AppLocale::de;
+    EXPECT_EQ(callsAfter([&] { state.settings().save(settings); }),
+              QStringList{"Synchronisierung fehlgeschlagen"})
+        << "the same status, once, in the new language";
+    settings.closeToTray = false;
+    settings.notificationsEnabled = false;
+    EXPECT_EQ(callsAfter([&] { state.settings().save(settings); }), QStringList{});
+    EXPECT_TRUE(host.channel.setArguments.isEmpty());
+
+    settings.launchAtLogin = true;
+    EXPECT_EQ(callsAfter([&] { state.settings().save(settings); }), QStringList{});
+    EXPECT_EQ(host.channel.setArguments.size(), 1);
+    EXPECT_TRUE(host.channel.registered);
+    EXPECT_EQ(callsAfter([&] { state.settings().save(settings); }), QStringList{});
+    EXPECT_EQ(host.channel.setArguments.size(), 1) << "unchanged: no call";
+
+    EXPECT_EQ(callsAfter([&] { state.pairings().pause("p1"); }), QStringList{})
+        << "the list changed, the status did not";
+}
+
+TEST(AppStartUiTest, QuittingStopsTheRunsAndClosesTheDatabaseThenEndsTheLoop) {
+    testkit::AppHarness host;
+    host.start();
+    ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+    // The tray's quit item, as the user clicks it.
+    ASSERT_NE(host.tray.listener, nullptr);
+    host.tray.listener->onTrayMenuItemClicked(QStringLiteral("quit"));
+    ASSERT_TRUE(testkit::waitUntil([&] { return host.loopEnds == 1; }));
+    EXPECT_EQ(host.exits, 0);
+    EXPECT_EQ(host.app->stage(), AppMain::Stage::quitting);
+    EXPECT_EQ(host.app->state(), nullptr);
+    EXPECT_EQ(host.app->statusBridge(), nullptr);
+    EXPECT_TRUE(host.window.calls.contains("destroy"));
+    host.app->quit();
+    EXPECT_EQ(host.loopEnds, 1) << "once";
+}
+
+TEST(AppStartUiTest, AWorkerThatOutlivesTheLimitEndsTheProcessAtOnce) {
+    testkit::AppHarness host;
+    host.workerJoinLimit = std::chrono::milliseconds(50);
+    host.start();
+    ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    host.app->state()->workers().start("stuck", [&](std::stop_token) {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [&] { return release; });
+    });
+    host.app->quit();
+    EXPECT_EQ(host.exits, 1);
+    EXPECT_EQ(host.loopEnds, 0);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    // The test's own exit returned; the state goes with the application.
+    host.app.reset();
 }
 
 }  // namespace

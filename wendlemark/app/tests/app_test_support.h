@@ -3,6 +3,7 @@
 // in a support folder of the test's own.
 #pragma once
 
+#include <QDir>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -10,11 +11,24 @@
 #include <memory>
 
 #include "app/app_main.h"
+#include "data/app_database.h"
 #include "data/memory_secrets_backend.h"
 #include "tests/shell_test_support.h"
 #include "tests/wait_for.h"
+#include "util/sqlite.h"
 
 namespace wendlemark::testkit {
+
+// The tray, keeping the status line of every menu it was given.
+class RecordingTray : public FakeTray {
+public:
+    QStringList statuses;
+
+    void setContextMenu(const QList<TrayMenuItem>& items) override {
+        FakeTray::setContextMenu(items);
+        statuses << (items.isEmpty() ? QString() : items[0].label);
+    }
+};
 
 struct AppHarness {
     QTemporaryDir temp;
@@ -22,7 +36,7 @@ struct AppHarness {
     QQuickView view;
     FakeNotifications notifications;
     std::shared_ptr<MemorySecretsBackend> keychain = std::make_shared<MemorySecretsBackend>();
-    FakeTray tray;
+    RecordingTray tray;
     FakeWindow window;
     FakeLaunchChannel channel;
     HostPackageInfo package{QStringLiteral("Wendlemark"), QStringLiteral("wendlemark"),
@@ -67,6 +81,26 @@ struct AppHarness {
                                         AppMain::Options{workerJoinLimit, [this] { ++loopEnds; },
                                                          [this] { ++exits; }, stateOptions});
         app->start();
+    }
+
+    // Until the root's first frame (true) or a failure (false).
+    bool waitUntilShown(int timeoutMs = 10000) {
+        bool shown = false;
+        const QMetaObject::Connection c =
+            QObject::connect(app.get(), &AppMain::rootShown, [&shown] { shown = true; });
+        waitUntil([&] { return shown || app->stage() == AppMain::Stage::failed; }, timeoutMs);
+        QObject::disconnect(c);
+        return shown;
+    }
+
+    // The application database before start-up, as an earlier run left it.
+    template <typename Fn>
+    void arrangeDatabase(Fn&& fn) {
+        QDir().mkpath(supportDirectory);
+        AppDatabase db(
+            sqlite::Database((supportDirectory + QStringLiteral("/wendlemark.db")).toStdString()));
+        fn(db);
+        db.close();
     }
 
     // Until start-up has run as far as it goes.
