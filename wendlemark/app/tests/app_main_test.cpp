@@ -99,6 +99,13 @@ TEST(AppStartUiTest, AFailingStepKeepsTheLaunchScreenAndTheProcess) {
     }
 }
 
+Account storedAccount() {
+    return Account{"acc",
+                   "Account",
+                   ProviderKind::webdav,
+                   {{"baseUrl", "http://127.0.0.1:1/dav/"}, {"username", "u"}}};
+}
+
 Pairing storedPairing(const std::string& id, ScheduleKind schedule,
                       std::optional<std::int64_t> intervalMinutes, const QString& folder) {
     Pairing pairing;
@@ -128,10 +135,7 @@ TEST(AppStartUiTest, TheTrayReadsUpToDateFromTheShellThenNoPairingsFromTheRoot) 
 TEST(AppStartUiTest, AStoredIntervalPairingIsArmedBeforeTheRootAppears) {
     testkit::AppHarness host;
     host.arrangeDatabase([&](AppDatabase& db) {
-        db.insertAccount(Account{"acc",
-                                 "Account",
-                                 ProviderKind::webdav,
-                                 {{"baseUrl", "http://127.0.0.1:1/dav/"}, {"username", "u"}}});
+        db.insertAccount(storedAccount());
         db.insertPairing(storedPairing("p1", ScheduleKind::interval, 15, host.temp.path()));
     });
     std::optional<std::map<std::string, ScheduleRuntime>> atRoot;
@@ -153,10 +157,7 @@ TEST(AppStartUiTest, AStoredIntervalPairingIsArmedBeforeTheRootAppears) {
 TEST(AppStartUiTest, TheTrayFollowsStatusesAndLanguageAndLaunchAtLoginItsSetting) {
     testkit::AppHarness host;
     host.arrangeDatabase([&](AppDatabase& db) {
-        db.insertAccount(Account{"acc",
-                                 "Account",
-                                 ProviderKind::webdav,
-                                 {{"baseUrl", "http://127.0.0.1:1/dav/"}, {"username", "u"}}});
+        db.insertAccount(storedAccount());
         db.insertPairing(storedPairing("p1", ScheduleKind::manual, std::nullopt, host.temp.path()));
         db.insertPairing(storedPairing("p2", ScheduleKind::manual, std::nullopt, host.temp.path()));
         SyncReport failed;
