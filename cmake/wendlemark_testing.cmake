@@ -14,29 +14,35 @@ include(GoogleTest)
 
 function(wendlemark_add_gtest target)
   cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
-  set(env "${ARG_ENVIRONMENT}")
+  # Discovered tests get their variables through `cmake -E env` in front of
+  # the test program: a list given as the ENVIRONMENT property loses every
+  # entry after the first on its way through pre-test discovery.
+  if(ARG_ENVIRONMENT)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+      "${CMAKE_COMMAND}" -E env ${ARG_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${target}
     TEST_FILTER "-*IntegrationTest.*:*KeychainTest.*:*SlowTest.*:*UiTest.*:*XvfbTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS unit ENVIRONMENT "${env}")
+    PROPERTIES LABELS unit)
   gtest_discover_tests(${target}
     TEST_FILTER "*IntegrationTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS integration ENVIRONMENT "${env}")
+    PROPERTIES LABELS integration)
   gtest_discover_tests(${target}
     TEST_FILTER "*KeychainTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS keychain ENVIRONMENT "${env}")
+    PROPERTIES LABELS keychain)
   gtest_discover_tests(${target}
     TEST_FILTER "*SlowTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS slow ENVIRONMENT "${env}")
+    PROPERTIES LABELS slow)
   gtest_discover_tests(${target}
     TEST_FILTER "*UiTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS ui ENVIRONMENT "${env}")
+    PROPERTIES LABELS ui)
   gtest_discover_tests(${target}
     TEST_FILTER "*XvfbTest.*"
     DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS xvfb RESOURCE_LOCK x_display ENVIRONMENT "${env}")
+    PROPERTIES LABELS xvfb RESOURCE_LOCK x_display)
 endfunction()
