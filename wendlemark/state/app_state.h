@@ -38,6 +38,7 @@
 #include "data/secrets.h"
 #include "data/secrets_backend.h"
 #include "l10n/locale_resolution.h"
+#include "services/file_dialogs.h"
 #include "services/folder_watcher.h"
 #include "services/package_info.h"
 #include "services/provider_factory.h"
@@ -64,6 +65,8 @@
 namespace wendlemark {
 
 class WorkerSyncRunner;
+class SetupFileApi;
+class SetupService;
 
 // What has a default and may be replaced, by tests above all.
 struct AppStateOptions {
@@ -80,6 +83,9 @@ struct AppStateOptions {
     // Builds the update service on its first use; empty:
     // UpdateService::production with the root's keychain.
     std::function<std::unique_ptr<UpdateService>()> updateService;
+    // The platform's open and save dialogs, which the host provides; null:
+    // the setup file dialogs fail with UnsupportedError.
+    std::shared_ptr<FileDialogs> fileDialogs;
 };
 
 class AppState : public QObject {
@@ -159,6 +165,13 @@ public:
     // removed).
     QFuture<void> removeIndexRows(std::vector<std::string> pairingIds);
 
+    // --- Setup -------------------------------------------------------------
+    // The dialogs of setup files, labelled in the language of the settings
+    // at each opening; created on first use.
+    SetupFileApi& setupFileApi();
+    // Export, import and apply of a whole setup; created on first use.
+    SetupService& setupService();
+
     // --- Coordinator and derived cells ------------------------------------
     // The coordinator, created on first use: it gets the pairing list at
     // once (interval timers and folder watches start then) and again after
@@ -203,6 +216,8 @@ private:
     std::unique_ptr<L10nCell> l10n_;
     std::unique_ptr<UpdateService> updateService_;
     std::optional<QFuture<std::string>> buildLabel_;
+    std::unique_ptr<SetupFileApi> setupFileApi_;
+    std::unique_ptr<SetupService> setupService_;
 
     // Made on first use; declared last, so they go first.
     std::unique_ptr<SyncCoordinator> coordinator_;
