@@ -181,8 +181,7 @@ QFuture<void> AppState::removeIndexRows(std::vector<std::string> pairingIds) {
                                                  ids = std::move(pairingIds)](std::stop_token) {
         SqliteIndexStore store(path);  // throw SqliteError
         try {
-            for (const std::string& id : ids)
-                store.removeAllForPairing(id);  // throw SqliteError
+            store.removeAllForPairings(ids);  // throw SqliteError
         } catch (...) {
             store.close();
             throw;

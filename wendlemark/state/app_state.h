@@ -159,10 +159,9 @@ public:
     // "Wendlemark <version> (<build>) · release", computed once.
     QFuture<std::string> buildLabel();
 
-    // Removes every row of these pairings from the sync index, one after
-    // another, on a worker; the index store is closed again in every case.
-    // Fails with the first failure (the rows removed before it stay
-    // removed).
+    // Removes every row of these pairings from the sync index in one
+    // transaction, on a worker; the index store is closed again in every
+    // case. A failure removes nothing.
     QFuture<void> removeIndexRows(std::vector<std::string> pairingIds);
 
     // --- Setup -------------------------------------------------------------
