@@ -24,7 +24,7 @@
 #include "data/memory_secrets_backend.h"
 #include "index/sqlite_index_store.h"
 #include "services/setup_service.h"
-#include "services/sync_notifications.h"
+#include "silent_notifications.h"
 #include "state/app_state.h"
 #include "wait_for.h"
 
@@ -36,18 +36,6 @@ namespace {
 constexpr int kPairings = 500;
 constexpr int kRulesPerPairing = 10;
 constexpr int kAccounts = 20;
-
-class NoNotifications final : public SyncNotifications {
-public:
-    QFuture<void> showCompleted(const std::string&, std::int64_t) override { return done(); }
-    QFuture<void> showNeedsAttention(const std::string&) override { return done(); }
-    QFuture<void> showSyncFailure(const std::string&, const std::string&) override {
-        return done();
-    }
-
-private:
-    static QFuture<void> done() { return QtFuture::makeReadyFuture(); }
-};
 
 void writeFile(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -140,7 +128,7 @@ void copyFiles(const fs::path& from, const fs::path& to) {
 // The whole apply through the service, in seconds.
 double applyOurs(const fs::path& dir, const SetupDocument& doc) {
     AppDatabase db{sqlite::Database((dir / "wendlemark.db").string())};
-    NoNotifications notifications;
+    testkit::SilentNotifications notifications;
     AppState state(
         db, std::make_shared<MemorySecretsBackend>(), (dir / "sync_index.db").string(),
         (dir / "known_hosts").string(), notifications,
