@@ -12,6 +12,7 @@
 
 #include "app/app_main.h"
 #include "app/startup_log.h"
+#include "file_dialogs_linux.h"
 #include "main_window.h"
 #include "single_instance.h"
 
@@ -72,7 +73,9 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
     });
     window->view().show();
-    entry = std::make_unique<wendlemark::AppMain>(window->services());
+    wendlemark::AppMain::Options options;
+    options.state.fileDialogs = std::make_shared<wendlemark::FileDialogsLinux>(&window->view());
+    entry = std::make_unique<wendlemark::AppMain>(window->services(), std::move(options));
     entry->start();
     const int status = QApplication::exec();
     // The application holds adapters over the window's services.

@@ -3,8 +3,11 @@
 #include <QString>
 #include <utility>
 
+#include "data/failed_future.h"
 #include "index/sqlite_index_store.h"
 #include "services/pairing_run_config.h"
+#include "services/setup_file_api.h"
+#include "services/setup_service.h"
 #include "services/shell_log.h"
 #include "services/worker_sync_runner.h"
 #include "state/async_steps.h"
@@ -18,6 +21,22 @@ namespace wendlemark {
 namespace steps = async_steps;
 
 namespace {
+
+// Stands in where the host gave no dialogs (tests, the mobile entry).
+class UnavailableFileDialogs final : public FileDialogs {
+public:
+    QFuture<std::optional<std::string>> openFile(const FileTypeGroup&) override { return refuse(); }
+    QFuture<std::optional<std::string>> saveFile(const FileTypeGroup&,
+                                                 const std::string&) override {
+        return refuse();
+    }
+
+private:
+    static QFuture<std::optional<std::string>> refuse() {
+        return failedFuture<std::optional<std::string>>(
+            std::make_exception_ptr(UnsupportedError("File dialogs are not available here")));
+    }
+};
 
 template <typename T>
 QFuture<T> ready(T value) {
@@ -162,8 +181,7 @@ QFuture<void> AppState::removeIndexRows(std::vector<std::string> pairingIds) {
                                                  ids = std::move(pairingIds)](std::stop_token) {
         SqliteIndexStore store(path);  // throw SqliteError
         try {
-            for (const std::string& id : ids)
-                store.removeAllForPairing(id);  // throw SqliteError
+            store.removeAllForPairings(ids);  // throw SqliteError
         } catch (...) {
             store.close();
             throw;
@@ -171,6 +189,29 @@ QFuture<void> AppState::removeIndexRows(std::vector<std::string> pairingIds) {
         store.close();
     };
     return workers_.run<void>(kIndexCleanWorker, std::move(work));
+}
+
+SetupFileApi& AppState::setupFileApi() {
+    if (!setupFileApi_) {
+        std::shared_ptr<FileDialogs> dialogs = options_.fileDialogs;
+        if (!dialogs)
+            dialogs = std::make_shared<UnavailableFileDialogs>();
+        const SystemLocaleReader systemLocale = options_.systemLocale
+                                                    ? options_.systemLocale
+                                                    : SystemLocaleReader(platformPrimaryLocale);
+        setupFileApi_ = std::make_unique<SetupFileApi>(std::move(dialogs), [this, systemLocale] {
+            return appLocalizationsFor(settings_->state().locale, systemLocale)
+                .wendlemarkSetupFileType()
+                .toStdString();
+        });
+    }
+    return *setupFileApi_;
+}
+
+SetupService& AppState::setupService() {
+    if (!setupService_)
+        setupService_ = std::make_unique<SetupService>(*this);
+    return *setupService_;
 }
 
 SyncCoordinator& AppState::coordinator() {

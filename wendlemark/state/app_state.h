@@ -38,6 +38,7 @@
 #include "data/secrets.h"
 #include "data/secrets_backend.h"
 #include "l10n/locale_resolution.h"
+#include "services/file_dialogs.h"
 #include "services/folder_watcher.h"
 #include "services/package_info.h"
 #include "services/provider_factory.h"
@@ -64,6 +65,8 @@
 namespace wendlemark {
 
 class WorkerSyncRunner;
+class SetupFileApi;
+class SetupService;
 
 // What has a default and may be replaced, by tests above all.
 struct AppStateOptions {
@@ -80,6 +83,9 @@ struct AppStateOptions {
     // Builds the update service on its first use; empty:
     // UpdateService::production with the root's keychain.
     std::function<std::unique_ptr<UpdateService>()> updateService;
+    // The platform's open and save dialogs, which the host provides; null:
+    // the setup file dialogs fail with UnsupportedError.
+    std::shared_ptr<FileDialogs> fileDialogs;
 };
 
 class AppState : public QObject {
@@ -153,11 +159,17 @@ public:
     // "Wendlemark <version> (<build>) · release", computed once.
     QFuture<std::string> buildLabel();
 
-    // Removes every row of these pairings from the sync index, one after
-    // another, on a worker; the index store is closed again in every case.
-    // Fails with the first failure (the rows removed before it stay
-    // removed).
+    // Removes every row of these pairings from the sync index in one
+    // transaction, on a worker; the index store is closed again in every
+    // case. A failure removes nothing.
     QFuture<void> removeIndexRows(std::vector<std::string> pairingIds);
+
+    // --- Setup -------------------------------------------------------------
+    // The dialogs of setup files, labelled in the language of the settings
+    // at each opening; created on first use.
+    SetupFileApi& setupFileApi();
+    // Export, import and apply of a whole setup; created on first use.
+    SetupService& setupService();
 
     // --- Coordinator and derived cells ------------------------------------
     // The coordinator, created on first use: it gets the pairing list at
@@ -203,6 +215,8 @@ private:
     std::unique_ptr<L10nCell> l10n_;
     std::unique_ptr<UpdateService> updateService_;
     std::optional<QFuture<std::string>> buildLabel_;
+    std::unique_ptr<SetupFileApi> setupFileApi_;
+    std::unique_ptr<SetupService> setupService_;
 
     // Made on first use; declared last, so they go first.
     std::unique_ptr<SyncCoordinator> coordinator_;

@@ -90,6 +90,7 @@ protected:
         options.runner = &runner_;
         options.timers = timers_;
         options.systemLocale = [] { return std::string("en-US"); };
+        options.fileDialogs = fileDialogs_;
         return std::make_unique<AppState>(
             db(), keychain_, indexPath, (dir_.path() / "known_hosts").string(), notifications_,
             timers_->clock(),
@@ -155,6 +156,8 @@ protected:
     RecordedNotifications notifications_;
     ScriptedRunner runner_;
     std::shared_ptr<ManualTimers> timers_ = std::make_shared<ManualTimers>(kStartMs);
+    // The open and save dialogs the root gets; none by default.
+    std::shared_ptr<FileDialogs> fileDialogs_;
     std::unique_ptr<AppState> state_;
 };
 

@@ -189,30 +189,7 @@ TEST(LocalScanTest, StopsWhenCancelled) {
 // process as "nobody", on folders that user creates.
 class LocalScanPermissionTest : public ::testing::Test {
 protected:
-    // True when this process should run the body itself.
-    static bool runBodyHere() {
-        if (::geteuid() != 0) return true;
-        if (::access("/usr/bin/setpriv", X_OK) != 0) {
-            ADD_FAILURE() << "setpriv is needed to run permission tests as root";
-            return false;
-        }
-        char exe[4096];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0) {
-            ADD_FAILURE() << "cannot find the test binary";
-            return false;
-        }
-        exe[n] = '\0';
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-        const std::string command =
-            "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups -- '" +
-            std::string(exe) + "' --gtest_filter=" + filter;
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "the unprivileged run failed: " << command;
-        return false;
-    }
+    static bool runBodyHere() { return testkit::runBodyUnprivileged(); }
 };
 
 TEST_F(LocalScanPermissionTest, PrunesAnUnreadableExcludedFolderAndFailsOnAnIncludedOne) {

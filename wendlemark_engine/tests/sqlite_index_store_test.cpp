@@ -301,5 +301,30 @@ TEST(SqliteIndexStoreTest, BatchWritesEverythingOrNothing) {
     EXPECT_EQ(countRows(path, "rel_path = 'later'"), 1);
 }
 
+TEST(SqliteIndexStoreTest, RemovingTheRowsOfManyPairingsIsAllOrNothing) {
+    TempDir dir;
+    const std::string path = (dir / "sync_index.db").string();
+    SqliteIndexStore store(path);
+    for (const char* id : {"p", "q", "r"})
+        store.upsert(id, entry("a", 1, 1, std::nullopt, std::nullopt, 1));
+
+    store.removeAllForPairings({"p", "no-such-pairing", "q"});
+    store.removeAllForPairings({});
+    EXPECT_TRUE(store.loadAll("p").empty());
+    EXPECT_TRUE(store.loadAll("q").empty());
+    EXPECT_EQ(store.loadAll("r").size(), 1u);
+
+    store.upsert("p", entry("a", 1, 1, std::nullopt, std::nullopt, 1));
+    {
+        sqlite::Database other(path);
+        other.exec(
+            "CREATE TRIGGER refuse BEFORE DELETE ON sync_index WHEN OLD.pairing_id = 'r' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    EXPECT_THROW(store.removeAllForPairings({"p", "r"}), SqliteError);
+    EXPECT_EQ(store.loadAll("p").size(), 1u) << "the removal before the failure is rolled back";
+    EXPECT_EQ(store.loadAll("r").size(), 1u);
+}
+
 }  // namespace
 }  // namespace wendlemark

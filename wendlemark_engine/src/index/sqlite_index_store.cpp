@@ -149,13 +149,26 @@ void SqliteIndexStore::upsert(std::string_view pairingId, const IndexEntry& entr
 void SqliteIndexStore::writeBatch(std::string_view pairingId, const std::vector<IndexEntry>& upserts,
                                   const std::vector<std::string>& removals) {
     if (upserts.empty() && removals.empty()) return;
+    inWriteTransaction([&] {
+        for (const IndexEntry& entry : upserts) upsert(pairingId, entry);
+        for (const std::string& relPath : removals) remove(pairingId, relPath);
+    });
+}
+
+void SqliteIndexStore::removeAllForPairings(const std::vector<std::string>& pairingIds) {
+    if (pairingIds.empty()) return;
+    inWriteTransaction([&] {
+        for (const std::string& id : pairingIds) removeAllForPairing(id);
+    });
+}
+
+void SqliteIndexStore::inWriteTransaction(const std::function<void()>& writes) {
     if (!isOpen()) throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
     // IMMEDIATE takes the write lock up front, waiting out another writer
     // through the busy timeout, instead of failing half-way on the upgrade.
     db_->exec("BEGIN IMMEDIATE");  // throw SqliteError
     try {
-        for (const IndexEntry& entry : upserts) upsert(pairingId, entry);
-        for (const std::string& relPath : removals) remove(pairingId, relPath);
+        writes();
         db_->exec("COMMIT");
     } catch (...) {
         try {

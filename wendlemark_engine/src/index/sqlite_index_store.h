@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "index/index_store.h"
 
@@ -43,6 +45,9 @@ public:
     void writeBatch(std::string_view pairingId, const std::vector<IndexEntry>& upserts,
                     const std::vector<std::string>& removals) override;
     void removeAllForPairing(std::string_view pairingId) override;
+    // Every row of these pairings, all or nothing: one commit for the lot,
+    // where one per pairing would dominate clearing hundreds of them.
+    void removeAllForPairings(const std::vector<std::string>& pairingIds);
     // Closes the connection; closing twice does nothing. Any later call fails
     // with SqliteError (SQLITE_MISUSE).
     void close() override;
@@ -50,6 +55,8 @@ public:
     bool isOpen() const noexcept;
 
 private:
+    // Runs `writes` in one IMMEDIATE transaction, rolled back when it throws.
+    void inWriteTransaction(const std::function<void()>& writes);
     sqlite::Statement& statement(std::unique_ptr<sqlite::Statement>& slot, std::string_view sql);
 
     std::unique_ptr<sqlite::Database> db_;

@@ -1,6 +1,9 @@
 #include "testkit/testkit.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +42,31 @@ std::string readFile(const std::filesystem::path& path) {
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+bool runBodyUnprivileged() {
+    if (::geteuid() != 0)
+        return true;
+    if (::access("/usr/bin/setpriv", X_OK) != 0) {
+        ADD_FAILURE() << "setpriv is needed to run permission tests as root";
+        return false;
+    }
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        ADD_FAILURE() << "cannot find the test binary";
+        return false;
+    }
+    exe[n] = '\0';
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    const std::string command =
+        "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups -- '" + std::string(exe) +
+        "' --gtest_filter=" + filter;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the unprivileged run failed: " << command;
+    return false;
 }
 
 }  // namespace wendlemark::testkit

@@ -32,4 +32,10 @@ std::string readFile(const std::filesystem::path& path);
 // Reads an environment variable; empty when unset.
 std::string env(const char* name);
 
+// Root ignores permission bits, so a permission test runs its body as
+// "nobody". As root: runs the current test again in a child process as that
+// user, judges the child's outcome here and answers false. As any other
+// user: answers true, and the body runs in this process.
+bool runBodyUnprivileged();
+
 }  // namespace wendlemark::testkit

@@ -1,0 +1,87 @@
+#include "file_dialogs_linux.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/wait_for.h"
+
+namespace wendlemark {
+namespace {
+
+const FileTypeGroup kSetupFiles{"Wendlemark setup", {"json"}};
+
+// The one dialog on screen, once it is there.
+QFileDialog* shownDialog() {
+    QFileDialog* found = nullptr;
+    testkit::waitUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog && dialog->isVisible())
+                found = dialog;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+TEST(FileDialogsLinuxTest, TheOpenDialogOffersTheGroupAndAnswersTheChosenFile) {
+    QTemporaryDir dir;
+    const std::filesystem::path file =
+        std::filesystem::path(dir.path().toStdString()) / "setup.json";
+    std::ofstream(file) << "{}";
+    FileDialogsLinux dialogs;
+
+    QFuture<std::optional<std::string>> answer = dialogs.openFile(kSetupFiles);
+    QFileDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Wendlemark setup (*.json)"});
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    dialog->selectFile(QString::fromStdString(file.string()));
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+
+    EXPECT_EQ(testkit::waitFor(answer), file.string());
+}
+
+TEST(FileDialogsLinuxTest, TheSaveDialogProposesTheNameAndAddsTheExtension) {
+    QTemporaryDir dir;
+    const std::filesystem::path folder(dir.path().toStdString());
+    FileDialogsLinux dialogs;
+
+    QFuture<std::optional<std::string>> answer =
+        dialogs.saveFile(kSetupFiles, "wendlemark-setup.json");
+    QFileDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{"Wendlemark setup (*.json)"});
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog->defaultSuffix(), "json");
+    ASSERT_FALSE(dialog->selectedFiles().isEmpty());
+    EXPECT_TRUE(dialog->selectedFiles().first().endsWith("/wendlemark-setup.json"));
+    dialog->selectFile(QString::fromStdString((folder / "mine").string()));
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+
+    EXPECT_EQ(testkit::waitFor(answer), (folder / "mine.json").string());
+}
+
+TEST(FileDialogsLinuxTest, ACancelledDialogAnswersNone) {
+    FileDialogsLinux dialogs;
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        QFuture<std::optional<std::string>> answer =
+            save ? dialogs.saveFile(kSetupFiles, "wendlemark-setup.json")
+                 : dialogs.openFile(kSetupFiles);
+        QFileDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+        EXPECT_EQ(testkit::waitFor(answer), std::nullopt);
+    }
+}
+
+}  // namespace
+}  // namespace wendlemark
