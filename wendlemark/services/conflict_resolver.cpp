@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "apply/local_folder.h"
 #include "provider/hashing_file_source.h"
@@ -39,33 +40,44 @@ void keepMine(const LocalFolder& folder, RemoteProvider& provider, const Conflic
     provider.deleteFile(row.conflictRelPath, stop);            // throw
 }
 
-}  // namespace
-
-void ConflictResolver::resolve(const std::string& localRoot, RemoteProvider& provider,
-                               ConflictResolution resolution, const ConflictRow& row,
-                               std::stop_token stop) {
+// resolve with the local folder opened on first use and kept for the next
+// rows: a thousand rows open the pairing's root once.
+void resolveIn(std::optional<LocalFolder>& folder, const std::string& localRoot,
+               RemoteProvider& provider, ConflictResolution resolution, const ConflictRow& row,
+               std::stop_token stop) {
     checkPaths(row);  // throw ArgumentError
     if (resolution == ConflictResolution::keepBoth)
         return;
     if (stop.stop_requested())
         throw CancelledError();
-    const LocalFolder folder(localRoot);  // throw FileSystemError
+    if (!folder)
+        folder.emplace(localRoot);  // throw FileSystemError
     switch (resolution) {
         case ConflictResolution::keepTheirs:
-            keepTheirs(folder, provider, row, stop);
+            keepTheirs(*folder, provider, row, stop);
             return;
         case ConflictResolution::keepMine:
-            keepMine(folder, provider, row, stop);
+            keepMine(*folder, provider, row, stop);
             return;
         case ConflictResolution::keepBoth:
             return;
     }
 }
 
+}  // namespace
+
+void ConflictResolver::resolve(const std::string& localRoot, RemoteProvider& provider,
+                               ConflictResolution resolution, const ConflictRow& row,
+                               std::stop_token stop) {
+    std::optional<LocalFolder> folder;
+    resolveIn(folder, localRoot, provider, resolution, row, stop);
+}
+
 ConflictResolutionResult ConflictResolver::resolveAll(
     const std::map<std::int64_t, ConflictResolution>& choices, const std::string& localRoot,
     RemoteProvider& provider, const std::vector<ConflictRow>& rows, std::stop_token stop) {
     ConflictResolutionResult result;
+    std::optional<LocalFolder> folder;
     for (const ConflictRow& row : rows) {
         const auto choice = choices.find(row.id);
         if (choice == choices.end())
@@ -73,7 +85,7 @@ ConflictResolutionResult ConflictResolver::resolveAll(
         if (stop.stop_requested())
             break;
         try {
-            resolve(localRoot, provider, choice->second, row, stop);
+            resolveIn(folder, localRoot, provider, choice->second, row, stop);
             result.resolved[row.id] = choice->second;
         } catch (...) {
             std::string text =
