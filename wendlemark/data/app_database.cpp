@@ -508,14 +508,32 @@ void AppDatabase::resolveConflicts(const std::map<std::int64_t, ConflictResoluti
                                    std::int64_t resolvedAtMs) {
     if (resolutions.empty())
         return;
+    inTransaction(db_, [&] { markResolved(resolutions, resolvedAtMs); });
+}
+
+void AppDatabase::recordResolvedConflicts(
+    const std::string& pairingId, const std::map<std::int64_t, ConflictResolution>& resolutions,
+    std::int64_t resolvedAtMs) {
+    if (resolutions.empty())
+        return;
+    SyncReport note;
+    note.pairingId = pairingId;
+    note.startedAtMs = resolvedAtMs;
+    note.status = SyncStatus::ok;
+    note.notes = {conflictResolutionNote(static_cast<std::int64_t>(resolutions.size()))};
     inTransaction(db_, [&] {
-        auto st =
-            db_.prepare("UPDATE conflicts SET resolved_at_ms = ?, resolution = ? WHERE id = ?");
-        for (const auto& [id, resolution] : resolutions) {
-            st.reset();
-            st.bind(1, resolvedAtMs).bind(2, toName(resolution)).bind(3, id).run();
-        }
+        markResolved(resolutions, resolvedAtMs);
+        insertReport(pairingId, note);
     });
+}
+
+void AppDatabase::markResolved(const std::map<std::int64_t, ConflictResolution>& resolutions,
+                               std::int64_t resolvedAtMs) {
+    auto st = db_.prepare("UPDATE conflicts SET resolved_at_ms = ?, resolution = ? WHERE id = ?");
+    for (const auto& [id, resolution] : resolutions) {
+        st.reset();
+        st.bind(1, resolvedAtMs).bind(2, toName(resolution)).bind(3, id).run();
+    }
 }
 
 // ---- settings -----------------------------------------------------------------

@@ -115,6 +115,13 @@ public:
     // at one time, all or none.
     void resolveConflicts(const std::map<std::int64_t, ConflictResolution>& resolutions,
                           std::int64_t resolvedAtMs);
+    // The outcome of applying choices to a pairing's conflicts, all or none:
+    // every row of the map marked resolved at `resolvedAtMs`, and one `ok`
+    // report of the pairing started then whose one note counts them
+    // (conflictResolutionNote). Nothing at all for an empty map.
+    void recordResolvedConflicts(const std::string& pairingId,
+                                 const std::map<std::int64_t, ConflictResolution>& resolutions,
+                                 std::int64_t resolvedAtMs);
 
     // The settings row; every default (and nothing written) when there is none.
     AppSettings loadSettings();
@@ -132,6 +139,9 @@ public:
 
 private:
     void migrate();
+    // The UPDATE of resolveConflict for every row of the map; no transaction.
+    void markResolved(const std::map<std::int64_t, ConflictResolution>& resolutions,
+                      std::int64_t resolvedAtMs);
 
     sqlite::Database db_;
 };

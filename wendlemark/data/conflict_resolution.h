@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "util/enum_names.h"
@@ -19,6 +21,13 @@ constexpr std::string_view toName(ConflictResolution v) {
 }
 inline std::optional<ConflictResolution> conflictResolutionFromName(std::string_view name) {
     return enumFromName<ConflictResolution>(kConflictResolutionNames, name);
+}
+
+// The note of the activity record that counts resolved conflicts: "resolved
+// 1 conflict", "resolved 3 conflicts". Stored in this English form; the run
+// history recognises it and shows it in the interface's language.
+inline std::string conflictResolutionNote(std::int64_t count) {
+    return "resolved " + std::to_string(count) + (count == 1 ? " conflict" : " conflicts");
 }
 
 }  // namespace wendlemark

@@ -11,6 +11,9 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPromise>
+#include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace wendlemark {
@@ -29,6 +32,29 @@ void whenFinished(const QFuture<T>& future, QObject* context, F&& fn) {
                          fn(watcher->future());
                      });
     watcher->setFuture(future);
+}
+
+// Settles `promise` with the outcome of the finished `future`: its result,
+// its failure, or a cancellation (a cancelled future without a result).
+template <typename T>
+void settleWith(QPromise<T>& promise, QFuture<T> future) {
+    try {
+        future.waitForFinished();  // rethrows a stored failure
+    } catch (...) {
+        promise.setException(std::current_exception());
+        promise.finish();
+        return;
+    }
+    bool cancelled = future.isCanceled();
+    if constexpr (!std::is_void_v<T>) {
+        if (!cancelled && future.resultCount() > 0)
+            promise.addResult(future.result());
+        else
+            cancelled = true;
+    }
+    if (cancelled)
+        promise.future().cancel();
+    promise.finish();
 }
 
 }  // namespace wendlemark

@@ -261,6 +261,33 @@ ScheduleRuntimeCell& AppState::scheduleRuntime() {
     return *scheduleRuntime_;
 }
 
+HomeSyncActions& AppState::homeSyncActions() {
+    if (!homeSyncActions_) {
+        HomeSyncActionsDeps deps;
+        deps.coordinator = &coordinator();
+        deps.controller = [this](const std::string& id) { return &controllers_->controller(id); };
+        deps.gate = gate_;
+        deps.dialogs =
+            options_.homeDialogs ? options_.homeDialogs : std::make_shared<StandInHomeDialogs>();
+        deps.nowMs = nowMs_;
+        homeSyncActions_ = std::make_unique<HomeSyncActions>(std::move(deps), this);
+    }
+    return *homeSyncActions_;
+}
+
+ProviderWorkers& AppState::providerWorkers() {
+    if (!providerWorkers_) {
+        // Only a controller that exists can have a run under way.
+        auto whenIdle = [this](const std::string& id) {
+            const SyncController* controller = controllers_->find(id);
+            return controller ? controller->whenIdle() : QtFuture::makeReadyFuture();
+        };
+        providerWorkers_ =
+            std::make_unique<ProviderWorkers>(workers_, providerFactory_, gate_, whenIdle, this);
+    }
+    return *providerWorkers_;
+}
+
 PairingDetailCell& AppState::pairingDetail(const std::string& pairingId) {
     return pairingDetails_.get(pairingId);
 }

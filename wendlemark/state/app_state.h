@@ -1,7 +1,8 @@
 // The composition root of the application core: the one object through which
 // start-up, the services and the screens reach the shared objects
 // (database, keychain, index path, notifications, runner, admission gate,
-// coordinator, update service, catalogue) and the shared data (settings,
+// coordinator, home sync actions, provider workers, update service,
+// catalogue) and the shared data (settings,
 // accounts, pairings, filter rules, open-conflict counts, activity).
 //
 // Start-up creates it once, with everything that has no default, and keeps
@@ -40,8 +41,11 @@
 #include "l10n/locale_resolution.h"
 #include "services/file_dialogs.h"
 #include "services/folder_watcher.h"
+#include "services/home_dialogs.h"
+#include "services/home_sync_actions.h"
 #include "services/package_info.h"
 #include "services/provider_factory.h"
+#include "services/provider_workers.h"
 #include "services/sync_admission.h"
 #include "services/sync_coordinator.h"
 #include "services/sync_notifications.h"
@@ -86,6 +90,9 @@ struct AppStateOptions {
     // The platform's open and save dialogs, which the host provides; null:
     // the setup file dialogs fail with UnsupportedError.
     std::shared_ptr<FileDialogs> fileDialogs;
+    // The screens' dialogs and detail page for the home sync actions; null:
+    // StandInHomeDialogs.
+    std::shared_ptr<HomeDialogs> homeDialogs;
 };
 
 class AppState : public QObject {
@@ -123,7 +130,7 @@ public:
     SyncNotifications& notifications() noexcept { return notifications_; }
     std::int64_t nowMs() const { return nowMs_(); }
     // Owns every worker thread of the application (runs, previews, index
-    // clean-ups; the connection tests and conflict resolution belong here).
+    // clean-ups, connection tests, conflict resolutions).
     WorkerRegistry& workers() noexcept { return workers_; }
     // Builds providers with the root's known-hosts file.
     const ProviderFactory& providerFactory() const noexcept { return providerFactory_; }
@@ -180,6 +187,13 @@ public:
     SyncCoordinator& coordinator();
     // The coordinator's runtimes by pairing id (creates the coordinator).
     ScheduleRuntimeCell& scheduleRuntime();
+    // Sync, preview and open for one pairing, as the home and detail
+    // screens call them; made on first use (with the coordinator).
+    HomeSyncActions& homeSyncActions();
+    // Connection tests and conflict resolutions on workers of the root's
+    // registry, with the root's provider factory; a resolution holds its
+    // pairing in the root's gate and waits for the run of its controller.
+    ProviderWorkers& providerWorkers();
     // The pairing's open conflicts and newest runs; one cell per id, kept.
     PairingDetailCell& pairingDetail(const std::string& pairingId);
     // The 60 newest runs of all pairings.
@@ -220,6 +234,8 @@ private:
 
     // Made on first use; declared last, so they go first.
     std::unique_ptr<SyncCoordinator> coordinator_;
+    std::unique_ptr<HomeSyncActions> homeSyncActions_;
+    std::unique_ptr<ProviderWorkers> providerWorkers_;
     std::unique_ptr<ScheduleRuntimeCell> scheduleRuntime_;
     std::unique_ptr<RecentActivityCell> recentActivity_;
     KeyedObjects<PairingDetailCell> pairingDetails_;

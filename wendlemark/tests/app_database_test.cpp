@@ -516,6 +516,38 @@ TEST_F(AppDatabaseTest, BulkResolutionIsOneTransaction) {
     db().resolveConflicts({}, 1);
 }
 
+TEST_F(AppDatabaseTest, AppliedChoicesAreMarkedAndNotedTogetherOrNotAtAll) {
+    for (const char* path : {"a", "b", "c"}) {
+        db().insertConflict("p", {path, std::string(path) + " (conflict)", "desk"}, 1);
+    }
+    const std::vector<ConflictRow> rows = db().listOpenConflicts("p");
+    const std::map<std::int64_t, ConflictResolution> two = {
+        {rows[0].id, ConflictResolution::keepMine}, {rows[1].id, ConflictResolution::keepBoth}};
+
+    auto r = raw();
+    r.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON activity "
+        "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    EXPECT_THROW(db().recordResolvedConflicts("p", two, 700), SqliteError);
+    EXPECT_EQ(db().listOpenConflicts("p").size(), 3u) << "the marks went with the failed note";
+    r.exec("DROP TRIGGER refuse");
+
+    db().recordResolvedConflicts("p", two, 700);
+    db().recordResolvedConflicts("p", {{rows[2].id, ConflictResolution::keepTheirs}}, 800);
+    db().recordResolvedConflicts("p", {}, 900);
+    EXPECT_TRUE(db().listOpenConflicts("p").empty());
+    EXPECT_EQ(queryText(r,
+                        "SELECT group_concat(rel_path || '=' || resolution || '@' || "
+                        "resolved_at_ms, ',') FROM (SELECT * FROM conflicts ORDER BY id)"),
+              "a=keepMine@700,b=keepBoth@700,c=keepTheirs@800");
+    const std::vector<SyncReport> reports = db().listReports("p");
+    ASSERT_EQ(reports.size(), 2u) << "an empty map notes nothing";
+    SyncReport expected = makeReport("p", 800, "resolved 1 conflict");
+    EXPECT_EQ(reports[0].toJsonText(), expected.toJsonText());
+    expected = makeReport("p", 700, "resolved 2 conflicts");
+    EXPECT_EQ(reports[1].toJsonText(), expected.toJsonText());
+}
+
 // ---- settings -----------------------------------------------------------------
 
 TEST_F(AppDatabaseTest, LoadSettingsWithoutARowGivesDefaultsAndWritesNothing) {

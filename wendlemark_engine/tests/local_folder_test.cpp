@@ -59,6 +59,49 @@ TEST(LocalFolderTest, RenameNeverReplacesAnExistingFile) {
               LocalFolder::RenameResult::sourceMissing);
 }
 
+TEST(LocalFolderTest, ARenameThatReplacesMovesOnlyRegularFilesAndNeverThroughALink) {
+    TempDir root;
+    TempDir outside;
+    testkit::writeFile(root / "copy.txt", "mine");
+    testkit::writeFile(root / "a.txt", "theirs");
+    testkit::writeFile(outside / "secret.txt", "outside");
+    fs::create_directory(root / "folder");
+    fs::create_directory_symlink(outside.path(), root / "linked");
+    fs::create_symlink(outside / "secret.txt", root / "file-link");
+    const LocalFolder folder(root.str());
+
+    EXPECT_TRUE(folder.renameReplacing("copy.txt", "a.txt"));
+    EXPECT_EQ(testkit::readFile(root / "a.txt"), "mine");
+    EXPECT_FALSE(fs::exists(root / "copy.txt"));
+    EXPECT_FALSE(folder.renameReplacing("copy.txt", "a.txt")) << "nothing left to move";
+    EXPECT_FALSE(folder.renameReplacing("missing/copy.txt", "a.txt"));
+    EXPECT_TRUE(folder.renameReplacing("a.txt", "new/b.txt")) << "parents are made";
+    EXPECT_EQ(testkit::readFile(root / "new/b.txt"), "mine");
+
+    testkit::writeFile(root / "c.txt", "c");
+    const std::pair<const char*, const char*> refusals[] = {
+        {"folder", "Refusing to replace something that is not a regular file"},
+        {"file-link", "Refusing to replace something that is not a regular file"},
+        {"linked/secret.txt", "Refusing to write below a symbolic link"},
+    };
+    for (const auto& [target, text] : refusals) {
+        SCOPED_TRACE(target);
+        try {
+            folder.renameReplacing("c.txt", target);
+            FAIL() << "expected a refusal";
+        } catch (const FileSystemError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(text));
+        }
+        EXPECT_EQ(testkit::readFile(root / "c.txt"), "c");
+    }
+    EXPECT_EQ(testkit::readFile(outside / "secret.txt"), "outside");
+    EXPECT_TRUE(fs::is_symlink(root / "file-link"));
+    EXPECT_THROW(folder.renameReplacing("file-link", "c.txt"), FileSystemError);
+    EXPECT_THROW(folder.renameReplacing("linked/secret.txt", "c.txt"), FileSystemError);
+    EXPECT_EQ(testkit::readFile(root / "c.txt"), "c");
+    EXPECT_TRUE(fs::exists(outside / "secret.txt"));
+}
+
 TEST(LocalFolderTest, AbandonedDownloadLeavesNothingAndCommitReplacesTheTarget) {
     TempDir root;
     testkit::writeFile(root / "d/f.txt", "old");

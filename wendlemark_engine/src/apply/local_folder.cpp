@@ -352,6 +352,40 @@ LocalFolder::RenameResult LocalFolder::renameNoReplace(std::string_view fromRelP
     throwFileSystemError("Cannot rename to " + pathOf(toRelPath), pathOf(fromRelPath), err);
 }
 
+bool LocalFolder::renameReplacing(std::string_view fromRelPath, std::string_view toRelPath) const {
+    const std::string fromName(split(fromRelPath).name);
+    const std::string toName(split(toRelPath).name);
+    std::optional<DirFd> fromDir = openParent(fromRelPath, false, kWriteRefusal);
+    if (!fromDir)
+        return false;
+    struct stat st;
+    if (::fstatat(fromDir->get(), fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return false;
+        throwFileSystemError("Cannot read file status", pathOf(fromRelPath), errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        throw FileSystemError("Not a regular file", pathOf(fromRelPath), 0);
+    DirFd toDir = std::move(*openParent(toRelPath, true, kWriteRefusal));
+    struct stat target;
+    if (::fstatat(toDir.get(), toName.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(target.st_mode)) {
+        throw FileSystemError("Refusing to replace something that is not a regular file",
+                              pathOf(toRelPath), 0);
+    }
+    if (::renameat(fromDir->get(), fromName.c_str(), toDir.get(), toName.c_str()) == 0)
+        return true;
+    const int err = errno;
+    if (err == ENOENT) {
+        // Gone between the check and the move: nothing was moved.
+        if (::fstatat(fromDir->get(), fromName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT) {
+            return false;
+        }
+    }
+    throwFileSystemError("Cannot rename to " + pathOf(toRelPath), pathOf(fromRelPath), err);
+}
+
 bool LocalFolder::removeFile(std::string_view relPath) const {
     const std::optional<DirFd> dir = openParent(relPath, false, kDeleteRefusal);
     if (!dir)

@@ -120,6 +120,15 @@ public:
     // everything else, including a source that is not a regular file.
     RenameResult renameNoReplace(std::string_view fromRelPath, std::string_view toRelPath) const;
 
+    // Moves a regular file over another name in one step, replacing a
+    // regular file there (the user's choice of one version over the other).
+    // Neither side is ever reached through a link, and a link, folder or
+    // special file at the target is refused, never replaced. Creates the
+    // target's parent folders. Returns false when there was nothing to
+    // move. Throws FileSystemError, also for a source that is not a regular
+    // file.
+    bool renameReplacing(std::string_view fromRelPath, std::string_view toRelPath) const;
+
     // Opens a regular file for reading, never through a link (neither a
     // folder on the way nor the file itself may be one). Throws
     // FileSystemError (PathNotFoundError when nothing is there).
