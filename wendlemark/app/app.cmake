@@ -17,13 +17,8 @@ target_compile_definitions(wendlemark_app PUBLIC
   "$<TARGET_PROPERTY:wendlemark_core,INTERFACE_COMPILE_DEFINITIONS>")
 add_dependencies(wendlemark_app wendlemark_core)
 
-# The screens and the assets they and the tray show.
-qt_add_resources(wendlemark_app "wendlemark_screens"
-  PREFIX "/Wendlemark/Screens"
-  BASE "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens"
-  FILES
-    "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens/LaunchApp.qml"
-    "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens/WendlemarkApp.qml")
+# The screens, the kit and the assets they and the tray show.
+include(${CMAKE_CURRENT_SOURCE_DIR}/ui/ui.cmake)
 qt_add_resources(wendlemark_app "wendlemark_assets"
   PREFIX "/"
   BASE "${CMAKE_CURRENT_SOURCE_DIR}"

@@ -23,6 +23,7 @@
 #include "services/system_notifier_api.h"
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
+#include "ui/kit/kit_setup.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -120,6 +121,12 @@ bool AppMain::eventFilter(QObject* watched, QEvent* event) {
 
 void AppMain::showLaunchScreen() {
     QQuickView& view = *host_.view;
+    try {
+        installKit(*view.engine());  // throw StateError
+    } catch (...) {
+        qCWarning(lcStartup).noquote() << "The screens' kit is incomplete:"
+                                       << QString::fromStdString(errorText(std::current_exception()));
+    }
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({{QStringLiteral("version"), host_.package.version}});
     view.setSource(kLaunchAppUrl);
