@@ -39,14 +39,15 @@ Rectangle {
             height: 248
             borderColor: Kit.fixed.emblemInner
         }
+        // On whole pixels: the centre row and column (299 of 600).
         Rectangle {
-            anchors.verticalCenter: parent.verticalCenter
+            y: Math.floor((group.height - 1) / 2)
             width: group.width
             height: 1
             color: Kit.fixed.emblemOuter
         }
         Rectangle {
-            anchors.horizontalCenter: parent.horizontalCenter
+            x: Math.floor((group.width - 1) / 2)
             width: 1
             height: group.height
             color: Kit.fixed.emblemOuter

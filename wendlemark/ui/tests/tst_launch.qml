@@ -9,6 +9,12 @@ Item {
     width: 1080
     height: 700
 
+    Item {
+        id: smallPage
+        width: 390
+        height: 500
+    }
+
     Component {
         id: launchApp
         LaunchApp {
@@ -44,19 +50,20 @@ Item {
             compare(pixel(image, 150, 0), "#232325")
             compare(pixel(image, 0, 150), "#232325")
             // The cross through the centre of the 600 × 600 group.
-            compare(pixel(image, 100, 300), "#232325")
+            compare(pixel(image, 100, 299), "#232325")
+            compare(pixel(image, 299, 100), "#232325")
             // Beside the emblem: the page alone.
             compare(pixel(image, 700, 350), String(palette.canvasBase))
             compare(pixel(image, 1000, 650), String(palette.canvasBase))
             // Inside the filled middle square the cross is covered.
-            compare(pixel(image, 250, 300), String(palette.canvasBase))
+            compare(pixel(image, 250, 299), String(palette.canvasBase))
             compare(pixel(image, 410, 410), String(palette.canvasBase))
             compare(findChild(app, "productName").color, palette.ink)
             compare(findChild(app, "versionLine").text, "2.0.1")
         }
 
         function test_groupIsCutToASmallerPage() {
-            const app = createTemporaryObject(launchApp, container, { width: 390, height: 500 })
+            const app = createTemporaryObject(launchApp, smallPage)
             const emblem = findChild(app, "launchEmblem")
             compare(emblem.width, 390)
             compare(emblem.height, 500)
