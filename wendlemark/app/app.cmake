@@ -26,7 +26,10 @@ qt_add_resources(wendlemark_app "wendlemark_assets"
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/logo.png"
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/tray_icon.png")
 
-file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp)
+file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/tests/*_test.cpp)
+# The screens' Qt Quick tests have a binary of their own (ui/ui.cmake).
+list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
 if(APP_TEST_SOURCES)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
