@@ -24,6 +24,7 @@
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
 #include "ui/kit/kit_setup.h"
+#include "ui/kit/theme.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -126,6 +127,11 @@ void AppMain::showLaunchScreen() {
     } catch (...) {
         qCWarning(lcStartup).noquote() << "The screens' kit is incomplete:"
                                        << QString::fromStdString(errorText(std::current_exception()));
+    }
+    if (host_.colorScheme != nullptr) {
+        Theme& theme = kitTheme();
+        theme.setSystemDark(host_.colorScheme->isDark());
+        connect(host_.colorScheme, &SystemColorScheme::darkChanged, &theme, &Theme::setSystemDark);
     }
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({{QStringLiteral("version"), host_.package.version}});
