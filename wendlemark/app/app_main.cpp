@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickView>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "services/system_notifier_api.h"
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/root_model.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 #include "util/errors.h"
@@ -286,8 +288,11 @@ void AppMain::showRoot() {
     try {
         // The screens read the catalogue of the language setting as L10n.
         L10nCell::registerQmlSingleton(&state_->l10n());
-        // The root takes no arguments (the launch screen's version is not one).
-        view.setInitialProperties({});
+        // The root's one argument is its model over the state.
+        rootModel_.reset(RootModel::create(*state_));
+        QQmlEngine::setObjectOwnership(rootModel_.get(), QQmlEngine::CppOwnership);
+        view.setInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue<QObject*>(rootModel_.get())}});
         view.setSource(kRootUrl);
         if (view.status() == QQuickView::Error)
             throw StateError(qmlErrors(view.errors()).toStdString());
@@ -359,6 +364,7 @@ void AppMain::releaseState() {
         // The root's bindings read the state's cells.
         host_.view->setSource(QUrl());
     }
+    rootModel_.reset();
     state_.reset();
 }
 

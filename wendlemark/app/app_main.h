@@ -43,6 +43,7 @@
 namespace wendlemark {
 
 class AppDatabase;
+class RootModel;
 class DesktopShell;
 class DesktopStatusBridge;
 class NotificationService;
@@ -131,6 +132,7 @@ private:
     std::string indexPath_;
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<RootModel> rootModel_;
     bool coordinatorStarted_ = false;
     std::unique_ptr<DesktopShell> shell_;
     std::unique_ptr<DesktopStatusBridge> bridge_;
