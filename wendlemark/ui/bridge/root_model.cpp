@@ -20,6 +20,7 @@ RootModel::RootModel(SettingsNotifier& settings, VersionReader version, UpdateCh
                      QObject* parent)
     : QObject(parent),
       settings_(settings),
+      pages_(new PageStack(this)),
       version_(std::move(version)),
       check_(std::move(check)),
       themeMode_(settings.state().themeMode),

@@ -25,6 +25,7 @@
 
 #include "data/app_settings.h"
 #include "services/update_service.h"
+#include "ui/bridge/page_stack.h"
 
 namespace wendlemark {
 
@@ -40,6 +41,8 @@ class RootModel : public QObject {
     Q_PROPERTY(QString initialSection READ initialSection NOTIFY screenChanged)
     Q_PROPERTY(bool openAddAccount READ openAddAccount NOTIFY screenChanged)
     Q_PROPERTY(bool justOnboarded READ justOnboarded NOTIFY screenChanged)
+    // The pages pushed above the first screen.
+    Q_PROPERTY(wendlemark::PageStack* pages READ pages CONSTANT)
 
 public:
     // The running version (without build number).
@@ -58,6 +61,7 @@ public:
     QString initialSection() const;
     bool openAddAccount() const { return addAccount_; }
     bool justOnboarded() const { return justOnboarded_; }
+    PageStack* pages() const { return pages_; }
 
     // Get started: marks onboarding completed in the settings. False (and
     // logged) when the settings could not be stored.
@@ -82,6 +86,7 @@ private:
     void answer(const QPointer<QObject>& owner, QJSValue callback, bool ok, const QJSValue& value, const QString& error);
 
     SettingsNotifier& settings_;
+    PageStack* pages_;
     VersionReader version_;
     UpdateCheck check_;
     AppThemeMode themeMode_;

@@ -8,6 +8,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/semantic_version.h"
+#include "services/when_finished.h"
 #include "state/l10n_cell.h"
 #include "state/settings_notifier.h"
 #include "ui/bridge/root_model.h"
@@ -68,6 +69,7 @@ QObject* UiFixture::createRootModel() {
     };
     auto* model = new RootModel(*settings_, version, check, this);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    newestModel_ = model;
     return model;
 }
 
@@ -83,6 +85,8 @@ void UiFixture::reset() {
     emit openedUrlsChanged();
     updateChecks_ = 0;
     emit updateChecksChanged();
+    pagesPopped_ = 0;
+    emit pagesPoppedChanged();
     version_ = QStringLiteral("2.0.1");
     release_.clear();
     updateFails_ = false;
@@ -115,6 +119,17 @@ void UiFixture::setVersion(const QString& version) { version_ = version; }
 void UiFixture::setRelease(const QString& version) { release_ = version; }
 
 void UiFixture::setUpdateFails(bool fails) { updateFails_ = fails; }
+
+void UiFixture::pushPage(const QUrl& page, const QVariantMap& properties) {
+    if (!newestModel_) {
+        qWarning() << "No root model to push a page on";
+        return;
+    }
+    whenFinished(newestModel_->pages()->push(page, properties), this, [this](const QFuture<void>&) {
+        ++pagesPopped_;
+        emit pagesPoppedChanged();
+    });
+}
 
 void UiFixture::captureUrl(const QUrl& url) {
     openedUrls_ << url.toString();

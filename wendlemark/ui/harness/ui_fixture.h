@@ -9,6 +9,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -31,6 +33,8 @@ class UiFixture : public QObject {
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
     Q_PROPERTY(int updateChecks READ updateChecks NOTIFY updateChecksChanged)
     Q_PROPERTY(double nowMs READ nowMs WRITE setNow NOTIFY nowChanged)
+    // Pages of pushPage whose futures have finished.
+    Q_PROPERTY(int pagesPopped READ pagesPopped NOTIFY pagesPoppedChanged)
 
 public:
     // throw what opening the temporary database throws
@@ -43,6 +47,7 @@ public:
 
     QStringList openedUrls() const { return openedUrls_; }
     int updateChecks() const { return updateChecks_; }
+    int pagesPopped() const { return pagesPopped_; }
     double nowMs() const { return nowMs_; }
     void setNow(double ms);
 
@@ -67,6 +72,10 @@ public:
     Q_INVOKABLE void setRelease(const QString& version);
     Q_INVOKABLE void setUpdateFails(bool fails);
 
+    // Pushes a page on the newest root model's page stack, as the core's
+    // actions do.
+    Q_INVOKABLE void pushPage(const QUrl& page, const QVariantMap& properties);
+
     // The capture of https addresses (QDesktopServices' URL handler).
     Q_INVOKABLE void captureUrl(const QUrl& url);
 
@@ -76,6 +85,7 @@ signals:
     void openedUrlsChanged();
     void updateChecksChanged();
     void nowChanged();
+    void pagesPoppedChanged();
 
 private:
     QTemporaryDir dir_;
@@ -84,6 +94,8 @@ private:
     std::unique_ptr<L10nCell> l10n_;
     QStringList openedUrls_;
     int updateChecks_ = 0;
+    int pagesPopped_ = 0;
+    QPointer<RootModel> newestModel_;
     double nowMs_ = 1709629200000.0;  // 2024-03-05 10:00 in Berlin
     QString version_ = QStringLiteral("2.0.1");
     QString release_;

@@ -46,6 +46,26 @@ Page {
         }
     }
 
+    // Pages pushed above the first screen: each one's removal (its back
+    // control, or a new first screen) answers whoever pushed it.
+    Connections {
+        target: app.model.pages
+        function onPushRequested(id, page, properties) {
+            const item = stack.push(page, properties)
+            if (!item) {
+                app.model.pages.removed(id)
+                return
+            }
+            item.StackView.removed.connect(function () {
+                app.model.pages.removed(id)
+            })
+        }
+        function onPopRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
+    }
+
     Component.onCompleted: {
         // The first value is taken at once; later changes animate.
         Theme.applyModeNow(model.themeMode)

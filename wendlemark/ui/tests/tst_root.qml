@@ -186,6 +186,21 @@ Item {
             compare(screen(app).objectName, "homeScreen")
         }
 
+        function test_pushedPagesAnswerWhenPopped() {
+            Harness.completeOnboarding()
+            const app = start()
+            const pages = app.model.pages
+            Harness.pushPage("qrc:/Wendlemark/Screens/HomeScreen.qml", { initialSection: "accounts" })
+            compare(app.pageStack.depth, 2)
+            compare(screen(app).initialSection, "accounts")
+            compare(pages.depth, 1)
+            compare(Harness.pagesPopped, 0)
+            pages.pop()
+            tryCompare(pages, "depth", 0)
+            compare(app.pageStack.depth, 1)
+            tryCompare(Harness, "pagesPopped", 1)
+        }
+
         function test_checkRunsOncePerStart() {
             const app = startWithRelease()
             mouseClick(findChild(notice(app), "update-later"))
