@@ -25,6 +25,7 @@
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/root_model.h"
+#include "ui/bridge/toolkit_language.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 #include "util/errors.h"
@@ -289,6 +290,7 @@ void AppMain::showRoot() {
         // The screens read the catalogue of the language setting as L10n.
         L10nCell::registerQmlSingleton(&state_->l10n());
         // The root's one argument is its model over the state.
+        toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));
         QQmlEngine::setObjectOwnership(rootModel_.get(), QQmlEngine::CppOwnership);
         view.setInitialProperties(
@@ -365,6 +367,7 @@ void AppMain::releaseState() {
         host_.view->setSource(QUrl());
     }
     rootModel_.reset();
+    toolkitLanguage_.reset();
     state_.reset();
 }
 

@@ -44,6 +44,7 @@ namespace wendlemark {
 
 class AppDatabase;
 class RootModel;
+class ToolkitLanguage;
 class DesktopShell;
 class DesktopStatusBridge;
 class NotificationService;
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<RootModel> rootModel_;
+    std::unique_ptr<ToolkitLanguage> toolkitLanguage_;
     bool coordinatorStarted_ = false;
     std::unique_ptr<DesktopShell> shell_;
     std::unique_ptr<DesktopStatusBridge> bridge_;
