@@ -128,8 +128,9 @@ void AppMain::showLaunchScreen() {
     try {
         installKit(*view.engine());  // throw StateError
     } catch (...) {
-        qCWarning(lcStartup).noquote() << "The screens' kit is incomplete:"
-                                       << QString::fromStdString(errorText(std::current_exception()));
+        qCWarning(lcStartup).noquote()
+            << "The screens' kit is incomplete:"
+            << QString::fromStdString(errorText(std::current_exception()));
     }
     if (host_.colorScheme != nullptr) {
         Theme& theme = kitTheme();

@@ -42,7 +42,9 @@ RootModel* RootModel::create(AppState& state, QObject* parent) {
         parent);
 }
 
-QString RootModel::themeMode() const { return QString::fromUtf8(toName(themeMode_)); }
+QString RootModel::themeMode() const {
+    return QString::fromUtf8(toName(themeMode_));
+}
 
 QString RootModel::initialSection() const {
     if (!home_)
@@ -123,31 +125,30 @@ void RootModel::checkForUpdate(QObject* owner, const QJSValue& callback) {
         } catch (...) {
             return fail(std::current_exception());
         }
-        whenFinished(release, this,
-                     [this, guard, callback, fail](QFuture<std::optional<ReleaseInfo>> checked) {
-                         std::optional<ReleaseInfo> info;
-                         try {
-                             if (checked.isCanceled())
-                                 throw StateError("The update check was cancelled");
-                             info = checked.result();  // throw what the check failed with
-                         } catch (...) {
-                             return fail(std::current_exception());
-                         }
-                         QJSEngine* engine = qjsEngine(this);
-                         if (engine == nullptr)
-                             return;
-                         QJSValue value(QJSValue::NullValue);
-                         if (info) {
-                             value = engine->newObject();
-                             value.setProperty(QStringLiteral("version"),
-                                               QString::fromStdString(info->version.text()));
-                             value.setProperty(QStringLiteral("downloadUrl"),
-                                               info->downloadUrl.toString());
-                             value.setProperty(QStringLiteral("notesUrl"),
-                                               info->notesUrl.toString());
-                         }
-                         answer(guard, callback, true, value, {});
-                     });
+        whenFinished(
+            release, this,
+            [this, guard, callback, fail](QFuture<std::optional<ReleaseInfo>> checked) {
+                std::optional<ReleaseInfo> info;
+                try {
+                    if (checked.isCanceled())
+                        throw StateError("The update check was cancelled");
+                    info = checked.result();  // throw what the check failed with
+                } catch (...) {
+                    return fail(std::current_exception());
+                }
+                QJSEngine* engine = qjsEngine(this);
+                if (engine == nullptr)
+                    return;
+                QJSValue value(QJSValue::NullValue);
+                if (info) {
+                    value = engine->newObject();
+                    value.setProperty(QStringLiteral("version"),
+                                      QString::fromStdString(info->version.text()));
+                    value.setProperty(QStringLiteral("downloadUrl"), info->downloadUrl.toString());
+                    value.setProperty(QStringLiteral("notesUrl"), info->notesUrl.toString());
+                }
+                answer(guard, callback, true, value, {});
+            });
     });
 }
 

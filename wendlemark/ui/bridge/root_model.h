@@ -83,7 +83,8 @@ signals:
 private:
     void schedulePick();
     void pick();
-    void answer(const QPointer<QObject>& owner, QJSValue callback, bool ok, const QJSValue& value, const QString& error);
+    void answer(const QPointer<QObject>& owner, QJSValue callback, bool ok, const QJSValue& value,
+                const QString& error);
 
     SettingsNotifier& settings_;
     PageStack* pages_;

@@ -73,7 +73,9 @@ QObject* UiFixture::createRootModel() {
     return model;
 }
 
-void UiFixture::completeOnboarding() { settings_->completeOnboarding(); }
+void UiFixture::completeOnboarding() {
+    settings_->completeOnboarding();
+}
 
 void UiFixture::reset() {
     settings_->save(AppSettings{});
@@ -110,15 +112,25 @@ void UiFixture::setLanguage(const QString& language) {
     l10n_->setLocale(*parsed);
 }
 
-void UiFixture::setSystemDark(bool dark) { kitTheme().setSystemDark(dark); }
+void UiFixture::setSystemDark(bool dark) {
+    kitTheme().setSystemDark(dark);
+}
 
-void UiFixture::setMotion(bool on) { kitTheme().setMotion(on); }
+void UiFixture::setMotion(bool on) {
+    kitTheme().setMotion(on);
+}
 
-void UiFixture::setVersion(const QString& version) { version_ = version; }
+void UiFixture::setVersion(const QString& version) {
+    version_ = version;
+}
 
-void UiFixture::setRelease(const QString& version) { release_ = version; }
+void UiFixture::setRelease(const QString& version) {
+    release_ = version;
+}
 
-void UiFixture::setUpdateFails(bool fails) { updateFails_ = fails; }
+void UiFixture::setUpdateFails(bool fails) {
+    updateFails_ = fails;
+}
 
 void UiFixture::pushPage(const QUrl& page, const QVariantMap& properties) {
     if (!newestModel_) {

@@ -10,11 +10,11 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariantMap>
 #include <memory>
 #include <optional>
 

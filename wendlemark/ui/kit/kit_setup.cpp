@@ -22,12 +22,18 @@ namespace {
 
 // The faces bundled in the kit's resources (see ui/kit/kit.cmake).
 const char* const kFontFiles[] = {
-    ":/fonts/SpaceGrotesk-Regular.ttf", ":/fonts/SpaceGrotesk-Medium.ttf",
-    ":/fonts/SpaceGrotesk-SemiBold.ttf", ":/fonts/SpaceGrotesk-Bold.ttf",
-    ":/fonts/Inter-Regular.otf",         ":/fonts/Inter-SemiBold.otf",
-    ":/fonts/Inter-Bold.otf",            ":/fonts/GeistMono-Regular.ttf",
-    ":/fonts/GeistMono-Medium.ttf",      ":/fonts/GeistMono-SemiBold.ttf",
-    ":/fonts/GeistMono-Bold.ttf",        ":/fonts/MaterialIcons-Regular.ttf",
+    ":/fonts/SpaceGrotesk-Regular.ttf",
+    ":/fonts/SpaceGrotesk-Medium.ttf",
+    ":/fonts/SpaceGrotesk-SemiBold.ttf",
+    ":/fonts/SpaceGrotesk-Bold.ttf",
+    ":/fonts/Inter-Regular.otf",
+    ":/fonts/Inter-SemiBold.otf",
+    ":/fonts/Inter-Bold.otf",
+    ":/fonts/GeistMono-Regular.ttf",
+    ":/fonts/GeistMono-Medium.ttf",
+    ":/fonts/GeistMono-SemiBold.ttf",
+    ":/fonts/GeistMono-Bold.ttf",
+    ":/fonts/MaterialIcons-Regular.ttf",
 };
 
 constexpr int kWindowFontPixels = 13;
@@ -80,9 +86,13 @@ void installKitFonts() {
     QGuiApplication::setFont(font);
 }
 
-NativeColors& kitColors() { return *kit().colors; }
+NativeColors& kitColors() {
+    return *kit().colors;
+}
 
-Theme& kitTheme() { return *kit().theme; }
+Theme& kitTheme() {
+    return *kit().theme;
+}
 
 void installKit(QQmlEngine& engine) {
     installKitFonts();

@@ -36,8 +36,8 @@ void wait(int ms) {
     loop.exec();
 }
 
-bool shoot(wendlemark::UiFixture& fixture, const QString& lang, QObject& family, const QString& state, bool dark,
-           const Layout& layout, const QString& file) {
+bool shoot(wendlemark::UiFixture& fixture, const QString& lang, QObject& family,
+           const QString& state, bool dark, const Layout& layout, const QString& file) {
     fixture.reset();
     if (!lang.isEmpty())
         fixture.setLanguage(lang);
@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
                         continue;
                     const QString file = QDir(out).filePath(
                         QStringLiteral("%1-%2-%3-%4.png")
-                            .arg(screen, state, dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                            .arg(screen, state,
+                                 dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                  QString::fromLatin1(layout.name)));
                     if (!shoot(fixture, lang, *family, state, dark, layout, file))
                         ++failures;

@@ -1,9 +1,10 @@
 // The Qt Quick tests of the screens: one run per tst_*.qml file (each in a
 // process of its own, with its own temporary database), over the fixture
 // the singleton Harness plays.
+#include <QtQuickTest/quicktest.h>
+
 #include <QObject>
 #include <QQmlEngine>
-#include <QtQuickTest/quicktest.h>
 #include <memory>
 
 #include "ui/harness/ui_fixture.h"
