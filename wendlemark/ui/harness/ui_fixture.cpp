@@ -2,9 +2,13 @@
 
 #include <QtQml/qqml.h>
 
+#include <QColor>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QImage>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 
 #include "l10n/app_localizations.h"
 #include "services/semantic_version.h"
@@ -141,6 +145,22 @@ void UiFixture::pushPage(const QUrl& page, const QVariantMap& properties) {
         ++pagesPopped_;
         emit pagesPoppedChanged();
     });
+}
+
+QString UiFixture::pixel(QQuickItem* item, int x, int y) {
+    if (item == nullptr || item->window() == nullptr) {
+        qWarning() << "No window to read a pixel from";
+        return {};
+    }
+    const QImage image = item->window()->grabWindow();
+    const QPointF at = item->mapToScene(QPointF(x, y));
+    const qreal ratio = image.devicePixelRatio();
+    const QPoint point(static_cast<int>(at.x() * ratio), static_cast<int>(at.y() * ratio));
+    if (!image.rect().contains(point)) {
+        qWarning() << "Pixel" << x << y << "lies outside the window";
+        return {};
+    }
+    return QColor(image.pixel(point)).name();
 }
 
 void UiFixture::captureUrl(const QUrl& url) {

@@ -21,6 +21,7 @@
 #include "data/app_database.h"
 
 class QQmlEngine;
+class QQuickItem;
 
 namespace wendlemark {
 
@@ -75,6 +76,10 @@ public:
     // Pushes a page on the newest root model's page stack, as the core's
     // actions do.
     Q_INVOKABLE void pushPage(const QUrl& page, const QVariantMap& properties);
+
+    // The colour ("#rrggbb") at (x, y) of `item` as its window draws it now.
+    // (TestCase.grabImage's images outlive the engine and read as leaks.)
+    Q_INVOKABLE QString pixel(QQuickItem* item, int x, int y);
 
     // The capture of https addresses (QDesktopServices' URL handler).
     Q_INVOKABLE void captureUrl(const QUrl& url);

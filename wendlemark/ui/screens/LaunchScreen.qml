@@ -68,6 +68,8 @@ Rectangle {
                 width: 46
                 height: 46
                 sourceSize: Qt.size(92, 92)
+                // A tinted copy per colour; nothing worth keeping across flips.
+                cache: false
                 smooth: true
                 source: "image://tinted/logo.png/" + page.colors.accent.toString().slice(1)
                 Accessible.ignored: true

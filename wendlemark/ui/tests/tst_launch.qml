@@ -26,14 +26,21 @@ Item {
         name: "LaunchScreen"
         when: windowShown
 
+        // One more frame once the last page is gone, so that the scene graph
+        // lets go of its textures before the process ends.
+        function cleanupTestCase() {
+            container.opacity = 0.99
+            waitForRendering(container)
+        }
+
         function init() {
             failOnWarning(/./)
             Harness.reset()
             Harness.setMotion(false)
         }
 
-        function pixel(image, x, y) {
-            return String(image.pixel(x, y))
+        function pixel(item, x, y) {
+            return Harness.pixel(item, x, y)
         }
 
         function test_emblemAndBackgroundInBothThemes_data() {
@@ -43,7 +50,7 @@ Item {
             Harness.setSystemDark(data.dark)
             const app = createTemporaryObject(launchApp, container, { version: "2.0.1" })
             waitForRendering(app)
-            const image = grabImage(app)
+            const image = app
             const palette = data.dark ? NativeColors.dark : NativeColors.light
             compare(NativeColors.current, palette)
             // The outer square's top edge, the same colour in both themes.
