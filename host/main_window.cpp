@@ -11,6 +11,7 @@
 #include "native_tray_linux.h"
 #include "native_window_linux.h"
 #include "services/product_name.h"
+#include "system_color_scheme_linux.h"
 
 namespace wendlemark {
 
@@ -45,6 +46,7 @@ MainWindow::MainWindow(QString supportDirectory, std::function<void()> quit)
     package_ = builtPackageInfo();
     tray_ = std::make_unique<NativeTrayLinux>();
     window_ = std::make_unique<NativeWindowLinux>(view_, std::move(quit));
+    colorScheme_ = std::make_unique<SystemColorSchemeLinux>();
 }
 
 MainWindow::~MainWindow() = default;
@@ -59,6 +61,7 @@ HostServices MainWindow::services() {
         .tray = tray_.get(),
         .window = window_.get(),
         .launchAtStartup = launchAtStartup_.get(),
+        .colorScheme = colorScheme_.get(),
     };
 }
 

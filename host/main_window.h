@@ -20,6 +20,7 @@ class LaunchAtStartupHandlerLinux;
 class NativeNotificationsLinux;
 class NativeTrayLinux;
 class NativeWindowLinux;
+class SystemColorSchemeLinux;
 
 // Where a window with frame `loaded` opens on a screen whose available area
 // is `available`: narrower than kWideEnoughWidth, it becomes kOpeningSize
@@ -59,6 +60,7 @@ private:
     HostPackageInfo package_;
     std::unique_ptr<NativeTrayLinux> tray_;
     std::unique_ptr<NativeWindowLinux> window_;
+    std::unique_ptr<SystemColorSchemeLinux> colorScheme_;
 };
 
 }  // namespace wendlemark

@@ -17,13 +17,8 @@ target_compile_definitions(wendlemark_app PUBLIC
   "$<TARGET_PROPERTY:wendlemark_core,INTERFACE_COMPILE_DEFINITIONS>")
 add_dependencies(wendlemark_app wendlemark_core)
 
-# The screens and the assets they and the tray show.
-qt_add_resources(wendlemark_app "wendlemark_screens"
-  PREFIX "/Wendlemark/Screens"
-  BASE "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens"
-  FILES
-    "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens/LaunchApp.qml"
-    "${CMAKE_CURRENT_SOURCE_DIR}/ui/screens/WendlemarkApp.qml")
+# The screens, the kit and the assets they and the tray show.
+include(${CMAKE_CURRENT_SOURCE_DIR}/ui/ui.cmake)
 qt_add_resources(wendlemark_app "wendlemark_assets"
   PREFIX "/"
   BASE "${CMAKE_CURRENT_SOURCE_DIR}"
@@ -31,7 +26,10 @@ qt_add_resources(wendlemark_app "wendlemark_assets"
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/logo.png"
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/tray_icon.png")
 
-file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp)
+file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/ui/tests/*_test.cpp)
+# The screens' Qt Quick tests have a binary of their own (ui/ui.cmake).
+list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
 if(APP_TEST_SOURCES)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
   add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickView>
 #include <QTimer>
@@ -23,6 +24,10 @@
 #include "services/system_notifier_api.h"
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/root_model.h"
+#include "ui/bridge/toolkit_language.h"
+#include "ui/kit/kit_setup.h"
+#include "ui/kit/theme.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -120,6 +125,18 @@ bool AppMain::eventFilter(QObject* watched, QEvent* event) {
 
 void AppMain::showLaunchScreen() {
     QQuickView& view = *host_.view;
+    try {
+        installKit(*view.engine());  // throw StateError
+    } catch (...) {
+        qCWarning(lcStartup).noquote()
+            << "The screens' kit is incomplete:"
+            << QString::fromStdString(errorText(std::current_exception()));
+    }
+    if (host_.colorScheme != nullptr) {
+        Theme& theme = kitTheme();
+        theme.setSystemDark(host_.colorScheme->isDark());
+        connect(host_.colorScheme, &SystemColorScheme::darkChanged, &theme, &Theme::setSystemDark);
+    }
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({{QStringLiteral("version"), host_.package.version}});
     view.setSource(kLaunchAppUrl);
@@ -273,8 +290,12 @@ void AppMain::showRoot() {
     try {
         // The screens read the catalogue of the language setting as L10n.
         L10nCell::registerQmlSingleton(&state_->l10n());
-        // The root takes no arguments (the launch screen's version is not one).
-        view.setInitialProperties({});
+        // The root's one argument is its model over the state.
+        toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
+        rootModel_.reset(RootModel::create(*state_));
+        QQmlEngine::setObjectOwnership(rootModel_.get(), QQmlEngine::CppOwnership);
+        view.setInitialProperties(
+            {{QStringLiteral("model"), QVariant::fromValue<QObject*>(rootModel_.get())}});
         view.setSource(kRootUrl);
         if (view.status() == QQuickView::Error)
             throw StateError(qmlErrors(view.errors()).toStdString());
@@ -346,6 +367,8 @@ void AppMain::releaseState() {
         // The root's bindings read the state's cells.
         host_.view->setSource(QUrl());
     }
+    rootModel_.reset();
+    toolkitLanguage_.reset();
     state_.reset();
 }
 

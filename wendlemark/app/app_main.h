@@ -43,6 +43,8 @@
 namespace wendlemark {
 
 class AppDatabase;
+class RootModel;
+class ToolkitLanguage;
 class DesktopShell;
 class DesktopStatusBridge;
 class NotificationService;
@@ -131,6 +133,8 @@ private:
     std::string indexPath_;
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<RootModel> rootModel_;
+    std::unique_ptr<ToolkitLanguage> toolkitLanguage_;
     bool coordinatorStarted_ = false;
     std::unique_ptr<DesktopShell> shell_;
     std::unique_ptr<DesktopStatusBridge> bridge_;

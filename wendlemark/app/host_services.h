@@ -12,6 +12,7 @@
 #include "services/native_notifications.h"
 #include "services/native_tray.h"
 #include "services/native_window.h"
+#include "services/system_color_scheme.h"
 
 class QQuickView;
 
@@ -37,6 +38,8 @@ struct HostServices {
     NativeTray* tray = nullptr;
     NativeWindow* window = nullptr;
     LaunchAtStartupChannel* launchAtStartup = nullptr;
+    // The desktop's appearance; null: the theme takes the system as light.
+    SystemColorScheme* colorScheme = nullptr;
 };
 
 }  // namespace wendlemark

@@ -1,51 +1,32 @@
 import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
 
-// The launch screen while start-up runs: the logo, the product name and the
-// application's version, in the system's colours.
-Rectangle {
-    id: root
+// The window's content while start-up runs. It reads no settings: the theme
+// follows the operating system's appearance.
+Page {
+    id: app
+    objectName: "launchApp"
 
-    // The version as the package information reports it; empty when unknown.
+    // The application's version as the package information gives it; empty
+    // while unknown.
     property string version: ""
 
-    color: palette.window
-
-    SystemPalette {
-        id: palette
+    background: Rectangle {
+        color: Theme.blended.canvasBase
     }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 22
-
-        Image {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 46
-            height: 46
-            source: "qrc:/assets/logo.png"
-            sourceSize: Qt.size(92, 92)
-            Accessible.ignored: true
-        }
-        Text {
-            objectName: "productName"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Wendlemark"
-            font.pixelSize: 23
-            font.weight: Font.DemiBold
-            font.letterSpacing: -0.92
-            color: palette.windowText
-        }
+    Binding {
+        target: app.Window.window
+        when: app.Window.window !== null
+        property: "color"
+        value: Theme.blended.canvasBase
     }
 
-    Text {
-        objectName: "versionLine"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 54
-        text: root.version
-        font.family: "monospace"
-        font.pointSize: 8
-        color: palette.windowText
-        opacity: 0.55
+    Component.onCompleted: Theme.applyModeNow("system")
+
+    LaunchScreen {
+        anchors.fill: parent
+        version: app.version
     }
 }

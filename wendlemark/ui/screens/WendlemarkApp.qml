@@ -1,12 +1,110 @@
 import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
 
-// The application root. The screens draw into it; until they exist it is an
-// empty page in the system's colours.
-Rectangle {
+// The application root once start-up has finished: the theme of the
+// settings, the first screen (onboarding until it is completed, then home)
+// in the page stack, and the update notice around it.
+Page {
+    id: app
     objectName: "wendlemarkApp"
-    color: palette.window
 
-    SystemPalette {
-        id: palette
+    // The root's model (RootModel).
+    required property QtObject model
+
+    readonly property alias pageStack: stack
+
+    background: Rectangle {
+        color: Theme.blended.canvasBase
+    }
+    palette.window: Theme.blended.canvasBase
+    palette.windowText: Theme.blended.ink
+    palette.base: Theme.blended.fieldFill
+    palette.alternateBase: Theme.blended.canvasAlt
+    palette.text: Theme.blended.ink
+    palette.button: Theme.blended.sheetSurface
+    palette.buttonText: Theme.blended.ink
+    palette.highlight: Theme.blended.accent
+    palette.highlightedText: Theme.blended.onAccent
+    palette.mid: Theme.blended.hairline
+    palette.dark: Theme.blended.inkFaint
+
+    Binding {
+        target: app.Window.window
+        when: app.Window.window !== null
+        property: "color"
+        value: Theme.blended.canvasBase
+    }
+
+    Connections {
+        target: app.model
+        function onThemeModeChanged() {
+            Theme.mode = app.model.themeMode
+        }
+        function onScreenChanged() {
+            app.showFirstScreen()
+        }
+    }
+
+    // Pages pushed above the first screen: each one's removal (its back
+    // control, or a new first screen) answers whoever pushed it.
+    Connections {
+        target: app.model.pages
+        function onPushRequested(id, page, properties) {
+            const item = stack.push(page, properties)
+            if (!item) {
+                app.model.pages.removed(id)
+                return
+            }
+            item.StackView.removed.connect(function () {
+                app.model.pages.removed(id)
+            })
+        }
+        function onPopRequested() {
+            if (stack.depth > 1)
+                stack.pop()
+        }
+    }
+
+    Component.onCompleted: {
+        // The first value is taken at once; later changes animate.
+        Theme.applyModeNow(model.themeMode)
+        showFirstScreen()
+    }
+
+    function showFirstScreen() {
+        if (model.screen === "home") {
+            stack.replace(null, homeScreen, {
+                initialSection: model.initialSection,
+                openAddAccount: model.openAddAccount
+            }, StackView.Immediate)
+        } else {
+            stack.replace(null, onboardingScreen, {}, StackView.Immediate)
+        }
+    }
+
+    UpdateNotice {
+        anchors.fill: parent
+        model: app.model
+
+        StackView {
+            id: stack
+            objectName: "pageStack"
+            anchors.fill: parent
+        }
+    }
+
+    Component {
+        id: homeScreen
+        HomeScreen {}
+    }
+    Component {
+        id: onboardingScreen
+        OnboardingScreen {
+            onGetStarted: {
+                if (app.model.completeOnboarding())
+                    app.model.onboardingDone()
+            }
+        }
     }
 }

@@ -1,0 +1,49 @@
+// The root's stack of full pages above the first screen (a pairing's
+// detail, the setup code, the scanner). Whoever pushes a page gets a future
+// that finishes when the page is popped again, by its back control or
+// because the root replaced its first screen. The root's StackView carries
+// out the requests and reports each removal back.
+//
+// Main thread only.
+#pragma once
+
+#include <QFuture>
+#include <QFutureInterface>
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+#include <map>
+
+namespace wendlemark {
+
+class PageStack : public QObject {
+    Q_OBJECT
+    // Pages above the first screen.
+    Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
+
+public:
+    using QObject::QObject;
+    // Pages still shown are taken as popped.
+    ~PageStack() override;
+
+    int depth() const { return static_cast<int>(pages_.size()); }
+
+    // Shows the page (a QML file) with its properties above the others.
+    QFuture<void> push(const QUrl& page, const QVariantMap& properties = {});
+    // The topmost page goes (its back control).
+    Q_INVOKABLE void pop();
+
+    // From the root: the page of the push numbered `id` is gone.
+    Q_INVOKABLE void removed(int id);
+
+signals:
+    void pushRequested(int id, const QUrl& page, const QVariantMap& properties);
+    void popRequested();
+    void depthChanged();
+
+private:
+    int nextId_ = 1;
+    std::map<int, QFutureInterface<void>> pages_;
+};
+
+}  // namespace wendlemark

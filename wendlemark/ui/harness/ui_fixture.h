@@ -1,0 +1,110 @@
+// The world the screens see in Qt Quick tests and screenshots, played by
+// the test: a real settings row in a temporary database, the catalogue, the
+// theme's system appearance, a clock, the running version and what the
+// automatic update check answers, and the addresses opened in the browser
+// (captured, never opened). QML reaches it as the singleton Harness of the
+// module Wendlemark.Harness.
+//
+// Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+#include "data/app_database.h"
+
+class QQmlEngine;
+class QQuickItem;
+
+namespace wendlemark {
+
+class L10nCell;
+class RootModel;
+class SettingsNotifier;
+
+class UiFixture : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
+    Q_PROPERTY(int updateChecks READ updateChecks NOTIFY updateChecksChanged)
+    Q_PROPERTY(double nowMs READ nowMs WRITE setNow NOTIFY nowChanged)
+    // Pages of pushPage whose futures have finished.
+    Q_PROPERTY(int pagesPopped READ pagesPopped NOTIFY pagesPoppedChanged)
+
+public:
+    // throw what opening the temporary database throws
+    explicit UiFixture(QObject* parent = nullptr);
+    ~UiFixture() override;
+
+    // Registers the singletons Harness and L10n (over this fixture) and the
+    // kit in `engine`.
+    void install(QQmlEngine& engine);
+
+    QStringList openedUrls() const { return openedUrls_; }
+    int updateChecks() const { return updateChecks_; }
+    int pagesPopped() const { return pagesPopped_; }
+    double nowMs() const { return nowMs_; }
+    void setNow(double ms);
+
+    // A root model over the fixture's settings, as a new start of the
+    // application would build it (owned by the fixture).
+    Q_INVOKABLE QObject* createRootModel();
+    // Back to a first start: default settings, English, light system
+    // appearance, motion on, version 2.0.1, no newer release, nothing opened.
+    Q_INVOKABLE void reset();
+    // Onboarding completed the way a setup import does it.
+    Q_INVOKABLE void completeOnboarding();
+    Q_INVOKABLE void setThemeMode(const QString& mode);
+    // The interface language: "system" or a language code.
+    Q_INVOKABLE void setLanguage(const QString& language);
+    // The operating system's appearance.
+    Q_INVOKABLE void setSystemDark(bool dark);
+    Q_INVOKABLE void setMotion(bool on);
+    // The running version; empty: the version lookup fails.
+    Q_INVOKABLE void setVersion(const QString& version);
+    // What the automatic check answers: a newer release, none (empty), or a
+    // failure.
+    Q_INVOKABLE void setRelease(const QString& version);
+    Q_INVOKABLE void setUpdateFails(bool fails);
+
+    // Pushes a page on the newest root model's page stack, as the core's
+    // actions do.
+    Q_INVOKABLE void pushPage(const QUrl& page, const QVariantMap& properties);
+
+    // The colour ("#rrggbb") at (x, y) of `item` as its window draws it now.
+    // (TestCase.grabImage's images outlive the engine and read as leaks.)
+    Q_INVOKABLE QString pixel(QQuickItem* item, int x, int y);
+
+    // The capture of https addresses (QDesktopServices' URL handler).
+    Q_INVOKABLE void captureUrl(const QUrl& url);
+
+    SettingsNotifier& settings() { return *settings_; }
+
+signals:
+    void openedUrlsChanged();
+    void updateChecksChanged();
+    void nowChanged();
+    void pagesPoppedChanged();
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<AppDatabase> database_;
+    std::unique_ptr<SettingsNotifier> settings_;
+    std::unique_ptr<L10nCell> l10n_;
+    QStringList openedUrls_;
+    int updateChecks_ = 0;
+    int pagesPopped_ = 0;
+    QPointer<RootModel> newestModel_;
+    double nowMs_ = 1709629200000.0;  // 2024-03-05 10:00 in Berlin
+    QString version_ = QStringLiteral("2.0.1");
+    QString release_;
+    bool updateFails_ = false;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,28 @@
+// What every QML engine of the application needs before it loads a screen:
+// the bundled fonts, the Basic Controls style, the window font, the kit's
+// singletons and image provider, and the qrc import path of the modules
+// Wendlemark.Kit and Wendlemark.Screens.
+#pragma once
+
+class QQmlEngine;
+
+namespace wendlemark {
+
+class NativeColors;
+class Theme;
+
+// Registers the bundled font files and sets the Controls style and the
+// application font. Before any QML is loaded; once per process.
+// throw StateError (a bundled font that does not load)
+void installKitFonts();
+
+// The process's palettes and theme (created on first use, owned by the
+// application object).
+NativeColors& kitColors();
+Theme& kitTheme();
+
+// Makes the kit's singletons and providers known to `engine`; the types are
+// registered once per process.
+void installKit(QQmlEngine& engine);
+
+}  // namespace wendlemark

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontInfo>
+#include <QSignalSpy>
+#include <cmath>
+#include <limits>
+
+#include "ui/kit/kit_setup.h"
+#include "ui/kit/native_colors.h"
+#include "ui/kit/theme.h"
+
+namespace wendlemark {
+namespace {
+
+TEST(LerpPaletteTest, FlipsHalfWayWithoutBlending) {
+    NativeColors colors;
+    const Palette* light = colors.light();
+    const Palette* dark = colors.dark();
+    struct Case {
+        double t;
+        const Palette* expected;
+    };
+    const Case cases[] = {
+        {0.0, light},
+        {0.49, light},
+        {0.5, dark},
+        {1.0, dark},
+        {std::numeric_limits<double>::quiet_NaN(), dark},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lerpPalette(light, dark, c.t), c.expected) << "t = " << c.t;
+    // Without a new palette the old one stays, at any fraction.
+    EXPECT_EQ(lerpPalette(light, nullptr, 0.7), light);
+    EXPECT_EQ(lerpPalette(light, nullptr, std::nan("")), light);
+}
+
+TEST(PaletteTest, ConstantsAreCompleteAndOpaque) {
+    const auto light = kLightPalette.toArray();
+    const auto dark = kDarkPalette.toArray();
+    ASSERT_EQ(PaletteColors::names().size(), 20u);
+    for (std::size_t i = 0; i < light.size(); ++i) {
+        EXPECT_EQ(qAlpha(light[i]), 255) << PaletteColors::names()[i];
+        EXPECT_EQ(qAlpha(dark[i]), 255) << PaletteColors::names()[i];
+    }
+    // First, middle and last fields, so that an order slip shows.
+    EXPECT_EQ(kLightPalette.canvasBase, 0xFFF5F5F7u);
+    EXPECT_EQ(kDarkPalette.canvasBase, 0xFF1E1E20u);
+    EXPECT_EQ(kLightPalette.inkFaint, 0xFFCFD1D6u);
+    EXPECT_EQ(kDarkPalette.accent, 0xFF4DB6C2u);
+    EXPECT_EQ(kLightPalette.knob, 0xFFFFFFFFu);
+    EXPECT_EQ(kDarkPalette.knob, 0xFF6A6A6Eu);
+    EXPECT_STREQ(PaletteColors::names()[11], "accent");
+}
+
+TEST(ThemeTest, SystemAppearanceAnimatesAndFlipsThePaletteHalfWay) {
+    NativeColors colors;
+    Theme theme(colors);
+    theme.applyModeNow(QStringLiteral("system"));
+    ASSERT_EQ(colors.current(), colors.light());
+    QSignalSpy flips(&colors, &NativeColors::currentChanged);
+
+    theme.setSystemDark(true);
+    EXPECT_TRUE(theme.dark());
+    EXPECT_EQ(theme.fraction(), 0.0);
+    theme.seek(0.49);
+    EXPECT_EQ(colors.current(), colors.light());
+    // The window colour blends meanwhile.
+    const QRgb halfway = theme.blended()->colors().canvasBase;
+    EXPECT_NE(halfway, kLightPalette.canvasBase);
+    EXPECT_NE(halfway, kDarkPalette.canvasBase);
+    theme.seek(0.5);
+    EXPECT_EQ(colors.current(), colors.dark());
+    theme.seek(1.0);
+    EXPECT_EQ(theme.blended()->colors(), kDarkPalette);
+    EXPECT_EQ(flips.count(), 1);
+}
+
+TEST(ThemeTest, FixedModesOverrideTheSystemAndTheFirstValueIsTakenAtOnce) {
+    NativeColors colors;
+    Theme theme(colors);
+    theme.setSystemDark(true);
+    theme.applyModeNow(QStringLiteral("light"));
+    EXPECT_FALSE(theme.dark());
+    EXPECT_EQ(theme.fraction(), 1.0);
+    EXPECT_EQ(colors.current(), colors.light());
+    EXPECT_EQ(theme.blended()->colors(), kLightPalette);
+
+    theme.setMotion(false);
+    theme.setMode(QStringLiteral("dark"));
+    EXPECT_EQ(colors.current(), colors.dark());
+    theme.setMode(QStringLiteral("nonsense"));  // counts as "system": dark here
+    EXPECT_EQ(theme.mode(), QStringLiteral("system"));
+    EXPECT_EQ(colors.current(), colors.dark());
+}
+
+TEST(KitFontsTest, EachWeightPicksTheFamilysOwnFace) {
+    installKitFonts();
+    struct Case {
+        const char* family;
+        int weight;
+        const char* style;
+    };
+    const Case cases[] = {
+        {kHeadingFontFamily, QFont::Normal, "Regular"},
+        {kHeadingFontFamily, QFont::DemiBold, "SemiBold"},
+        {kHeadingFontFamily, QFont::Bold, "Bold"},
+        {kBodyFontFamily, QFont::Normal, "Regular"},
+        {kBodyFontFamily, QFont::DemiBold, "Semi Bold"},
+        {kBodyFontFamily, QFont::Bold, "Bold"},
+        {kMonoFontFamily, QFont::Normal, "Regular"},
+        {kMonoFontFamily, QFont::DemiBold, "SemiBold"},
+        {kMonoFontFamily, QFont::Bold, "Bold"},
+    };
+    for (const Case& c : cases) {
+        QFont font(QString::fromLatin1(c.family));
+        font.setWeight(static_cast<QFont::Weight>(c.weight));
+        const QFontInfo info(font);
+        EXPECT_EQ(info.family(), QString::fromLatin1(c.family)) << c.family << " " << c.weight;
+        EXPECT_EQ(info.styleName(), QString::fromLatin1(c.style)) << c.family << " " << c.weight;
+    }
+    QFont icons(QString::fromLatin1(kIconFontFamily));
+    EXPECT_EQ(QFontInfo(icons).family(), QString::fromLatin1(kIconFontFamily));
+}
+
+}  // namespace
+}  // namespace wendlemark

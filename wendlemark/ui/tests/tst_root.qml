@@ -1,0 +1,214 @@
+import QtQuick
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.Screens
+
+Item {
+    id: container
+    width: 1080
+    height: 700
+
+    Component {
+        id: rootApp
+        WendlemarkApp {
+            anchors.fill: parent
+        }
+    }
+
+    SignalSpy {
+        id: screenChanges
+        signalName: "screenChanged"
+    }
+
+    TestCase {
+        name: "WendlemarkApp"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/./)
+            Harness.reset()
+        }
+
+        function start() {
+            const model = Harness.createRootModel()
+            screenChanges.clear()
+            screenChanges.target = model
+            return createTemporaryObject(rootApp, container, { model: model })
+        }
+
+        function screen(app) {
+            return app.pageStack.currentItem
+        }
+
+        function test_getStartedOpensAccountsAndAddsAnAccountOnce() {
+            const app = start()
+            compare(screen(app).objectName, "onboardingScreen")
+            mouseClick(findChild(app, "onboarding-get-started"))
+            tryVerify(function () { return screen(app).objectName === "homeScreen" })
+            compare(screen(app).initialSection, "accounts")
+            compare(screen(app).openAddAccount, true)
+            compare(screen(app).addAccountStarts, 1)
+            // One pick for both changes: never home on pairings in between.
+            compare(screenChanges.count, 1)
+            compare(app.pageStack.depth, 1)
+        }
+
+        function test_restartOpensPairings() {
+            let app = start()
+            mouseClick(findChild(app, "onboarding-get-started"))
+            tryVerify(function () { return screen(app).objectName === "homeScreen" })
+            app.destroy()
+            app = start()
+            compare(screen(app).objectName, "homeScreen")
+            compare(screen(app).initialSection, "pairings")
+            compare(screen(app).openAddAccount, false)
+            compare(screen(app).addAccountStarts, 0)
+        }
+
+        function test_importCompletesOnboardingToPairings() {
+            const app = start()
+            Harness.completeOnboarding()
+            tryVerify(function () { return screen(app).objectName === "homeScreen" })
+            compare(screen(app).initialSection, "pairings")
+            compare(screen(app).addAccountStarts, 0)
+        }
+
+        function test_systemAppearanceFlipsThePaletteHalfWay() {
+            const app = start()
+            compare(NativeColors.current, NativeColors.light)
+            Harness.setSystemDark(true)
+            compare(Theme.dark, true)
+            Theme.seek(0.49)
+            compare(NativeColors.current, NativeColors.light)
+            // The window colour blends meanwhile.
+            verify(!Qt.colorEqual(Theme.blended.canvasBase, NativeColors.light.canvasBase))
+            verify(!Qt.colorEqual(Theme.blended.canvasBase, NativeColors.dark.canvasBase))
+            Theme.seek(0.5)
+            compare(NativeColors.current, NativeColors.dark)
+            Theme.seek(1)
+            compare(Theme.blended.canvasBase, NativeColors.dark.canvasBase)
+        }
+
+        function test_themeSettingAnimatesOver200ms() {
+            const app = start()
+            Harness.setThemeMode("dark")
+            tryCompare(Theme, "dark", true)
+            verify(Theme.fraction < 1)
+            compare(NativeColors.current, NativeColors.light)
+            tryCompare(Theme, "fraction", 1, 1000)
+            compare(NativeColors.current, NativeColors.dark)
+        }
+
+        function test_firstThemeIsNotAnimated() {
+            Harness.setThemeMode("dark")
+            const app = start()
+            compare(Theme.fraction, 1)
+            compare(NativeColors.current, NativeColors.dark)
+        }
+
+        function notice(app) {
+            return findChild(app, "updateNotice")
+        }
+
+        function startWithRelease() {
+            Harness.completeOnboarding()
+            Harness.setRelease("2.1.0")
+            const app = start()
+            tryCompare(notice(app), "opened", true)
+            return app
+        }
+
+        function test_updateNoticeTexts_data() {
+            return [
+                { tag: "en", language: "system", later: "Later", title: "Update available",
+                  message: "Wendlemark 2.1.0 is ready to download." },
+                { tag: "de", language: "de", later: "Später" },
+                { tag: "ja", language: "ja", later: "後で" }
+            ]
+        }
+        function test_updateNoticeTexts(data) {
+            Harness.setLanguage(data.language)
+            const app = startWithRelease()
+            const dialog = notice(app)
+            compare(findChild(dialog, "update-later").text, data.later)
+            if (data.title) {
+                compare(dialog.title, data.title)
+                compare(dialog.message, data.message)
+                compare(findChild(dialog, "update-whats-new").text, "What's new")
+                compare(findChild(dialog, "update-download").text, "Download")
+            }
+            compare(Harness.updateChecks, 1)
+        }
+
+        function test_laterCloses() {
+            const app = startWithRelease()
+            mouseClick(findChild(notice(app), "update-later"))
+            tryCompare(notice(app), "visible", false)
+            compare(Harness.openedUrls, [])
+        }
+
+        function test_whatsNewOpensTheNotesAndStays() {
+            const app = startWithRelease()
+            mouseClick(findChild(notice(app), "update-whats-new"))
+            compare(Harness.openedUrls, ["https://example.com/releases/2.1.0"])
+            wait(50)
+            compare(notice(app).opened, true)
+        }
+
+        function test_downloadClosesThenOpensTheInstaller() {
+            const app = startWithRelease()
+            const dialog = notice(app)
+            let openWhenRecorded = null
+            const record = function () { openWhenRecorded = dialog.opened }
+            Harness.openedUrlsChanged.connect(record)
+            mouseClick(findChild(dialog, "update-download"))
+            Harness.openedUrlsChanged.disconnect(record)
+            compare(Harness.openedUrls, ["https://downloads.example.com/wendlemark-2.1.0.AppImage"])
+            compare(openWhenRecorded, false)
+            tryCompare(dialog, "visible", false)
+        }
+
+        function test_noDialog_data() {
+            return [
+                { tag: "no newer release", setUp: function () {} },
+                { tag: "failing check", setUp: function () { Harness.setUpdateFails(true) } },
+                { tag: "no version", setUp: function () { Harness.setVersion("") } }
+            ]
+        }
+        function test_noDialog(data) {
+            Harness.completeOnboarding()
+            data.setUp()
+            const app = start()
+            waitForRendering(app)
+            wait(100)
+            compare(notice(app).opened, false)
+            compare(screen(app).objectName, "homeScreen")
+        }
+
+        function test_pushedPagesAnswerWhenPopped() {
+            Harness.completeOnboarding()
+            const app = start()
+            const pages = app.model.pages
+            Harness.pushPage("qrc:/Wendlemark/Screens/HomeScreen.qml", { initialSection: "accounts" })
+            compare(app.pageStack.depth, 2)
+            compare(screen(app).initialSection, "accounts")
+            compare(pages.depth, 1)
+            compare(Harness.pagesPopped, 0)
+            pages.pop()
+            tryCompare(pages, "depth", 0)
+            compare(app.pageStack.depth, 1)
+            tryCompare(Harness, "pagesPopped", 1)
+        }
+
+        function test_checkRunsOncePerStart() {
+            const app = startWithRelease()
+            mouseClick(findChild(notice(app), "update-later"))
+            tryCompare(notice(app), "visible", false)
+            waitForRendering(app)
+            wait(50)
+            compare(Harness.updateChecks, 1)
+            compare(notice(app).opened, false)
+        }
+    }
+}

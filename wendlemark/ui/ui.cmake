@@ -1,0 +1,98 @@
+# The screens' C++ (the kit's palettes, theme, fonts and image provider; the
+# bridges between the state and the screens) and their QML, built into the
+# App library. The QML modules Wendlemark.Kit and Wendlemark.Screens are
+# served from the library's resources (import path "qrc:/").
+find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
+
+file(GLOB UI_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/kit/*.cpp ${CMAKE_CURRENT_LIST_DIR}/kit/*.h
+  ${CMAKE_CURRENT_LIST_DIR}/bridge/*.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/*.h)
+target_sources(wendlemark_app PRIVATE ${UI_SOURCES})
+target_link_libraries(wendlemark_app PUBLIC Qt6::QuickControls2)
+
+file(GLOB KIT_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kit/*.qml)
+qt_add_resources(wendlemark_app "wendlemark_kit"
+  PREFIX "/Wendlemark/Kit"
+  BASE "${CMAKE_CURRENT_LIST_DIR}/kit"
+  FILES ${KIT_QML} "${CMAKE_CURRENT_LIST_DIR}/kit/qmldir")
+
+file(GLOB SCREENS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/screens/*.qml)
+qt_add_resources(wendlemark_app "wendlemark_screens"
+  PREFIX "/Wendlemark/Screens"
+  BASE "${CMAKE_CURRENT_LIST_DIR}/screens"
+  FILES ${SCREENS_QML} "${CMAKE_CURRENT_LIST_DIR}/screens/qmldir")
+
+# The bundled faces: Space Grotesk (headings), Inter (text), Geist Mono
+# (paths, figures, codes) and Material Icons. A missing file stops the
+# configuration here rather than leaving the screens in a fallback face.
+set(SPACE_GROTESK_DIR "${PROJECT_SOURCE_DIR}/node_modules/@expo-google-fonts/space-grotesk")
+set(GEIST_MONO_DIR "${PROJECT_SOURCE_DIR}/node_modules/geist/dist/fonts/geist-mono")
+set(WENDLEMARK_FONT_FILES
+  "SpaceGrotesk-Regular.ttf=${SPACE_GROTESK_DIR}/400Regular/SpaceGrotesk_400Regular.ttf"
+  "SpaceGrotesk-Medium.ttf=${SPACE_GROTESK_DIR}/500Medium/SpaceGrotesk_500Medium.ttf"
+  "SpaceGrotesk-SemiBold.ttf=${SPACE_GROTESK_DIR}/600SemiBold/SpaceGrotesk_600SemiBold.ttf"
+  "SpaceGrotesk-Bold.ttf=${SPACE_GROTESK_DIR}/700Bold/SpaceGrotesk_700Bold.ttf"
+  "Inter-Regular.otf=/usr/share/fonts/opentype/inter/Inter-Regular.otf"
+  "Inter-SemiBold.otf=/usr/share/fonts/opentype/inter/Inter-SemiBold.otf"
+  "Inter-Bold.otf=/usr/share/fonts/opentype/inter/Inter-Bold.otf"
+  "GeistMono-Regular.ttf=${GEIST_MONO_DIR}/GeistMono-Regular.ttf"
+  "GeistMono-Medium.ttf=${GEIST_MONO_DIR}/GeistMono-Medium.ttf"
+  "GeistMono-SemiBold.ttf=${GEIST_MONO_DIR}/GeistMono-SemiBold.ttf"
+  "GeistMono-Bold.ttf=${GEIST_MONO_DIR}/GeistMono-Bold.ttf"
+  "MaterialIcons-Regular.ttf=/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf")
+# The licences beside them, shown by the third-party licences screen.
+set(WENDLEMARK_LICENSE_FILES
+  "space-grotesk-LICENSE=${SPACE_GROTESK_DIR}/LICENSE"
+  "space-grotesk-LICENSE_FONT=${SPACE_GROTESK_DIR}/LICENSE_FONT"
+  "geist-LICENSE.txt=${PROJECT_SOURCE_DIR}/node_modules/geist/LICENSE.txt"
+  "inter-copyright=/usr/share/doc/fonts-inter/copyright"
+  "material-icons-copyright=/usr/share/doc/fonts-material-design-icons-iconfont/copyright")
+
+function(wendlemark_bundle_files target resource prefix)
+  set(files "")
+  foreach(entry ${ARGN})
+    string(FIND "${entry}" "=" split)
+    string(SUBSTRING "${entry}" 0 ${split} alias)
+    math(EXPR start "${split} + 1")
+    string(SUBSTRING "${entry}" ${start} -1 path)
+    if(NOT EXISTS "${path}")
+      message(FATAL_ERROR "Bundled file missing: ${path} (run scripts/install-deps)")
+    endif()
+    set_source_files_properties("${path}" PROPERTIES QT_RESOURCE_ALIAS "${alias}")
+    list(APPEND files "${path}")
+  endforeach()
+  qt_add_resources(${target} "${resource}" PREFIX "${prefix}" FILES ${files})
+endfunction()
+wendlemark_bundle_files(wendlemark_app wendlemark_fonts "/fonts" ${WENDLEMARK_FONT_FILES})
+wendlemark_bundle_files(wendlemark_app wendlemark_licenses "/licenses" ${WENDLEMARK_LICENSE_FILES})
+
+# The fixture that plays the screens' world in Qt Quick tests and
+# screenshots.
+add_library(wendlemark_ui_harness STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/harness/ui_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/harness/ui_fixture.h)
+target_link_libraries(wendlemark_ui_harness PUBLIC wendlemark_app)
+
+# wendlemark_shots: the screenshots of scripts/screenshots.
+file(GLOB_RECURSE SHOTS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shots/*.qml)
+add_executable(wendlemark_shots ${CMAKE_CURRENT_LIST_DIR}/shots/shots_main.cpp)
+target_link_libraries(wendlemark_shots PRIVATE wendlemark_ui_harness)
+qt_add_resources(wendlemark_shots "wendlemark_shots"
+  PREFIX "/Wendlemark/Shots"
+  BASE "${CMAKE_CURRENT_LIST_DIR}/shots"
+  FILES ${SHOTS_QML})
+
+# The Qt Quick tests: one binary, one CTest test per tst_*.qml, offscreen.
+find_package(Qt6 6.4 REQUIRED COMPONENTS QuickTest)
+file(GLOB UI_QML_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/tst_*.qml)
+if(UI_QML_TESTS)
+  add_executable(wendlemark_ui_tests ${CMAKE_CURRENT_LIST_DIR}/tests/quick_qml_test.cpp)
+  target_link_libraries(wendlemark_ui_tests PRIVATE wendlemark_ui_harness Qt6::QuickTest)
+  target_compile_definitions(wendlemark_ui_tests PRIVATE
+    QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
+  foreach(qml_test ${UI_QML_TESTS})
+    get_filename_component(name "${qml_test}" NAME_WE)
+    add_test(NAME "ui.${name}" COMMAND wendlemark_ui_tests -input "${qml_test}")
+    set_tests_properties("ui.${name}" PROPERTIES LABELS ui ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
+  endforeach()
+endif()
