@@ -92,14 +92,19 @@ int main() {
         db.exec("PRAGMA synchronous = NORMAL");
         auto st = db.prepare(kUpsert);
         return bench::timeIt([&] {
-            sqlite::Transaction tx(db);
-            for (const IndexEntry& e : rows) {
-                st.bind(1, "p").bind(2, e.relPath).bind(3, e.localSize).bind(4, e.localMtime)
-                    .bind(5, e.contentHash).bind(6, e.remoteRef).bind(7, e.lastSyncedAtMs);
-                st.run();
-                st.reset();
-            }
-            tx.commit();
+            sqlite::inTransaction(db, [&] {
+                for (const IndexEntry& e : rows) {
+                    st.bind(1, "p")
+                        .bind(2, e.relPath)
+                        .bind(3, e.localSize)
+                        .bind(4, e.localMtime)
+                        .bind(5, e.contentHash)
+                        .bind(6, e.remoteRef)
+                        .bind(7, e.lastSyncedAtMs);
+                    st.run();
+                    st.reset();
+                }
+            });
         });
     }();
     bench::report("index_upsert_" + tag + "_own_commits_vs_one_transaction", perRow, oneTx, 3.0);

@@ -19,15 +19,6 @@ using Json = nlohmann::ordered_json;
 
 namespace app_database_detail {
 
-void rollbackAfterFailure(sqlite::Database& db) {
-    try {
-        db.exec("ROLLBACK");
-    } catch (const SqliteError&) {
-        if (sqlite3_get_autocommit(db.handle()) == 0)
-            throw;
-    }
-}
-
 bool tableExists(sqlite::Database& db, std::string_view name) {
     auto st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");
     st.bind(1, name);

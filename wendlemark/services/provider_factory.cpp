@@ -10,6 +10,7 @@
 #include "sftp/sftp_config.h"
 #include "sftp/sftp_provider.h"
 #include "util/errors.h"
+#include "util/text.h"
 #include "webdav/webdav_config.h"
 #include "webdav/webdav_provider.h"
 
@@ -17,22 +18,8 @@ namespace wendlemark {
 
 namespace provider_factory_detail {
 
-namespace {
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-}  // namespace
-
 std::optional<std::int64_t> readInteger(std::string_view text) {
-    text = trimmed(text);
+    text = trimmed(text, blanks::kAscii);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

@@ -17,15 +17,11 @@
 #include "scan/ignore_rules.h"
 #include "scan/local_scan.h"
 #include "scan/rel_path.h"
+#include "util/clock.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 namespace {
-
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
-}
 
 // Whether a file stays out of the run: the engine's own files, files below a
 // folder an exclude rule names, and files the rules do not include.
@@ -69,12 +65,6 @@ void removeStaleTemporaryFiles(const LocalFolder& folder, const std::vector<Loca
         throw;
     } catch (const std::exception&) {
     }
-}
-
-std::int64_t nowMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -163,7 +153,7 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
     }
     throwIfStopped(stop);
 
-    const std::int64_t nowMs = nowMillis();
+    const std::int64_t nowMs = currentTimeMs();
     const std::string& root = pairing.localPath;
     // Reads below the root never follow a link, like every write.
     const LocalFolder folder(root);  // throw FileSystemError

@@ -17,11 +17,6 @@ using diff_detail::PathRef;
 // One side of one path, measured against its index row.
 enum class State { absent, added, unchanged, changed, deleted };
 
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
-}
-
 constexpr int statePair(State local, State remote) {
     return static_cast<int>(local) * 8 + static_cast<int>(remote);
 }

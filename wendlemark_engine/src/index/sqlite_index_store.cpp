@@ -150,21 +150,15 @@ void SqliteIndexStore::writeBatch(std::string_view pairingId, const std::vector<
                                   const std::vector<std::string>& removals) {
     if (upserts.empty() && removals.empty()) return;
     if (!isOpen()) throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
-    // IMMEDIATE takes the write lock up front, waiting out another writer
-    // through the busy timeout, instead of failing half-way on the upgrade.
-    db_->exec("BEGIN IMMEDIATE");  // throw SqliteError
-    try {
-        for (const IndexEntry& entry : upserts) upsert(pairingId, entry);
-        for (const std::string& relPath : removals) remove(pairingId, relPath);
-        db_->exec("COMMIT");
-    } catch (...) {
-        try {
-            db_->exec("ROLLBACK");
-        } catch (...) {
-            // SQLite may have rolled back already (for example after SQLITE_FULL).
-        }
-        throw;
-    }
+    sqlite::inTransaction(
+        *db_,
+        [&] {
+            for (const IndexEntry& entry : upserts)
+                upsert(pairingId, entry);
+            for (const std::string& relPath : removals)
+                remove(pairingId, relPath);
+        },
+        sqlite::TransactionMode::immediate);  // throw SqliteError
 }
 
 void SqliteIndexStore::remove(std::string_view pairingId, std::string_view relPath) {

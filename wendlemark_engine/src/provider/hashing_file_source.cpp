@@ -121,8 +121,7 @@ std::string md5OfFile(const std::string& path) {
 }
 
 std::string md5OfFile(const std::string& path, const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
+    throwIfStopped(stop);
     return md5OfFile(LocalReadFile::open(path), stop);
 }
 
@@ -131,8 +130,7 @@ std::string md5OfFile(const LocalReadFile& file, const std::stop_token& stop) {
     std::vector<char> buffer(1 << 20);
     std::int64_t offset = 0;
     for (;;) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
         if (n == 0)
             break;

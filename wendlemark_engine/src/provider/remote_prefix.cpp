@@ -1,17 +1,11 @@
 #include "provider/remote_prefix.h"
 
+#include "util/text.h"
+
 namespace wendlemark {
-namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-}  // namespace
 
 std::string normalizeRemotePrefix(std::string_view prefix) {
-    while (!prefix.empty() && isBlank(prefix.front())) prefix.remove_prefix(1);
-    while (!prefix.empty() && isBlank(prefix.back())) prefix.remove_suffix(1);
+    prefix = trimmed(prefix, blanks::kAscii);
     std::string out;
     std::size_t start = 0;
     while (start <= prefix.size()) {

@@ -42,8 +42,7 @@ public:
         : absRoot_(std::move(absRoot)), evaluator_(evaluator), stop_(std::move(stop)) {}
 
     LocalScanResult run() {
-        if (stop_.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop_);
         int fd;
         do {
             fd = ::open(absRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -192,8 +191,7 @@ private:
             return;
         if (evaluator_.explicitlyExcludesDirectory(rel_))
             return;
-        if (stop_.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop_);
         int fd;
         do {
             fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -119,8 +120,17 @@ public:
 // A run or transfer that stopped because its stop token was triggered.
 class CancelledError : public Error {
 public:
-    CancelledError() : Error(std::string(error_markers::kCancelledText), std::string(error_markers::kCancelledText)) {}
+    CancelledError()
+        : Error(std::string(error_markers::kCancelledText),
+                std::string(error_markers::kCancelledText)) {}
 };
+
+// Throws CancelledError once stop is requested: the check every step of a
+// run and every chunk of a transfer makes.
+inline void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        throw CancelledError();
+}
 
 // A failed file-system call:
 //   "FileSystemError: <message>, path = '<path>' (OS Error: <strerror>, errno = <n>)"

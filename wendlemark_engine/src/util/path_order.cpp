@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/utf8.h"
+
 namespace wendlemark {
 namespace {
 
@@ -21,26 +23,14 @@ struct Key {
 };
 
 Key keyAt(std::string_view s, std::size_t i) {
-    const auto c0 = static_cast<unsigned char>(s[i]);
-    if (c0 < 0x80) return {static_cast<std::uint32_t>(c0) << 16, 1};
-    const Key invalid{0xFFFF0001u + c0, 1};
-    std::size_t len;
-    std::uint32_t cp;
-    std::uint32_t min;
-    if ((c0 & 0xE0) == 0xC0) { len = 2; cp = c0 & 0x1F; min = 0x80; }
-    else if ((c0 & 0xF0) == 0xE0) { len = 3; cp = c0 & 0x0F; min = 0x800; }
-    else if ((c0 & 0xF8) == 0xF0) { len = 4; cp = c0 & 0x07; min = 0x10000; }
-    else return invalid;
-    if (i + len > s.size()) return invalid;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if (!isContinuation(c)) return invalid;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid;
-    if (cp < 0x10000) return {cp << 16, len};
+    const utf8::Unit unit = utf8::decode(s, i);
+    const char32_t cp = unit.value;
+    if (cp >= utf8::kInvalidByteBase)
+        return {0xFFFF0001u + (cp - utf8::kInvalidByteBase), 1};
+    if (cp < 0x10000)
+        return {static_cast<std::uint32_t>(cp) << 16, unit.length};
     const std::uint32_t v = cp - 0x10000;
-    return {((0xD800 + (v >> 10)) << 16) | (0xDC00 + (v & 0x3FF)), len};
+    return {((0xD800 + (v >> 10)) << 16) | (0xDC00 + (v & 0x3FF)), unit.length};
 }
 
 // The index of the first byte where a and b differ, or n when their first n

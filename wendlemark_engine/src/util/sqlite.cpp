@@ -236,23 +236,15 @@ std::optional<std::int64_t> Statement::optionalInt64(int column) const {
     return columnInt64(column);
 }
 
-// ---- Transaction ------------------------------------------------------------
+// ---- Transactions -----------------------------------------------------------
 
-Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN"); }
-
-Transaction::~Transaction() {
-    if (!done_) {
-        try {
-            db_.exec("ROLLBACK");
-        } catch (...) {
-            // The transaction may already have been rolled back by SQLite itself.
-        }
+void rollbackAfterFailure(Database& db) {
+    try {
+        db.exec("ROLLBACK");
+    } catch (const SqliteError&) {
+        if (sqlite3_get_autocommit(db.handle()) == 0)
+            throw;
     }
-}
-
-void Transaction::commit() {
-    db_.exec("COMMIT");
-    done_ = true;
 }
 
 }  // namespace wendlemark::sqlite

@@ -110,19 +110,33 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// BEGIN on construction; ROLLBACK in the destructor unless commit() was
-// called. Transactions are never nested.
-class Transaction {
-public:
-    explicit Transaction(Database& db);
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    ~Transaction();
-    void commit();
-
-private:
-    Database& db_;
-    bool done_ = false;
+enum class TransactionMode {
+    // "BEGIN": the write lock is taken by the first write.
+    deferred,
+    // "BEGIN IMMEDIATE": the write lock is taken at once, waiting out another
+    // writer through the busy timeout, instead of failing half-way when a
+    // read lock cannot be upgraded.
+    immediate,
 };
+
+// Runs "ROLLBACK" after a failure inside a transaction. Passes the rollback's
+// own error on only when the transaction is still open; when SQLite has
+// already rolled back by itself (a full disk, an I/O error), the caller's
+// error is the one that tells what happened and goes on instead.
+void rollbackAfterFailure(Database& db);
+
+// "BEGIN", the body, "COMMIT"; on any failure "ROLLBACK" and the error passed
+// on. Transactions are never nested.
+template <typename Body>
+void inTransaction(Database& db, Body&& body, TransactionMode mode = TransactionMode::deferred) {
+    db.exec(mode == TransactionMode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    try {
+        body();
+        db.exec("COMMIT");
+    } catch (...) {
+        rollbackAfterFailure(db);
+        throw;
+    }
+}
 
 }  // namespace wendlemark::sqlite

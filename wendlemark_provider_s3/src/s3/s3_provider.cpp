@@ -5,6 +5,8 @@
 #include "http/http_request.h"
 #include "s3/s3_exception.h"
 #include "util/errors.h"
+#include "util/hex.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -29,10 +31,6 @@ private:
     HashingFileSource::Reader& reader_;
     std::int64_t size_;
 };
-
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 RemoteEntry entryWithTag(std::string relPath, std::int64_t size,
                          std::optional<std::int64_t> modifiedMs, std::string_view rawTag) {
@@ -79,8 +77,7 @@ std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
     std::set<std::string> markers;
     bool anyObject = false;
     for (;;) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         const ListBucketResult page =
             client_.listObjects(config_.bucket, keyPrefix_, marker, kListPageSize, stop);
         anyObject = anyObject || !page.contents.empty();
@@ -178,7 +175,7 @@ std::optional<std::string> S3Provider::checksumOfTag(std::string_view cleanedTag
     for (const char c : cleanedTag) {
         if (!isHexDigit(c))
             return std::nullopt;
-        out.push_back((c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c);
+        out.push_back(toLowerAscii(c));
     }
     return out;
 }

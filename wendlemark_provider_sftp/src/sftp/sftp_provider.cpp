@@ -12,6 +12,7 @@
 #include "sftp/ssh_connection.h"
 #include "sftp/ssh_private_key.h"
 #include "util/errors.h"
+#include "util/hex.h"
 
 namespace wendlemark {
 namespace {
@@ -53,7 +54,7 @@ bool isUploadTemporaryName(std::string_view name) {
         return false;
     }
     const std::string_view digits = name.substr(kUploadPrefix.size(), kUploadRandomDigits);
-    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return isLowerHex(digits);
 }
 
 std::string temporaryName() {
@@ -64,10 +65,8 @@ std::string temporaryName() {
         std::lock_guard lock(m);
         value = random();
     }
-    static const char* digits = "0123456789abcdef";
     std::string name(kUploadPrefix);
-    for (int i = 60; i >= 0; i -= 4)
-        name.push_back(digits[(value >> i) & 0xf]);
+    name += toLowerHex(value);
     name += IgnoreRules::kTempSuffix;
     return name;
 }
@@ -126,8 +125,7 @@ std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {
         // Another operation is connecting: share its outcome.
         const std::uint64_t attempt = attempt_;
         changed_.wait(lock, stop, [&] { return !connecting_; });
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         if (attempt_ == attempt && attemptError_)
             std::rethrow_exception(attemptError_);
     }
@@ -238,8 +236,7 @@ void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolu
                 auto j = knownDirs_.find(path);
                 return j == knownDirs_.end() || j->second;
             });
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
         }
         if (!mine)
             continue;
@@ -301,8 +298,7 @@ void SftpProvider::readFolder(
     const std::string handle = client.openDir(path, stop);
     try {
         for (;;) {
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
             SftpPacket readdir(kReaddir);
             readdir.str(handle);
             const SftpClient::Reply reply = client.call(std::move(readdir), stop);
@@ -332,8 +328,7 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
     std::vector<RemoteEntry> entries;
     std::deque<std::string> queue{std::string()};
     while (!queue.empty()) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         const std::string folder = std::move(queue.front());
         queue.pop_front();
         const auto visit = [&](const std::string& name, const SftpAttributes& attributes) {
@@ -448,8 +443,7 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
         auto reader = source.openRead();
         std::uint64_t offset = 0;
         for (;;) {
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
             SftpPacket write(kWrite);
             write.str(handle).u64(offset);
             char* data = write.reserveData(kChunk);
@@ -536,8 +530,7 @@ void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink
                 giveUp();
                 continue;
             }
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
             sink(data.data(), data.size());
             if (data.size() < request.length) {
                 // A short read: the server reads less per request (or the file

@@ -138,8 +138,7 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     std::set<std::string> queued{""};
     std::set<std::string> emitted;
     while (!queue.empty()) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         const std::string folder = std::move(queue.front());
         queue.pop_front();
         const HttpResponse r = propfind(paths_.urlFor(folder, true, true), "1", stop);
@@ -238,8 +237,7 @@ void WebDavProvider::ensureCollection(const std::string& collection, std::stop_t
         // Another upload is creating it; this upload's PUT must not go out
         // before the collection exists.
         while (pending.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
         }
         try {
             pending.get();
