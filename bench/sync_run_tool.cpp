@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         report.status = SyncStatus::failed;
-        report.failures.push_back(FileFailure{"", errorText(e)});
+        report.failures.push_back(FileFailure{"", errorText(e), failureCategoryOf(e)});
         std::fprintf(stderr, "sync_run: %s\n", errorText(e).c_str());
     }
     ProviderFactory::disposeProvider(std::move(provider));

@@ -146,6 +146,7 @@ TEST_F(ExecutorTest, AnErrorThatStaysTransientFailsAfterThreeAttempts) {
     EXPECT_EQ(provider().callCount(FakeOp::upload, "a.txt"), 3);
     ASSERT_EQ(log.report().failures.size(), 1u);
     EXPECT_EQ(log.report().failures[0].message, "SocketError: injected upload failure for 'a.txt'");
+    EXPECT_EQ(log.report().failures[0].category, FailureCategory::network);
     EXPECT_EQ(log.report().status, SyncStatus::partial);
 }
 
@@ -161,6 +162,7 @@ TEST_F(ExecutorTest, PermanentFailureIsCollectedWhileTheOthersComplete) {
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].relPath, "b.txt");
     EXPECT_EQ(report.failures[0].message, "Exception: injected upload failure for 'b.txt'");
+    EXPECT_EQ(report.failures[0].category, FailureCategory::other);
     EXPECT_EQ(report.filesTransferred, 2);
     EXPECT_EQ(report.bytesTransferred, 8);
     EXPECT_EQ(provider().callCount(FakeOp::upload, "b.txt"), 1)
@@ -605,6 +607,7 @@ TEST_F(ExecutorTest, FailureOutsideOperationsEndsWithAFailedReport) {
     ASSERT_EQ(noRoot.failures.size(), 1u);
     EXPECT_THAT(noRoot.failures[0].message,
                 HasSubstr("PathNotFoundError: Cannot open the local folder"));
+    EXPECT_EQ(noRoot.failures[0].category, FailureCategory::notFound);
 }
 
 TEST_F(ExecutorTest, ConsumerErrorStopsTheExecutionAndPassesOn) {

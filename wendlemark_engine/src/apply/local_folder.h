@@ -21,6 +21,7 @@ class Md5;
 class DownloadSizeError : public Exception {
 public:
     explicit DownloadSizeError(const std::string& message) : Exception(message) {}
+    FailureCategory category() const noexcept override { return FailureCategory::network; }
 };
 
 // The name of the temporary file a download of `name` writes beside it: the

@@ -89,6 +89,20 @@ FileSystemError::FileSystemError(std::string_view typeName, const std::string& m
 PathNotFoundError::PathNotFoundError(const std::string& message, const std::string& path, int osErrno)
     : FileSystemError(error_markers::kPathNotFoundErrorType, message, path, osErrno) {}
 
+FailureCategory FileSystemError::category() const noexcept {
+    switch (errno_) {
+        case ENOENT:
+        case ENOTDIR:
+            return FailureCategory::notFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FailureCategory::permission;
+        default:
+            return FailureCategory::other;
+    }
+}
+
 void throwFileSystemError(const std::string& message, const std::string& path, int osErrno) {
     if (osErrno == ENOENT) throw PathNotFoundError(message, path, osErrno);
     throw FileSystemError(message, path, osErrno);
@@ -110,6 +124,23 @@ std::string errorText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return std::string(error_markers::kUnknownErrorText);
+}
+
+FailureCategory failureCategoryOf(const std::exception& error) noexcept {
+    if (const auto* ours = dynamic_cast<const Error*>(&error))
+        return ours->category();
+    return FailureCategory::other;
+}
+
+FailureCategory failureCategoryOf(const std::exception_ptr& error) noexcept {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return failureCategoryOf(e);
+    } catch (...) {
+    }
+    return FailureCategory::other;
 }
 
 }  // namespace wendlemark

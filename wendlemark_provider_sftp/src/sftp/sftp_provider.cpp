@@ -183,27 +183,15 @@ void SftpProvider::close() {
         client_.reset();
         closing_ = false;
     }
-    {
-        std::lock_guard lock(dirMutex_);
-        knownDirs_.clear();
-    }
+    knownDirs_.clear();
     if (client)
         client->shutdown(kCloseGrace);
 }
 
-void SftpProvider::rememberDirectory(const std::string& absolutePath) {
-    std::lock_guard lock(dirMutex_);
-    knownDirs_[absolutePath] = true;
-}
-
 void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolutePath,
                                    std::stop_token stop) {
-    {
-        std::lock_guard lock(dirMutex_);
-        auto it = knownDirs_.find(absolutePath);
-        if (it != knownDirs_.end() && it->second)
-            return;
-    }
+    if (knownDirs_.isKnown(absolutePath))
+        return;
     std::string path;
     std::size_t start = 0;
     while (start < absolutePath.size()) {
@@ -217,49 +205,16 @@ void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolu
         path += "/";
         path.append(absolutePath, start, end - start);
         start = end + 1;
-
-        std::unique_lock lock(dirMutex_);
-        bool mine = false;
-        for (;;) {
-            auto it = knownDirs_.find(path);
-            if (it == knownDirs_.end()) {
-                // Taken into the set before the server confirms it; a second
-                // upload into the same new folder waits below instead of
-                // asking again.
-                knownDirs_.emplace(path, false);
-                mine = true;
-                break;
+        knownDirs_.ensure(path, stop, [&] {
+            try {
+                client.mkdir(path, stop);
+            } catch (const SftpStatusError& e) {
+                // Servers answer an existing directory with "failure" or
+                // "already exists".
+                if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists)
+                    throw;
             }
-            if (it->second)
-                break;
-            dirChanged_.wait(lock, stop, [&] {
-                auto j = knownDirs_.find(path);
-                return j == knownDirs_.end() || j->second;
-            });
-            throwIfStopped(stop);
-        }
-        if (!mine)
-            continue;
-        lock.unlock();
-        try {
-            client.mkdir(path, stop);
-        } catch (const SftpStatusError& e) {
-            // Servers answer an existing directory with "failure" or "already exists".
-            if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists) {
-                lock.lock();
-                knownDirs_.erase(path);
-                dirChanged_.notify_all();
-                throw;
-            }
-        } catch (...) {
-            lock.lock();
-            knownDirs_.erase(path);
-            dirChanged_.notify_all();
-            throw;
-        }
-        lock.lock();
-        knownDirs_[path] = true;
-        dirChanged_.notify_all();
+        });
     }
 }
 
@@ -339,7 +294,7 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
                 return;
             if (attributes.isDirectory()) {
                 checkListedFolder(relPath);  // throw StateError
-                rememberDirectory(config_.absolutePath(relPath));
+                knownDirs_.markKnown(config_.absolutePath(relPath));
                 queue.push_back(relPath);
             } else if (attributes.isRegularFile()) {
                 entries.push_back(entryOf(relPath, attributes));

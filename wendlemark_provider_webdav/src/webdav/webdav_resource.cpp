@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "http/etag.h"
 #include "http/http_date.h"
 #include "util/iso8601.h"
 #include "util/text.h"
@@ -29,24 +30,6 @@ std::optional<std::string> firstText(const XmlElement& element, std::string_view
 }
 
 }  // namespace
-
-std::optional<std::string> cleanEtag(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '"')
-            continue;
-        if (raw[i] == 'W' && i + 1 < raw.size() && raw[i + 1] == '/') {
-            ++i;
-            continue;
-        }
-        out.push_back(raw[i]);
-    }
-    const std::string_view t = trimmed(out, blanks::kXml);
-    if (t.empty())
-        return std::nullopt;
-    return std::string(t);
-}
 
 std::optional<std::int64_t> parseWebDavDate(std::string_view text) {
     text = trimmed(text, blanks::kXml);
