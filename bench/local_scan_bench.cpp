@@ -14,7 +14,7 @@
 
 #include "bench_support.h"
 #include "filter/filter_evaluator.h"
-#include "scan/local_scan.h"
+#include "local/local_scan.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "provider/hashing_file_source.h"
+#include "local/local_folder.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;
@@ -30,7 +30,11 @@ int main() {
         if (!out) throw std::runtime_error("cannot write the fixture");
     }
     std::string ours;
-    auto timeOurs = [&] { return bench::timeIt([&] { ours = md5OfFile(file.string()); }); };
+    // Opened as a run opens a file to hash it: below its folder, never through a link.
+    const LocalFolder folder(file.parent_path().string());
+    auto timeOurs = [&] {
+        return bench::timeIt([&] { ours = md5OfFile(folder.openRead(file.filename().string())); });
+    };
     const std::string command = "md5sum '" + file.string() + "' > /dev/null";
     auto timeBaseline = [&] { return bench::timeCommand(command); };
     timeOurs();

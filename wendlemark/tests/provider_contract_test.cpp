@@ -10,6 +10,7 @@
 
 #include "provider/hashing_file_source.h"
 #include "remote_targets.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 #include "util/md5.h"
 
@@ -211,8 +212,8 @@ TEST_P(ProviderContractIntegrationTest, StopEndsALargeTransferWithinASecond) {
     {
         std::stop_source stop;
         std::atomic<Clock::time_point> requested{Clock::time_point{}};
-        HashingFileSource source(file.string(), "large.bin", static_cast<std::int64_t>(kSize),
-                                 [&](std::int64_t bytes) {
+        HashingFileSource source(testkit::openForRead(file), "large.bin",
+                                 static_cast<std::int64_t>(kSize), [&](std::int64_t bytes) {
                                      if (bytes > 0 && !stop.stop_requested()) {
                                          requested = Clock::now();
                                          stop.request_stop();

@@ -11,6 +11,7 @@
 #include "provider/hashing_file_source.h"
 #include "s3/s3_client.h"
 #include "s3/s3_config.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 
 namespace wendlemark::testkit {
@@ -213,7 +214,8 @@ RemoteEntry uploadBytes(RemoteProvider& provider, const fs::path& scratch,
     static std::atomic<int> counter{0};
     const fs::path file = scratch / ("upload-" + std::to_string(counter++));
     writeFile(file, content);
-    HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+    HashingFileSource source(testkit::openForRead(file), relPath,
+                             static_cast<std::int64_t>(content.size()));
     RemoteEntry entry = provider.upload(source, {});
     fs::remove(file);
     return entry;

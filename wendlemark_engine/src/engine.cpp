@@ -1,21 +1,19 @@
 #include "engine.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <utility>
 #include <vector>
 
 #include "apply/executor.h"
-#include "apply/local_folder.h"
 #include "diff/conflict_name.h"
 #include "diff/one_way_differ.h"
 #include "diff/remote_listing_check.h"
 #include "diff/two_way_differ.h"
 #include "filter/filter_evaluator.h"
+#include "local/local_folder.h"
+#include "local/local_scan.h"
 #include "provider/hashing_file_source.h"
 #include "scan/ignore_rules.h"
-#include "scan/local_scan.h"
 #include "scan/rel_path.h"
 #include "util/clock.h"
 #include "util/errors.h"
@@ -164,9 +162,8 @@ void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvid
     SyncPlan plan;
     std::vector<std::string> notes;
     if (pairing.direction == SyncDirection::twoWay) {
-        const auto localPathExists = [&root](const std::string& relPath) {
-            struct stat st;
-            return ::lstat(localPathFor(root, relPath).c_str(), &st) == 0;
+        const auto localPathExists = [&folder](const std::string& relPath) {
+            return folder.isTaken(relPath);
         };
         TwoWayDiffResult diff = TwoWayDiffer::compute(TwoWayDiffer::Input{
             .capabilities = capabilities,

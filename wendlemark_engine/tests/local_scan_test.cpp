@@ -1,4 +1,4 @@
-#include "scan/local_scan.h"
+#include "local/local_scan.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -93,7 +93,8 @@ protected:
                            const std::string& content) {
         const auto file = dir_ / ("f" + std::to_string(files_++));
         writeFile(file, content);
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()));
         return provider.upload(source, {});
     }
 
@@ -177,7 +178,7 @@ TEST_F(S3ProviderIntegrationTest, UploadEntryEqualsTheListingAndTheLocalMd5) {
     S3Provider provider(config());
     const auto file = dir_ / "doc.txt";
     writeFile(file, "hello world");
-    HashingFileSource source(file.string(), "doc.txt", 11);
+    HashingFileSource source(testkit::openForRead(file), "doc.txt", 11);
     const RemoteEntry uploaded = provider.upload(source, {});
     ASSERT_TRUE(source.md5());
     EXPECT_EQ(uploaded.relPath, "doc.txt");
@@ -353,7 +354,7 @@ TEST_F(S3ProviderIntegrationTest, MultipartUploadRoundTripsWithTheListingsToken)
     const auto file = dir_ / "big.bin";
     writeFile(file, content);
     std::int64_t lastProgress = 0;
-    HashingFileSource source(file.string(), "nested/big.bin",
+    HashingFileSource source(testkit::openForRead(file), "nested/big.bin",
                              static_cast<std::int64_t>(content.size()),
                              [&](std::int64_t n) { lastProgress = n; });
     const RemoteEntry uploaded = provider.upload(source, {});
@@ -396,8 +397,8 @@ TEST_F(S3ProviderIntegrationTest, CancellingAnUploadStopsWithinASecondAndStoresN
         std::chrono::steady_clock::time_point stoppedAt{};
         const std::int64_t stopAfter = multipart ? (7 << 20) : (2 << 20);
         const std::string relPath = multipart ? "cancel-multipart.bin" : "cancel-single.bin";
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()),
-                                 [&](std::int64_t n) {
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()), [&](std::int64_t n) {
                                      if (n >= stopAfter && !stop.stop_requested()) {
                                          stoppedAt = std::chrono::steady_clock::now();
                                          stop.request_stop();
@@ -447,7 +448,7 @@ TEST_F(S3ProviderIntegrationTest, EightOverlappingTransfersKeepTheirContents) {
     for (int i = 0; i < kFiles; ++i)
         writeFile(dir_ / ("c" + std::to_string(i)), contents[i]);
     run([&](int i) {
-        HashingFileSource source((dir_ / ("c" + std::to_string(i))).string(),
+        HashingFileSource source(testkit::openForRead((dir_ / ("c" + std::to_string(i)))),
                                  "f" + std::to_string(i),
                                  static_cast<std::int64_t>(contents[i].size()));
         provider.upload(source, {});
@@ -463,7 +464,8 @@ TEST_F(S3ProviderIntegrationTest, AFileThatChangesWhileItIsUploadedFailsTheUploa
     S3Provider provider(config());
     const auto file = dir_ / "grows.txt";
     writeFile(file, "0123456789");
-    HashingFileSource source(file.string(), "grows.txt", 5);  // announced shorter than it is
+    HashingFileSource source(testkit::openForRead(file), "grows.txt",
+                             5);  // announced shorter than it is
     EXPECT_THROW(provider.upload(source, {}), FileSystemError);
     EXPECT_FALSE(source.md5());
     EXPECT_FALSE(provider.isTransientError(FileSystemError("x", "y", 0)));

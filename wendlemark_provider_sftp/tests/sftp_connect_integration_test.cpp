@@ -222,7 +222,9 @@ TEST_F(SftpConnectIntegrationTest, ChangedHostKeyFailsBeforeAnyCredentialIsSent)
         EXPECT_FALSE(provider->isTransientError(e));
     }
     try {
-        provider->upload(*std::make_unique<HashingFileSource>("/nonexistent", "x", 0), {});
+        testkit::writeFile(local.path() / "x", "");
+        HashingFileSource source(testkit::openForRead(local.path() / "x"), "x", 0);
+        provider->upload(source, {});
         FAIL() << "uploaded despite a changed host key";
     } catch (const SshHostKeyError& e) {
         EXPECT_EQ(e.what(), first);

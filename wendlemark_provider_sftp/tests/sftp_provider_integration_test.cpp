@@ -15,6 +15,7 @@
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
 #include "sftp_test_server.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -41,9 +42,10 @@ protected:
     RemoteEntry uploadText(SftpProvider& provider, const std::string& relPath,
                            const std::string& content) {
         const auto file = localFile(content);
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()));
         RemoteEntry entry = provider.upload(source, {});
-        EXPECT_EQ(source.md5(), md5OfFile(file.string()));
+        EXPECT_EQ(source.md5(), testkit::md5OfPath(file));
         return entry;
     }
 
@@ -213,7 +215,7 @@ TEST_F(SftpProviderIntegrationTest, UploadRefusedByTheServerFailsWithItsStatus) 
     auto provider = makeProvider();
     uploadText(*provider, "plain", "a file where a folder is needed");
     const auto file = localFile("x");
-    HashingFileSource source(file.string(), "plain/child.txt", 1);
+    HashingFileSource source(testkit::openForRead(file), "plain/child.txt", 1);
     try {
         provider->upload(source, {});
         FAIL() << "uploaded below a file";
@@ -272,13 +274,13 @@ TEST_F(SftpProviderIntegrationTest, FailedUploadLeavesTheTargetUntouched) {
     // after most bytes were already sent.
     const std::string content = randomBytes(2 * kMiB, 3);
     const auto file = localFile(content);
-    HashingFileSource shorter(file.string(), "keep.txt",
+    HashingFileSource shorter(testkit::openForRead(file), "keep.txt",
                               static_cast<std::int64_t>(content.size()) + 10);
     EXPECT_THROW(provider->upload(shorter, {}), FileSystemError);
     EXPECT_FALSE(shorter.md5());
     EXPECT_EQ(readFile(serverPath("keep.txt")), "original");
 
-    HashingFileSource longer(file.string(), "keep.txt",
+    HashingFileSource longer(testkit::openForRead(file), "keep.txt",
                              static_cast<std::int64_t>(content.size()) - 10);
     EXPECT_THROW(provider->upload(longer, {}), FileSystemError);
     EXPECT_EQ(readFile(serverPath("keep.txt")), "original");
@@ -304,7 +306,7 @@ TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {
         try {
             auto provider = makeProvider();
             bool told = false;
-            HashingFileSource source(file.string(), "big.bin",
+            HashingFileSource source(testkit::openForRead(file), "big.bin",
                                      static_cast<std::int64_t>(content.size()),
                                      [&](std::int64_t bytes) {
                                          if (told || bytes < static_cast<std::int64_t>(8 * kMiB)) {
@@ -354,11 +356,11 @@ TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             try {
-                HashingFileSource source(files[i].string(),
+                HashingFileSource source(testkit::openForRead(files[i]),
                                          "new/deeper/f" + std::to_string(i) + ".bin",
                                          static_cast<std::int64_t>(contents[i].size()));
                 results[i] = provider->upload(source, {});
-                if (source.md5() != md5OfFile(files[i].string()))
+                if (source.md5() != testkit::md5OfPath(files[i]))
                     errors[i] = "md5 differs";
             } catch (const std::exception& e) {
                 errors[i] = e.what();
@@ -427,7 +429,7 @@ TEST_F(SftpProviderIntegrationTest, CancelledTransfersStopWithinASecondAndTheCon
     std::stop_source uploadStop;
     Clock::time_point requested;
     HashingFileSource source(
-        file.string(), "big.bin", static_cast<std::int64_t>(content.size()),
+        testkit::openForRead(file), "big.bin", static_cast<std::int64_t>(content.size()),
         [&](std::int64_t bytes) {
             if (bytes >= static_cast<std::int64_t>(kMiB) && !uploadStop.stop_requested()) {
                 requested = Clock::now();

@@ -10,6 +10,7 @@
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
 #include "sftp_test_server.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -119,7 +120,8 @@ TEST_F(SftpTimeoutIntegrationTest, KeepAlivesFlowWhileIdleAndTransfersCarryOn) {
     const std::string content = testkit::randomBytes(8 << 20, 7);
     const auto file = local.path() / "f";
     testkit::writeFile(file, content);
-    HashingFileSource source(file.string(), "f", static_cast<std::int64_t>(content.size()));
+    HashingFileSource source(testkit::openForRead(file), "f",
+                             static_cast<std::int64_t>(content.size()));
     provider->upload(source, {});
     EXPECT_TRUE(download(*provider, "f") == content);
 }

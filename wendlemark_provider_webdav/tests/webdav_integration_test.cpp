@@ -116,7 +116,8 @@ protected:
     RemoteEntry upload(WebDavProvider& p, const std::string& relPath, const std::string& content) {
         const auto file = dir_ / ("src-" + std::to_string(counter_++));
         testkit::writeFile(file, content);
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()));
         RemoteEntry e = p.upload(source, {});
         EXPECT_EQ(source.md5(), Md5::ofBytes(content.data(), content.size())) << relPath;
         return e;
@@ -309,7 +310,8 @@ TEST_F(WebDavIntegrationTest, EightConcurrentUploadsIntoOneNewFolder) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kUploads; ++i) {
         threads.emplace_back([&, i] {
-            HashingFileSource source(files[i].string(), "new/deeper/f" + std::to_string(i) + ".bin",
+            HashingFileSource source(testkit::openForRead(files[i]),
+                                     "new/deeper/f" + std::to_string(i) + ".bin",
                                      static_cast<std::int64_t>(contents[i].size()));
             start.arrive_and_wait();
             try {
@@ -349,7 +351,7 @@ TEST_F(WebDavIntegrationTest, AMissingRemoteRootFailsTheListingAndRefusesUploads
         EXPECT_NE(std::string(e.what()).find(prefix_ + "/not/there"), std::string::npos);
     }
     testkit::writeFile(dir_ / "f", "x");
-    HashingFileSource nested((dir_ / "f").string(), "a/f.txt", 1);
+    HashingFileSource nested(testkit::openForRead((dir_ / "f")), "a/f.txt", 1);
     try {
         p.upload(nested, {});
         FAIL();
@@ -357,7 +359,7 @@ TEST_F(WebDavIntegrationTest, AMissingRemoteRootFailsTheListingAndRefusesUploads
         EXPECT_STREQ(e.what(), "WebDAV MKCOL failed with 409 for a");
         EXPECT_FALSE(p.isTransientError(e));
     }
-    HashingFileSource top((dir_ / "f").string(), "f.txt", 1);
+    HashingFileSource top(testkit::openForRead((dir_ / "f")), "f.txt", 1);
     try {
         p.upload(top, {});
         FAIL();
@@ -372,7 +374,7 @@ TEST_F(WebDavIntegrationTest, ACancelledUploadLeavesTheStoredFileAlone) {
     const std::string big = randomBytes(64 << 20, 3);
     testkit::writeFile(dir_ / "big", big);
     std::stop_source stop;
-    HashingFileSource source((dir_ / "big").string(), "keep.bin",
+    HashingFileSource source(testkit::openForRead((dir_ / "big")), "keep.bin",
                              static_cast<std::int64_t>(big.size()), [&](std::int64_t n) {
                                  if (n >= (4 << 20))
                                      stop.request_stop();

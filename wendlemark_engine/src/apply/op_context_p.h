@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "apply/executor.h"
-#include "apply/local_folder.h"
 #include "index/index_entry.h"
+#include "local/local_folder.h"
 #include "model/sync_report.h"
 #include "util/clock.h"
 

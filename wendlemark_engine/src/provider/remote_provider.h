@@ -14,6 +14,7 @@
 
 #include "model/remote_entry.h"
 #include "provider/hashing_file_source.h"
+#include "provider/remote_layout.h"
 #include "util/enum_names.h"
 #include "util/errors.h"
 
@@ -41,14 +42,6 @@ public:
 
 // Receives the chunks of a download in order.
 using ByteSink = std::function<void(const char* data, std::size_t size)>;
-
-// The remote layout shared by every provider.
-namespace remote_layout {
-inline constexpr std::string_view kMetadataDir = ".wendlemark";
-inline constexpr std::string_view kFormatFile = ".wendlemark/format";
-inline constexpr std::string_view kFormatContent = "1\n";
-inline constexpr int kLayoutVersion = 1;
-}  // namespace remote_layout
 
 // What list() raises when the remote root itself does not exist (a folder
 // that was renamed or removed, a prefix without a single object). The engine

@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "local/local_folder.h"
+#include "local/local_read_file.h"
+
 namespace wendlemark::testkit {
 
 TempDir::TempDir() {
@@ -39,6 +42,16 @@ std::string readFile(const std::filesystem::path& path) {
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+std::shared_ptr<const LocalReadFile> openForRead(const std::filesystem::path& path) {
+    const std::filesystem::path absolute = std::filesystem::absolute(path);
+    const LocalFolder folder(absolute.parent_path().string());
+    return std::make_shared<const LocalReadFile>(folder.openRead(absolute.filename().string()));
+}
+
+std::string md5OfPath(const std::filesystem::path& path) {
+    return md5OfFile(*openForRead(path));
 }
 
 }  // namespace wendlemark::testkit

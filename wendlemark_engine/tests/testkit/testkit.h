@@ -3,8 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace wendlemark {
+class LocalReadFile;
+}
 
 namespace wendlemark::testkit {
 
@@ -31,5 +36,11 @@ std::string readFile(const std::filesystem::path& path);
 
 // Reads an environment variable; empty when unset.
 std::string env(const char* name);
+
+// The file at `path` opened for reading the way a run opens it: below its
+// folder, never through a link. Throws FileSystemError.
+std::shared_ptr<const LocalReadFile> openForRead(const std::filesystem::path& path);
+// md5OfFile of the file at `path`.
+std::string md5OfPath(const std::filesystem::path& path);
 
 }  // namespace wendlemark::testkit

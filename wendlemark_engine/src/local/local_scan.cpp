@@ -1,4 +1,4 @@
-#include "scan/local_scan.h"
+#include "local/local_scan.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "local/local_read_file.h"
 #include "scan/ignore_rules.h"
 #include "scan/rel_path.h"
 #include "util/errors.h"
-#include "util/local_file.h"
 
 namespace wendlemark {
 namespace {
