@@ -134,29 +134,14 @@ std::unique_ptr<RemoteProvider> ProviderFactory::buildProvider(const ProviderSpe
 }
 
 void ProviderFactory::disposeProvider(std::unique_ptr<RemoteProvider> provider) noexcept {
-    if (!provider)
-        return;
-    // Closing is best effort: a connection that fails to close politely is
-    // dropped with the provider all the same.
-    try {
-        if (auto* webdav = dynamic_cast<WebDavProvider*>(provider.get()))
-            webdav->close();
-        else if (auto* sftp = dynamic_cast<SftpProvider*>(provider.get()))
-            sftp->close();
-    } catch (...) {
-    }
-    provider.reset();
+    if (provider)
+        provider->close();
 }
 
 void ProviderFactory::testProviderConnection(const ProviderSpec& spec, std::stop_token stop) const {
     std::unique_ptr<RemoteProvider> provider = buildProvider(spec);  // throw
     try {
-        if (auto* webdav = dynamic_cast<WebDavProvider*>(provider.get()))
-            webdav->testConnection(stop);
-        else if (auto* sftp = dynamic_cast<SftpProvider*>(provider.get()))
-            sftp->testConnection(stop);
-        else if (auto* s3 = dynamic_cast<S3Provider*>(provider.get()))
-            s3->testConnection(stop);
+        provider->testConnection(stop);
     } catch (...) {
         // Release the connections before the caller sees the failure.
         disposeProvider(std::move(provider));

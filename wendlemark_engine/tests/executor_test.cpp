@@ -567,11 +567,6 @@ TEST_F(ExecutorTest, LongNamesDownloadThroughAShortenedTemporaryFile) {
     EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
 }
 
-class BatchRefusingProvider : public FakeProvider {
-public:
-    std::unique_ptr<ProviderBatch> beginBatch(int) override { throw SocketError("batch refused"); }
-};
-
 TEST_F(ExecutorTest, FailureOutsideOperationsEndsWithAFailedReport) {
     const SyncPlan plan({SyncOp{OpKind::download, "a.txt", 1, {}}}, 0);
     const RemoteMap remote;
@@ -591,22 +586,19 @@ TEST_F(ExecutorTest, FailureOutsideOperationsEndsWithAFailedReport) {
         return log.report();
     };
 
-    BatchRefusingProvider refusing;
-    const SyncReport batch = apply(refusing, config);
-    EXPECT_EQ(batch.status, SyncStatus::failed);
-    EXPECT_EQ(batch.startedAtMs, 1234);
-    EXPECT_THAT(batch.notes, ElementsAre("a note"));
-    ASSERT_EQ(batch.failures.size(), 1u);
-    EXPECT_EQ(batch.failures[0].relPath, "");
-    EXPECT_EQ(batch.failures[0].message, "SocketError: batch refused");
-
+    // The local root went away before the execution: no single operation
+    // can fail for that, the execution as a whole does.
     PairingConfig missingRoot = config;
     missingRoot.localPath = (root() / "gone").string();
     const SyncReport noRoot = apply(provider(), missingRoot);
     EXPECT_EQ(noRoot.status, SyncStatus::failed);
+    EXPECT_EQ(noRoot.startedAtMs, 1234);
+    EXPECT_THAT(noRoot.notes, ElementsAre("a note"));
     ASSERT_EQ(noRoot.failures.size(), 1u);
-    EXPECT_THAT(noRoot.failures[0].message,
-                HasSubstr("PathNotFoundError: Cannot open the local folder"));
+    EXPECT_EQ(noRoot.failures[0].relPath, "");
+    EXPECT_EQ(noRoot.failures[0].message,
+              "PathNotFoundError: Cannot open the local folder, path = '" + missingRoot.localPath +
+                  "' (OS Error: No such file or directory, errno = 2)");
     EXPECT_EQ(noRoot.failures[0].category, FailureCategory::notFound);
 }
 

@@ -15,7 +15,7 @@
 
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
-#include "sftp_test_server.h"
+#include "testkit/sftp_test_server.h"
 #include "util/errors.h"
 
 namespace wendlemark {

@@ -305,8 +305,6 @@ void Execution::dispatchUntilWorkersEnd() {
 }
 
 void Execution::execute() {
-    // No provider opens a batch; holding the answer keeps the door open.
-    const std::unique_ptr<ProviderBatch> batch = in_.provider.beginBatch(in_.concurrency);
     const LocalFolder folder(in_.pairing.localPath);  // throw FileSystemError
 
     std::vector<const SyncOp*> deletions;

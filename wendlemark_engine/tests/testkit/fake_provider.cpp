@@ -154,6 +154,13 @@ int FakeProvider::maxConcurrentTransfers() const {
     return maxInFlight_;
 }
 
+void FakeProvider::testConnection(std::stop_token stop) {
+    wait(options_.callLatency, stop);
+    std::lock_guard lock(mutex_);
+    if (rootMissing_)
+        throw RemoteRootMissingError("fake-root");
+}
+
 void FakeProvider::ensureLayoutVersion(int version, std::stop_token stop) {
     const auto failure = beginCall(FakeOp::ensureLayoutVersion, {});
     wait(options_.callLatency, stop);

@@ -1,7 +1,10 @@
 #include "testkit/testkit.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -48,6 +51,20 @@ std::shared_ptr<const LocalReadFile> openForRead(const std::filesystem::path& pa
     const std::filesystem::path absolute = std::filesystem::absolute(path);
     const LocalFolder folder(absolute.parent_path().string());
     return std::make_shared<const LocalReadFile>(folder.openRead(absolute.filename().string()));
+}
+
+std::string testFolderName(std::string_view tag) {
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(tag) + "-" + info->test_suite_name() + "-" + info->name() + "-" +
+                       std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    for (char& c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!plain)
+            c = '_';
+    }
+    return name;
 }
 
 std::string md5OfPath(const std::filesystem::path& path) {

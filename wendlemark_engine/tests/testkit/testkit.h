@@ -43,4 +43,10 @@ std::shared_ptr<const LocalReadFile> openForRead(const std::filesystem::path& pa
 // md5OfFile of the file at `path`.
 std::string md5OfPath(const std::filesystem::path& path);
 
+// A name for a remote folder of the running test's own: `tag`, the test's
+// suite and name, the process and a counter, in plain ASCII (letters,
+// digits, "-", "_", "."), so that it needs no encoding anywhere and test
+// processes may share a server.
+std::string testFolderName(std::string_view tag);
+
 }  // namespace wendlemark::testkit

@@ -31,7 +31,7 @@ public:
     // "Bucket '<bucket>' not found at <endpoint>" when it does not; errors of
     // the request (network, refused credentials, an invalid bucket name)
     // pass on unchanged.
-    void testConnection(std::stop_token stop = {});
+    void testConnection(std::stop_token stop = {}) override;
 
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     std::vector<RemoteEntry> list(std::stop_token stop) override;

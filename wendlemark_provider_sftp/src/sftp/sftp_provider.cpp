@@ -173,7 +173,7 @@ std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {
     return client;
 }
 
-void SftpProvider::close() {
+void SftpProvider::close() noexcept {
     std::shared_ptr<SftpClient> client;
     {
         std::unique_lock lock(mutex_);
@@ -184,8 +184,12 @@ void SftpProvider::close() {
         closing_ = false;
     }
     knownDirs_.clear();
-    if (client)
-        client->shutdown(kCloseGrace);
+    // Best effort: a session that fails to end politely is dropped all the same.
+    try {
+        if (client)
+            client->shutdown(kCloseGrace);
+    } catch (...) {
+    }
 }
 
 void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolutePath,

@@ -60,11 +60,11 @@ public:
     // connection's errors unchanged, or StateError
     // "Cannot open <basePath> on <host>: <server's message>" or
     // "<basePath> is not a directory".
-    void testConnection(std::stop_token stop = {});
+    void testConnection(std::stop_token stop = {}) override;
 
     // Ends the connection and forgets the known directories; the next
     // operation would connect afresh.
-    void close();
+    void close() noexcept override;
 
     const SftpConfig& config() const noexcept { return config_; }
     // The cipher of the open connection; empty when there is none.

@@ -44,8 +44,13 @@ WebDavProvider::WebDavProvider(WebDavConfig config, HttpClientOptions httpOption
 
 WebDavProvider::~WebDavProvider() = default;
 
-void WebDavProvider::close() {
-    http_.close();
+void WebDavProvider::close() noexcept {
+    // Best effort: a connection that fails to close politely goes with the
+    // client all the same.
+    try {
+        http_.close();
+    } catch (...) {
+    }
 }
 
 HttpRequest WebDavProvider::request(const char* method, std::string url) const {

@@ -30,10 +30,10 @@ public:
     // "WebDAV rejected these credentials" for 401 or 403, StateError
     // "No WebDAV collection at <URL> (server answered <status>)" for any other
     // status than 207, and network errors as they come.
-    void testConnection(std::stop_token stop = {});
+    void testConnection(std::stop_token stop = {}) override;
 
     // Closes every connection; the provider is not used afterwards.
-    void close();
+    void close() noexcept override;
 
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     std::vector<RemoteEntry> list(std::stop_token stop) override;
