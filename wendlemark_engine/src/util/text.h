@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,5 +57,10 @@ std::string toLowerAscii(std::string_view text);
 constexpr bool isAsciiDigit(char c) noexcept {
     return c >= '0' && c <= '9';
 }
+
+// A decimal integer with an optional sign and white space (blanks::kAscii)
+// around it; none for anything else, the empty text included, and for values
+// beyond 64 bits.
+std::optional<std::int64_t> parseDecimalInteger(std::string_view text);
 
 }  // namespace wendlemark

@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "provider/provider_fields.h"
 
 namespace wendlemark {
 
@@ -25,6 +28,13 @@ struct S3Config {
     // Throws ArgumentError naming the first unusable field. The texts never
     // repeat the access key or the secret key.
     void validate() const;
+
+    // The configuration of an account's field values (s3_fields) and a
+    // pairing's remote prefix: no port when the text holds no integer (the
+    // protocol's default then), TLS unless useSsl is exactly "false", region
+    // "us-east-1" when empty, the prefix normalised. Throws ArgumentError for
+    // a port no port can be; validate() is the provider's.
+    static S3Config fromFields(const FieldLookup& value, std::string_view remotePrefix);
 
     // folderPrefix followed by "/", or "" for the bucket root.
     std::string keyPrefix() const;
