@@ -8,6 +8,7 @@
 
 #include "data/app_database_p.h"
 #include "data/filter_presets.h"
+#include "data/pairing_validation.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -190,14 +191,13 @@ SyncReport reportFrom(const std::string& text) {
 }
 
 void validatePairing(const Pairing& pairing) {
-    if (pairing.intervalMinutes && *pairing.intervalMinutes <= 0) {
+    if (!isPositiveInterval(pairing.intervalMinutes)) {
         throw ArgumentError(std::string(app_database_messages::kIntervalNotPositive),
                             "intervalMinutes", *pairing.intervalMinutes);
     }
-    const std::int64_t c = pairing.concurrency;
-    if (c != 1 && c != 2 && c != 4 && c != 8) {
+    if (!isAllowedConcurrency(pairing.concurrency)) {
         throw ArgumentError(std::string(app_database_messages::kConcurrencyInvalid), "concurrency",
-                            c);
+                            pairing.concurrency);
     }
     // The setup document refuses such a prefix; storing one would make every
     // later export and setup code of this device fail.

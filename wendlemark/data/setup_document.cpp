@@ -81,28 +81,7 @@ namespace {
     throw ArgumentError(std::string(message));
 }
 
-bool hasDotSegment(const std::string& path) {
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = path.find('/', start);
-        const std::string_view segment =
-            std::string_view(path).substr(start, end == std::string::npos ? end : end - start);
-        if (segment == "." || segment == "..")
-            return true;
-        if (end == std::string::npos)
-            return false;
-        start = end + 1;
-    }
-}
-
 }  // namespace
-
-void validateRemotePrefix(const std::string& remotePrefix) {
-    if (hasDotSegment(remotePrefix)) {
-        throw ArgumentError(std::string(setup_document_messages::kRemotePrefixSegments),
-                            "remotePrefix", remotePrefix);
-    }
-}
 
 void SetupDocument::validate() const {
     if (accounts.size() > msg::kMaxAccounts || pairings.size() > msg::kMaxPairings) {
@@ -120,23 +99,12 @@ void SetupDocument::validate() const {
             invalid(msg::kPairingIds);
         if (accountIds.count(pairing.accountId) == 0)
             invalid(msg::kMissingAccount);
-        const std::int64_t c = pairing.concurrency;
-        const bool directionValid = pairing.direction == "push" || pairing.direction == "pull" ||
-                                    pairing.direction == "twoWay";
-        const bool intervalValid =
-            !pairing.intervalMinutes ||
-            (*pairing.intervalMinutes > 0 && pairing.scheduleKind == ScheduleKind::interval);
-        if (!directionValid || (c != 1 && c != 2 && c != 4 && c != 8) || !intervalValid) {
+        if (!isKnownDirection(pairing.direction) || !isAllowedConcurrency(pairing.concurrency) ||
+            !intervalFitsSchedule(pairing)) {
             invalid(msg::kPairingValues);
         }
-        // A remote prefix with "." or ".." segments could reach outside the
-        // account's root; a relative local folder would depend on where the
-        // application happens to run.
-        validateRemotePrefix(pairing.remotePrefix);
-        if (!std::filesystem::path(pairing.localPath).is_absolute()) {
-            throw ArgumentError(std::string(msg::kLocalPathNotAbsolute), "localPath",
-                                pairing.localPath);
-        }
+        validateRemotePrefix(pairing.remotePrefix);  // throw ArgumentError
+        validateLocalPath(pairing.localPath);        // throw ArgumentError
         const auto rules = filtersByPairing.find(pairing.id);
         if (rules == filtersByPairing.end() || rules->second.size() > msg::kMaxRulesPerPairing) {
             invalid(msg::kPairingRules);
