@@ -25,9 +25,9 @@ using apply_detail::OpSink;
 // How an operation ended, with what it leaves to record.
 struct OpOutcome {
     const SyncOp* op = nullptr;
-    std::optional<std::string> error;  // absent: the operation succeeded
+    std::optional<std::string> error;                   // absent: the operation succeeded
     FailureCategory category = FailureCategory::other;  // of the error
-    bool cancelled = false;            // stopped part-way: record the effects, report nothing
+    bool cancelled = false;  // stopped part-way: record the effects, report nothing
     OpEffects effects;
 };
 // What a transfer thread hands to the run thread.

@@ -34,7 +34,8 @@ public:
 
     std::int64_t deleteCount() const noexcept {
         std::int64_t n = 0;
-        for (const auto& op : ops_) n += isDelete(op.kind) ? 1 : 0;
+        for (const auto& op : ops_)
+            n += isDelete(op.kind) ? 1 : 0;
         return n;
     }
     std::int64_t transferCount() const noexcept {
@@ -42,17 +43,20 @@ public:
     }
     std::int64_t conflictCount() const noexcept {
         std::int64_t n = 0;
-        for (const auto& op : ops_) n += op.kind == OpKind::conflict ? 1 : 0;
+        for (const auto& op : ops_)
+            n += op.kind == OpKind::conflict ? 1 : 0;
         return n;
     }
     std::int64_t totalBytes() const noexcept {
         std::int64_t n = 0;
-        for (const auto& op : ops_) n += op.sizeBytes;
+        for (const auto& op : ops_)
+            n += op.sizeBytes;
         return n;
     }
     // The differ's verdict, or without one deleteGuardTrips for the target side.
     bool tripsDeleteGuard() const noexcept {
-        if (deleteGuard_) return *deleteGuard_;
+        if (deleteGuard_)
+            return *deleteGuard_;
         return deleteGuardTrips(deleteCount(), targetFileCount_);
     }
 

@@ -18,7 +18,9 @@ enum class SyncStatus { ok, partial, attention, failed };
 inline constexpr std::array<std::string_view, 4> kSyncStatusNames = {"ok", "partial", "attention",
                                                                      "failed"};
 
-constexpr std::string_view toName(SyncStatus v) { return enumName(kSyncStatusNames, v); }
+constexpr std::string_view toName(SyncStatus v) {
+    return enumName(kSyncStatusNames, v);
+}
 inline std::optional<SyncStatus> syncStatusFromName(std::string_view name) {
     return enumFromName<SyncStatus>(kSyncStatusNames, name);
 }

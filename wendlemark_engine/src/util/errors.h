@@ -106,7 +106,8 @@ protected:
 class ArgumentError : public Error {
 public:
     explicit ArgumentError(const std::string& message);
-    ArgumentError(const std::string& message, const std::string& name, const std::string& textValue);
+    ArgumentError(const std::string& message, const std::string& name,
+                  const std::string& textValue);
     ArgumentError(const std::string& message, const std::string& name, std::int64_t numberValue);
 
     const std::string& name() const noexcept { return name_; }

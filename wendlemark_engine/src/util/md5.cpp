@@ -15,10 +15,13 @@ Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
     }
 }
 
-Md5::~Md5() { EVP_MD_CTX_free(ctx_); }
+Md5::~Md5() {
+    EVP_MD_CTX_free(ctx_);
+}
 
 void Md5::update(const void* data, std::size_t size) {
-    if (size > 0) EVP_DigestUpdate(ctx_, data, size);
+    if (size > 0)
+        EVP_DigestUpdate(ctx_, data, size);
 }
 
 std::string Md5::finishHex() {

@@ -9,7 +9,9 @@
 namespace wendlemark {
 namespace {
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // One character of a string as a key that orders like its UTF-16 code units:
 // a BMP character is its unit in the high half, a supplementary character
@@ -42,9 +44,11 @@ std::size_t firstDifference(std::string_view a, std::string_view b, std::size_t 
         std::uint64_t wb;
         std::memcpy(&wa, a.data() + i, 8);
         std::memcpy(&wb, b.data() + i, 8);
-        if (wa != wb) break;
+        if (wa != wb)
+            break;
     }
-    while (i < n && a[i] == b[i]) ++i;
+    while (i < n && a[i] == b[i])
+        ++i;
     return i;
 }
 
@@ -54,17 +58,20 @@ bool utf16Less(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     const std::size_t i0 = firstDifference(a, b, n);
     if (i0 == n) {
-        if (a.size() == b.size()) return false;
+        if (a.size() == b.size())
+            return false;
         // One is a prefix of the other: the shorter comes first unless it
         // ends inside a character that the longer one completes.
         const std::string_view longer = a.size() > b.size() ? a : b;
-        if (static_cast<unsigned char>(longer[n]) < 0x80) return a.size() < b.size();
+        if (static_cast<unsigned char>(longer[n]) < 0x80)
+            return a.size() < b.size();
     } else {
         const auto ca = static_cast<unsigned char>(a[i0]);
         const auto cb = static_cast<unsigned char>(b[i0]);
         // An ASCII byte is never part of another character, so ASCII against
         // ASCII decides by itself, as in every other order.
-        if (ca < 0x80 && cb < 0x80) return ca < cb;
+        if (ca < 0x80 && cb < 0x80)
+            return ca < cb;
     }
     std::size_t i = i0;
     // Both strings agree before i. Step back to a byte that is not a
@@ -74,11 +81,13 @@ bool utf16Less(std::string_view a, std::string_view b) noexcept {
     const auto continues = [](std::string_view s, std::size_t k) {
         return k < s.size() && isContinuation(static_cast<unsigned char>(s[k]));
     };
-    while (i > 0 && (continues(a, i) || continues(b, i))) --i;
+    while (i > 0 && (continues(a, i) || continues(b, i)))
+        --i;
     while (i < a.size() && i < b.size()) {
         const Key ka = keyAt(a, i);
         const Key kb = keyAt(b, i);
-        if (ka.value != kb.value) return ka.value < kb.value;
+        if (ka.value != kb.value)
+            return ka.value < kb.value;
         i += ka.length;  // equal keys cover equal bytes
     }
     return i >= a.size() && i < b.size();

@@ -33,16 +33,21 @@ public:
     // Parameters are numbered from 1, as in SQLite.
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-    Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+    Statement& bind(int index, bool value) {
+        return bind(index, static_cast<std::int64_t>(value ? 1 : 0));
+    }
     Statement& bind(int index, double value);
     Statement& bind(int index, std::string_view value);
     Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) {
+        return bind(index, std::string_view(value));
+    }
     Statement& bindBlob(int index, const void* data, std::size_t size);
     Statement& bindNull(int index);
     template <typename T>
     Statement& bind(int index, const std::optional<T>& value) {
-        if (value) return bind(index, *value);
+        if (value)
+            return bind(index, *value);
         return bindNull(index);
     }
 

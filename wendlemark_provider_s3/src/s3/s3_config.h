@@ -45,5 +45,4 @@ struct S3Config {
     std::string hostHeader() const;
 };
 
-
 }  // namespace wendlemark
