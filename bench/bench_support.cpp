@@ -25,7 +25,8 @@ double timeIt(const std::function<void()>& fn) {
 double timeCommand(const std::string& command) {
     int rc = 0;
     const double t = timeIt([&] { rc = std::system(command.c_str()); });
-    if (rc != 0) throw std::runtime_error("baseline command failed: " + command);
+    if (rc != 0)
+        throw std::runtime_error("baseline command failed: " + command);
     return t;
 }
 
@@ -33,7 +34,8 @@ double bestOf(int repeats, const std::function<double()>& timing) {
     double best = timing();
     for (int i = 1; i < repeats; ++i) {
         const double t = timing();
-        if (t < best) best = t;
+        if (t < best)
+            best = t;
     }
     return best;
 }

@@ -28,9 +28,9 @@
 #include "filter/filter_evaluator.h"
 #include "http/http_client.h"
 #include "http/http_request.h"
+#include "local/local_scan.h"
 #include "s3/s3_client.h"
 #include "s3/s3_provider.h"
-#include "scan/local_scan.h"
 #include "services/provider_factory.h"
 
 namespace fs = std::filesystem;

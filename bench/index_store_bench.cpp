@@ -34,15 +34,17 @@ std::vector<IndexEntry> makeRows(long n) {
     for (long i = 0; i < n; ++i) {
         char hash[33];
         std::snprintf(hash, sizeof hash, "%032lx", static_cast<unsigned long>(i) * 2654435761UL);
-        rows.push_back(IndexEntry{"photos/" + std::to_string(i / 1000) + "/IMG_" + std::to_string(i) + ".jpg",
-                                  1000 + i, 1'700'000'000'000'000 + i * 1000, std::string(hash),
-                                  "\"etag-" + std::to_string(i) + "\"", 1'700'000'000'000});
+        rows.push_back(
+            IndexEntry{"photos/" + std::to_string(i / 1000) + "/IMG_" + std::to_string(i) + ".jpg",
+                       1000 + i, 1'700'000'000'000'000 + i * 1000, std::string(hash),
+                       "\"etag-" + std::to_string(i) + "\"", 1'700'000'000'000});
     }
     return rows;
 }
 
 void freshFile(const fs::path& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(path.string() + suffix);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        fs::remove(path.string() + suffix);
 }
 
 // Per-row commits through a plain connection in SQLite's default journal.
@@ -55,8 +57,13 @@ double defaultJournalPerRow(const fs::path& path, const std::vector<IndexEntry>&
     return bench::timeIt([&] {
         for (long i = 0; i < n; ++i) {
             const IndexEntry& e = rows[static_cast<std::size_t>(i)];
-            st.bind(1, "p").bind(2, e.relPath).bind(3, e.localSize).bind(4, e.localMtime)
-                .bind(5, e.contentHash).bind(6, e.remoteRef).bind(7, e.lastSyncedAtMs);
+            st.bind(1, "p")
+                .bind(2, e.relPath)
+                .bind(3, e.localSize)
+                .bind(4, e.localMtime)
+                .bind(5, e.contentHash)
+                .bind(6, e.remoteRef)
+                .bind(7, e.lastSyncedAtMs);
             st.run();
             st.reset();
         }
@@ -79,7 +86,8 @@ int main() {
     const double perRow = [&] {
         SqliteIndexStore store(perRowFile.string());
         return bench::timeIt([&] {
-            for (const IndexEntry& e : rows) store.upsert("p", e);
+            for (const IndexEntry& e : rows)
+                store.upsert("p", e);
         });
     }();
 
@@ -92,14 +100,19 @@ int main() {
         db.exec("PRAGMA synchronous = NORMAL");
         auto st = db.prepare(kUpsert);
         return bench::timeIt([&] {
-            sqlite::Transaction tx(db);
-            for (const IndexEntry& e : rows) {
-                st.bind(1, "p").bind(2, e.relPath).bind(3, e.localSize).bind(4, e.localMtime)
-                    .bind(5, e.contentHash).bind(6, e.remoteRef).bind(7, e.lastSyncedAtMs);
-                st.run();
-                st.reset();
-            }
-            tx.commit();
+            sqlite::inTransaction(db, [&] {
+                for (const IndexEntry& e : rows) {
+                    st.bind(1, "p")
+                        .bind(2, e.relPath)
+                        .bind(3, e.localSize)
+                        .bind(4, e.localMtime)
+                        .bind(5, e.contentHash)
+                        .bind(6, e.remoteRef)
+                        .bind(7, e.lastSyncedAtMs);
+                    st.run();
+                    st.reset();
+                }
+            });
         });
     }();
     bench::report("index_upsert_" + tag + "_own_commits_vs_one_transaction", perRow, oneTx, 3.0);
@@ -138,7 +151,8 @@ int main() {
     const double wal = [&] {
         SqliteIndexStore store(walFile.string());
         return bench::timeIt([&] {
-            for (long i = 0; i < small; ++i) store.upsert("p", rows[static_cast<std::size_t>(i)]);
+            for (long i = 0; i < small; ++i)
+                store.upsert("p", rows[static_cast<std::size_t>(i)]);
         });
     }();
     const double journal = defaultJournalPerRow(dir / "delete-journal.db", rows, small);

@@ -14,7 +14,7 @@
 
 #include "bench_support.h"
 #include "filter/filter_evaluator.h"
-#include "scan/local_scan.h"
+#include "local/local_scan.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;
@@ -32,20 +32,25 @@ void makeTree(const fs::path& root, long files) {
     {
         std::ifstream in(marker);
         long have = -1;
-        if (in >> have && have == files) return;
+        if (in >> have && have == files)
+            return;
     }
     fs::remove_all(root);
     fs::create_directories(root);
     const std::string content(64, 'x');
     for (long i = 0; i < files; ++i) {
         const long folder = i / 100;
-        const fs::path dir = root / ("d" + std::to_string(folder / 10)) / ("s" + std::to_string(folder % 10));
-        if (i % 100 == 0) fs::create_directories(dir);
+        const fs::path dir =
+            root / ("d" + std::to_string(folder / 10)) / ("s" + std::to_string(folder % 10));
+        if (i % 100 == 0)
+            fs::create_directories(dir);
         const std::string path = (dir / ("file-" + std::to_string(i) + ".dat")).string();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) throw std::runtime_error("cannot create " + path);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + path);
         const auto n = static_cast<std::size_t>(i % 64);
-        if (::write(fd, content.data(), n) != static_cast<ssize_t>(n)) throw std::runtime_error("write");
+        if (::write(fd, content.data(), n) != static_cast<ssize_t>(n))
+            throw std::runtime_error("write");
         ::close(fd);
     }
     std::ofstream(marker) << files;
@@ -62,7 +67,8 @@ int main() {
     const FilterEvaluator evaluator;
     std::size_t seen = 0;
     auto ours = [&] {
-        return bench::timeIt([&] { seen = scanLocalFiltered(root.string(), evaluator).includedFiles.size(); });
+        return bench::timeIt(
+            [&] { seen = scanLocalFiltered(root.string(), evaluator).includedFiles.size(); });
     };
     const std::string command = "find '" + root.string() + "' -printf '%s %T@ %P\\n' > /dev/null";
     auto baseline = [&] { return bench::timeCommand(command); };

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "provider/hashing_file_source.h"
+#include "local/local_folder.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;
@@ -17,20 +17,27 @@ using namespace wendlemark;
 int main() {
     const char* env = std::getenv("WENDLEMARK_BENCH_MD5_MIB");
     const long mib = env && *env ? std::strtol(env, nullptr, 10) : 256;
-    const fs::path file = fs::path(bench::scratchDir()) / ("md5-" + std::to_string(mib) + "MiB.bin");
+    const fs::path file =
+        fs::path(bench::scratchDir()) / ("md5-" + std::to_string(mib) + "MiB.bin");
     if (!fs::exists(file) || fs::file_size(file) != static_cast<std::uintmax_t>(mib) << 20) {
         std::printf("generating %ld MiB at %s\n", mib, file.c_str());
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         std::mt19937_64 rng(42);
         std::vector<std::uint64_t> block((1 << 20) / sizeof(std::uint64_t));
         for (long i = 0; i < mib; ++i) {
-            for (auto& w : block) w = rng();
+            for (auto& w : block)
+                w = rng();
             out.write(reinterpret_cast<const char*>(block.data()), 1 << 20);
         }
-        if (!out) throw std::runtime_error("cannot write the fixture");
+        if (!out)
+            throw std::runtime_error("cannot write the fixture");
     }
     std::string ours;
-    auto timeOurs = [&] { return bench::timeIt([&] { ours = md5OfFile(file.string()); }); };
+    // Opened as a run opens a file to hash it: below its folder, never through a link.
+    const LocalFolder folder(file.parent_path().string());
+    auto timeOurs = [&] {
+        return bench::timeIt([&] { ours = md5OfFile(folder.openRead(file.filename().string())); });
+    };
     const std::string command = "md5sum '" + file.string() + "' > /dev/null";
     auto timeBaseline = [&] { return bench::timeCommand(command); };
     timeOurs();

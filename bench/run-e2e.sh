@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole sync runs through bench/sync_run against each real test server: the
+# Whole sync runs through tools/sync_run against each real test server: the
 # first push of 2,000 files of 1-64 KiB at concurrency 4 beside curl / sftp
 # moving the same bytes, and the following no-op run beside the provider's own
 # listing of the tree plus the local scan (goal: at most 1.5 times that).
@@ -11,7 +11,7 @@ shift
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(webdav sftp s3)
 root=$(cd "$(dirname "$0")/.." && pwd)
-for exe in "$build/bench/e2e_bench" "$build/bench/sync_run"; do
+for exe in "$build/bench/e2e_bench" "$build/tools/sync_run"; do
   [ -x "$exe" ] || { echo "run-e2e: $exe is missing; build the dev preset first" >&2; exit 1; }
 done
 
@@ -23,4 +23,4 @@ for kind in "${kinds[@]}"; do
   # shellcheck disable=SC1090
   . "$servers/$kind/env"
 done
-"$build/bench/e2e_bench" "$build/bench/sync_run" "${kinds[@]}"
+"$build/bench/e2e_bench" "$build/tools/sync_run" "${kinds[@]}"

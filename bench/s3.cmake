@@ -2,5 +2,5 @@
 # curl transfers of the same files, signed by the same signer.
 if(TARGET wendlemark_provider_s3)
   add_executable(bench_s3 ${CMAKE_CURRENT_LIST_DIR}/s3_bench.cpp)
-  target_link_libraries(bench_s3 PRIVATE bench_support wendlemark_provider_s3)
+  target_link_libraries(bench_s3 PRIVATE bench_support wendlemark_provider_s3 wendlemark_engine_testkit)
 endif()

@@ -28,6 +28,7 @@
 #include "bench_support.h"
 #include "provider/hashing_file_source.h"
 #include "s3/s3_provider.h"
+#include "testkit/testkit.h"
 
 extern char** environ;
 
@@ -201,7 +202,7 @@ double oursUpload(S3Provider& provider, const std::vector<fs::path>& files,
                   const std::vector<std::string>& relPaths, int concurrency) {
     return bench::timeIt([&] {
         inParallel(static_cast<int>(files.size()), concurrency, [&](int i) {
-            HashingFileSource source(files[i].string(), relPaths[i],
+            HashingFileSource source(testkit::openForRead(files[i]), relPaths[i],
                                      static_cast<std::int64_t>(fs::file_size(files[i])));
             provider.upload(source, {});
         });
@@ -253,7 +254,8 @@ void printRate(const std::string& name, std::int64_t bytes, double ours, double 
 // Child mode: one upload (the parent watches its memory).
 int uploadOne(const std::string& file, const std::string& prefix) {
     S3Provider provider(configFromEnv(prefix));
-    HashingFileSource source(file, "large.bin", static_cast<std::int64_t>(fs::file_size(file)));
+    HashingFileSource source(testkit::openForRead(file), "large.bin",
+                             static_cast<std::int64_t>(fs::file_size(file)));
     provider.upload(source, {});
     return 0;
 }

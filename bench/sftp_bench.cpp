@@ -20,6 +20,7 @@
 #include "bench_support.h"
 #include "provider/hashing_file_source.h"
 #include "sftp/sftp_provider.h"
+#include "testkit/testkit.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;
@@ -122,7 +123,7 @@ double oursUpload(const Setup& s, const std::vector<fs::path>& files, const std:
     return bench::timeIt([&] {
         auto p = provider(s, folder);
         runParallel(concurrency, files.size(), [&](std::size_t i) {
-            HashingFileSource source(files[i].string(), files[i].filename().string(),
+            HashingFileSource source(testkit::openForRead(files[i]), files[i].filename().string(),
                                      static_cast<std::int64_t>(fs::file_size(files[i])));
             p->upload(source, {});
         });
@@ -280,8 +281,8 @@ int main() {
                     checkSizes(*files, oursIn);
                     checkSizes(*files, theirsIn);
                 }
-                if (md5OfFile(((*files)[0]).string()) !=
-                    md5OfFile((oursIn / (*files)[0].filename()).string())) {
+                if (testkit::md5OfPath(((*files)[0])) !=
+                    testkit::md5OfPath((oursIn / (*files)[0].filename()))) {
                     throw std::runtime_error("downloaded content differs: " + tag);
                 }
                 bench::report("sftp.upload." + tag, upOurs, upBase, 1.5);

@@ -26,7 +26,7 @@
 #include "engine.h"
 #include "filter/filter_evaluator.h"
 #include "index/sqlite_index_store.h"
-#include "scan/local_scan.h"
+#include "local/local_scan.h"
 #include "testkit/fake_provider.h"
 
 namespace fs = std::filesystem;

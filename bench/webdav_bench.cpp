@@ -26,6 +26,7 @@
 #include "bench_support.h"
 #include "http/http_client.h"
 #include "http/http_request.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 #include "webdav/webdav_provider.h"
 
@@ -232,7 +233,8 @@ private:
         return timeIt([&] {
             runPool(files.size(), concurrency, [&](std::size_t i) {
                 const auto size = static_cast<std::int64_t>(fs::file_size(files[i]));
-                HashingFileSource source(files[i].string(), files[i].filename().string(), size);
+                HashingFileSource source(testkit::openForRead(files[i]),
+                                         files[i].filename().string(), size);
                 p->upload(source, {});
                 if (!source.md5())
                     throw std::runtime_error("upload finished without a hash");

@@ -8,6 +8,7 @@
 
 #include "data/app_database_p.h"
 #include "data/filter_presets.h"
+#include "data/pairing_validation.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -18,15 +19,6 @@ using Json = nlohmann::ordered_json;
 // ---- shared with the migration ------------------------------------------------
 
 namespace app_database_detail {
-
-void rollbackAfterFailure(sqlite::Database& db) {
-    try {
-        db.exec("ROLLBACK");
-    } catch (const SqliteError&) {
-        if (sqlite3_get_autocommit(db.handle()) == 0)
-            throw;
-    }
-}
 
 bool tableExists(sqlite::Database& db, std::string_view name) {
     auto st = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1");
@@ -199,14 +191,13 @@ SyncReport reportFrom(const std::string& text) {
 }
 
 void validatePairing(const Pairing& pairing) {
-    if (pairing.intervalMinutes && *pairing.intervalMinutes <= 0) {
+    if (!isPositiveInterval(pairing.intervalMinutes)) {
         throw ArgumentError(std::string(app_database_messages::kIntervalNotPositive),
                             "intervalMinutes", *pairing.intervalMinutes);
     }
-    const std::int64_t c = pairing.concurrency;
-    if (c != 1 && c != 2 && c != 4 && c != 8) {
+    if (!isAllowedConcurrency(pairing.concurrency)) {
         throw ArgumentError(std::string(app_database_messages::kConcurrencyInvalid), "concurrency",
-                            c);
+                            pairing.concurrency);
     }
     // The setup document refuses such a prefix; storing one would make every
     // later export and setup code of this device fail.

@@ -31,8 +31,7 @@ inline constexpr std::string_view kAppDatabaseFileName = "wendlemark.db";
 namespace app_database_messages {
 inline constexpr std::string_view kIntervalNotPositive = "must be greater than zero";
 inline constexpr std::string_view kConcurrencyInvalid = "must be 1, 2, 4, or 8";
-inline constexpr std::string_view kRulesInvalid =
-    "Filter rule IDs and pairing references must be valid";
+inline constexpr std::string_view kRulesInvalid = setup_document_messages::kRuleIds;
 inline constexpr std::string_view kRuleOrderInvalid =
     "Rule order must contain every pairing rule exactly once";
 }  // namespace app_database_messages

@@ -13,16 +13,7 @@
 
 namespace wendlemark::app_database_detail {
 
-// "BEGIN", the body, "COMMIT"; on any failure "ROLLBACK" and the error passed
-// on. Never nested.
-template <typename Body>
-void inTransaction(sqlite::Database& db, Body&& body);
-
-// Runs "ROLLBACK" after a failure inside a transaction. Passes the rollback's
-// own error on only when the transaction is still open; when SQLite has already
-// rolled back by itself (a full disk, an I/O error), the caller's error is the
-// one that tells what happened and goes on instead.
-void rollbackAfterFailure(sqlite::Database& db);
+using sqlite::inTransaction;
 
 bool tableExists(sqlite::Database& db, std::string_view name);
 
@@ -38,17 +29,5 @@ void insertRecommendedRules(sqlite::Database& db, const std::string& pairingId);
 
 // An enumeration column read back by name; an unknown name fails the read.
 [[noreturn]] void unknownEnumName(const std::string& name);
-
-template <typename Body>
-void inTransaction(sqlite::Database& db, Body&& body) {
-    db.exec("BEGIN");
-    try {
-        body();
-        db.exec("COMMIT");
-    } catch (...) {
-        rollbackAfterFailure(db);
-        throw;
-    }
-}
 
 }  // namespace wendlemark::app_database_detail

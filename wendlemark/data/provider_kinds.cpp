@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "s3/s3_fields.h"
+#include "sftp/sftp_fields.h"
+#include "webdav/webdav_fields.h"
+
 namespace wendlemark {
 namespace {
 
@@ -15,45 +19,48 @@ constexpr std::string_view kS3EndpointHelper = "Host only, for example s3.amazon
 static_assert(kS3EndpointHelper.ends_with(kAwsS3EndpointHost));
 
 constexpr std::array<ProviderField, 7> kS3Fields = {{
-    {"endpoint", "Endpoint", kS3EndpointHelper, T::text, kRequired, "", kPlain},
-    {"port", "Port", "Leave empty for the protocol default", T::number, kOptional, "", kPlain},
-    {"useSsl", "Use HTTPS", std::nullopt, T::boolean, kRequired, "true", kPlain},
-    {"region", "Region", std::nullopt, T::text, kRequired, "us-east-1", kPlain},
-    {"bucket", "Bucket", std::nullopt, T::text, kRequired, "", kPlain},
-    {"accessKey", "Access key", std::nullopt, T::text, kRequired, "", kSecret},
-    {"secretKey", "Secret key", std::nullopt, T::text, kRequired, "", kSecret},
+    {s3_fields::kEndpoint, "Endpoint", kS3EndpointHelper, T::text, kRequired, "", kPlain},
+    {s3_fields::kPort, "Port", "Leave empty for the protocol default", T::number, kOptional, "",
+     kPlain},
+    {s3_fields::kUseSsl, "Use HTTPS", std::nullopt, T::boolean, kRequired, "true", kPlain},
+    {s3_fields::kRegion, "Region", std::nullopt, T::text, kRequired, "us-east-1", kPlain},
+    {s3_fields::kBucket, "Bucket", std::nullopt, T::text, kRequired, "", kPlain},
+    {s3_fields::kAccessKey, "Access key", std::nullopt, T::text, kRequired, "", kSecret},
+    {s3_fields::kSecretKey, "Secret key", std::nullopt, T::text, kRequired, "", kSecret},
 }};
 
 constexpr std::array<ProviderField, 3> kWebDavFields = {{
-    {"baseUrl", "Server URL", "For Nextcloud: https://host/remote.php/dav/files/you", T::text,
-     kRequired, "", kPlain},
-    {"username", "Username", std::nullopt, T::text, kRequired, "", kPlain},
-    {"password", "Password", std::nullopt, T::text, kRequired, "", kSecret},
+    {webdav_fields::kBaseUrl, "Server URL", "For Nextcloud: https://host/remote.php/dav/files/you",
+     T::text, kRequired, "", kPlain},
+    {webdav_fields::kUsername, "Username", std::nullopt, T::text, kRequired, "", kPlain},
+    {webdav_fields::kPassword, "Password", std::nullopt, T::text, kRequired, "", kSecret},
 }};
 
 constexpr std::array<ProviderField, 7> kSftpFields = {{
-    {"host", "Host", std::nullopt, T::text, kRequired, "", kPlain},
-    {"port", "Port", std::nullopt, T::number, kRequired, "22", kPlain},
-    {"username", "Username", std::nullopt, T::text, kRequired, "", kPlain},
-    {"basePath", "Base path", "Absolute path on the server, for example /home/you", T::text,
-     kRequired, "/", kPlain},
+    {sftp_fields::kHost, "Host", std::nullopt, T::text, kRequired, "", kPlain},
+    {sftp_fields::kPort, "Port", std::nullopt, T::number, kRequired, "22", kPlain},
+    {sftp_fields::kUsername, "Username", std::nullopt, T::text, kRequired, "", kPlain},
+    {sftp_fields::kBasePath, "Base path", "Absolute path on the server, for example /home/you",
+     T::text, kRequired, "/", kPlain},
     // Password and key are each optional; that one of them is given is the
     // form's and the SFTP configuration's rule.
-    {"password", "Password", "Leave empty when using a private key", T::text, kOptional, "",
+    {sftp_fields::kPassword, "Password", "Leave empty when using a private key", T::text, kOptional,
+     "", kSecret},
+    {sftp_fields::kPrivateKey, "Private key", "Paste an OpenSSH private key, not a path to one",
+     T::multiline, kOptional, "", kSecret},
+    {sftp_fields::kPrivateKeyPassphrase, "Key passphrase", std::nullopt, T::text, kOptional, "",
      kSecret},
-    {"privateKey", "Private key", "Paste an OpenSSH private key, not a path to one", T::multiline,
-     kOptional, "", kSecret},
-    {"privateKeyPassphrase", "Key passphrase", std::nullopt, T::text, kOptional, "", kSecret},
 }};
 
 constexpr std::array<ProviderField, 5> kGitHubFields = {{
-    {"owner", "Owner", "User or org", T::text, kRequired, "", kPlain},
-    {"repo", "Repository", std::nullopt, T::text, kRequired, "", kPlain},
-    {"branch", "Branch", std::nullopt, T::text, kRequired, "main", kPlain},
-    {"apiBaseUrl", "API base URL", "Change this for GitHub Enterprise or a compatible host",
-     T::text, kRequired, kGitHubApiBaseUrl, kPlain},
-    {"token", "Access token", "A token with contents read and write on this repository", T::text,
-     kRequired, "", kSecret},
+    {github_fields::kOwner, "Owner", "User or org", T::text, kRequired, "", kPlain},
+    {github_fields::kRepo, "Repository", std::nullopt, T::text, kRequired, "", kPlain},
+    {github_fields::kBranch, "Branch", std::nullopt, T::text, kRequired, "main", kPlain},
+    {github_fields::kApiBaseUrl, "API base URL",
+     "Change this for GitHub Enterprise or a compatible host", T::text, kRequired,
+     kGitHubApiBaseUrl, kPlain},
+    {github_fields::kToken, "Access token",
+     "A token with contents read and write on this repository", T::text, kRequired, "", kSecret},
 }};
 
 // In the order of ProviderKind, which of() relies on.
@@ -108,37 +115,37 @@ std::string ProviderDescriptor::subtitleOf(
     const auto add = [&line](std::string_view part) { line.append(part); };
     switch (kind) {
         case ProviderKind::s3: {
-            add(valueOf("endpoint"));
-            const std::string_view port = valueOf("port");
+            add(valueOf(s3_fields::kEndpoint));
+            const std::string_view port = valueOf(s3_fields::kPort);
             if (!port.empty()) {
                 add(":");
                 add(port);
             }
             add(kDot);
-            add(valueOf("bucket"));
+            add(valueOf(s3_fields::kBucket));
             break;
         }
         case ProviderKind::webdav:
-            add(valueOf("baseUrl"));
+            add(valueOf(webdav_fields::kBaseUrl));
             add(kDot);
-            add(valueOf("username"));
+            add(valueOf(webdav_fields::kUsername));
             break;
         case ProviderKind::sftp:
             // The colon stays when the port is empty; the base path follows
             // the port directly, as it normally begins with "/".
-            add(valueOf("username"));
+            add(valueOf(sftp_fields::kUsername));
             add("@");
-            add(valueOf("host"));
+            add(valueOf(sftp_fields::kHost));
             add(":");
-            add(valueOf("port"));
-            add(valueOf("basePath"));
+            add(valueOf(sftp_fields::kPort));
+            add(valueOf(sftp_fields::kBasePath));
             break;
         case ProviderKind::github:
-            add(valueOf("owner"));
+            add(valueOf(github_fields::kOwner));
             add("/");
-            add(valueOf("repo"));
+            add(valueOf(github_fields::kRepo));
             add(kDot);
-            add(valueOf("branch"));
+            add(valueOf(github_fields::kBranch));
             break;
     }
     return line;

@@ -38,6 +38,17 @@ inline std::optional<ProviderFieldType> providerFieldTypeFromName(std::string_vi
     return enumFromName<ProviderFieldType>(kProviderFieldTypeNames, name);
 }
 
+// The field ids of a GitHub account, which no provider package owns yet
+// (the other kinds' ids are their packages' s3_fields, webdav_fields and
+// sftp_fields).
+namespace github_fields {
+inline constexpr std::string_view kOwner = "owner";
+inline constexpr std::string_view kRepo = "repo";
+inline constexpr std::string_view kBranch = "branch";
+inline constexpr std::string_view kApiBaseUrl = "apiBaseUrl";
+inline constexpr std::string_view kToken = "token";  // secret
+}  // namespace github_fields
+
 // Defaults that are addresses of public services rather than user data.
 inline constexpr std::string_view kGitHubApiBaseUrl = "https://api.github.com";
 inline constexpr std::string_view kAwsS3EndpointHost = "s3.amazonaws.com";

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <vector>
 
+#include "util/base64.h"
 #include "util/errors.h"
 #include "util/utf8.h"
 
@@ -70,66 +71,13 @@ std::string gunzip(const std::string& data) {
     return out;
 }
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
-std::string base64UrlEncode(std::string_view data) {
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, data.size() - i);
-        std::uint32_t v = 0;
-        for (std::size_t j = 0; j < 3; ++j) {
-            v = (v << 8) | (j < n ? static_cast<unsigned char>(data[i + j]) : 0u);
-        }
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += n > 1 ? kAlphabet[(v >> 6) & 63] : '=';
-        out += n > 2 ? kAlphabet[v & 63] : '=';
-    }
-    return out;
-}
-
-int base64UrlValue(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '-')
-        return 62;
-    if (c == '_')
-        return 63;
-    return -1;
-}
-
 // Padded URL-safe Base64 only: a length that is not a multiple of four, a
 // character of another alphabet or a misplaced "=" is refused.
-std::string base64UrlDecode(std::string_view text) {
-    if (text.size() % 4 != 0)
+std::string urlSafeBytes(std::string_view text) {
+    std::optional<std::string> bytes = base64Decode(text, Base64Alphabet::urlSafe);
+    if (!bytes)
         throw Unreadable{};
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int pad = 0;
-        if (last && text[i + 3] == '=')
-            pad = text[i + 2] == '=' ? 2 : 1;
-        std::uint32_t v = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const int value =
-                j >= 4 - static_cast<std::size_t>(pad) ? 0 : base64UrlValue(text[i + j]);
-            if (value < 0)
-                throw Unreadable{};
-            v = (v << 6) | static_cast<std::uint32_t>(value);
-        }
-        out += static_cast<char>((v >> 16) & 0xff);
-        if (pad < 2)
-            out += static_cast<char>((v >> 8) & 0xff);
-        if (pad < 1)
-            out += static_cast<char>(v & 0xff);
-    }
-    return out;
+    return std::move(*bytes);
 }
 
 [[noreturn]] void fail(std::string_view message) {
@@ -148,7 +96,7 @@ std::optional<std::string> SetupCode::encode(const SetupDocument& document, Cloc
     text += ':';
     text += std::to_string(expiryMs);
     text += ':';
-    text += base64UrlEncode(gzip(json));
+    text += base64Encode(gzip(json), Base64Alphabet::urlSafe);
     if (text.size() > msg::kMaxLength)
         return std::nullopt;
     return text;
@@ -185,7 +133,7 @@ SetupDocument SetupCode::decode(std::string_view text, Clock::time_point now) {
 
     std::string json;
     try {
-        json = gunzip(base64UrlDecode(text.substr(second + 1)));
+        json = gunzip(urlSafeBytes(text.substr(second + 1)));
     } catch (const Unreadable&) {
         fail(msg::kUnreadable);
     }

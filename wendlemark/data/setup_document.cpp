@@ -7,6 +7,7 @@
 #include <set>
 
 #include "util/errors.h"
+#include "util/iso8601.h"
 
 namespace wendlemark {
 
@@ -16,36 +17,6 @@ namespace msg = setup_document_messages;
 // ---- times --------------------------------------------------------------------
 
 namespace {
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-std::int64_t daysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-    y -= m <= 2 ? 1 : 0;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-struct Civil {
-    std::int64_t year, month, day;
-};
-
-Civil civilFromDays(std::int64_t z) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t doe = z - era * 146097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const std::int64_t m = mp + (mp < 10 ? 3 : -9);
-    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
-}
 
 // The instants a date can name: 100,000,000 days either side of the epoch.
 constexpr std::int64_t kMaxMicros = 8'640'000'000'000'000'000;
@@ -57,33 +28,28 @@ constexpr std::int64_t kMaxMicros = 8'640'000'000'000'000'000;
 }  // namespace
 
 std::string formatSetupTime(SetupTime time) {
-    const std::int64_t micros = time.time_since_epoch().count();
-    const std::int64_t perDay = 86'400'000'000;
-    const std::int64_t days = floorDiv(micros, perDay);
-    std::int64_t rest = micros - days * perDay;
-    const Civil c = civilFromDays(days);
-    const std::int64_t us = rest % 1000;
-    rest /= 1000;
-    const std::int64_t ms = rest % 1000;
-    rest /= 1000;
-    const std::int64_t s = rest % 60;
-    rest /= 60;
-    const std::int64_t mi = rest % 60;
-    const std::int64_t h = rest / 60;
+    using namespace std::chrono;
+    const sys_days date = floor<days>(time);
+    const year_month_day ymd{date};
+    const hh_mm_ss<microseconds> clock{time - date};
+    const std::int64_t us = clock.subseconds().count() % 1000;
+    const std::int64_t ms = clock.subseconds().count() / 1000;
+    const auto year = static_cast<long long>(static_cast<int>(ymd.year()));
 
     char buffer[64];
     int n = 0;
-    if (c.year >= 0 && c.year <= 9999) {
-        n = std::snprintf(buffer, sizeof buffer, "%04lld", static_cast<long long>(c.year));
+    if (year >= 0 && year <= 9999) {
+        n = std::snprintf(buffer, sizeof buffer, "%04lld", year);
     } else {
-        n = std::snprintf(buffer, sizeof buffer, "%c%06lld", c.year < 0 ? '-' : '+',
-                          static_cast<long long>(c.year < 0 ? -c.year : c.year));
+        n = std::snprintf(buffer, sizeof buffer, "%c%06lld", year < 0 ? '-' : '+',
+                          year < 0 ? -year : year);
     }
     std::string text(buffer, static_cast<std::size_t>(n));
-    n = std::snprintf(buffer, sizeof buffer, "-%02lld-%02lldT%02lld:%02lld:%02lld.%03lld",
-                      static_cast<long long>(c.month), static_cast<long long>(c.day),
-                      static_cast<long long>(h), static_cast<long long>(mi),
-                      static_cast<long long>(s), static_cast<long long>(ms));
+    n = std::snprintf(buffer, sizeof buffer, "-%02u-%02uT%02lld:%02lld:%02lld.%03lld",
+                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                      static_cast<long long>(clock.hours().count()),
+                      static_cast<long long>(clock.minutes().count()),
+                      static_cast<long long>(clock.seconds().count()), static_cast<long long>(ms));
     text.append(buffer, static_cast<std::size_t>(n));
     if (us != 0) {
         n = std::snprintf(buffer, sizeof buffer, "%03lld", static_cast<long long>(us));
@@ -92,163 +58,19 @@ std::string formatSetupTime(SetupTime time) {
     return text + "Z";
 }
 
-namespace {
-
-struct DateFields {
-    std::int64_t year = 0;
-    std::int64_t month = 0;
-    std::int64_t day = 0;
-    std::int64_t hour = 0;
-    std::int64_t minute = 0;
-    std::int64_t second = 0;
-    std::int64_t micros = 0;  // the first six fraction digits, the rest dropped
-    bool hasZone = false;
-    std::int64_t offsetMinutes = 0;
-};
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Exactly two digits at s[p]; advances past them.
-bool twoDigits(std::string_view s, std::size_t& p, std::int64_t& out) {
-    if (p + 2 > s.size() || !isDigit(s[p]) || !isDigit(s[p + 1]))
-        return false;
-    out = (s[p] - '0') * 10 + (s[p + 1] - '0');
-    p += 2;
-    return true;
-}
-
-// Everything after the year: "-"? MM "-"? DD, then optionally a time
-// ([ T] hh (":"? mm (":"? ss ([.,] digits)?)?)?) with an optional zone
-// (" "? "Z" | " "? [+-] hh (":"? mm)?), and nothing after it.
-std::optional<DateFields> parseAfterYear(std::string_view s, std::size_t p, std::int64_t year) {
-    const std::size_t n = s.size();
-    DateFields f;
-    f.year = year;
-    if (p < n && s[p] == '-')
-        ++p;
-    if (!twoDigits(s, p, f.month))
-        return std::nullopt;
-    if (p < n && s[p] == '-')
-        ++p;
-    if (!twoDigits(s, p, f.day))
-        return std::nullopt;
-    if (p == n)
-        return f;
-    if (s[p] != ' ' && s[p] != 'T')
-        return std::nullopt;
-    ++p;
-    if (!twoDigits(s, p, f.hour))
-        return std::nullopt;
-
-    std::size_t q = p + (p < n && s[p] == ':' ? 1 : 0);
-    if (twoDigits(s, q, f.minute)) {
-        p = q;
-        q = p + (p < n && s[p] == ':' ? 1 : 0);
-        if (twoDigits(s, q, f.second)) {
-            p = q;
-            if (p + 1 < n && (s[p] == '.' || s[p] == ',') && isDigit(s[p + 1])) {
-                ++p;
-                std::size_t digits = 0;
-                for (; p < n && isDigit(s[p]); ++p, ++digits) {
-                    if (digits < 6)
-                        f.micros = f.micros * 10 + (s[p] - '0');
-                }
-                for (; digits < 6; ++digits)
-                    f.micros *= 10;
-            }
-        }
-    }
-
-    q = p + (p < n && s[p] == ' ' ? 1 : 0);
-    if (q < n && (s[q] == 'Z' || s[q] == 'z')) {
-        f.hasZone = true;
-        p = q + 1;
-    } else if (q < n && (s[q] == '+' || s[q] == '-')) {
-        const std::int64_t sign = s[q] == '-' ? -1 : 1;
-        std::size_t r = q + 1;
-        std::int64_t hh = 0;
-        std::int64_t mm = 0;
-        if (twoDigits(s, r, hh)) {
-            std::size_t t = r + (r < n && s[r] == ':' ? 1 : 0);
-            if (twoDigits(s, t, mm))
-                r = t;
-            f.hasZone = true;
-            f.offsetMinutes = sign * (hh * 60 + mm);
-            p = r;
-        }
-    }
-    if (p != n)
-        return std::nullopt;
-    return f;
-}
-
-// Extended or basic ISO 8601 with a year of four to six digits; where the
-// year's length is ambiguous (basic form), the longest that fits wins.
-std::optional<DateFields> parseDateFields(std::string_view s) {
-    std::size_t p = 0;
-    std::int64_t sign = 1;
-    if (p < s.size() && (s[p] == '+' || s[p] == '-')) {
-        sign = s[p] == '-' ? -1 : 1;
-        ++p;
-    }
-    std::size_t run = 0;
-    while (p + run < s.size() && isDigit(s[p + run]))
-        ++run;
-    for (std::size_t length = 6; length >= 4; --length) {
-        if (run < length)
-            continue;
-        std::int64_t year = 0;
-        for (std::size_t i = 0; i < length; ++i)
-            year = year * 10 + (s[p + i] - '0');
-        if (auto fields = parseAfterYear(s, p + length, sign * year))
-            return fields;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
 SetupTime parseSetupTime(std::string_view text) {
-    const std::optional<DateFields> parsed = parseDateFields(text);
-    if (!parsed)
+    const std::optional<Iso8601DateTime> fields = readIso8601(text);
+    if (!fields)
         invalidDate();
-    std::int64_t year = parsed->year;
-    std::int64_t month = parsed->month;
-    const std::int64_t day = parsed->day;
-    const std::int64_t hour = parsed->hour;
-    std::int64_t minute = parsed->minute;
-    const std::int64_t second = parsed->second;
-    const std::int64_t fraction = parsed->micros;
     // Out-of-range fields carry over (month 13 is January of the next year),
     // as the calendar arithmetic of the document's writers does.
-    year += floorDiv(month - 1, 12);
-    month = month - 1 - floorDiv(month - 1, 12) * 12 + 1;
-    const std::int64_t days = daysFromCivil(year, month, 1) + day - 1;
-    if (days > 100'000'001 || days < -100'000'001)
+    const std::optional<EpochMicros> time = toSysTime(*fields, UnzonedTime::local);
+    if (!time)
         invalidDate();
-
-    std::int64_t micros = 0;
-    if (parsed->hasZone) {
-        minute -= parsed->offsetMinutes;
-        micros = (((days * 24 + hour) * 60 + minute) * 60 + second) * 1'000'000 + fraction;
-    } else {
-        std::tm tm{};
-        tm.tm_year = static_cast<int>(year - 1900);
-        tm.tm_mon = static_cast<int>(month - 1);
-        tm.tm_mday = static_cast<int>(day);
-        tm.tm_hour = static_cast<int>(hour);
-        tm.tm_min = static_cast<int>(minute);
-        tm.tm_sec = static_cast<int>(second);
-        tm.tm_isdst = -1;
-        // mktime carries over out-of-range fields like the UTC path does.
-        const std::time_t t = std::mktime(&tm);
-        micros = static_cast<std::int64_t>(t) * 1'000'000 + fraction;
-    }
+    const std::int64_t micros = time->time_since_epoch().count();
     if (micros > kMaxMicros || micros < -kMaxMicros)
         invalidDate();
-    return SetupTime(std::chrono::microseconds(micros));
+    return *time;
 }
 
 // ---- validation ---------------------------------------------------------------
@@ -259,28 +81,7 @@ namespace {
     throw ArgumentError(std::string(message));
 }
 
-bool hasDotSegment(const std::string& path) {
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = path.find('/', start);
-        const std::string_view segment =
-            std::string_view(path).substr(start, end == std::string::npos ? end : end - start);
-        if (segment == "." || segment == "..")
-            return true;
-        if (end == std::string::npos)
-            return false;
-        start = end + 1;
-    }
-}
-
 }  // namespace
-
-void validateRemotePrefix(const std::string& remotePrefix) {
-    if (hasDotSegment(remotePrefix)) {
-        throw ArgumentError(std::string(setup_document_messages::kRemotePrefixSegments),
-                            "remotePrefix", remotePrefix);
-    }
-}
 
 void SetupDocument::validate() const {
     if (accounts.size() > msg::kMaxAccounts || pairings.size() > msg::kMaxPairings) {
@@ -298,23 +99,12 @@ void SetupDocument::validate() const {
             invalid(msg::kPairingIds);
         if (accountIds.count(pairing.accountId) == 0)
             invalid(msg::kMissingAccount);
-        const std::int64_t c = pairing.concurrency;
-        const bool directionValid = pairing.direction == "push" || pairing.direction == "pull" ||
-                                    pairing.direction == "twoWay";
-        const bool intervalValid =
-            !pairing.intervalMinutes ||
-            (*pairing.intervalMinutes > 0 && pairing.scheduleKind == ScheduleKind::interval);
-        if (!directionValid || (c != 1 && c != 2 && c != 4 && c != 8) || !intervalValid) {
+        if (!isKnownDirection(pairing.direction) || !isAllowedConcurrency(pairing.concurrency) ||
+            !intervalFitsSchedule(pairing)) {
             invalid(msg::kPairingValues);
         }
-        // A remote prefix with "." or ".." segments could reach outside the
-        // account's root; a relative local folder would depend on where the
-        // application happens to run.
-        validateRemotePrefix(pairing.remotePrefix);
-        if (!std::filesystem::path(pairing.localPath).is_absolute()) {
-            throw ArgumentError(std::string(msg::kLocalPathNotAbsolute), "localPath",
-                                pairing.localPath);
-        }
+        validateRemotePrefix(pairing.remotePrefix);  // throw ArgumentError
+        validateLocalPath(pairing.localPath);        // throw ArgumentError
         const auto rules = filtersByPairing.find(pairing.id);
         if (rules == filtersByPairing.end() || rules->second.size() > msg::kMaxRulesPerPairing) {
             invalid(msg::kPairingRules);

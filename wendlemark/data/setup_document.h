@@ -16,6 +16,7 @@
 #include "data/app_settings.h"
 #include "data/filter_rule_record.h"
 #include "data/pairing.h"
+#include "data/pairing_validation.h"
 
 namespace wendlemark {
 
@@ -48,9 +49,8 @@ inline constexpr std::string_view kRulePositions = "Filter rule positions must b
 inline constexpr std::string_view kMissingPairing = "Filters reference a missing pairing";
 // Argument errors naming the field: a document must not point a pairing
 // outside its account's root or at a relative local folder.
-inline constexpr std::string_view kRemotePrefixSegments =
-    "must not contain \".\" or \"..\" segments";
-inline constexpr std::string_view kLocalPathNotAbsolute = "must be an absolute path";
+inline constexpr std::string_view kRemotePrefixSegments = pairing_messages::kRemotePrefixSegments;
+inline constexpr std::string_view kLocalPathNotAbsolute = pairing_messages::kLocalPathNotAbsolute;
 }  // namespace setup_document_messages
 
 struct SetupDocument {
@@ -77,12 +77,6 @@ struct SetupDocument {
     // Throws ArgumentError at the first violation.
     void validate() const;
 };
-
-// Throws the ArgumentError naming remotePrefix (kRemotePrefixSegments) when
-// the prefix holds a "." or ".." segment. The document's validation and the
-// application database's pairing writes both use it, so no stored pairing
-// can make an export or a setup code fail.
-void validateRemotePrefix(const std::string& remotePrefix);
 
 // The ISO 8601 form written for exportedAt: UTC, milliseconds always,
 // microseconds only when not zero ("2024-05-01T09:30:00.250Z").

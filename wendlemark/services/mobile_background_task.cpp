@@ -17,6 +17,7 @@
 #include "engine.h"
 #include "index/sqlite_index_store.h"
 #include "services/pairing_run_config.h"
+#include "util/clock.h"
 #include "util/errors.h"
 #include "util/sqlite.h"
 
@@ -49,12 +50,6 @@ T awaitHere(QFuture<T> future) {
     return future.result();
 }
 
-std::int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // A provider that is disposed of however its run ends.
 class ProviderLease {
 public:
@@ -83,7 +78,7 @@ void recordCycle(AppDatabase& db, const std::string& pairingId, const SyncReport
 void recordFailure(AppDatabase& db, const std::string& pairingId, const std::string& text) {
     SyncReport report;
     report.pairingId = pairingId;
-    report.startedAtMs = nowMs();
+    report.startedAtMs = currentTimeMs();
     report.status = SyncStatus::failed;
     report.failures.push_back(FileFailure{"", text});
     db.insertReport(pairingId, report);  // throw SqliteError

@@ -72,10 +72,4 @@ private:
     ProviderFactorySettings settings_;
 };
 
-namespace provider_factory_detail {
-// A decimal integer with an optional sign and white space around it; none for
-// anything else, the empty text included, and for values beyond 64 bits.
-std::optional<std::int64_t> readInteger(std::string_view text);
-}  // namespace provider_factory_detail
-
 }  // namespace wendlemark

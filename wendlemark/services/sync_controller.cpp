@@ -9,6 +9,7 @@
 #include "services/pairing_run_config.h"
 #include "services/short_error_text.h"
 #include "services/when_finished.h"
+#include "util/clock.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -123,9 +124,7 @@ void SyncController::recordError(const std::string& message) {
 std::int64_t SyncController::nowMs() const {
     if (deps_.nowMs)
         return deps_.nowMs();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return currentTimeMs();
 }
 
 bool SyncController::isStillStored() const {

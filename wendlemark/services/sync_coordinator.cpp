@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "services/coordinator_log.h"
+#include "util/clock.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -69,7 +70,7 @@ SyncCoordinator::SyncCoordinator(SyncCoordinatorCallbacks callbacks,
     : QObject(parent),
       callbacks_(std::move(callbacks)),
       gate_(gate ? std::move(gate) : std::make_shared<SyncAdmissionGate>()),
-      nowMs_(environment.nowMs ? std::move(environment.nowMs) : systemNowMs),
+      nowMs_(environment.nowMs ? std::move(environment.nowMs) : currentTimeMs),
       timers_(environment.timers ? std::move(environment.timers)
                                  : std::make_shared<QtTimerFactory>()),
       folderWatcher_(environment.folderWatcher ? std::move(environment.folderWatcher)

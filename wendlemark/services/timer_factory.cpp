@@ -106,10 +106,4 @@ std::unique_ptr<OneShotTimer> QtTimerFactory::startOneShot(std::chrono::millisec
     return std::make_unique<QtOneShotTimer>(host_, token);
 }
 
-std::int64_t systemNowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace wendlemark

@@ -51,7 +51,4 @@ private:
     std::shared_ptr<Host> host_;
 };
 
-// Milliseconds since the epoch by the system's wall clock.
-std::int64_t systemNowMs();
-
 }  // namespace wendlemark

@@ -26,7 +26,6 @@ namespace wendlemark {
 namespace {
 
 namespace fs = std::filesystem;
-using provider_factory_detail::readInteger;
 
 ProviderFactory factoryIn(const testkit::TempDir& dir) {
     return ProviderFactory(ProviderFactorySettings{(dir.path() / "known_hosts").string()});
@@ -71,32 +70,6 @@ TEST(ProviderSpecTest, SettingsWinOverSecretsAndEmptyIsNone) {
     EXPECT_EQ(spec.optional("empty"), std::nullopt);
     EXPECT_EQ(spec.optional("missing"), std::nullopt);
     EXPECT_EQ(spec.optional("token"), "t");
-}
-
-TEST(ProviderFactoryTest, ReadsIntegersWithSignAndBlanksOnly) {
-    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> rows = {
-        {"22", 22},
-        {"  8022 \t", 8022},
-        {"+443", 443},
-        {"-1", -1},
-        {"007", 7},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"abc", std::nullopt},
-        {"22a", std::nullopt},
-        {"2 2", std::nullopt},
-        {"+-1", std::nullopt},
-        {"+", std::nullopt},
-        {"0x10", std::nullopt},
-        {"1.0", std::nullopt},
-        {"1e3", std::nullopt},
-        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-        {"9223372036854775808", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-    };
-    for (const auto& [text, expected] : rows)
-        EXPECT_EQ(readInteger(text), expected) << "'" << text << "'";
 }
 
 TEST(ProviderFactoryTest, NormalisesTheRemotePrefixLikeEveryProvider) {

@@ -14,6 +14,8 @@
 
 #include "data/provider_kinds.h"
 #include "services/provider_factory.h"
+#include "testkit/provider_contract.h"
+#include "testkit/remote_files.h"
 #include "testkit/testkit.h"
 
 namespace wendlemark::testkit {
@@ -27,9 +29,8 @@ public:
     ProviderKind kind() const noexcept { return kind_; }
     // A specification that reaches `remotePrefix` below the server's root.
     ProviderSpec spec(const std::string& remotePrefix) const;
-    // Makes the prefix usable as a remote root. A WebDAV provider never
-    // creates its remote root (it must exist, as an account's folder would),
-    // so the test creates it like the user would; the other kinds need nothing.
+    // Makes the prefix usable as a remote root, as the provider package's
+    // own tests do (a WebDAV root must exist, as an account's folder would).
     void prepare(const std::string& remotePrefix) const;
     // Removes everything below the prefix, the metadata folder included.
     void removeAll(const std::string& remotePrefix) const;
@@ -37,6 +38,8 @@ public:
 private:
     ProviderKind kind_ = ProviderKind::webdav;
     std::map<std::string, std::string> env_;
+    // The provider package's view of the same server.
+    std::shared_ptr<ContractTarget> contract_;
 };
 
 // The kinds the contract tests run on, and a readable test-name suffix.
@@ -75,17 +78,5 @@ protected:
     void SetUp() override { open(GetParam()); }
     void TearDown() override { close(); }
 };
-
-// Pseudo-random bytes, the same for the same seed.
-std::string randomContent(std::size_t size, unsigned seed);
-
-// Uploads `content` as `relPath` through a temporary local file.
-RemoteEntry uploadBytes(RemoteProvider& provider, const std::filesystem::path& scratch,
-                        const std::string& relPath, const std::string& content);
-std::string downloadBytes(RemoteProvider& provider, const std::string& relPath);
-// The listing keyed by path; a path listed twice fails the test.
-std::map<std::string, RemoteEntry> listing(RemoteProvider& provider);
-// Every remote file's content by path.
-std::map<std::string, std::string> remoteContents(RemoteProvider& provider);
 
 }  // namespace wendlemark::testkit

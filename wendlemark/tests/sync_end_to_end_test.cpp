@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "index/sqlite_index_store.h"
 #include "remote_targets.h"
+#include "testkit/forwarding_provider.h"
 #include "testkit/run_harness.h"
 #include "util/errors.h"
 
@@ -90,40 +91,22 @@ const SyncPlan& planOf(const EventLog& log) {
 // A real provider whose remote file changes right after the listing, as
 // when another device writes it while the run works: the listing's size no
 // longer matches what a download gets.
-class ChangesAfterListing final : public RemoteProvider {
+class ChangesAfterListing final : public testkit::ForwardingProvider {
 public:
     ChangesAfterListing(RemoteProvider& inner, const fs::path& scratch, std::string relPath,
                         std::string content)
-        : inner_(inner),
+        : ForwardingProvider(inner),
           scratch_(scratch),
           relPath_(std::move(relPath)),
           content_(std::move(content)) {}
 
-    void ensureLayoutVersion(int version, std::stop_token stop) override {
-        inner_.ensureLayoutVersion(version, stop);
-    }
     std::vector<RemoteEntry> list(std::stop_token stop) override {
-        std::vector<RemoteEntry> entries = inner_.list(stop);
-        testkit::uploadBytes(inner_, scratch_, relPath_, content_);
+        std::vector<RemoteEntry> entries = inner().list(stop);
+        testkit::uploadBytes(inner(), scratch_, relPath_, content_);
         return entries;
-    }
-    ProviderCapabilities capabilities() const override { return inner_.capabilities(); }
-    bool isTransientError(const std::exception& error) const override {
-        return inner_.isTransientError(error);
-    }
-    RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override {
-        return inner_.upload(source, stop);
-    }
-    void openDownload(const std::string& relPath, const ByteSink& sink,
-                      std::stop_token stop) override {
-        inner_.openDownload(relPath, sink, stop);
-    }
-    void deleteFile(const std::string& relPath, std::stop_token stop) override {
-        inner_.deleteFile(relPath, stop);
     }
 
 private:
-    RemoteProvider& inner_;
     fs::path scratch_;
     std::string relPath_;
     std::string content_;

@@ -1,45 +1,24 @@
 #include "engine.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <utility>
 #include <vector>
 
 #include "apply/executor.h"
-#include "apply/local_folder.h"
 #include "diff/conflict_name.h"
+#include "diff/exclusion.h"
 #include "diff/one_way_differ.h"
 #include "diff/remote_listing_check.h"
 #include "diff/two_way_differ.h"
 #include "filter/filter_evaluator.h"
+#include "local/local_folder.h"
+#include "local/local_scan.h"
 #include "provider/hashing_file_source.h"
-#include "scan/ignore_rules.h"
-#include "scan/local_scan.h"
-#include "scan/rel_path.h"
+#include "util/clock.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 namespace {
-
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
-}
-
-// Whether a file stays out of the run: the engine's own files, files below a
-// folder an exclude rule names, and files the rules do not include.
-bool isExcludedFile(const FilterEvaluator& evaluator, std::string_view relPath,
-                    std::optional<std::int64_t> modifiedMs, std::int64_t size) {
-    if (IgnoreRules::ignoresFile(relPath))
-        return true;
-    for (std::size_t slash = relPath.find('/'); slash != std::string_view::npos;
-         slash = relPath.find('/', slash + 1)) {
-        if (evaluator.explicitlyExcludesDirectory(relPath.substr(0, slash)))
-            return true;
-    }
-    return !evaluator.includes(relPath, modifiedMs, size);
-}
 
 // Temporary files of transfers that never finished stay ignored by every
 // run; without this they would stay for good once their file is gone.
@@ -71,182 +50,211 @@ void removeStaleTemporaryFiles(const LocalFolder& folder, const std::vector<Loca
     }
 }
 
-std::int64_t nowMillis() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
+// One run, in its named steps: scan, list, exclude everywhere, plan, guard,
+// execute. Each step is awaited before the next.
+class Run {
+public:
+    Run(IndexStore& index, int concurrency, const PairingConfig& pairing, RemoteProvider& provider,
+        const SyncEventConsumer& consumer, const SyncRunOptions& options, std::stop_token stop)
+        : index_(index),
+          concurrency_(concurrency),
+          pairing_(pairing),
+          provider_(provider),
+          consumer_(consumer),
+          options_(options),
+          stop_(std::move(stop)),
+          writesRemote_(!options.previewOnly && pairing.direction != SyncDirection::pull) {}
+
+    void carryOut() {
+        emit(ScanStarted{});
+        evaluator_.emplace(pairing_.rules);
+        LocalScanResult local = scan();  // throw
+        // Whether the index holds rows decides how a missing remote root
+        // reads, and it must be known before anything is written.
+        IndexMap index = index_.loadAll(pairing_.pairingId);     // throw SqliteError
+        std::vector<RemoteEntry> listing = list(index.empty());  // throw
+        ComparedSides sides =
+            excludeFromComparison(*evaluator_, localMap(local), std::move(listing),
+                                  std::move(index), std::move(local.excludedPaths));
+        emit(ScanCompleted{});
+        throwIfStopped(stop_);
+
+        const std::int64_t nowMs = currentTimeMs();
+        // Reads below the root never follow a link, like every write.
+        const LocalFolder folder(pairing_.localPath);  // throw FileSystemError
+        Planned planned = plan(sides, folder, nowMs);  // throw
+        // Files whose names cannot travel are left out of every run; the
+        // user must learn which, or they would silently never sync.
+        for (const std::string& path : local.unsafePaths)
+            planned.notes.push_back(std::string(kUnsafeLocalNameNotePrefix) + path);
+        // Only the remote entries go on to the executor.
+        LocalMap().swap(sides.local);
+        IndexMap().swap(sides.index);
+        PathSet().swap(sides.excluded);
+
+        emit(PlanReady{planned.plan});
+        if (options_.previewOnly)
+            return;
+        if (!passesGuard(planned.plan)) {
+            emit(NeedsAttention{planned.plan});
+            return;
+        }
+        removeStaleTemporaryFiles(folder, local.temporaryFiles, writesRemote_, provider_,
+                                  planned.notes, stop_);
+        execute(planned, sides.remote, nowMs);  // throw CancelledError, the consumer's errors
+    }
+
+private:
+    struct Planned {
+        SyncPlan plan;
+        std::vector<std::string> notes;
+    };
+
+    void emit(const SyncEvent& event) {
+        throwIfStopped(stop_);
+        consumer_(event);
+        throwIfStopped(stop_);  // the consumer may have stopped listening
+    }
+
+    // The local side: every file the rules let through, and those they keep out.
+    LocalScanResult scan() {
+        return scanLocalFiltered(pairing_.localPath, *evaluator_, stop_);  // throw
+    }
+
+    static LocalMap localMap(LocalScanResult& scan) {
+        LocalMap local;
+        local.reserve(scan.includedFiles.size());
+        for (LocalEntry& entry : scan.includedFiles) {
+            std::string key = entry.relPath;
+            local.insert_or_assign(std::move(key), std::move(entry));
+        }
+        std::vector<LocalEntry>().swap(scan.includedFiles);
+        return local;
+    }
+
+    // The remote side, checked for unsafe paths, with the layout marker
+    // written where the run writes the remote side.
+    std::vector<RemoteEntry> list(bool indexEmpty) {
+        // A missing remote root may read as empty only where that can cost
+        // no file: a push mirrors the local side onto it, and a two-way run
+        // without rows has never synced. Anywhere else every local file would
+        // read as deleted remotely; such a run lists before it writes the
+        // layout marker, which would create the root again on some storages.
+        const bool rootMayBeMissing = pairing_.direction == SyncDirection::push ||
+                                      (pairing_.direction == SyncDirection::twoWay && indexEmpty);
+        std::vector<RemoteEntry> listing;
+        if (writesRemote_ && rootMayBeMissing) {
+            provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
+            listing = listRemote(rootMayBeMissing);
+        } else {
+            listing = listRemote(rootMayBeMissing);
+            if (writesRemote_)
+                provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
+        }
+        return listing;
+    }
+
+    std::vector<RemoteEntry> listRemote(bool rootMayBeMissing) {
+        throwIfStopped(stop_);
+        std::vector<RemoteEntry> entries;
+        try {
+            entries = provider_.list(stop_);  // throw
+        } catch (const RemoteRootMissingError&) {
+            if (!rootMayBeMissing)
+                throw;
+        }
+        throwIfStopped(stop_);
+        checkRemoteListing(entries);  // throw StateError
+        return entries;
+    }
+
+    // The comparison, and the index rows it produced written (unless a
+    // preview).
+    Planned plan(const ComparedSides& sides, const LocalFolder& folder, std::int64_t nowMs) {
+        const HashLocal hashLocal = [&folder, this](const std::string& relPath) {
+            return md5OfFile(folder.openRead(relPath), stop_);  // throw FileSystemError
+        };
+        const ProviderCapabilities capabilities = provider_.capabilities();
+        Planned planned;
+        if (pairing_.direction == SyncDirection::twoWay) {
+            const auto localPathExists = [&folder](const std::string& relPath) {
+                return folder.isTaken(relPath);
+            };
+            TwoWayDiffResult diff = TwoWayDiffer::compute(TwoWayDiffer::Input{
+                .capabilities = capabilities,
+                .dateStamp = dateStamp(std::chrono::system_clock::now()),
+                .deviceName = pairing_.deviceName,
+                .hashLocal = hashLocal,
+                .index = sides.index,
+                .local = sides.local,
+                .nowMs = nowMs,
+                .remote = sides.remote,
+                .excludedPaths = sides.excluded,
+                .localPathExists = localPathExists,
+                .stop = stop_,
+            });  // throw
+            if (!options_.previewOnly)
+                index_.writeBatch(pairing_.pairingId, diff.indexUpdates, diff.indexRemovals);
+            planned.plan = std::move(diff.plan);
+            planned.notes = std::move(diff.notes);
+        } else {
+            DiffResult diff = OneWayDiffer::compute(OneWayDiffer::Input{
+                .capabilities = capabilities,
+                .direction = pairing_.direction,
+                .hashLocal = hashLocal,
+                .index = sides.index,
+                .local = sides.local,
+                .nowMs = nowMs,
+                .remote = sides.remote,
+                .stop = stop_,
+            });  // throw
+            if (!options_.previewOnly)
+                index_.writeBatch(pairing_.pairingId, diff.indexUpdates, {});  // throw
+            planned.plan = std::move(diff.plan);
+        }
+        return planned;
+    }
+
+    // The delete guard: a plan that trips it passes only with at least its
+    // deletes approved.
+    bool passesGuard(const SyncPlan& plan) const {
+        const bool approved =
+            options_.approvedDeleteCount && *options_.approvedDeleteCount >= plan.deleteCount();
+        return !plan.tripsDeleteGuard() || approved;
+    }
+
+    void execute(Planned& planned, const RemoteMap& remote, std::int64_t nowMs) {
+        Executor::apply(
+            Executor::Input{
+                .concurrency = concurrency_,
+                .index = index_,
+                .notes = std::move(planned.notes),
+                .pairing = pairing_,
+                .plan = planned.plan,
+                .provider = provider_,
+                .remote = remote,
+                .nowMs = nowMs,
+            },
+            consumer_, stop_, options_.retry);  // throw CancelledError, the consumer's errors
+    }
+
+    IndexStore& index_;
+    const int concurrency_;
+    const PairingConfig& pairing_;
+    RemoteProvider& provider_;
+    const SyncEventConsumer& consumer_;
+    const SyncRunOptions& options_;
+    const std::stop_token stop_;
+    const bool writesRemote_;
+    std::optional<FilterEvaluator> evaluator_;  // from the scan on
+};
 
 }  // namespace
 
 void SyncEngine::run(int concurrency, const PairingConfig& pairing, RemoteProvider& provider,
                      const SyncEventConsumer& consumer, const SyncRunOptions& options,
                      std::stop_token stop) {
-    const auto emit = [&](const SyncEvent& event) {
-        throwIfStopped(stop);
-        consumer(event);
-        throwIfStopped(stop);  // the consumer may have stopped listening
-    };
-    emit(ScanStarted{});
-
-    const FilterEvaluator evaluator(pairing.rules);
-    LocalScanResult scan = scanLocalFiltered(pairing.localPath, evaluator, stop);  // throw
-    LocalMap local;
-    local.reserve(scan.includedFiles.size());
-    for (LocalEntry& entry : scan.includedFiles) {
-        std::string key = entry.relPath;
-        local.insert_or_assign(std::move(key), std::move(entry));
-    }
-    std::vector<LocalEntry>().swap(scan.includedFiles);
-
-    // Whether the index holds rows decides how a missing remote root reads,
-    // and it must be known before anything is written.
-    IndexMap index = index_.loadAll(pairing.pairingId);  // throw SqliteError
-    const bool writesRemote = !options.previewOnly && pairing.direction != SyncDirection::pull;
-    // A missing remote root may read as empty only where that can cost no
-    // file: a push mirrors the local side onto it, and a two-way run without
-    // rows has never synced. Anywhere else every local file would read as
-    // deleted remotely; such a run lists before it writes the layout marker,
-    // which would create the root again on some storages.
-    const bool rootMayBeMissing = pairing.direction == SyncDirection::push ||
-                                  (pairing.direction == SyncDirection::twoWay && index.empty());
-    const auto listRemote = [&]() -> std::vector<RemoteEntry> {
-        throwIfStopped(stop);
-        std::vector<RemoteEntry> entries;
-        try {
-            entries = provider.list(stop);  // throw
-        } catch (const RemoteRootMissingError&) {
-            if (!rootMayBeMissing)
-                throw;
-        }
-        throwIfStopped(stop);
-        checkRemoteListing(entries);  // throw StateError
-        return entries;
-    };
-    std::vector<RemoteEntry> listing;
-    if (writesRemote && rootMayBeMissing) {
-        provider.ensureLayoutVersion(remote_layout::kLayoutVersion, stop);  // throw
-        listing = listRemote();
-    } else {
-        listing = listRemote();
-        if (writesRemote)
-            provider.ensureLayoutVersion(remote_layout::kLayoutVersion, stop);  // throw
-    }
-
-    PathSet excluded = std::move(scan.excludedPaths);
-    RemoteMap remote;
-    remote.reserve(listing.size());
-    for (RemoteEntry& entry : listing) {
-        if (isExcludedFile(evaluator, entry.relPath, entry.modifiedMs, entry.size)) {
-            excluded.insert(entry.relPath);
-        } else {
-            std::string key = entry.relPath;
-            remote.insert_or_assign(std::move(key), std::move(entry));
-        }
-    }
-    std::vector<RemoteEntry>().swap(listing);
-    emit(ScanCompleted{});
-
-    for (const auto& [path, row] : index) {
-        if (local.contains(path) || remote.contains(path))
-            continue;
-        if (isExcludedFile(evaluator, path, row.localMtime / 1000, row.localSize))
-            excluded.insert(path);
-    }
-    // A path kept out on any one side is invisible on all three, so a filter
-    // never causes a transfer or a delete on the other side. The rows stay
-    // in the store: a path that comes back is compared with its last state.
-    for (const std::string& path : excluded) {
-        local.erase(path);
-        remote.erase(path);
-        index.erase(path);
-    }
-    throwIfStopped(stop);
-
-    const std::int64_t nowMs = nowMillis();
-    const std::string& root = pairing.localPath;
-    // Reads below the root never follow a link, like every write.
-    const LocalFolder folder(root);  // throw FileSystemError
-    const HashLocal hashLocal = [&folder, &stop](const std::string& relPath) {
-        return md5OfFile(folder.openRead(relPath), stop);  // throw FileSystemError
-    };
-    const ProviderCapabilities capabilities = provider.capabilities();
-    SyncPlan plan;
-    std::vector<std::string> notes;
-    if (pairing.direction == SyncDirection::twoWay) {
-        const auto localPathExists = [&root](const std::string& relPath) {
-            struct stat st;
-            return ::lstat(localPathFor(root, relPath).c_str(), &st) == 0;
-        };
-        TwoWayDiffResult diff = TwoWayDiffer::compute(TwoWayDiffer::Input{
-            .capabilities = capabilities,
-            .dateStamp = dateStamp(std::chrono::system_clock::now()),
-            .deviceName = pairing.deviceName,
-            .hashLocal = hashLocal,
-            .index = index,
-            .local = local,
-            .nowMs = nowMs,
-            .remote = remote,
-            .excludedPaths = excluded,
-            .localPathExists = localPathExists,
-            .stop = stop,
-        });  // throw
-        if (!options.previewOnly) {
-            index_.writeBatch(pairing.pairingId, diff.indexUpdates, diff.indexRemovals);  // throw
-        }
-        plan = std::move(diff.plan);
-        notes = std::move(diff.notes);
-    } else {
-        DiffResult diff = OneWayDiffer::compute(OneWayDiffer::Input{
-            .capabilities = capabilities,
-            .direction = pairing.direction,
-            .hashLocal = hashLocal,
-            .index = index,
-            .local = local,
-            .nowMs = nowMs,
-            .remote = remote,
-            .stop = stop,
-        });  // throw
-        if (!options.previewOnly) {
-            index_.writeBatch(pairing.pairingId, diff.indexUpdates, {});  // throw
-        }
-        plan = std::move(diff.plan);
-    }
-    // Files whose names cannot travel are left out of every run; the user
-    // must learn which, or they would silently never sync.
-    for (const std::string& path : scan.unsafePaths) {
-        notes.push_back(std::string(kUnsafeLocalNameNotePrefix) + path);
-    }
-
-    // The run's maps are no longer needed once the plan exists; only the
-    // remote entries go on to the executor.
-    LocalMap().swap(local);
-    IndexMap().swap(index);
-    PathSet().swap(excluded);
-
-    emit(PlanReady{plan});
-    if (options.previewOnly)
-        return;
-
-    const bool approved =
-        options.approvedDeleteCount && *options.approvedDeleteCount >= plan.deleteCount();
-    if (plan.tripsDeleteGuard() && !approved) {
-        emit(NeedsAttention{plan});
-        return;
-    }
-    removeStaleTemporaryFiles(folder, scan.temporaryFiles, writesRemote, provider, notes, stop);
-    Executor::apply(
-        Executor::Input{
-            .concurrency = concurrency,
-            .index = index_,
-            .notes = std::move(notes),
-            .pairing = pairing,
-            .plan = plan,
-            .provider = provider,
-            .remote = remote,
-            .nowMs = nowMs,
-        },
-        consumer, stop, options.retry);  // throw CancelledError, the consumer's errors
+    Run(index_, concurrency, pairing, provider, consumer, options, std::move(stop)).carryOut();
 }
 
 }  // namespace wendlemark

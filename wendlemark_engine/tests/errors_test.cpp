@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "util/errors.h"
+
+#include <gtest/gtest.h>
 
 namespace wendlemark {
 namespace {
@@ -32,7 +32,8 @@ TEST(ErrorsTest, TextFormsCarryTheirFixedPrefixes) {
         {SqliteError(517, "database is locked", "DELETE FROM t").what(),
          "SqliteError(517): database is locked\n  Causing statement: DELETE FROM t"},
     };
-    for (const auto& row : rows) EXPECT_EQ(row.text, row.expected);
+    for (const auto& row : rows)
+        EXPECT_EQ(row.text, row.expected);
 }
 
 TEST(ErrorsTest, FileSystemErrorsAreSortedByErrno) {

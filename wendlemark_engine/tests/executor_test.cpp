@@ -146,6 +146,7 @@ TEST_F(ExecutorTest, AnErrorThatStaysTransientFailsAfterThreeAttempts) {
     EXPECT_EQ(provider().callCount(FakeOp::upload, "a.txt"), 3);
     ASSERT_EQ(log.report().failures.size(), 1u);
     EXPECT_EQ(log.report().failures[0].message, "SocketError: injected upload failure for 'a.txt'");
+    EXPECT_EQ(log.report().failures[0].category, FailureCategory::network);
     EXPECT_EQ(log.report().status, SyncStatus::partial);
 }
 
@@ -161,6 +162,7 @@ TEST_F(ExecutorTest, PermanentFailureIsCollectedWhileTheOthersComplete) {
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].relPath, "b.txt");
     EXPECT_EQ(report.failures[0].message, "Exception: injected upload failure for 'b.txt'");
+    EXPECT_EQ(report.failures[0].category, FailureCategory::other);
     EXPECT_EQ(report.filesTransferred, 2);
     EXPECT_EQ(report.bytesTransferred, 8);
     EXPECT_EQ(provider().callCount(FakeOp::upload, "b.txt"), 1)
@@ -565,11 +567,6 @@ TEST_F(ExecutorTest, LongNamesDownloadThroughAShortenedTemporaryFile) {
     EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
 }
 
-class BatchRefusingProvider : public FakeProvider {
-public:
-    std::unique_ptr<ProviderBatch> beginBatch(int) override { throw SocketError("batch refused"); }
-};
-
 TEST_F(ExecutorTest, FailureOutsideOperationsEndsWithAFailedReport) {
     const SyncPlan plan({SyncOp{OpKind::download, "a.txt", 1, {}}}, 0);
     const RemoteMap remote;
@@ -589,22 +586,20 @@ TEST_F(ExecutorTest, FailureOutsideOperationsEndsWithAFailedReport) {
         return log.report();
     };
 
-    BatchRefusingProvider refusing;
-    const SyncReport batch = apply(refusing, config);
-    EXPECT_EQ(batch.status, SyncStatus::failed);
-    EXPECT_EQ(batch.startedAtMs, 1234);
-    EXPECT_THAT(batch.notes, ElementsAre("a note"));
-    ASSERT_EQ(batch.failures.size(), 1u);
-    EXPECT_EQ(batch.failures[0].relPath, "");
-    EXPECT_EQ(batch.failures[0].message, "SocketError: batch refused");
-
+    // The local root went away before the execution: no single operation
+    // can fail for that, the execution as a whole does.
     PairingConfig missingRoot = config;
     missingRoot.localPath = (root() / "gone").string();
     const SyncReport noRoot = apply(provider(), missingRoot);
     EXPECT_EQ(noRoot.status, SyncStatus::failed);
+    EXPECT_EQ(noRoot.startedAtMs, 1234);
+    EXPECT_THAT(noRoot.notes, ElementsAre("a note"));
     ASSERT_EQ(noRoot.failures.size(), 1u);
-    EXPECT_THAT(noRoot.failures[0].message,
-                HasSubstr("PathNotFoundError: Cannot open the local folder"));
+    EXPECT_EQ(noRoot.failures[0].relPath, "");
+    EXPECT_EQ(noRoot.failures[0].message,
+              "PathNotFoundError: Cannot open the local folder, path = '" + missingRoot.localPath +
+                  "' (OS Error: No such file or directory, errno = 2)");
+    EXPECT_EQ(noRoot.failures[0].category, FailureCategory::notFound);
 }
 
 TEST_F(ExecutorTest, ConsumerErrorStopsTheExecutionAndPassesOn) {

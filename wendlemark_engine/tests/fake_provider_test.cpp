@@ -33,7 +33,8 @@ RemoteEntry uploadText(FakeProvider& provider, const TempDir& dir, const std::st
                        const std::string& text, std::stop_token stop = {}) {
     const auto file = dir / ("src-" + std::to_string(std::hash<std::string>{}(relPath)));
     testkit::writeFile(file, text);
-    HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(text.size()));
+    HashingFileSource source(testkit::openForRead(file), relPath,
+                             static_cast<std::int64_t>(text.size()));
     RemoteEntry entry = provider.upload(source, stop);
     EXPECT_EQ(source.md5(), Md5::ofBytes(text.data(), text.size())) << "read through the source";
     return entry;
@@ -200,7 +201,7 @@ TEST(FakeProviderTest, EightConcurrentTransfers) {
                     try {
                         const auto file = dir / ("w" + std::to_string(t));
                         testkit::writeFile(file, text);
-                        HashingFileSource source(file.string(), up,
+                        HashingFileSource source(testkit::openForRead(file), up,
                                                  static_cast<std::int64_t>(text.size()));
                         provider.upload(source, {});
                         break;

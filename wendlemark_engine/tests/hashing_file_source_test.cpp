@@ -35,14 +35,14 @@ TEST(HashingFileSourceTest, HashesWhatItDeliversAndReportsProgress) {
     TempDir dir;
     writeFile(dir / "f.txt", "hello world");
     std::vector<std::int64_t> progress;
-    HashingFileSource source((dir / "f.txt").string(), "f.txt", 11,
+    HashingFileSource source(testkit::openForRead(dir / "f.txt"), "f.txt", 11,
                              [&](std::int64_t n) { progress.push_back(n); });
     EXPECT_FALSE(source.md5());
     auto reader = source.openRead();
     EXPECT_EQ(readAll(reader, 4), "hello world");
     ASSERT_TRUE(source.md5());
     EXPECT_EQ(*source.md5(), "5eb63bbbe01eeed093cb22bb8f5acdc3");
-    EXPECT_EQ(*source.md5(), md5OfFile((dir / "f.txt").string()));
+    EXPECT_EQ(*source.md5(), testkit::md5OfPath(dir / "f.txt"));
     EXPECT_EQ(progress, (std::vector<std::int64_t>{4, 8, 11}));
 
     // A second read starts again from zero and clears the hash until it ends.
@@ -57,14 +57,14 @@ TEST(HashingFileSourceTest, HashesWhatItDeliversAndReportsProgress) {
 TEST(HashingFileSourceTest, ConsumerStoppingAtTheAnnouncedSizeStillCompletes) {
     TempDir dir;
     writeFile(dir / "f", "abcdef");
-    HashingFileSource source((dir / "f").string(), "f", 6);
+    HashingFileSource source(testkit::openForRead(dir / "f"), "f", 6);
     auto reader = source.openRead();
     char buf[6];
     EXPECT_EQ(reader.read(buf, 6), 6u);
     EXPECT_TRUE(source.md5()) << "complete as soon as the announced bytes are delivered";
 
     writeFile(dir / "empty", "");
-    HashingFileSource empty((dir / "empty").string(), "empty", 0);
+    HashingFileSource empty(testkit::openForRead(dir / "empty"), "empty", 0);
     auto emptyReader = empty.openRead();
     EXPECT_FALSE(empty.md5());
     emptyReader.finish();
@@ -74,13 +74,13 @@ TEST(HashingFileSourceTest, ConsumerStoppingAtTheAnnouncedSizeStillCompletes) {
 TEST(HashingFileSourceTest, SizeChangesDuringTheReadFailIt) {
     TempDir dir;
     writeFile(dir / "grew", "0123456789");
-    HashingFileSource grew((dir / "grew").string(), "grew", 4);
+    HashingFileSource grew(testkit::openForRead(dir / "grew"), "grew", 4);
     auto r1 = grew.openRead();
     EXPECT_THROW(readAll(r1), FileSystemError);
     EXPECT_FALSE(grew.md5());
 
     writeFile(dir / "shrank", "01");
-    HashingFileSource shrank((dir / "shrank").string(), "shrank", 4);
+    HashingFileSource shrank(testkit::openForRead(dir / "shrank"), "shrank", 4);
     auto r2 = shrank.openRead();
     EXPECT_THROW(readAll(r2), FileSystemError);
     EXPECT_FALSE(shrank.md5());
@@ -89,46 +89,49 @@ TEST(HashingFileSourceTest, SizeChangesDuringTheReadFailIt) {
 TEST(HashingFileSourceTest, ReadErrorClearsAnEarlierHash) {
     TempDir dir;
     writeFile(dir / "f", "abc");
-    HashingFileSource source((dir / "f").string(), "f", 3);
+    HashingFileSource source(testkit::openForRead(dir / "f"), "f", 3);
     auto r1 = source.openRead();
     readAll(r1);
     ASSERT_TRUE(source.md5());
-    std::filesystem::remove(dir / "f");
-    EXPECT_THROW(source.openRead(), PathNotFoundError);
+    // The open file is cut short before the next attempt reads it.
+    std::filesystem::resize_file(dir / "f", 1);
+    auto r2 = source.openRead();
+    EXPECT_FALSE(source.md5());
+    EXPECT_THROW(readAll(r2), FileSystemError);
     EXPECT_FALSE(source.md5());
 }
 
 TEST(HashingFileSourceTest, AnOpenFileIsReadAgainFromItsStartWhateverHappensToItsName) {
     TempDir dir;
     writeFile(dir / "f", "original");
-    auto file = std::make_shared<const LocalReadFile>(LocalReadFile::open((dir / "f").string()));
-    HashingFileSource source(file, "f", 8);
+    HashingFileSource source(testkit::openForRead(dir / "f"), "f", 8);
     EXPECT_EQ(source.file(), (dir / "f").string());
     std::filesystem::rename(dir / "f", dir / "moved");
     writeFile(dir / "f", "replaced");
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto reader = source.openRead();
         EXPECT_EQ(readAll(reader), "original") << attempt;
-        EXPECT_EQ(source.md5(), md5OfFile((dir / "moved").string()));
+        EXPECT_EQ(source.md5(), testkit::md5OfPath(dir / "moved"));
     }
 }
 
 TEST(HashingFileSourceTest, Md5OfFile) {
     TempDir dir;
     writeFile(dir / "empty", "");
-    EXPECT_EQ(md5OfFile((dir / "empty").string()), kMd5OfNothing);
+    EXPECT_EQ(testkit::md5OfPath(dir / "empty"), kMd5OfNothing);
     std::string big(3 * 1024 * 1024 + 17, 'x');
     writeFile(dir / "big", big);
-    HashingFileSource source((dir / "big").string(), "big", static_cast<std::int64_t>(big.size()));
+    const auto file = testkit::openForRead(dir / "big");
+    HashingFileSource source(file, "big", static_cast<std::int64_t>(big.size()));
     auto reader = source.openRead();
     EXPECT_EQ(readAll(reader, 65536).size(), big.size());
-    EXPECT_EQ(*source.md5(), md5OfFile((dir / "big").string()));
-    EXPECT_THROW(md5OfFile((dir / "missing").string()), PathNotFoundError);
+    EXPECT_EQ(*source.md5(), md5OfFile(*file));
+    EXPECT_THROW(testkit::openForRead(dir / "missing"), PathNotFoundError);
 
     std::stop_source stop;
-    EXPECT_EQ(md5OfFile((dir / "big").string(), stop.get_token()), *source.md5());
+    EXPECT_EQ(md5OfFile(*file, stop.get_token()), *source.md5());
     stop.request_stop();
-    EXPECT_THROW(md5OfFile((dir / "big").string(), stop.get_token()), CancelledError);
+    EXPECT_THROW(md5OfFile(*file, stop.get_token()), CancelledError);
 }
 
 TEST(HashingFileSourceTest, RefusesFifosAndDevicesInsteadOfHanging) {
@@ -139,14 +142,11 @@ TEST(HashingFileSourceTest, RefusesFifosAndDevicesInsteadOfHanging) {
     // for good.
     const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
-    EXPECT_THROW(md5OfFile(fifo), FileSystemError);
-    HashingFileSource source(fifo, "fifo", 0);
-    EXPECT_THROW(source.openRead(), FileSystemError);
-    EXPECT_FALSE(source.md5());
+    EXPECT_THROW(testkit::openForRead(fifo), FileSystemError);
     ::close(writer);
 
-    EXPECT_THROW(md5OfFile("/dev/zero"), FileSystemError) << "a device never ends";
-    EXPECT_THROW(md5OfFile(dir.str()), FileSystemError);
+    EXPECT_THROW(testkit::openForRead("/dev/zero"), FileSystemError) << "a device never ends";
+    EXPECT_THROW(testkit::openForRead(dir.path()), FileSystemError);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "apply/local_folder.h"
+#include "local/local_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "provider/hashing_file_source.h"
+#include "local/temporary_name.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 #include "util/md5.h"
@@ -147,6 +147,11 @@ TEST(LocalFolderTest, RemovesFilesButNeverFoldersAndNothingBelowALink) {
     EXPECT_THROW(folder.beginDownload("link/new.txt"), FileSystemError);
     EXPECT_FALSE(fs::exists(outside / "new.txt"));
     EXPECT_THROW(folder.beginDownload("../escape.txt"), ArgumentError);
+
+    // A link itself is removed, never what it points to.
+    EXPECT_TRUE(folder.removeFile("link"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
+    EXPECT_TRUE(fs::exists(outside / "g.txt"));
 }
 
 TEST(LocalFolderTest, ReadsNeverPassThroughALink) {

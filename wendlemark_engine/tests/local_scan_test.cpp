@@ -1,4 +1,4 @@
-#include "scan/local_scan.h"
+#include "local/local_scan.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -29,11 +29,14 @@ using testkit::writeFile;
 
 std::set<std::string> includedPaths(const LocalScanResult& r) {
     std::set<std::string> out;
-    for (const LocalEntry& e : r.includedFiles) out.insert(e.relPath);
+    for (const LocalEntry& e : r.includedFiles)
+        out.insert(e.relPath);
     return out;
 }
 
-std::set<std::string> sorted(const std::unordered_set<std::string>& s) { return {s.begin(), s.end()}; }
+std::set<std::string> sorted(const std::unordered_set<std::string>& s) {
+    return {s.begin(), s.end()};
+}
 
 void setMtime(const fs::path& path, std::int64_t seconds, long nanos) {
     const struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
@@ -47,11 +50,14 @@ void makeSocket(const fs::path& path) {
     addr.sun_family = AF_UNIX;
     ASSERT_LT(path.string().size(), sizeof addr.sun_path);
     std::strcpy(addr.sun_path, path.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0)
+        << std::strerror(errno);
     ::close(fd);  // the socket file stays
 }
 
-FilterEvaluator rules(std::vector<FilterRule> list) { return FilterEvaluator(std::move(list)); }
+FilterEvaluator rules(std::vector<FilterRule> list) {
+    return FilterEvaluator(std::move(list));
+}
 
 TEST(LocalScanTest, ScansRegularFilesAndSkipsEverythingElse) {
     TempDir dir;
@@ -77,14 +83,12 @@ TEST(LocalScanTest, ScansRegularFilesAndSkipsEverythingElse) {
     setMtime(root / "a.txt", 1, 500'000'000);
     setMtime(root / "sub" / "deep" / "c.txt", 1'700'000'000, 123'456'789);
 
-    const LocalScanResult r =
-        scanLocalFiltered(root.string(), rules({FilterRule(FilterAction::exclude, "excluded",
-                                                           FilterTarget::folders),
-                                                FilterRule(FilterAction::exclude, "*.log",
-                                                           FilterTarget::files)}));
-    EXPECT_EQ(includedPaths(r), (std::set<std::string>{"a.txt", "sub/deep/c.txt",
-                                                       "sub/.wendlemark/format", ".Wendlemark/f",
-                                                       "z.WENDLEMARK-TMP"}));
+    const LocalScanResult r = scanLocalFiltered(
+        root.string(), rules({FilterRule(FilterAction::exclude, "excluded", FilterTarget::folders),
+                              FilterRule(FilterAction::exclude, "*.log", FilterTarget::files)}));
+    EXPECT_EQ(includedPaths(r),
+              (std::set<std::string>{"a.txt", "sub/deep/c.txt", "sub/.wendlemark/format",
+                                     ".Wendlemark/f", "z.WENDLEMARK-TMP"}));
     EXPECT_EQ(r.includedFiles.size(), 5u) << "each file once";
     EXPECT_EQ(sorted(r.excludedPaths), (std::set<std::string>{"sub/b.log"}));
     EXPECT_TRUE(r.unsafePaths.empty());
@@ -111,16 +115,18 @@ TEST(LocalScanTest, RootFileNamedLikeTheMetadataFolderIsIgnored) {
 
 TEST(LocalScanTest, WalksDepthFirst) {
     TempDir dir;
-    const std::vector<std::string> files = {"f1", "a/f2", "a/b/f3", "a/b/c/f4", "a/f5", "d/f6",
-                                            "d/e/f7", "g", "a/b/f8"};
-    for (const std::string& f : files) writeFile(dir / f, f);
+    const std::vector<std::string> files = {"f1",   "a/f2",   "a/b/f3", "a/b/c/f4", "a/f5",
+                                            "d/f6", "d/e/f7", "g",      "a/b/f8"};
+    for (const std::string& f : files)
+        writeFile(dir / f, f);
     const LocalScanResult r = scanLocalFiltered(dir.str(), FilterEvaluator());
     ASSERT_EQ(r.includedFiles.size(), files.size());
     // Depth first: the files below any folder form one unbroken run.
     for (const std::string folder : {"a/", "a/b/", "d/"}) {
         std::vector<std::size_t> at;
         for (std::size_t i = 0; i < r.includedFiles.size(); ++i) {
-            if (r.includedFiles[i].relPath.starts_with(folder)) at.push_back(i);
+            if (r.includedFiles[i].relPath.starts_with(folder))
+                at.push_back(i);
         }
         ASSERT_FALSE(at.empty());
         EXPECT_EQ(at.back() - at.front() + 1, at.size()) << folder;
@@ -151,8 +157,9 @@ TEST(LocalScanTest, MissingRootFailsNamingTheNormalisedPath) {
         ADD_FAILURE() << "a missing root read as a folder";
     } catch (const PathNotFoundError& e) {
         const std::string expected = "PathNotFoundError: Directory listing failed, path = '" +
-                                     dir.str() + "/missing' (OS Error: No such file or directory, "
-                                                 "errno = 2)";
+                                     dir.str() +
+                                     "/missing' (OS Error: No such file or directory, "
+                                     "errno = 2)";
         EXPECT_EQ(std::string(e.what()), expected);
     }
 
@@ -193,7 +200,8 @@ protected:
 };
 
 TEST_F(LocalScanPermissionTest, PrunesAnUnreadableExcludedFolderAndFailsOnAnIncludedOne) {
-    if (!runBodyHere()) return;
+    if (!runBodyHere())
+        return;
     TempDir dir;
     const fs::path root = dir / "root";
     writeFile(root / "kept.txt", "k");
@@ -210,7 +218,8 @@ TEST_F(LocalScanPermissionTest, PrunesAnUnreadableExcludedFolderAndFailsOnAnIncl
     } restore{root};
 
     const LocalScanResult r = scanLocalFiltered(
-        root.string(), rules({FilterRule(FilterAction::exclude, "private", FilterTarget::folders)}));
+        root.string(),
+        rules({FilterRule(FilterAction::exclude, "private", FilterTarget::folders)}));
     EXPECT_EQ(includedPaths(r), (std::set<std::string>{"kept.txt"}));
     // A file that cannot be examined is kept out of this run instead of
     // reading as deleted.

@@ -184,21 +184,21 @@ TEST(OneWayDifferTest, TransfersInUtf16PathOrderThenDeletes) {
     s.addRemote("z-gone", {1, {}, {}});
     s.addRemote("c-gone", {1, {}, {}});
     s.addRemote("a", {9, {}, {}});
-    const DiffResult push = s.compute(SyncDirection::push);
+    const DiffResult pushed = s.compute(SyncDirection::push);
     EXPECT_EQ(
-        describe(push.plan),
+        describe(pushed.plan),
         (std::vector<std::string>{"upload B 4", "upload a 3", "upload a/b 5",
                                   "upload b/\xf0\x9f\x98\x80.txt 2", "upload b/\xef\xbd\x9e.txt 1",
                                   "deleteRemote c-gone 0", "deleteRemote z-gone 0"}));
-    EXPECT_EQ(push.plan.targetFileCount(), 3);
+    EXPECT_EQ(pushed.plan.targetFileCount(), 3);
 
-    const DiffResult pull = s.compute(SyncDirection::pull);
-    EXPECT_EQ(describe(pull.plan),
+    const DiffResult pulled = s.compute(SyncDirection::pull);
+    EXPECT_EQ(describe(pulled.plan),
               (std::vector<std::string>{"download a 9", "download c-gone 1", "download z-gone 1",
                                         "deleteLocal B 0", "deleteLocal a/b 0",
                                         "deleteLocal b/\xf0\x9f\x98\x80.txt 0",
                                         "deleteLocal b/\xef\xbd\x9e.txt 0"}));
-    EXPECT_EQ(pull.plan.targetFileCount(), 5);
+    EXPECT_EQ(pulled.plan.targetFileCount(), 5);
 }
 
 TEST(OneWayDifferTest, DeleteGuardCountsTheTargetSide) {

@@ -1,10 +1,10 @@
+#include "util/path_order.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "util/path_order.h"
 
 namespace wendlemark {
 namespace {
@@ -18,10 +18,11 @@ TEST(PathOrderTest, OrdersByUtf16CodeUnits) {
     EXPECT_FALSE(utf16Less(fullwidth, emoji));
     EXPECT_TRUE(std::string(emoji) > fullwidth) << "byte order differs here";
 
-    std::vector<std::string> paths = {"b", "a/b", "a", "A", "a b", "\xC3\xBC", fullwidth, emoji, ""};
+    std::vector<std::string> paths = {"b",        "a/b",     "a",   "A", "a b",
+                                      "\xC3\xBC", fullwidth, emoji, ""};
     std::sort(paths.begin(), paths.end(), Utf16PathLess{});
-    const std::vector<std::string> expected = {"",    "A",    "a", "a b", "a/b", emoji, fullwidth,
-                                               "b",   "\xC3\xBC"};
+    const std::vector<std::string> expected = {"",    "A",       "a", "a b",     "a/b",
+                                               emoji, fullwidth, "b", "\xC3\xBC"};
     // "a/..." entries sort among themselves by their tails.
     std::vector<std::string> sortedExpected = expected;
     std::sort(sortedExpected.begin(), sortedExpected.end(), Utf16PathLess{});
@@ -58,10 +59,25 @@ TEST(PathOrderTest, InvalidUtf8StillSortsAsAStrictOrder) {
     EXPECT_TRUE(utf16Less(std::string("\0", 1), "\xC0\x80"));
 
     // Irreflexive, asymmetric and transitive over a mix of valid and invalid names.
-    const std::vector<std::string> names = {
-        "", "a", "a/b", "\x80", "\xC3", "\xC3\xA4", "\xC3\x41", "\xED\xA0\x80", "\xEF\xBD\x9E",
-        "\xEF\xBD", "\xF0\x9F\x98\x80", "\xF0\x9F\x98", "\xF0\x41", "\xF4\x90\x80\x80", "\xFF",
-        "\xFF\x01", "x\xF0\x9F\x98\x80y", "x\xEF\xBD\x9Ey", "x\x80\x80y"};
+    const std::vector<std::string> names = {"",
+                                            "a",
+                                            "a/b",
+                                            "\x80",
+                                            "\xC3",
+                                            "\xC3\xA4",
+                                            "\xC3\x41",
+                                            "\xED\xA0\x80",
+                                            "\xEF\xBD\x9E",
+                                            "\xEF\xBD",
+                                            "\xF0\x9F\x98\x80",
+                                            "\xF0\x9F\x98",
+                                            "\xF0\x41",
+                                            "\xF4\x90\x80\x80",
+                                            "\xFF",
+                                            "\xFF\x01",
+                                            "x\xF0\x9F\x98\x80y",
+                                            "x\xEF\xBD\x9Ey",
+                                            "x\x80\x80y"};
     for (const auto& a : names) {
         EXPECT_FALSE(utf16Less(a, a));
         for (const auto& b : names) {

@@ -8,7 +8,6 @@
 #include "scan/ignore_rules.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
-#include "util/local_file.h"
 
 namespace wendlemark {
 namespace {
@@ -106,27 +105,6 @@ TEST(IgnoreRulesTest, IgnoresTheEngineFilesOnly) {
         EXPECT_EQ(IgnoreRules::ignoresFile(c.path), c.ignored) << c.path;
         EXPECT_EQ(IgnoreRules::underMetadataDir(c.path), c.underMetadata) << c.path;
     }
-}
-
-TEST(LocalFileTest, RemovesFilesAndLinksButNeverFolders) {
-    namespace fs = std::filesystem;
-    testkit::TempDir dir;
-    testkit::writeFile(dir / "f", "x");
-    EXPECT_TRUE(removeLocalFile((dir / "f").string()));
-    EXPECT_FALSE(fs::exists(dir / "f"));
-    EXPECT_FALSE(removeLocalFile((dir / "f").string())) << "already gone";
-    EXPECT_FALSE(removeLocalFile((dir / "missing" / "f").string()));
-
-    fs::create_directory(dir / "empty-folder");
-    EXPECT_THROW(removeLocalFile((dir / "empty-folder").string()), FileSystemError);
-    EXPECT_TRUE(fs::is_directory(dir / "empty-folder"));
-
-    fs::create_directory(dir / "target");
-    testkit::writeFile(dir / "target" / "keep", "k");
-    fs::create_directory_symlink(dir / "target", dir / "link");
-    EXPECT_TRUE(removeLocalFile((dir / "link").string()));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "link")));
-    EXPECT_TRUE(fs::exists(dir / "target" / "keep"));
 }
 
 }  // namespace

@@ -78,10 +78,11 @@ TEST(SqliteIndexStoreTest, FileLayoutAndJournalMode) {
     sqlite::Database db(path);
     std::vector<std::string> columns;
     auto info = db.prepare("PRAGMA table_info(sync_index)");
-    while (info.step()) columns.push_back(info.columnText(1));
-    EXPECT_EQ(columns, (std::vector<std::string>{"pairing_id", "rel_path", "local_size",
-                                                 "local_mtime_ms", "content_hash", "remote_ref",
-                                                 "last_synced_at_ms"}));
+    while (info.step())
+        columns.push_back(info.columnText(1));
+    EXPECT_EQ(columns,
+              (std::vector<std::string>{"pairing_id", "rel_path", "local_size", "local_mtime_ms",
+                                        "content_hash", "remote_ref", "last_synced_at_ms"}));
     auto objects = db.prepare("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
     objects.step();
     EXPECT_EQ(objects.columnInt64(0), 1) << "one table, no other index or object";
@@ -141,8 +142,8 @@ TEST(SqliteIndexStoreTest, WrongTypedValueFailsLoadAllAndStoreStaysUsable) {
     // TEXT columns turn numbers into text by affinity, so only a blob is the
     // wrong type there; INTEGER columns keep text, reals and blobs as they are.
     const Case cases[] = {
-        {"local_size", "'twelve'"},  {"local_mtime_ms", "1.5"},     {"last_synced_at_ms", "x'00'"},
-        {"content_hash", "x'2a'"},      {"remote_ref", "x'0102'"},     {"rel_path", "x'62'"},
+        {"local_size", "'twelve'"}, {"local_mtime_ms", "1.5"}, {"last_synced_at_ms", "x'00'"},
+        {"content_hash", "x'2a'"},  {"remote_ref", "x'0102'"}, {"rel_path", "x'62'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
@@ -273,7 +274,8 @@ TEST(SqliteIndexStoreTest, BatchWritesEverythingOrNothing) {
     store.upsert("q", entry("stale", 1, 1, std::nullopt, std::nullopt, 1));
 
     std::vector<IndexEntry> rows;
-    for (int i = 0; i < 500; ++i) rows.push_back(entry("f" + std::to_string(i), i, i, "h", "v", 7));
+    for (int i = 0; i < 500; ++i)
+        rows.push_back(entry("f" + std::to_string(i), i, i, "h", "v", 7));
     rows.push_back(entry("old", 2, 2, "h2", "v2", 8));
     store.writeBatch("p", rows, {"stale", "never-there"});
     IndexMap loaded = store.loadAll("p");
@@ -290,8 +292,9 @@ TEST(SqliteIndexStoreTest, BatchWritesEverythingOrNothing) {
             "CREATE TRIGGER refuse BEFORE INSERT ON sync_index WHEN NEW.rel_path = 'bad' "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     }
-    EXPECT_THROW(store.writeBatch("p", {entry("first", 1, 1, std::nullopt, std::nullopt, 9),
-                                        entry("bad", 1, 1, std::nullopt, std::nullopt, 9)},
+    EXPECT_THROW(store.writeBatch("p",
+                                  {entry("first", 1, 1, std::nullopt, std::nullopt, 9),
+                                   entry("bad", 1, 1, std::nullopt, std::nullopt, 9)},
                                   {"old"}),
                  SqliteError);
     loaded = store.loadAll("p");

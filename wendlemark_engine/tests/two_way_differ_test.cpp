@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diff/exclusion.h"
 #include "testkit/differ_fixtures.h"
 #include "util/errors.h"
 
@@ -211,10 +212,8 @@ struct World {
     }
     // What the run does with a path the rules keep out on either side.
     void exclude(const std::string& p) {
-        local.erase(p);
-        remote.erase(p);
-        index.erase(p);
         excluded.insert(p);
+        excludeEverywhere(excluded, local, remote, index);
     }
 
     TwoWayDiffResult compute(std::stop_token stop = {}) {

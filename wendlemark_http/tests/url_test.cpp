@@ -75,11 +75,6 @@ TEST(UrlTest, RedactedUrlKeepsOnlyWhereTheRequestWent) {
 TEST(HttpAuthTest, BasicAuthorizationFollowsRfc7617) {
     EXPECT_EQ(basicAuthorization("Aladdin", "open sesame"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
     EXPECT_EQ(basicAuthorization("test", "123\xC2\xA3"), "Basic dGVzdDoxMjPCow==");
-    EXPECT_EQ(base64Encode(""), "");
-    EXPECT_EQ(base64Encode("f"), "Zg==");
-    EXPECT_EQ(base64Encode("fo"), "Zm8=");
-    EXPECT_EQ(base64Encode("foo"), "Zm9v");
-    EXPECT_EQ(base64Encode("\xff\xfe"), "//4=");
 }
 
 TEST(HttpResponseTest, CharsetOfContentType) {

@@ -1,6 +1,9 @@
-// Against the real S3-compatible test server on 127.0.0.1 (started by
-// scripts/test-servers/start s3), which verifies every signature. Each test
-// works under a key prefix of its own, so the tests may run in parallel.
+// What only the S3 provider does, against the real S3-compatible test server
+// on 127.0.0.1 (started by scripts/test-servers/start s3), which verifies
+// every signature: signing, key prefixes, paging, multipart uploads, the
+// store's error codes. The contract every provider keeps is in
+// s3_contract_test.cpp. Each test works under a key prefix of its own, so
+// the tests may run in parallel.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +19,8 @@
 #include "provider/hashing_file_source.h"
 #include "s3/s3_exception.h"
 #include "s3/s3_provider.h"
+#include "testkit/remote_files.h"
+#include "testkit/s3_test_server.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 #include "util/md5.h"
@@ -28,17 +33,6 @@ using testkit::TempDir;
 using testkit::writeFile;
 
 constexpr const char* kMd5OfNothing = "d41d8cd98f00b204e9800998ecf8427e";
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::string out(size, '\0');
-    for (std::size_t i = 0; i < size; i += 8) {
-        const std::uint64_t v = rng();
-        for (std::size_t j = 0; j < 8 && i + j < size; ++j)
-            out[i + j] = static_cast<char>(v >> (8 * j));
-    }
-    return out;
-}
 
 std::string download(S3Provider& provider, const std::string& relPath) {
     std::string out;
@@ -63,8 +57,8 @@ const RemoteEntry* find(const std::vector<RemoteEntry>& entries, const std::stri
 class S3ProviderIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        endpoint_ = env("WENDLEMARK_S3_ENDPOINT");
-        if (endpoint_.empty()) {
+        server_ = testkit::S3TestServer::fromEnvironment();
+        if (!server_) {
             if (env("WENDLEMARK_REQUIRE_SERVERS") == "1")
                 FAIL() << "WENDLEMARK_S3_* not set: start the S3 test server";
             GTEST_SKIP() << "no S3 test server (WENDLEMARK_S3_ENDPOINT unset)";
@@ -75,25 +69,20 @@ protected:
                   std::to_string(::getpid()) + "-" + std::to_string(counter++);
     }
 
-    S3Config config(const std::string& folderPrefix) const {
-        S3Config c;
-        c.endpoint = endpoint_;
-        c.port = std::stoi(env("WENDLEMARK_S3_PORT"));
-        c.useSsl = false;
-        c.region = env("WENDLEMARK_S3_REGION").empty() ? "us-east-1" : env("WENDLEMARK_S3_REGION");
-        c.accessKey = env("WENDLEMARK_S3_ACCESS_KEY");
-        c.secretKey = env("WENDLEMARK_S3_SECRET_KEY");
-        c.bucket = env("WENDLEMARK_S3_BUCKET");
-        c.folderPrefix = folderPrefix;
-        return c;
+    void TearDown() override {
+        if (server_)
+            server_->removeAll(prefix_);
     }
+
+    S3Config config(const std::string& folderPrefix) const { return server_->config(folderPrefix); }
     S3Config config() const { return config(prefix_); }
 
     RemoteEntry uploadText(S3Provider& provider, const std::string& relPath,
                            const std::string& content) {
         const auto file = dir_ / ("f" + std::to_string(files_++));
         writeFile(file, content);
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()));
         return provider.upload(source, {});
     }
 
@@ -110,7 +99,7 @@ protected:
         return name;
     }
 
-    std::string endpoint_;
+    std::optional<testkit::S3TestServer> server_;
     std::string prefix_;
     TempDir dir_;
     int files_ = 0;
@@ -173,42 +162,32 @@ TEST_F(S3ProviderIntegrationTest, MissingBucketFailsTheTestWithItsText) {
     }
 }
 
-TEST_F(S3ProviderIntegrationTest, UploadEntryEqualsTheListingAndTheLocalMd5) {
+// The token and the checksum of a single-part object are its entity tag, the
+// MD5 of the content; the upload's entry has no time, the listing's the
+// store's.
+TEST_F(S3ProviderIntegrationTest, TheTokenIsTheContentsMd5) {
     S3Provider provider(config());
     const auto file = dir_ / "doc.txt";
     writeFile(file, "hello world");
-    HashingFileSource source(file.string(), "doc.txt", 11);
+    HashingFileSource source(testkit::openForRead(file), "doc.txt", 11);
     const RemoteEntry uploaded = provider.upload(source, {});
     ASSERT_TRUE(source.md5());
-    EXPECT_EQ(uploaded.relPath, "doc.txt");
-    EXPECT_EQ(uploaded.size, 11);
     EXPECT_EQ(uploaded.modifiedMs, std::nullopt);
     EXPECT_EQ(uploaded.checksum, source.md5());
     EXPECT_EQ(uploaded.versionToken, source.md5());
 
     const RemoteEntry empty = uploadText(provider, "empty.txt", "");
     EXPECT_EQ(empty.checksum, kMd5OfNothing);
+    EXPECT_EQ(empty.versionToken, kMd5OfNothing);
 
     const auto listed = provider.list({});
-    ASSERT_EQ(listed.size(), 2u);
     const RemoteEntry* doc = find(listed, "doc.txt");
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->size, 11);
-    EXPECT_EQ(doc->checksum, uploaded.checksum);
-    EXPECT_EQ(doc->versionToken, uploaded.versionToken);
     ASSERT_TRUE(doc->modifiedMs);
     const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
     EXPECT_LT(std::llabs(*doc->modifiedMs - nowMs), 10 * 60 * 1000);
-    EXPECT_EQ(find(listed, "empty.txt")->versionToken, kMd5OfNothing);
-    EXPECT_EQ(download(provider, "doc.txt"), "hello world");
-    EXPECT_EQ(download(provider, "empty.txt"), "");
-
-    // Replacing keeps one object with the new tag.
-    const RemoteEntry replaced = uploadText(provider, "doc.txt", "hello again");
-    EXPECT_NE(replaced.versionToken, uploaded.versionToken);
-    EXPECT_EQ(find(provider.list({}), "doc.txt")->versionToken, replaced.versionToken);
 }
 
 TEST_F(S3ProviderIntegrationTest, PrefixMapsBothWays) {
@@ -242,19 +221,18 @@ TEST_F(S3ProviderIntegrationTest, EmptyPrefixListsTheWholeBucket) {
     EXPECT_EQ(pathsOf(provider.list({})), (std::set<std::string>{"a.txt", "deep/er/b.txt"}));
 }
 
-TEST_F(S3ProviderIntegrationTest, LayoutMarkerIsWrittenAndNeverListed) {
+TEST_F(S3ProviderIntegrationTest, LayoutMarkerIsTheObjectBelowThePrefix) {
     S3Provider provider(config());
-    provider.ensureLayoutVersion(1, {});
     provider.ensureLayoutVersion(1, {});
     std::string marker;
     provider.client().getObject(config().bucket, prefix_ + "/.wendlemark/format",
                                 [&](const char* d, std::size_t n) { marker.append(d, n); }, {});
     EXPECT_EQ(marker, "1\n");
-    uploadText(provider, "visible.txt", "v");
-    EXPECT_EQ(pathsOf(provider.list({})), (std::set<std::string>{"visible.txt"}));
 }
 
-TEST_F(S3ProviderIntegrationTest, AwkwardKeysRoundTrip) {
+// The names themselves are the contract suite's; here the prefix is awkward
+// too, as it enters every key.
+TEST_F(S3ProviderIntegrationTest, AwkwardPrefixAndKeysRoundTrip) {
     S3Provider provider(config(prefix_ + "/sp ace+=ü"));
     const std::vector<std::string> names = {
         "\xC3\xBC.txt", "a b.txt", "c+d.txt", "e=f.txt", "dir with space/\xC3\xBC+=x.txt",
@@ -275,15 +253,10 @@ TEST_F(S3ProviderIntegrationTest, AwkwardKeysRoundTrip) {
     EXPECT_THROW(provider.list({}), RemoteRootMissingError);
 }
 
-TEST_F(S3ProviderIntegrationTest, DeletingAMissingKeySucceedsAndDownloadingItFails) {
+TEST_F(S3ProviderIntegrationTest, DownloadOfAMissingKeyNamesTheStoresCode) {
     S3Provider provider(config());
-    EXPECT_NO_THROW(provider.deleteFile("never-there.txt", {}));
-    uploadText(provider, "gone.txt", "x");
-    provider.deleteFile("gone.txt", {});
-    EXPECT_NO_THROW(provider.deleteFile("gone.txt", {}));
-    std::size_t delivered = 0;
     try {
-        provider.openDownload("gone.txt", [&](const char*, std::size_t n) { delivered += n; }, {});
+        provider.openDownload("gone.txt", [](const char*, std::size_t) {}, {});
         FAIL();
     } catch (const S3Exception& e) {
         EXPECT_EQ(e.statusCode(), 404);
@@ -292,9 +265,7 @@ TEST_F(S3ProviderIntegrationTest, DeletingAMissingKeySucceedsAndDownloadingItFai
                                              "/gone.txt failed with 404 NoSuchKey: "),
                   std::string::npos)
             << e.what();
-        EXPECT_FALSE(provider.isTransientError(e));
     }
-    EXPECT_EQ(delivered, 0u) << "an error reply must never reach the sink";
 }
 
 TEST_F(S3ProviderIntegrationTest, ListingOf2500ObjectsTakesThreePagesAndYieldsEachOnce) {
@@ -349,11 +320,11 @@ TEST_F(S3ProviderIntegrationTest, MultipartUploadRoundTripsWithTheListingsToken)
             ++parts;
     };
     S3Provider provider(config(), options);
-    const std::string content = randomBytes((12 << 20) + 123, 7);
+    const std::string content = testkit::randomContent((12 << 20) + 123, 7);
     const auto file = dir_ / "big.bin";
     writeFile(file, content);
     std::int64_t lastProgress = 0;
-    HashingFileSource source(file.string(), "nested/big.bin",
+    HashingFileSource source(testkit::openForRead(file), "nested/big.bin",
                              static_cast<std::int64_t>(content.size()),
                              [&](std::int64_t n) { lastProgress = n; });
     const RemoteEntry uploaded = provider.upload(source, {});
@@ -389,15 +360,15 @@ TEST_F(S3ProviderIntegrationTest, CancellingAnUploadStopsWithinASecondAndStoresN
         options.multipartThreshold = multipart ? (5 << 20) : (1LL << 40);
         options.partSize = 5 << 20;
         S3Provider provider(config(), options);
-        const std::string content = randomBytes(48 << 20, 3);
+        const std::string content = testkit::randomContent(48 << 20, 3);
         const auto file = dir_ / "cancel.bin";
         writeFile(file, content);
         std::stop_source stop;
         std::chrono::steady_clock::time_point stoppedAt{};
         const std::int64_t stopAfter = multipart ? (7 << 20) : (2 << 20);
         const std::string relPath = multipart ? "cancel-multipart.bin" : "cancel-single.bin";
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()),
-                                 [&](std::int64_t n) {
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()), [&](std::int64_t n) {
                                      if (n >= stopAfter && !stop.stop_requested()) {
                                          stoppedAt = std::chrono::steady_clock::now();
                                          stop.request_stop();
@@ -415,58 +386,6 @@ TEST_F(S3ProviderIntegrationTest, CancellingAnUploadStopsWithinASecondAndStoresN
             EXPECT_EQ(aborts.load(), 1);
         }
     }
-}
-
-TEST_F(S3ProviderIntegrationTest, EightOverlappingTransfersKeepTheirContents) {
-    S3Provider provider(config());
-    constexpr int kFiles = 16;
-    std::vector<std::string> contents;
-    for (int i = 0; i < kFiles; ++i)
-        contents.push_back(randomBytes((1 << 20) + i * 777, 100 + i));
-    std::atomic<int> next{0};
-    std::mutex m;
-    std::vector<std::string> failures;
-    const auto run = [&](auto work) {
-        next = 0;
-        std::vector<std::thread> threads;
-        for (int t = 0; t < 8; ++t) {
-            threads.emplace_back([&] {
-                for (int i = next++; i < kFiles; i = next++) {
-                    try {
-                        work(i);
-                    } catch (const std::exception& e) {
-                        std::lock_guard lock(m);
-                        failures.push_back(e.what());
-                    }
-                }
-            });
-        }
-        for (auto& t : threads)
-            t.join();
-    };
-    for (int i = 0; i < kFiles; ++i)
-        writeFile(dir_ / ("c" + std::to_string(i)), contents[i]);
-    run([&](int i) {
-        HashingFileSource source((dir_ / ("c" + std::to_string(i))).string(),
-                                 "f" + std::to_string(i),
-                                 static_cast<std::int64_t>(contents[i].size()));
-        provider.upload(source, {});
-    });
-    std::vector<std::string> back(kFiles);
-    run([&](int i) { back[i] = download(provider, "f" + std::to_string(i)); });
-    ASSERT_TRUE(failures.empty()) << failures.front();
-    for (int i = 0; i < kFiles; ++i)
-        EXPECT_TRUE(back[i] == contents[i]) << "file " << i;
-}
-
-TEST_F(S3ProviderIntegrationTest, AFileThatChangesWhileItIsUploadedFailsTheUpload) {
-    S3Provider provider(config());
-    const auto file = dir_ / "grows.txt";
-    writeFile(file, "0123456789");
-    HashingFileSource source(file.string(), "grows.txt", 5);  // announced shorter than it is
-    EXPECT_THROW(provider.upload(source, {}), FileSystemError);
-    EXPECT_FALSE(source.md5());
-    EXPECT_FALSE(provider.isTransientError(FileSystemError("x", "y", 0)));
 }
 
 }  // namespace

@@ -135,7 +135,6 @@ TEST(S3ProviderTest, ObjectKeysAndTimeOutDefaults) {
     EXPECT_THROW(S3Provider(S3Config{}), ArgumentError);
     EXPECT_EQ(provider.capabilities().checksumComparable, true);
     EXPECT_EQ(provider.capabilities().checksumKind, ChecksumKind::md5);
-    EXPECT_EQ(provider.beginBatch(4), nullptr);
 
     const S3ClientOptions options;
     EXPECT_EQ(options.http.connectTimeout, std::chrono::seconds(30));

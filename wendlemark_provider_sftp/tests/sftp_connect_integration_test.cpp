@@ -15,7 +15,7 @@
 
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
-#include "sftp_test_server.h"
+#include "testkit/sftp_test_server.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -222,7 +222,9 @@ TEST_F(SftpConnectIntegrationTest, ChangedHostKeyFailsBeforeAnyCredentialIsSent)
         EXPECT_FALSE(provider->isTransientError(e));
     }
     try {
-        provider->upload(*std::make_unique<HashingFileSource>("/nonexistent", "x", 0), {});
+        testkit::writeFile(local.path() / "x", "");
+        HashingFileSource source(testkit::openForRead(local.path() / "x"), "x", 0);
+        provider->upload(source, {});
         FAIL() << "uploaded despite a changed host key";
     } catch (const SshHostKeyError& e) {
         EXPECT_EQ(e.what(), first);

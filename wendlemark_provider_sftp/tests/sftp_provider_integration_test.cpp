@@ -1,3 +1,9 @@
+// What only the SFTP provider does, against the real OpenSSH server on
+// 127.0.0.1 (scripts/test-servers/start sftp), whose files this machine can
+// see: size-and-time tokens, uploads through a temporary file, links and
+// special files on the server, the posix-rename fallback, directory
+// creation from the top. The contract every provider keeps is in
+// sftp_contract_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +20,9 @@
 #include "provider/hashing_file_source.h"
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
-#include "sftp_test_server.h"
+#include "testkit/remote_files.h"
+#include "testkit/sftp_test_server.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -24,7 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
-using testkit::randomBytes;
+using testkit::randomContent;
 using testkit::readFile;
 using testkit::writeFile;
 
@@ -41,9 +49,10 @@ protected:
     RemoteEntry uploadText(SftpProvider& provider, const std::string& relPath,
                            const std::string& content) {
         const auto file = localFile(content);
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()));
         RemoteEntry entry = provider.upload(source, {});
-        EXPECT_EQ(source.md5(), md5OfFile(file.string()));
+        EXPECT_EQ(source.md5(), testkit::md5OfPath(file));
         return entry;
     }
 
@@ -105,20 +114,6 @@ TEST_F(SftpProviderIntegrationTest, UploadReturnsTheTokenOfTheNextListing) {
     // A fresh provider (a later run) reports the same token.
     auto later = makeProvider();
     EXPECT_EQ(listed(*later).at("hello.txt").versionToken, token);
-}
-
-TEST_F(SftpProviderIntegrationTest, LayoutMarkerHoldsOneAndALineFeedAndIsNeverListed) {
-    auto provider = makeProvider();
-    provider->ensureLayoutVersion(1, {});
-    EXPECT_EQ(readFile(serverPath(".wendlemark/format")), "1\n");
-    writeFile(serverPath(".wendlemark/format"), "something longer\n");
-    provider->ensureLayoutVersion(1, {});
-    EXPECT_EQ(readFile(serverPath(".wendlemark/format")), "1\n");
-    EXPECT_EQ(download(*provider, ".wendlemark/format"), "1\n");
-
-    uploadText(*provider, "a.txt", "a");
-    writeFile(serverPath(".wendlemark/inner/deep.txt"), "x");
-    EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("a.txt"));
 }
 
 TEST_F(SftpProviderIntegrationTest, ListsNestedFilesButNoLinksOrSpecialFiles) {
@@ -213,7 +208,7 @@ TEST_F(SftpProviderIntegrationTest, UploadRefusedByTheServerFailsWithItsStatus) 
     auto provider = makeProvider();
     uploadText(*provider, "plain", "a file where a folder is needed");
     const auto file = localFile("x");
-    HashingFileSource source(file.string(), "plain/child.txt", 1);
+    HashingFileSource source(testkit::openForRead(file), "plain/child.txt", 1);
     try {
         provider->upload(source, {});
         FAIL() << "uploaded below a file";
@@ -224,33 +219,18 @@ TEST_F(SftpProviderIntegrationTest, UploadRefusedByTheServerFailsWithItsStatus) 
     EXPECT_EQ(readFile(serverPath("plain")), "a file where a folder is needed");
 }
 
-TEST_F(SftpProviderIntegrationTest, UploadReplacesAndDownloadIsByteIdentical) {
+// Replacing goes through a temporary file that is renamed over the target;
+// none is left behind, and the bytes on the server are the new ones.
+TEST_F(SftpProviderIntegrationTest, UploadReplacesThroughATemporaryFileAndLeavesNone) {
     auto provider = makeProvider();
-    const std::string first = randomBytes(3 * kMiB + 17, 1);
-    const RemoteEntry e1 = uploadText(*provider, "data.bin", first);
-    EXPECT_EQ(e1.size, static_cast<std::int64_t>(first.size()));
-    EXPECT_EQ(download(*provider, "data.bin"), first);
-
-    const std::string second = randomBytes(kMiB, 2);
+    uploadText(*provider, "data.bin", randomContent(3 * kMiB + 17, 1));
+    const std::string second = randomContent(kMiB, 2);
     const RemoteEntry e2 = uploadText(*provider, "data.bin", second);
     EXPECT_EQ(e2.size, static_cast<std::int64_t>(second.size()));
     EXPECT_EQ(readFile(serverPath("data.bin")), second);
 
-    std::vector<std::size_t> chunks;
-    std::string got;
-    provider->openDownload("data.bin",
-                           [&](const char* data, std::size_t n) {
-                               chunks.push_back(n);
-                               got.append(data, n);
-                           },
-                           {});
-    EXPECT_EQ(got, second);
-    EXPECT_GT(chunks.size(), 1u);  // streamed, not in one piece
-
     const RemoteEntry empty = uploadText(*provider, "empty", "");
-    EXPECT_EQ(empty.size, 0);
     EXPECT_EQ(empty.versionToken->substr(0, 2), "0:");
-    EXPECT_EQ(download(*provider, "empty"), "");
     EXPECT_TRUE(leftoverTemporaries(std::chrono::milliseconds(0)).empty());
 }
 
@@ -270,15 +250,15 @@ TEST_F(SftpProviderIntegrationTest, FailedUploadLeavesTheTargetUntouched) {
 
     // The file turns out shorter than announced: the read fails at its end,
     // after most bytes were already sent.
-    const std::string content = randomBytes(2 * kMiB, 3);
+    const std::string content = randomContent(2 * kMiB, 3);
     const auto file = localFile(content);
-    HashingFileSource shorter(file.string(), "keep.txt",
+    HashingFileSource shorter(testkit::openForRead(file), "keep.txt",
                               static_cast<std::int64_t>(content.size()) + 10);
     EXPECT_THROW(provider->upload(shorter, {}), FileSystemError);
     EXPECT_FALSE(shorter.md5());
     EXPECT_EQ(readFile(serverPath("keep.txt")), "original");
 
-    HashingFileSource longer(file.string(), "keep.txt",
+    HashingFileSource longer(testkit::openForRead(file), "keep.txt",
                              static_cast<std::int64_t>(content.size()) - 10);
     EXPECT_THROW(provider->upload(longer, {}), FileSystemError);
     EXPECT_EQ(readFile(serverPath("keep.txt")), "original");
@@ -292,7 +272,7 @@ TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {
         auto provider = makeProvider();
         uploadText(*provider, "big.bin", "original content");
     }  // no provider thread may be running across fork()
-    const std::string content = randomBytes(32 * kMiB, 4);
+    const std::string content = randomContent(32 * kMiB, 4);
     const auto file = localFile(content);
 
     int ready[2];
@@ -304,7 +284,7 @@ TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {
         try {
             auto provider = makeProvider();
             bool told = false;
-            HashingFileSource source(file.string(), "big.bin",
+            HashingFileSource source(testkit::openForRead(file), "big.bin",
                                      static_cast<std::int64_t>(content.size()),
                                      [&](std::int64_t bytes) {
                                          if (told || bytes < static_cast<std::int64_t>(8 * kMiB)) {
@@ -345,7 +325,7 @@ TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
     std::vector<std::string> contents;
     std::vector<fs::path> files;
     for (int i = 0; i < kThreads; ++i) {
-        contents.push_back(randomBytes(kMiB + static_cast<std::size_t>(i) * 4099, 10 + i));
+        contents.push_back(randomContent(kMiB + static_cast<std::size_t>(i) * 4099, 10 + i));
         files.push_back(localFile(contents.back()));
     }
     std::vector<RemoteEntry> results(kThreads);
@@ -354,11 +334,11 @@ TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
     for (int i = 0; i < kThreads; ++i) {
         threads.emplace_back([&, i] {
             try {
-                HashingFileSource source(files[i].string(),
+                HashingFileSource source(testkit::openForRead(files[i]),
                                          "new/deeper/f" + std::to_string(i) + ".bin",
                                          static_cast<std::int64_t>(contents[i].size()));
                 results[i] = provider->upload(source, {});
-                if (source.md5() != md5OfFile(files[i].string()))
+                if (source.md5() != testkit::md5OfPath(files[i]))
                     errors[i] = "md5 differs";
             } catch (const std::exception& e) {
                 errors[i] = e.what();
@@ -398,15 +378,6 @@ TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
     }
 }
 
-TEST_F(SftpProviderIntegrationTest, DeleteRemovesAndAMissingFileCountsAsDeleted) {
-    auto provider = makeProvider();
-    uploadText(*provider, "d/gone.txt", "x");
-    provider->deleteFile("d/gone.txt", {});
-    EXPECT_FALSE(fs::exists(serverPath("d/gone.txt")));
-    EXPECT_NO_THROW(provider->deleteFile("d/gone.txt", {}));
-    EXPECT_NO_THROW(provider->deleteFile("never/was.txt", {}));
-}
-
 TEST_F(SftpProviderIntegrationTest, DownloadOfAMissingFileFailsWithNoSuchFile) {
     auto provider = makeProvider();
     try {
@@ -421,13 +392,13 @@ TEST_F(SftpProviderIntegrationTest, DownloadOfAMissingFileFailsWithNoSuchFile) {
 
 TEST_F(SftpProviderIntegrationTest, CancelledTransfersStopWithinASecondAndTheConnectionLivesOn) {
     auto provider = makeProvider();
-    const std::string content = randomBytes(64 * kMiB, 5);
+    const std::string content = randomContent(64 * kMiB, 5);
     const auto file = localFile(content);
 
     std::stop_source uploadStop;
     Clock::time_point requested;
     HashingFileSource source(
-        file.string(), "big.bin", static_cast<std::int64_t>(content.size()),
+        testkit::openForRead(file), "big.bin", static_cast<std::int64_t>(content.size()),
         [&](std::int64_t bytes) {
             if (bytes >= static_cast<std::int64_t>(kMiB) && !uploadStop.stop_requested()) {
                 requested = Clock::now();

@@ -9,7 +9,9 @@
 #include "provider/hashing_file_source.h"
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
-#include "sftp_test_server.h"
+#include "testkit/remote_files.h"
+#include "testkit/sftp_test_server.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -116,10 +118,11 @@ TEST_F(SftpTimeoutIntegrationTest, KeepAlivesFlowWhileIdleAndTransfersCarryOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_GT(proxy.bytesToServer(), before);
 
-    const std::string content = testkit::randomBytes(8 << 20, 7);
+    const std::string content = testkit::randomContent(8 << 20, 7);
     const auto file = local.path() / "f";
     testkit::writeFile(file, content);
-    HashingFileSource source(file.string(), "f", static_cast<std::int64_t>(content.size()));
+    HashingFileSource source(testkit::openForRead(file), "f",
+                             static_cast<std::int64_t>(content.size()));
     provider->upload(source, {});
     EXPECT_TRUE(download(*provider, "f") == content);
 }

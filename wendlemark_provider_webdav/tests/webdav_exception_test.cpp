@@ -46,7 +46,6 @@ TEST(WebDavExceptionTest, WhichErrorsAreWorthAnotherAttempt) {
 
     EXPECT_FALSE(provider.capabilities().checksumComparable);
     EXPECT_EQ(provider.capabilities().checksumKind, ChecksumKind::none);
-    EXPECT_EQ(provider.beginBatch(4), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The provider against a real Apache mod_dav with basic auth on 127.0.0.1,
-// started by scripts/test (scripts/test-servers/kind-webdav.sh). Each test
-// works in a remote folder of its own, so test processes may run in parallel.
+// What only the WebDAV provider does, against a real Apache mod_dav with
+// basic auth on 127.0.0.1, started by scripts/test
+// (scripts/test-servers/kind-webdav.sh): single MKCOLs, Apache's weak entity
+// tags, its status texts. The contract every provider keeps is in
+// webdav_contract_test.cpp. Each test works in a remote folder of its own, so
+// test processes may run in parallel.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,12 +12,15 @@
 #include <barrier>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "http/http_client.h"
 #include "http/http_request.h"
+#include "testkit/remote_files.h"
 #include "testkit/testkit.h"
+#include "testkit/webdav_test_server.h"
 #include "util/errors.h"
 #include "util/md5.h"
 #include "webdav/webdav_exception.h"
@@ -24,17 +30,6 @@ namespace wendlemark {
 namespace {
 
 using testkit::env;
-
-std::string randomBytes(std::size_t size, unsigned seed) {
-    std::mt19937_64 rng(seed);
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; i += 8) {
-        const std::uint64_t v = rng();
-        for (std::size_t j = 0; j < 8 && i + j < size; ++j)
-            s[i + j] = static_cast<char>(v >> (8 * j));
-    }
-    return s;
-}
 
 // Counts the requests a provider sends, by method and URL.
 class RequestLog {
@@ -70,44 +65,31 @@ private:
 class WebDavIntegrationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        baseUrl_ = env("WENDLEMARK_WEBDAV_URL");
-        user_ = env("WENDLEMARK_WEBDAV_USER");
-        pass_ = env("WENDLEMARK_WEBDAV_PASS");
-        if (baseUrl_.empty() || user_.empty()) {
+        server_ = testkit::WebDavTestServer::fromEnvironment();
+        if (!server_) {
             if (env("WENDLEMARK_REQUIRE_SERVERS") == "1") {
                 FAIL() << "WENDLEMARK_WEBDAV_URL and WENDLEMARK_WEBDAV_USER are not set";
             }
             GTEST_SKIP() << "no WebDAV test server (set WENDLEMARK_WEBDAV_URL, _USER, _PASS)";
         }
-        if (baseUrl_.back() != '/')
-            baseUrl_ += '/';
+        baseUrl_ = server_->baseUrl;
+        pass_ = server_->password;
         // A folder of this test's own below the server's root.
         prefix_ = std::string("it-") +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
                   std::to_string(::getpid()) + "-" +
                   std::to_string(std::random_device{}() % 100000);
-        const HttpResponse r = raw("MKCOL", prefix_ + "/");
+        const HttpResponse r = server_->raw("MKCOL", prefix_ + "/");
         ASSERT_EQ(r.status, 201) << "cannot create the test folder " << prefix_;
         created_ = true;
     }
 
     void TearDown() override {
         if (created_)
-            raw("DELETE", prefix_ + "/");
+            server_->raw("DELETE", prefix_ + "/");
     }
 
-    // A request straight to the server, beside the provider.
-    HttpResponse raw(const std::string& method, const std::string& encodedPath) {
-        HttpRequest r;
-        r.method = method;
-        r.url = baseUrl_ + encodedPath;
-        r.headers.push_back({"authorization", basicAuthorization(user_, pass_)});
-        return http_.perform(r);
-    }
-
-    WebDavConfig config(const std::string& prefix) const {
-        return WebDavConfig::create(baseUrl_, user_, pass_, prefix);
-    }
+    WebDavConfig config(const std::string& prefix) const { return server_->config(prefix); }
 
     std::unique_ptr<WebDavProvider> provider(HttpClientOptions options = {}) const {
         return std::make_unique<WebDavProvider>(config(prefix_), std::move(options));
@@ -116,7 +98,8 @@ protected:
     RemoteEntry upload(WebDavProvider& p, const std::string& relPath, const std::string& content) {
         const auto file = dir_ / ("src-" + std::to_string(counter_++));
         testkit::writeFile(file, content);
-        HashingFileSource source(file.string(), relPath, static_cast<std::int64_t>(content.size()));
+        HashingFileSource source(testkit::openForRead(file), relPath,
+                                 static_cast<std::int64_t>(content.size()));
         RemoteEntry e = p.upload(source, {});
         EXPECT_EQ(source.md5(), Md5::ofBytes(content.data(), content.size())) << relPath;
         return e;
@@ -136,53 +119,12 @@ protected:
         return out;
     }
 
-    std::string baseUrl_, user_, pass_, prefix_;
+    std::optional<testkit::WebDavTestServer> server_;
+    std::string baseUrl_, pass_, prefix_;
     bool created_ = false;
-    HttpClient http_;
     testkit::TempDir dir_;
     int counter_ = 0;
 };
-
-TEST_F(WebDavIntegrationTest, LayoutMarkerHoldsOneAndALineFeed) {
-    auto p = provider();
-    p->ensureLayoutVersion(1, {});
-    EXPECT_EQ(download(*p, ".wendlemark/format"), "1\n");
-    // Writing it again replaces it, also from a provider that knows nothing yet.
-    provider()->ensureLayoutVersion(1, {});
-    EXPECT_EQ(download(*p, ".wendlemark/format"), "1\n");
-    EXPECT_TRUE(p->list({}).empty()) << "nothing inside .wendlemark is listed";
-}
-
-TEST_F(WebDavIntegrationTest, ListsANestedTreeWithAwkwardNames) {
-    auto p = provider();
-    const std::map<std::string, std::string> files = {
-        {"top.txt", "top"},
-        {"a/b/c.txt", "deep content"},
-        {"a/d.txt", "d"},
-        {"\xC3\xBC \xC3\xB1/\xE5\x90\x8D\xE5\x89\x8D.txt", "non-ASCII"},
-        {"sp ace/%41+=#&;'.txt", "reserved characters"},
-        {"emoji \xF0\x9F\x98\x80.md", "smile"},
-        {"empty.bin", ""},
-        {"x.wendlemark-tmp", "listed like any other file"},
-    };
-    std::map<std::string, RemoteEntry> uploaded;
-    for (const auto& [path, content] : files)
-        uploaded[path] = upload(*p, path, content);
-    p->ensureLayoutVersion(1, {});
-
-    // A fresh provider, as a later run would have.
-    const auto listed = byPath(provider()->list({}));
-    ASSERT_EQ(listed.size(), files.size());
-    for (const auto& [path, content] : files) {
-        ASSERT_TRUE(listed.count(path)) << path;
-        const RemoteEntry& e = listed.at(path);
-        EXPECT_EQ(e.size, static_cast<std::int64_t>(content.size())) << path;
-        EXPECT_TRUE(e.modifiedMs) << path;
-        EXPECT_FALSE(e.checksum) << path;
-        EXPECT_EQ(e.versionToken, uploaded[path].versionToken) << path;
-        EXPECT_EQ(download(*p, path), content) << path;
-    }
-}
 
 TEST_F(WebDavIntegrationTest, UploadsCreateParentFoldersOnce) {
     RequestLog log;
@@ -222,22 +164,8 @@ TEST_F(WebDavIntegrationTest, UploadTokenEqualsTheNextListingsToken) {
     EXPECT_EQ(download(*p, "doc.txt"), "version two, longer");
 }
 
-TEST_F(WebDavIntegrationTest, StreamedDownloadIsByteIdentical) {
+TEST_F(WebDavIntegrationTest, DownloadOfAMissingFileNamesItsStatus) {
     auto p = provider();
-    const std::string content = randomBytes((5 << 20) + 3, 7);
-    upload(*p, "big/blob.bin", content);
-    std::string got;
-    int chunks = 0;
-    p->openDownload("big/blob.bin",
-                    [&](const char* d, std::size_t n) {
-                        got.append(d, n);
-                        ++chunks;
-                    },
-                    {});
-    EXPECT_EQ(got.size(), content.size());
-    EXPECT_TRUE(got == content);
-    EXPECT_GT(chunks, 1);
-
     try {
         download(*p, "big/missing.bin");
         FAIL();
@@ -247,20 +175,11 @@ TEST_F(WebDavIntegrationTest, StreamedDownloadIsByteIdentical) {
     }
 }
 
-TEST_F(WebDavIntegrationTest, DeletingAMissingFileSucceeds) {
-    auto p = provider();
-    upload(*p, "d/x.txt", "x");
-    p->deleteFile("d/x.txt", {});
-    EXPECT_TRUE(p->list({}).empty());
-    p->deleteFile("d/x.txt", {});
-    p->deleteFile("never/was/here.txt", {});
-}
-
 TEST_F(WebDavIntegrationTest, CredentialsAreCheckedAndNeverShown) {
     WebDavProvider good(config(prefix_));
     good.testConnection();
 
-    WebDavProvider wrong(WebDavConfig::create(baseUrl_, user_, pass_ + "-wrong", prefix_));
+    WebDavProvider wrong(WebDavConfig::create(baseUrl_, server_->user, pass_ + "-wrong", prefix_));
     try {
         wrong.testConnection();
         FAIL();
@@ -279,7 +198,7 @@ TEST_F(WebDavIntegrationTest, CredentialsAreCheckedAndNeverShown) {
     // A server URL that is no collection; credentials given inside it too.
     std::string url = baseUrl_ + "no-such-folder/";
     url.insert(url.find("//") + 2, "urluser:" + pass_ + "@");
-    WebDavProvider missing(WebDavConfig::create(url, user_, pass_, ""));
+    WebDavProvider missing(WebDavConfig::create(url, server_->user, pass_, ""));
     try {
         missing.testConnection();
         FAIL();
@@ -298,8 +217,8 @@ TEST_F(WebDavIntegrationTest, EightConcurrentUploadsIntoOneNewFolder) {
     std::vector<std::string> contents;
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < kUploads; ++i) {
-        contents.push_back(
-            randomBytes(256 * 1024 + static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+        contents.push_back(testkit::randomContent(256 * 1024 + static_cast<std::size_t>(i),
+                                                  static_cast<unsigned>(i)));
         files.push_back(dir_ / ("c" + std::to_string(i)));
         testkit::writeFile(files.back(), contents.back());
     }
@@ -309,7 +228,8 @@ TEST_F(WebDavIntegrationTest, EightConcurrentUploadsIntoOneNewFolder) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kUploads; ++i) {
         threads.emplace_back([&, i] {
-            HashingFileSource source(files[i].string(), "new/deeper/f" + std::to_string(i) + ".bin",
+            HashingFileSource source(testkit::openForRead(files[i]),
+                                     "new/deeper/f" + std::to_string(i) + ".bin",
                                      static_cast<std::int64_t>(contents[i].size()));
             start.arrive_and_wait();
             try {
@@ -349,7 +269,7 @@ TEST_F(WebDavIntegrationTest, AMissingRemoteRootFailsTheListingAndRefusesUploads
         EXPECT_NE(std::string(e.what()).find(prefix_ + "/not/there"), std::string::npos);
     }
     testkit::writeFile(dir_ / "f", "x");
-    HashingFileSource nested((dir_ / "f").string(), "a/f.txt", 1);
+    HashingFileSource nested(testkit::openForRead((dir_ / "f")), "a/f.txt", 1);
     try {
         p.upload(nested, {});
         FAIL();
@@ -357,7 +277,7 @@ TEST_F(WebDavIntegrationTest, AMissingRemoteRootFailsTheListingAndRefusesUploads
         EXPECT_STREQ(e.what(), "WebDAV MKCOL failed with 409 for a");
         EXPECT_FALSE(p.isTransientError(e));
     }
-    HashingFileSource top((dir_ / "f").string(), "f.txt", 1);
+    HashingFileSource top(testkit::openForRead((dir_ / "f")), "f.txt", 1);
     try {
         p.upload(top, {});
         FAIL();
@@ -369,10 +289,10 @@ TEST_F(WebDavIntegrationTest, AMissingRemoteRootFailsTheListingAndRefusesUploads
 TEST_F(WebDavIntegrationTest, ACancelledUploadLeavesTheStoredFileAlone) {
     auto p = provider();
     upload(*p, "keep.bin", "old content");
-    const std::string big = randomBytes(64 << 20, 3);
+    const std::string big = testkit::randomContent(64 << 20, 3);
     testkit::writeFile(dir_ / "big", big);
     std::stop_source stop;
-    HashingFileSource source((dir_ / "big").string(), "keep.bin",
+    HashingFileSource source(testkit::openForRead((dir_ / "big")), "keep.bin",
                              static_cast<std::int64_t>(big.size()), [&](std::int64_t n) {
                                  if (n >= (4 << 20))
                                      stop.request_stop();

@@ -159,7 +159,7 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
     testkit::TempDir dir;
     testkit::writeFile(dir / "f", "x");
     server.on("PUT /dav/root/sub/new.txt", LoopbackServer::reply(201, "", {{"ETag", "\"n\""}}));
-    HashingFileSource source((dir / "f").string(), "sub/new.txt", 1);
+    HashingFileSource source(testkit::openForRead((dir / "f")), "sub/new.txt", 1);
     provider.upload(source, {});
     EXPECT_EQ(server.requestLines().back(), "PUT /dav/root/sub/new.txt");
     EXPECT_EQ(server.requestLines().size(), 4u);
@@ -276,7 +276,7 @@ TEST(WebDavProviderTest, UploadCreatesEachFolderOnceAndTakesTheReplysEntityTag) 
     testkit::writeFile(dir / "c.txt", "hello world");
     testkit::writeFile(dir / "empty", "");
     std::vector<std::int64_t> progress;
-    HashingFileSource c((dir / "c.txt").string(), "a/b/c.txt", 11,
+    HashingFileSource c(testkit::openForRead((dir / "c.txt")), "a/b/c.txt", 11,
                         [&](std::int64_t n) { progress.push_back(n); });
     const RemoteEntry ce = provider.upload(c, {});
     EXPECT_EQ(ce.relPath, "a/b/c.txt");
@@ -286,7 +286,7 @@ TEST(WebDavProviderTest, UploadCreatesEachFolderOnceAndTakesTheReplysEntityTag) 
     EXPECT_EQ(c.md5(), "5eb63bbbe01eeed093cb22bb8f5acdc3");
     EXPECT_EQ(progress.back(), 11);
 
-    HashingFileSource d((dir / "empty").string(), "a/b/d.txt", 0);
+    HashingFileSource d(testkit::openForRead((dir / "empty")), "a/b/d.txt", 0);
     const RemoteEntry de = provider.upload(d, {});
     EXPECT_EQ(de.versionToken, "v2");
     EXPECT_EQ(d.md5(), kMd5OfNothing) << "an empty file is never read, yet its hash is known";
@@ -316,7 +316,7 @@ TEST(WebDavProviderTest, UploadWithoutEntityTagAsksForTheListingsToken) {
     WebDavProvider provider = providerFor(server);
     testkit::TempDir dir;
     testkit::writeFile(dir / "f", "abc");
-    HashingFileSource source((dir / "f").string(), "f.txt", 3);
+    HashingFileSource source(testkit::openForRead((dir / "f")), "f.txt", 3);
     const RemoteEntry e = provider.upload(source, {});
     EXPECT_EQ(e.versionToken, "3:1704164645000");
     EXPECT_EQ(e.modifiedMs, 1704164645000);
@@ -351,7 +351,7 @@ TEST(WebDavProviderTest, AFailedMkcolIsTriedAgainByTheNextUpload) {
     WebDavProvider provider = providerFor(server);
     testkit::TempDir dir;
     testkit::writeFile(dir / "f", "x");
-    HashingFileSource source((dir / "f").string(), "a/f.txt", 1);
+    HashingFileSource source(testkit::openForRead((dir / "f")), "a/f.txt", 1);
     try {
         provider.upload(source, {});
         FAIL();
@@ -519,7 +519,7 @@ TEST(WebDavProviderTest, CancelledCallsStopWithoutARequest) {
     EXPECT_THROW(provider.list(stop.get_token()), CancelledError);
     testkit::TempDir dir;
     testkit::writeFile(dir / "f", "x");
-    HashingFileSource source((dir / "f").string(), "a/f", 1);
+    HashingFileSource source(testkit::openForRead((dir / "f")), "a/f", 1);
     EXPECT_THROW(provider.upload(source, stop.get_token()), CancelledError);
     EXPECT_FALSE(provider.isTransientError(CancelledError()));
     EXPECT_TRUE(server.requestLines().empty());

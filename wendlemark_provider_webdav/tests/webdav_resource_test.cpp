@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "http/etag.h"
 #include "util/errors.h"
 
 namespace wendlemark {

@@ -63,7 +63,7 @@ void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     bool copyUploaded = false;
     const auto attempt = [&]() -> IndexEntry {
         // One time for every row of the attempt.
-        const std::int64_t now = wallClockMs();
+        const std::int64_t now = currentTimeMs();
         if (!fetched)
             fetched.emplace(fetchOnce(ctx, op, op.relPath));  // throw
         if (!copyUploaded) {

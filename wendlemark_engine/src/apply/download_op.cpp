@@ -17,15 +17,13 @@ LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op,
     ctx.provider.openDownload(
         relPath,
         [&](const char* data, std::size_t size) {
-            if (ctx.stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(ctx.stop);
             download.write(data, size);  // throw FileSystemError, DownloadSizeError
             meter.update(download.bytesWritten());
         },
         ctx.stop);  // throw
     // A stop that came with the last chunk still leaves the target alone.
-    if (ctx.stop.stop_requested())
-        throw CancelledError();
+    throwIfStopped(ctx.stop);
     download.complete();  // throw DownloadSizeError, FileSystemError
     return download;
 }
@@ -42,7 +40,7 @@ IndexEntry downloadedRow(const OpContext& ctx, const std::string& relPath,
 void runDownload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     IndexEntry row = withRetry(
         [&] {
-            const std::int64_t now = wallClockMs();
+            const std::int64_t now = currentTimeMs();
             LocalFolder::Download download = fetchOnce(ctx, op, op.relPath);  // throw
             download.commit();  // throw FileSystemError
             return downloadedRow(ctx, op.relPath, download, now);

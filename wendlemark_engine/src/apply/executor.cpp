@@ -25,8 +25,9 @@ using apply_detail::OpSink;
 // How an operation ended, with what it leaves to record.
 struct OpOutcome {
     const SyncOp* op = nullptr;
-    std::optional<std::string> error;  // absent: the operation succeeded
-    bool cancelled = false;            // stopped part-way: record the effects, report nothing
+    std::optional<std::string> error;                   // absent: the operation succeeded
+    FailureCategory category = FailureCategory::other;  // of the error
+    bool cancelled = false;  // stopped part-way: record the effects, report nothing
     OpEffects effects;
 };
 // What a transfer thread hands to the run thread.
@@ -62,8 +63,9 @@ OpOutcome carryOut(const OpContext& ctx, const SyncOp& op) {
         }
     } catch (const std::exception& error) {
         outcome.error = errorText(error);
+        outcome.category = failureCategoryOf(error);
     } catch (...) {
-        outcome.error = "Unknown error";
+        outcome.error = std::string(error_markers::kUnknownErrorText);
     }
     return outcome;
 }
@@ -185,8 +187,10 @@ void Execution::finishOperation(OpOutcome& outcome) {
                 in_.index.remove(in_.pairing.pairingId, change.relPath);
             }
         } catch (...) {
-            if (!outcome.error)
+            if (!outcome.error) {
                 outcome.error = errorText(std::current_exception());
+                outcome.category = failureCategoryOf(std::current_exception());
+            }
         }
     }
     if (outcome.effects.conflict)
@@ -195,7 +199,7 @@ void Execution::finishOperation(OpOutcome& outcome) {
         return;
     const SyncOp& op = *outcome.op;
     if (outcome.error) {
-        failures_.push_back(FileFailure{op.relPath, std::move(*outcome.error)});
+        failures_.push_back(FileFailure{op.relPath, std::move(*outcome.error), outcome.category});
         deliver(OpFailed{op});
         return;
     }
@@ -301,8 +305,6 @@ void Execution::dispatchUntilWorkersEnd() {
 }
 
 void Execution::execute() {
-    // No provider opens a batch; holding the answer keeps the door open.
-    const std::unique_ptr<ProviderBatch> batch = in_.provider.beginBatch(in_.concurrency);
     const LocalFolder folder(in_.pairing.localPath);  // throw FileSystemError
 
     std::vector<const SyncOp*> deletions;
@@ -364,7 +366,8 @@ void Execution::run() {
         // A failure outside any single operation fails the execution as a
         // whole; the operations' failures so far stay in the report.
         result = report(SyncStatus::failed);
-        result.failures.push_back(FileFailure{"", errorText(std::current_exception())});
+        result.failures.push_back(FileFailure{"", errorText(std::current_exception()),
+                                              failureCategoryOf(std::current_exception())});
     }
     if (consumerError_)
         std::rethrow_exception(consumerError_);

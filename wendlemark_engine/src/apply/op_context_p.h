@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "apply/executor.h"
-#include "apply/local_folder.h"
 #include "index/index_entry.h"
+#include "local/local_folder.h"
 #include "model/sync_report.h"
+#include "util/clock.h"
 
 namespace wendlemark::apply_detail {
 
@@ -68,12 +69,6 @@ struct OpContext {
         };
     }
 };
-
-inline std::int64_t wallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 // Counts the bytes of one attempt and reports each further mebibyte.
 class ProgressMeter {

@@ -25,7 +25,7 @@ IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string&
 }
 
 void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
-    IndexEntry row = withRetry([&] { return uploadOnce(ctx, op, op.relPath, wallClockMs()); },
+    IndexEntry row = withRetry([&] { return uploadOnce(ctx, op, op.relPath, currentTimeMs()); },
                                ctx.transientTest(), ctx.stop, ctx.retry);
     // Recorded even when stop was requested meanwhile: the remote side holds
     // the file now, and the next run must know it came from here.

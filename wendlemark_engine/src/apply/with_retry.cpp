@@ -6,8 +6,7 @@
 namespace wendlemark {
 
 void sleepUnlessStopped(std::chrono::milliseconds delay, const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
+    throwIfStopped(stop);
     if (delay.count() > 0) {
         std::mutex mutex;
         std::condition_variable_any wakeup;
@@ -16,8 +15,7 @@ void sleepUnlessStopped(std::chrono::milliseconds delay, const std::stop_token& 
         // stop token's own callback, as soon as stop is requested.
         wakeup.wait_for(lock, stop, delay, [] { return false; });
     }
-    if (stop.stop_requested())
-        throw CancelledError();
+    throwIfStopped(stop);
 }
 
 }  // namespace wendlemark

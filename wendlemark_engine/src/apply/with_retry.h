@@ -38,8 +38,7 @@ auto withRetry(Action&& action, const std::function<bool(const std::exception&)>
                const std::stop_token& stop, const RetryPolicy& policy = {}) -> decltype(action()) {
     std::chrono::milliseconds delay = policy.firstDelay;
     for (int attempt = 1;; ++attempt) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         try {
             return action();
         } catch (const CancelledError&) {

@@ -8,78 +8,26 @@
 #include <vector>
 
 #include "util/errors.h"
+#include "util/utf8.h"
 
 namespace wendlemark {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr std::size_t kMaxDeviceCodePoints = 40;
 
-// Decodes UTF-8; a byte that does not start a well-formed sequence becomes
-// U+FFFD, so a broken setting can still name a copy.
+// The code points of a device name; a byte that does not start a
+// well-formed sequence becomes U+FFFD, so a broken setting can still name a
+// copy.
 std::vector<char32_t> decodeUtf8(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c0 = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (c0 < 0x80) {
-            out.push_back(c0);
-            ++i;
-            continue;
-        }
-        if ((c0 & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c0 & 0x1F;
-            min = 0x80;
-        } else if ((c0 & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c0 & 0x0F;
-            min = 0x800;
-        } else if ((c0 & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c0 & 0x07;
-            min = 0x10000;
-        }
-        bool ok = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80)
-                ok = false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            ok = false;
-        if (!ok) {
-            out.push_back(kReplacement);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += len;
+    for (std::size_t i = 0; i < s.size();) {
+        const utf8::Unit unit = utf8::decode(s, i);
+        out.push_back(unit.value >= utf8::kInvalidByteBase ? utf8::kReplacementCharacter
+                                                           : unit.value);
+        i += unit.length;
     }
     return out;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Characters that file systems or shells treat specially, and control codes.
@@ -147,7 +95,7 @@ std::string safeDeviceName(std::string_view deviceName) {
     std::string out;
     out.reserve(cleaned.size());
     for (char32_t cp : cleaned)
-        appendUtf8(out, cp);
+        utf8::append(out, cp);
     return out;
 }
 

@@ -35,11 +35,6 @@ const RemoteEntry& remoteOf(const RemoteEntry& a, const LocalEntry&) {
     return a;
 }
 
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
-}
-
 // Both copies exist with the same size: decide whether the target's copy can
 // stay, and record the pair when a hash proved them equal.
 Verdict compareEqualSized(const OneWayDiffer::Input& in, const std::string& path, Sides sides,

@@ -17,17 +17,8 @@ using diff_detail::PathRef;
 // One side of one path, measured against its index row.
 enum class State { absent, added, unchanged, changed, deleted };
 
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
-}
-
 constexpr int statePair(State local, State remote) {
     return static_cast<int>(local) * 8 + static_cast<int>(remote);
-}
-
-bool guardTrips(std::int64_t deletes, std::size_t sideFiles) {
-    return deletes >= 10 && 4 * deletes > static_cast<std::int64_t>(sideFiles);
 }
 
 class Planner {
@@ -45,8 +36,9 @@ public:
         for (const SyncOp& op : deletes_) {
             (op.kind == OpKind::deleteLocal ? localDeletes : remoteDeletes) += 1;
         }
-        const bool verdict = guardTrips(localDeletes, in_.local.size()) ||
-                             guardTrips(remoteDeletes, in_.remote.size());
+        const bool verdict =
+            deleteGuardTrips(localDeletes, static_cast<std::int64_t>(in_.local.size())) ||
+            deleteGuardTrips(remoteDeletes, static_cast<std::int64_t>(in_.remote.size()));
         std::vector<SyncOp> ops = std::move(transfers_);
         ops.insert(ops.end(), std::make_move_iterator(deletes_.begin()),
                    std::make_move_iterator(deletes_.end()));

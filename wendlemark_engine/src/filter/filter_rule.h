@@ -16,8 +16,12 @@ enum class FilterTarget { files, folders, both };
 inline constexpr std::array<std::string_view, 2> kFilterActionNames = {"include", "exclude"};
 inline constexpr std::array<std::string_view, 3> kFilterTargetNames = {"files", "folders", "both"};
 
-constexpr std::string_view toName(FilterAction v) { return enumName(kFilterActionNames, v); }
-constexpr std::string_view toName(FilterTarget v) { return enumName(kFilterTargetNames, v); }
+constexpr std::string_view toName(FilterAction v) {
+    return enumName(kFilterActionNames, v);
+}
+constexpr std::string_view toName(FilterTarget v) {
+    return enumName(kFilterTargetNames, v);
+}
 inline std::optional<FilterAction> filterActionFromName(std::string_view name) {
     return enumFromName<FilterAction>(kFilterActionNames, name);
 }
@@ -56,8 +60,12 @@ public:
     const std::string& pattern() const noexcept { return pattern_; }
     FilterTarget target() const noexcept { return target_; }
     bool enabled() const noexcept { return options_.enabled; }
-    const std::optional<std::int64_t>& minSizeBytes() const noexcept { return options_.minSizeBytes; }
-    const std::optional<std::int64_t>& maxSizeBytes() const noexcept { return options_.maxSizeBytes; }
+    const std::optional<std::int64_t>& minSizeBytes() const noexcept {
+        return options_.minSizeBytes;
+    }
+    const std::optional<std::int64_t>& maxSizeBytes() const noexcept {
+        return options_.maxSizeBytes;
+    }
     const std::optional<std::int64_t>& modifiedAfterMs() const noexcept {
         return options_.modifiedAfterMs;
     }

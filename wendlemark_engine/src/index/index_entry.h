@@ -10,7 +10,7 @@ namespace wendlemark {
 struct IndexEntry {
     std::string relPath;
     std::int64_t localSize = 0;
-    std::int64_t localMtime = 0;  // microseconds since the epoch (column local_mtime_ms)
+    std::int64_t localMtime = 0;             // microseconds since the epoch (column local_mtime_ms)
     std::optional<std::string> contentHash;  // lower-case hex MD5 of the local content
     std::optional<std::string> remoteRef;    // the remote version token
     std::int64_t lastSyncedAtMs = 0;

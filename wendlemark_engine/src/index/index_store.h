@@ -25,8 +25,10 @@ public:
     // default writes them one by one.
     virtual void writeBatch(std::string_view pairingId, const std::vector<IndexEntry>& upserts,
                             const std::vector<std::string>& removals) {
-        for (const IndexEntry& entry : upserts) upsert(pairingId, entry);
-        for (const std::string& relPath : removals) remove(pairingId, relPath);
+        for (const IndexEntry& entry : upserts)
+            upsert(pairingId, entry);
+        for (const std::string& relPath : removals)
+            remove(pairingId, relPath);
     }
     virtual void removeAllForPairing(std::string_view pairingId) = 0;
     virtual void close() = 0;

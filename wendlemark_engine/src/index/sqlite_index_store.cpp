@@ -87,9 +87,13 @@ SqliteIndexStore::SqliteIndexStore(const std::string& path)
     db_->exec(kCreateTable);
 }
 
-SqliteIndexStore::~SqliteIndexStore() { close(); }
+SqliteIndexStore::~SqliteIndexStore() {
+    close();
+}
 
-bool SqliteIndexStore::isOpen() const noexcept { return db_ && db_->isOpen(); }
+bool SqliteIndexStore::isOpen() const noexcept {
+    return db_ && db_->isOpen();
+}
 
 void SqliteIndexStore::close() {
     // Statements first: a connection with live statements would stay open as
@@ -98,13 +102,16 @@ void SqliteIndexStore::close() {
     upsert_.reset();
     remove_.reset();
     removeAll_.reset();
-    if (db_) db_->close();
+    if (db_)
+        db_->close();
 }
 
 sqlite::Statement& SqliteIndexStore::statement(std::unique_ptr<sqlite::Statement>& slot,
                                                std::string_view sql) {
-    if (!isOpen()) throw SqliteError(SQLITE_MISUSE, "the index store is closed", std::string(sql));
-    if (!slot) slot = std::make_unique<sqlite::Statement>(*db_, sql);  // throw SqliteError
+    if (!isOpen())
+        throw SqliteError(SQLITE_MISUSE, "the index store is closed", std::string(sql));
+    if (!slot)
+        slot = std::make_unique<sqlite::Statement>(*db_, sql);  // throw SqliteError
     return *slot;
 }
 
@@ -146,38 +153,36 @@ void SqliteIndexStore::upsert(std::string_view pairingId, const IndexEntry& entr
     st.run();  // throw SqliteError
 }
 
-void SqliteIndexStore::writeBatch(std::string_view pairingId, const std::vector<IndexEntry>& upserts,
+void SqliteIndexStore::writeBatch(std::string_view pairingId,
+                                  const std::vector<IndexEntry>& upserts,
                                   const std::vector<std::string>& removals) {
-    if (upserts.empty() && removals.empty()) return;
-    inWriteTransaction([&] {
-        for (const IndexEntry& entry : upserts) upsert(pairingId, entry);
-        for (const std::string& relPath : removals) remove(pairingId, relPath);
-    });
+    if (upserts.empty() && removals.empty())
+        return;
+    if (!isOpen())
+        throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
+    sqlite::inTransaction(
+        *db_,
+        [&] {
+            for (const IndexEntry& entry : upserts)
+                upsert(pairingId, entry);
+            for (const std::string& relPath : removals)
+                remove(pairingId, relPath);
+        },
+        sqlite::TransactionMode::immediate);  // throw SqliteError
 }
 
 void SqliteIndexStore::removeAllForPairings(const std::vector<std::string>& pairingIds) {
-    if (pairingIds.empty()) return;
-    inWriteTransaction([&] {
-        for (const std::string& id : pairingIds) removeAllForPairing(id);
-    });
-}
-
-void SqliteIndexStore::inWriteTransaction(const std::function<void()>& writes) {
-    if (!isOpen()) throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
-    // IMMEDIATE takes the write lock up front, waiting out another writer
-    // through the busy timeout, instead of failing half-way on the upgrade.
-    db_->exec("BEGIN IMMEDIATE");  // throw SqliteError
-    try {
-        writes();
-        db_->exec("COMMIT");
-    } catch (...) {
-        try {
-            db_->exec("ROLLBACK");
-        } catch (...) {
-            // SQLite may have rolled back already (for example after SQLITE_FULL).
-        }
-        throw;
-    }
+    if (pairingIds.empty())
+        return;
+    if (!isOpen())
+        throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
+    sqlite::inTransaction(
+        *db_,
+        [&] {
+            for (const std::string& id : pairingIds)
+                removeAllForPairing(id);
+        },
+        sqlite::TransactionMode::immediate);  // throw SqliteError
 }
 
 void SqliteIndexStore::remove(std::string_view pairingId, std::string_view relPath) {

@@ -55,8 +55,6 @@ public:
     bool isOpen() const noexcept;
 
 private:
-    // Runs `writes` in one IMMEDIATE transaction, rolled back when it throws.
-    void inWriteTransaction(const std::function<void()>& writes);
     sqlite::Statement& statement(std::unique_ptr<sqlite::Statement>& slot, std::string_view sql);
 
     std::unique_ptr<sqlite::Database> db_;

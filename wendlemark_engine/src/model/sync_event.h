@@ -65,6 +65,8 @@ using SyncEventConsumer = std::function<void(const SyncEvent&)>;
 inline SyncEventKind kindOf(const SyncEvent& event) {
     return static_cast<SyncEventKind>(event.index());
 }
-constexpr std::string_view toName(SyncEventKind v) { return enumName(kSyncEventKindNames, v); }
+constexpr std::string_view toName(SyncEventKind v) {
+    return enumName(kSyncEventKindNames, v);
+}
 
 }  // namespace wendlemark

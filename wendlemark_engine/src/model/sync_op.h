@@ -12,10 +12,12 @@ namespace wendlemark {
 
 enum class OpKind { upload, download, deleteRemote, deleteLocal, conflict };
 
-inline constexpr std::array<std::string_view, 5> kOpKindNames = {"upload", "download", "deleteRemote",
-                                                                 "deleteLocal", "conflict"};
+inline constexpr std::array<std::string_view, 5> kOpKindNames = {
+    "upload", "download", "deleteRemote", "deleteLocal", "conflict"};
 
-constexpr std::string_view toName(OpKind v) { return enumName(kOpKindNames, v); }
+constexpr std::string_view toName(OpKind v) {
+    return enumName(kOpKindNames, v);
+}
 inline std::optional<OpKind> opKindFromName(std::string_view name) {
     return enumFromName<OpKind>(kOpKindNames, name);
 }

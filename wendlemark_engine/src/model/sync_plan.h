@@ -9,6 +9,14 @@
 
 namespace wendlemark {
 
+// The delete guard's threshold, for the deletes that would shrink one side:
+// it trips when at least ten files would be deleted and they are more than a
+// quarter of all files on that side. One-way plans apply it to their target
+// side; the two-way differ to each side on its own.
+constexpr bool deleteGuardTrips(std::int64_t deletes, std::int64_t filesOnThatSide) noexcept {
+    return deletes >= 10 && 4 * deletes > filesOnThatSide;
+}
+
 // The operations of one run: every non-delete first, then every delete.
 class SyncPlan {
 public:
@@ -26,7 +34,8 @@ public:
 
     std::int64_t deleteCount() const noexcept {
         std::int64_t n = 0;
-        for (const auto& op : ops_) n += isDelete(op.kind) ? 1 : 0;
+        for (const auto& op : ops_)
+            n += isDelete(op.kind) ? 1 : 0;
         return n;
     }
     std::int64_t transferCount() const noexcept {
@@ -34,20 +43,21 @@ public:
     }
     std::int64_t conflictCount() const noexcept {
         std::int64_t n = 0;
-        for (const auto& op : ops_) n += op.kind == OpKind::conflict ? 1 : 0;
+        for (const auto& op : ops_)
+            n += op.kind == OpKind::conflict ? 1 : 0;
         return n;
     }
     std::int64_t totalBytes() const noexcept {
         std::int64_t n = 0;
-        for (const auto& op : ops_) n += op.sizeBytes;
+        for (const auto& op : ops_)
+            n += op.sizeBytes;
         return n;
     }
-    // Without an explicit verdict the guard trips when at least ten files would
-    // be deleted and they are more than a quarter of the files on that side.
+    // The differ's verdict, or without one deleteGuardTrips for the target side.
     bool tripsDeleteGuard() const noexcept {
-        if (deleteGuard_) return *deleteGuard_;
-        const std::int64_t d = deleteCount();
-        return d >= 10 && 4 * d > targetFileCount_;
+        if (deleteGuard_)
+            return *deleteGuard_;
+        return deleteGuardTrips(deleteCount(), targetFileCount_);
     }
 
 private:

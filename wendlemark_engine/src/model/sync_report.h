@@ -2,14 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "util/enum_names.h"
+#include "util/errors.h"
 
 namespace wendlemark {
 
@@ -18,7 +18,9 @@ enum class SyncStatus { ok, partial, attention, failed };
 inline constexpr std::array<std::string_view, 4> kSyncStatusNames = {"ok", "partial", "attention",
                                                                      "failed"};
 
-constexpr std::string_view toName(SyncStatus v) { return enumName(kSyncStatusNames, v); }
+constexpr std::string_view toName(SyncStatus v) {
+    return enumName(kSyncStatusNames, v);
+}
 inline std::optional<SyncStatus> syncStatusFromName(std::string_view name) {
     return enumFromName<SyncStatus>(kSyncStatusNames, name);
 }
@@ -27,6 +29,10 @@ inline std::optional<SyncStatus> syncStatusFromName(std::string_view name) {
 struct FileFailure {
     std::string relPath;
     std::string message;  // the full text of the error
+    // The kind of the error, set where it was caught, for code that must tell
+    // kinds apart without searching the message. Not part of the stored JSON:
+    // absent in a failure read back from it.
+    std::optional<FailureCategory> category = std::nullopt;
 
     nlohmann::ordered_json toJson() const;
 };

@@ -1,32 +1,20 @@
 #include "provider/hashing_file_source.h"
 
-#include <vector>
-
 #include "util/errors.h"
 #include "util/md5.h"
 
 namespace wendlemark {
 
-HashingFileSource::HashingFileSource(std::string filePath, std::string relPath,
-                                     std::int64_t sizeBytes, ProgressCallback progressCallback)
-    : file_(std::move(filePath)),
-      relPath_(std::move(relPath)),
-      sizeBytes_(sizeBytes),
-      progress_(std::move(progressCallback)) {}
-
 HashingFileSource::HashingFileSource(std::shared_ptr<const LocalReadFile> file, std::string relPath,
                                      std::int64_t sizeBytes, ProgressCallback progressCallback)
-    : file_(file->path()),
-      opened_(std::move(file)),
+    : file_(std::move(file)),
       relPath_(std::move(relPath)),
       sizeBytes_(sizeBytes),
       progress_(std::move(progressCallback)) {}
 
 HashingFileSource::Reader HashingFileSource::openRead() {
     md5_.reset();
-    if (opened_)
-        return Reader(*this, opened_);
-    return Reader(*this, std::make_shared<const LocalReadFile>(LocalReadFile::open(file_)));
+    return Reader(*this, file_);
 }
 
 HashingFileSource::Reader::Reader(HashingFileSource& source,
@@ -52,7 +40,7 @@ void HashingFileSource::Reader::failed() {
 // Called when exactly the announced number of bytes has been read: the file
 // must end here.
 void HashingFileSource::Reader::completeAtAnnouncedSize() {
-    const std::string& path = source_->file_;
+    const std::string& path = source_->file();
     char probe;
     if (file_->readAt(&probe, 1, total_) != 0) {
         throw FileSystemError("File grew while it was read (announced " +
@@ -66,7 +54,7 @@ void HashingFileSource::Reader::completeAtAnnouncedSize() {
 std::size_t HashingFileSource::Reader::read(char* buffer, std::size_t capacity) {
     if (finished_ || capacity == 0)
         return 0;
-    const std::string& path = source_->file_;
+    const std::string& path = source_->file();
     const std::int64_t announced = source_->sizeBytes_;
     try {
         if (total_ == announced) {
@@ -107,39 +95,13 @@ void HashingFileSource::Reader::finish() {
             throw FileSystemError("Upload ended before the whole file was read (announced " +
                                       std::to_string(source_->sizeBytes_) + " bytes, read " +
                                       std::to_string(total_) + ")",
-                                  source_->file_, 0);
+                                  source_->file(), 0);
         }
         completeAtAnnouncedSize();
     } catch (...) {
         failed();
         throw;
     }
-}
-
-std::string md5OfFile(const std::string& path) {
-    return md5OfFile(path, std::stop_token{});
-}
-
-std::string md5OfFile(const std::string& path, const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
-    return md5OfFile(LocalReadFile::open(path), stop);
-}
-
-std::string md5OfFile(const LocalReadFile& file, const std::stop_token& stop) {
-    Md5 md5;
-    std::vector<char> buffer(1 << 20);
-    std::int64_t offset = 0;
-    for (;;) {
-        if (stop.stop_requested())
-            throw CancelledError();
-        const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
-        if (n == 0)
-            break;
-        md5.update(buffer.data(), n);
-        offset += static_cast<std::int64_t>(n);
-    }
-    return md5.finishHex();
 }
 
 }  // namespace wendlemark

@@ -5,10 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 
-#include "util/local_file.h"
+#include "local/local_read_file.h"
 
 namespace wendlemark {
 
@@ -62,17 +61,16 @@ public:
         std::unique_ptr<Md5> md5_;
     };
 
-    // Every read opens `filePath` afresh, as the caller names it.
-    HashingFileSource(std::string filePath, std::string relPath, std::int64_t sizeBytes,
-                      ProgressCallback progressCallback = {});
     // Every read reads this open file from its beginning: what is hashed and
     // sent is what that descriptor holds, whatever happens to its name.
+    // LocalFolder::openRead opens it, never through a link.
     HashingFileSource(std::shared_ptr<const LocalReadFile> file, std::string relPath,
                       std::int64_t sizeBytes, ProgressCallback progressCallback = {});
     HashingFileSource(const HashingFileSource&) = delete;
     HashingFileSource& operator=(const HashingFileSource&) = delete;
 
-    const std::string& file() const noexcept { return file_; }
+    // The file's path, for error texts.
+    const std::string& file() const noexcept { return file_->path(); }
     const std::string& relPath() const noexcept { return relPath_; }
     std::int64_t sizeBytes() const noexcept { return sizeBytes_; }
 
@@ -80,25 +78,15 @@ public:
     // absent before, during and after a read that failed or was not finished.
     const std::optional<std::string>& md5() const noexcept { return md5_; }
 
-    // Starts a new read from the beginning; clears md5(). Throws FileSystemError
-    // when the file cannot be opened.
+    // Starts a new read from the beginning; clears md5().
     Reader openRead();
 
 private:
-    std::string file_;
-    std::shared_ptr<const LocalReadFile> opened_;  // null: open file_ for every read
+    std::shared_ptr<const LocalReadFile> file_;
     std::string relPath_;
     std::int64_t sizeBytes_;
     ProgressCallback progress_;
     std::optional<std::string> md5_;
 };
-
-// The MD5 of a whole file as 32 lower-case hex digits. Throws FileSystemError.
-std::string md5OfFile(const std::string& path);
-// The same, giving up between chunks (CancelledError) once stop is requested:
-// a run that hashes a large file must still stop promptly.
-std::string md5OfFile(const std::string& path, const std::stop_token& stop);
-// The MD5 of an open file's whole content, read from its beginning.
-std::string md5OfFile(const LocalReadFile& file, const std::stop_token& stop = {});
 
 }  // namespace wendlemark

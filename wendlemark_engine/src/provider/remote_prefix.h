@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wendlemark {
 
@@ -11,5 +12,10 @@ namespace wendlemark {
 // blanks becomes "". No other segment is changed: "." and ".." mean nothing
 // special here (setup import refuses them before they get this far).
 std::string normalizeRemotePrefix(std::string_view prefix);
+
+// The non-empty "/"-separated segments of a path, in order.
+std::vector<std::string_view> nonEmptySegments(std::string_view path);
+// The segments joined with "/".
+std::string joinSegments(const std::vector<std::string_view>& segments);
 
 }  // namespace wendlemark

@@ -14,6 +14,7 @@
 
 #include "model/remote_entry.h"
 #include "provider/hashing_file_source.h"
+#include "provider/remote_layout.h"
 #include "util/enum_names.h"
 #include "util/errors.h"
 
@@ -30,25 +31,13 @@ constexpr std::string_view toName(ChecksumKind v) {
 struct ProviderCapabilities {
     // A reported checksum is the MD5 of the content and may be compared with a local MD5.
     bool checksumComparable = false;
+    // The kind of checksum reported. Part of the contract and declared by
+    // every provider, but the engine decides by checksumComparable alone.
     ChecksumKind checksumKind = ChecksumKind::none;
-};
-
-// An optional grouping of one applied run's operations. No provider opens one.
-class ProviderBatch {
-public:
-    virtual ~ProviderBatch() = default;
 };
 
 // Receives the chunks of a download in order.
 using ByteSink = std::function<void(const char* data, std::size_t size)>;
-
-// The remote layout shared by every provider.
-namespace remote_layout {
-inline constexpr std::string_view kMetadataDir = ".wendlemark";
-inline constexpr std::string_view kFormatFile = ".wendlemark/format";
-inline constexpr std::string_view kFormatContent = "1\n";
-inline constexpr int kLayoutVersion = 1;
-}  // namespace remote_layout
 
 // What list() raises when the remote root itself does not exist (a folder
 // that was renamed or removed, a prefix without a single object). The engine
@@ -74,11 +63,25 @@ public:
 // up promptly (throwing CancelledError) once stop is requested; connect and
 // idle time-outs are bounded, so no call waits forever on a silent peer.
 // Failures are thrown as errors, never returned.
+//
+// Every provider is also tested against its own server by one conformance
+// suite (tests/testkit/provider_contract.h).
 class RemoteProvider {
 public:
     virtual ~RemoteProvider() = default;
 
-    // Afterwards ".wendlemark/format" exists under the remote root holding "1\n".
+    // Proves that the account's storage is reachable with these settings and
+    // credentials, for the account editor; each provider defines what it
+    // asks and its failure texts. Throws the provider's errors.
+    virtual void testConnection(std::stop_token stop = {}) = 0;
+
+    // Releases the provider's connections; it is not used for transfers
+    // afterwards. Never throws; a second call does nothing.
+    virtual void close() noexcept {}
+
+    // Afterwards ".wendlemark/format" exists under the remote root holding
+    // "1\n". The engine always passes remote_layout::kLayoutVersion; the
+    // providers of this system write that one layout and do not read it.
     virtual void ensureLayoutVersion(int version, std::stop_token stop) = 0;
 
     // Every file (never a folder) under the remote root at any depth, once each,
@@ -91,8 +94,6 @@ public:
 
     // A constant answer per provider class.
     virtual ProviderCapabilities capabilities() const = 0;
-
-    virtual std::unique_ptr<ProviderBatch> beginBatch(int /*concurrency*/) { return nullptr; }
 
     // Whether another attempt may overcome an error raised by upload,
     // openDownload or deleteFile. False for CancelledError, and for errors

@@ -7,7 +7,8 @@ bool IgnoreRules::ignoresFile(std::string_view relPath) noexcept {
 }
 
 bool IgnoreRules::underMetadataDir(std::string_view relPath) noexcept {
-    if (!relPath.starts_with(kMetadataDir)) return false;
+    if (!relPath.starts_with(kMetadataDir))
+        return false;
     return relPath.size() == kMetadataDir.size() || relPath[kMetadataDir.size()] == '/';
 }
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "provider/remote_provider.h"
+#include "provider/remote_layout.h"
 
 namespace wendlemark {
 
@@ -11,7 +11,7 @@ namespace wendlemark {
 // Comparisons are exact, letter case included.
 struct IgnoreRules {
     static constexpr std::string_view kMetadataDir = remote_layout::kMetadataDir;
-    static constexpr std::string_view kTempSuffix = ".wendlemark-tmp";
+    static constexpr std::string_view kTempSuffix = remote_layout::kTemporarySuffix;
 
     // True when the path ends with the temporary suffix or lies under the
     // metadata folder.

@@ -21,7 +21,8 @@ template <typename E, std::size_t N>
 constexpr std::optional<E> enumFromName(const std::array<std::string_view, N>& names,
                                         std::string_view name) {
     for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == name) return static_cast<E>(i);
+        if (names[i] == name)
+            return static_cast<E>(i);
     }
     return std::nullopt;
 }

@@ -15,11 +15,21 @@ std::string quoted(const std::string& value) {
     out.push_back('"');
     for (unsigned char c : value) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -61,7 +71,8 @@ std::string fileSystemText(std::string_view typeName, const std::string& message
 std::string sqliteText(int code, const std::string& message, const std::string& statement) {
     std::string text(error_markers::kSqliteErrorType);
     text += "(" + std::to_string(code) + "): " + message;
-    if (!statement.empty()) text += "\n  Causing statement: " + statement;
+    if (!statement.empty())
+        text += "\n  Causing statement: " + statement;
     return text;
 }
 
@@ -72,7 +83,8 @@ ArgumentError::ArgumentError(const std::string& message)
 
 ArgumentError::ArgumentError(const std::string& message, const std::string& name,
                              const std::string& textValue)
-    : ArgumentError(Composed{}, namedArgumentText(name, message, quoted(textValue)), message, name) {}
+    : ArgumentError(Composed{}, namedArgumentText(name, message, quoted(textValue)), message,
+                    name) {}
 
 ArgumentError::ArgumentError(const std::string& message, const std::string& name,
                              std::int64_t numberValue)
@@ -84,13 +96,31 @@ FileSystemError::FileSystemError(const std::string& message, const std::string& 
 
 FileSystemError::FileSystemError(std::string_view typeName, const std::string& message,
                                  const std::string& path, int osErrno)
-    : Error(fileSystemText(typeName, message, path, osErrno), message), path_(path), errno_(osErrno) {}
+    : Error(fileSystemText(typeName, message, path, osErrno), message),
+      path_(path),
+      errno_(osErrno) {}
 
-PathNotFoundError::PathNotFoundError(const std::string& message, const std::string& path, int osErrno)
+PathNotFoundError::PathNotFoundError(const std::string& message, const std::string& path,
+                                     int osErrno)
     : FileSystemError(error_markers::kPathNotFoundErrorType, message, path, osErrno) {}
 
+FailureCategory FileSystemError::category() const noexcept {
+    switch (errno_) {
+        case ENOENT:
+        case ENOTDIR:
+            return FailureCategory::notFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FailureCategory::permission;
+        default:
+            return FailureCategory::other;
+    }
+}
+
 void throwFileSystemError(const std::string& message, const std::string& path, int osErrno) {
-    if (osErrno == ENOENT) throw PathNotFoundError(message, path, osErrno);
+    if (osErrno == ENOENT)
+        throw PathNotFoundError(message, path, osErrno);
     throw FileSystemError(message, path, osErrno);
 }
 
@@ -99,7 +129,9 @@ SqliteError::SqliteError(int extendedCode, const std::string& message, const std
       extendedCode_(extendedCode),
       statement_(statement) {}
 
-std::string errorText(const std::exception& error) { return error.what(); }
+std::string errorText(const std::exception& error) {
+    return error.what();
+}
 
 std::string errorText(const std::exception_ptr& error) {
     try {
@@ -110,6 +142,23 @@ std::string errorText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return std::string(error_markers::kUnknownErrorText);
+}
+
+FailureCategory failureCategoryOf(const std::exception& error) noexcept {
+    if (const auto* ours = dynamic_cast<const Error*>(&error))
+        return ours->category();
+    return FailureCategory::other;
+}
+
+FailureCategory failureCategoryOf(const std::exception_ptr& error) noexcept {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return failureCategoryOf(e);
+    } catch (...) {
+    }
+    return FailureCategory::other;
 }
 
 }  // namespace wendlemark

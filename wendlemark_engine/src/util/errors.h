@@ -7,11 +7,15 @@
 // instead of repeating the strings.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "util/enum_names.h"
 
 namespace wendlemark {
 
@@ -45,6 +49,24 @@ inline constexpr std::string_view kGitHubProviderUnavailableText =
 inline constexpr std::string_view kUnknownErrorText = "Unknown error";
 }  // namespace error_markers
 
+// What kind of trouble an error is, for code that must tell kinds apart
+// without reading the text (which stays exactly what the user sees).
+enum class FailureCategory {
+    network,         // unreachable, refused, reset, timed out, cut short
+    authentication,  // credentials refused, a server key that is not trusted
+    notFound,        // a file, folder or bucket that is not there
+    permission,      // the storage or the local disk refuses access
+    conflict,        // the target is locked, or changed in between
+    other,
+};
+
+inline constexpr std::array<std::string_view, 6> kFailureCategoryNames = {
+    "network", "authentication", "notFound", "permission", "conflict", "other"};
+
+constexpr std::string_view toName(FailureCategory v) {
+    return enumName(kFailureCategoryNames, v);
+}
+
 // Base of every error of the system. what() is the full text form.
 class Error : public std::runtime_error {
 public:
@@ -53,6 +75,7 @@ public:
     // The message without the type's prefix.
     const std::string& message() const noexcept { return message_; }
     std::string text() const { return what(); }
+    virtual FailureCategory category() const noexcept { return FailureCategory::other; }
 
 private:
     std::string message_;
@@ -83,7 +106,8 @@ protected:
 class ArgumentError : public Error {
 public:
     explicit ArgumentError(const std::string& message);
-    ArgumentError(const std::string& message, const std::string& name, const std::string& textValue);
+    ArgumentError(const std::string& message, const std::string& name,
+                  const std::string& textValue);
     ArgumentError(const std::string& message, const std::string& name, std::int64_t numberValue);
 
     const std::string& name() const noexcept { return name_; }
@@ -119,8 +143,17 @@ public:
 // A run or transfer that stopped because its stop token was triggered.
 class CancelledError : public Error {
 public:
-    CancelledError() : Error(std::string(error_markers::kCancelledText), std::string(error_markers::kCancelledText)) {}
+    CancelledError()
+        : Error(std::string(error_markers::kCancelledText),
+                std::string(error_markers::kCancelledText)) {}
 };
+
+// Throws CancelledError once stop is requested: the check every step of a
+// run and every chunk of a transfer makes.
+inline void throwIfStopped(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        throw CancelledError();
+}
 
 // A failed file-system call:
 //   "FileSystemError: <message>, path = '<path>' (OS Error: <strerror>, errno = <n>)"
@@ -131,6 +164,8 @@ public:
 
     const std::string& path() const noexcept { return path_; }
     int osErrno() const noexcept { return errno_; }
+    // notFound for a missing path, permission for a refused or read-only one.
+    FailureCategory category() const noexcept override;
 
 protected:
     FileSystemError(std::string_view typeName, const std::string& message, const std::string& path,
@@ -144,6 +179,7 @@ private:
 class PathNotFoundError : public FileSystemError {
 public:
     PathNotFoundError(const std::string& message, const std::string& path, int osErrno = 2);
+    FailureCategory category() const noexcept override { return FailureCategory::notFound; }
 };
 
 // Throws PathNotFoundError for ENOENT, FileSystemError for every other errno.
@@ -155,6 +191,7 @@ class SocketError : public Error {
 public:
     explicit SocketError(const std::string& message)
         : Error(std::string(error_markers::kSocketErrorType) + ": " + message, message) {}
+    FailureCategory category() const noexcept override { return FailureCategory::network; }
 };
 
 // A failed SQLite call:
@@ -178,5 +215,10 @@ std::string errorText(const std::exception& error);
 // The text form of a caught failure, whatever was thrown: errorText of a
 // standard exception, "Unknown error" for anything else (and for none).
 std::string errorText(const std::exception_ptr& error);
+
+// The category of any exception: the error's own for ours, other for the rest.
+FailureCategory failureCategoryOf(const std::exception& error) noexcept;
+// The same for a caught failure, whatever was thrown (other for none).
+FailureCategory failureCategoryOf(const std::exception_ptr& error) noexcept;
 
 }  // namespace wendlemark

@@ -4,17 +4,9 @@
 
 #include <stdexcept>
 
-namespace wendlemark {
+#include "util/hex.h"
 
-std::string toLowerHex(const unsigned char* bytes, std::size_t size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out(size * 2, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
-    return out;
-}
+namespace wendlemark {
 
 Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
     if (ctx_ == nullptr || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) {
@@ -23,10 +15,13 @@ Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
     }
 }
 
-Md5::~Md5() { EVP_MD_CTX_free(ctx_); }
+Md5::~Md5() {
+    EVP_MD_CTX_free(ctx_);
+}
 
 void Md5::update(const void* data, std::size_t size) {
-    if (size > 0) EVP_DigestUpdate(ctx_, data, size);
+    if (size > 0)
+        EVP_DigestUpdate(ctx_, data, size);
 }
 
 std::string Md5::finishHex() {

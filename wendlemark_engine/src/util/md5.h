@@ -25,6 +25,4 @@ private:
     evp_md_ctx_st* ctx_;
 };
 
-std::string toLowerHex(const unsigned char* bytes, std::size_t size);
-
 }  // namespace wendlemark

@@ -12,7 +12,9 @@ namespace wendlemark {
 bool utf16Less(std::string_view a, std::string_view b) noexcept;
 
 struct Utf16PathLess {
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return utf16Less(a, b); }
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        return utf16Less(a, b);
+    }
 };
 
 }  // namespace wendlemark

@@ -9,9 +9,9 @@ namespace wendlemark::sqlite {
 // ---- Database ---------------------------------------------------------------
 
 Database::Database(const std::string& path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         const int code = db_ ? sqlite3_extended_errcode(db_) : rc;
@@ -29,7 +29,9 @@ Database::Database(const std::string& path) {
     }
 }
 
-Database::Database(Database&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Database::Database(Database&& other) noexcept : db_(other.db_) {
+    other.db_ = nullptr;
+}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -40,7 +42,9 @@ Database& Database::operator=(Database&& other) noexcept {
     return *this;
 }
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 void Database::close() {
     if (db_ != nullptr) {
@@ -60,7 +64,8 @@ void Database::fail(int code, std::string_view statement) const {
 }
 
 void Database::exec(std::string_view sql) {
-    if (db_ == nullptr) throw SqliteError(SQLITE_MISUSE, "database is closed", std::string(sql));
+    if (db_ == nullptr)
+        throw SqliteError(SQLITE_MISUSE, "database is closed", std::string(sql));
     const std::string text(sql);
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error);
@@ -71,14 +76,19 @@ void Database::exec(std::string_view sql) {
     }
 }
 
-std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Database::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Database::changes() const { return sqlite3_changes(db_); }
+int Database::changes() const {
+    return sqlite3_changes(db_);
+}
 
 // ---- Statement --------------------------------------------------------------
 
 Statement::Statement(Database& db, std::string_view sql) : db_(&db), sql_(sql) {
-    if (db.handle() == nullptr) throw SqliteError(SQLITE_MISUSE, "database is closed", sql_);
+    if (db.handle() == nullptr)
+        throw SqliteError(SQLITE_MISUSE, "database is closed", sql_);
     const int rc = sqlite3_prepare_v2(db.handle(), sql_.data(), static_cast<int>(sql_.size()),
                                       &stmt_, nullptr);
     if (rc != SQLITE_OK) {
@@ -104,12 +114,17 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
-void Statement::fail(int code) const { db_->fail(code, sql_); }
+void Statement::fail(int code) const {
+    db_->fail(code, sql_);
+}
 
 void Statement::check(int code) const {
-    if (code != SQLITE_OK) fail(code);
+    if (code != SQLITE_OK)
+        fail(code);
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -144,8 +159,10 @@ Statement& Statement::bindNull(int index) {
 
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
     // Leave the statement ready for another attempt: a busy failure must not
     // poison a statement the caller keeps.
     sqlite3_reset(stmt_);
@@ -161,17 +178,26 @@ void Statement::reset() {
     sqlite3_reset(stmt_);
 }
 
-void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+void Statement::clearBindings() {
+    sqlite3_clear_bindings(stmt_);
+}
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
 ColumnType Statement::columnType(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
-        case SQLITE_INTEGER: return ColumnType::integer;
-        case SQLITE_FLOAT: return ColumnType::real;
-        case SQLITE_TEXT: return ColumnType::text;
-        case SQLITE_BLOB: return ColumnType::blob;
-        default: return ColumnType::null;
+        case SQLITE_INTEGER:
+            return ColumnType::integer;
+        case SQLITE_FLOAT:
+            return ColumnType::real;
+        case SQLITE_TEXT:
+            return ColumnType::text;
+        case SQLITE_BLOB:
+            return ColumnType::blob;
+        default:
+            return ColumnType::null;
     }
 }
 
@@ -183,14 +209,19 @@ std::string Statement::columnName(int column) const {
 int Statement::columnIndex(std::string_view name) const {
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
-        if (columnName(i) == name) return i;
+        if (columnName(i) == name)
+            return i;
     }
     throw SqliteError(SQLITE_RANGE, "no column named " + std::string(name), sql_);
 }
 
-std::int64_t Statement::columnInt64(int column) const { return sqlite3_column_int64(stmt_, column); }
+std::int64_t Statement::columnInt64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
 
-double Statement::columnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+double Statement::columnDouble(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
 
 std::string Statement::columnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
@@ -213,46 +244,44 @@ namespace {
 }  // namespace
 
 std::int64_t Statement::requireInt64(int column) const {
-    if (columnType(column) != ColumnType::integer) mismatch(*this, column, "an integer");
+    if (columnType(column) != ColumnType::integer)
+        mismatch(*this, column, "an integer");
     return columnInt64(column);
 }
 
 std::string Statement::requireText(int column) const {
-    if (columnType(column) != ColumnType::text) mismatch(*this, column, "text");
+    if (columnType(column) != ColumnType::text)
+        mismatch(*this, column, "text");
     return columnText(column);
 }
 
 std::optional<std::string> Statement::optionalText(int column) const {
     const ColumnType type = columnType(column);
-    if (type == ColumnType::null) return std::nullopt;
-    if (type != ColumnType::text) mismatch(*this, column, "text or NULL");
+    if (type == ColumnType::null)
+        return std::nullopt;
+    if (type != ColumnType::text)
+        mismatch(*this, column, "text or NULL");
     return columnText(column);
 }
 
 std::optional<std::int64_t> Statement::optionalInt64(int column) const {
     const ColumnType type = columnType(column);
-    if (type == ColumnType::null) return std::nullopt;
-    if (type != ColumnType::integer) mismatch(*this, column, "an integer or NULL");
+    if (type == ColumnType::null)
+        return std::nullopt;
+    if (type != ColumnType::integer)
+        mismatch(*this, column, "an integer or NULL");
     return columnInt64(column);
 }
 
-// ---- Transaction ------------------------------------------------------------
+// ---- Transactions -----------------------------------------------------------
 
-Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN"); }
-
-Transaction::~Transaction() {
-    if (!done_) {
-        try {
-            db_.exec("ROLLBACK");
-        } catch (...) {
-            // The transaction may already have been rolled back by SQLite itself.
-        }
+void rollbackAfterFailure(Database& db) {
+    try {
+        db.exec("ROLLBACK");
+    } catch (const SqliteError&) {
+        if (sqlite3_get_autocommit(db.handle()) == 0)
+            throw;
     }
-}
-
-void Transaction::commit() {
-    db_.exec("COMMIT");
-    done_ = true;
 }
 
 }  // namespace wendlemark::sqlite

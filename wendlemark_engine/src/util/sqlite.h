@@ -33,16 +33,21 @@ public:
     // Parameters are numbered from 1, as in SQLite.
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-    Statement& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+    Statement& bind(int index, bool value) {
+        return bind(index, static_cast<std::int64_t>(value ? 1 : 0));
+    }
     Statement& bind(int index, double value);
     Statement& bind(int index, std::string_view value);
     Statement& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
-    Statement& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+    Statement& bind(int index, const std::string& value) {
+        return bind(index, std::string_view(value));
+    }
     Statement& bindBlob(int index, const void* data, std::size_t size);
     Statement& bindNull(int index);
     template <typename T>
     Statement& bind(int index, const std::optional<T>& value) {
-        if (value) return bind(index, *value);
+        if (value)
+            return bind(index, *value);
         return bindNull(index);
     }
 
@@ -110,19 +115,33 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// BEGIN on construction; ROLLBACK in the destructor unless commit() was
-// called. Transactions are never nested.
-class Transaction {
-public:
-    explicit Transaction(Database& db);
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    ~Transaction();
-    void commit();
-
-private:
-    Database& db_;
-    bool done_ = false;
+enum class TransactionMode {
+    // "BEGIN": the write lock is taken by the first write.
+    deferred,
+    // "BEGIN IMMEDIATE": the write lock is taken at once, waiting out another
+    // writer through the busy timeout, instead of failing half-way when a
+    // read lock cannot be upgraded.
+    immediate,
 };
+
+// Runs "ROLLBACK" after a failure inside a transaction. Passes the rollback's
+// own error on only when the transaction is still open; when SQLite has
+// already rolled back by itself (a full disk, an I/O error), the caller's
+// error is the one that tells what happened and goes on instead.
+void rollbackAfterFailure(Database& db);
+
+// "BEGIN", the body, "COMMIT"; on any failure "ROLLBACK" and the error passed
+// on. Transactions are never nested.
+template <typename Body>
+void inTransaction(Database& db, Body&& body, TransactionMode mode = TransactionMode::deferred) {
+    db.exec(mode == TransactionMode::immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+    try {
+        body();
+        db.exec("COMMIT");
+    } catch (...) {
+        rollbackAfterFailure(db);
+        throw;
+    }
+}
 
 }  // namespace wendlemark::sqlite

@@ -3,24 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "util/clock.h"
+#include "util/errors.h"
 #include "util/md5.h"
 
 namespace wendlemark::testkit {
-
-namespace {
-
-std::int64_t wallClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-void throwIfStopped(const std::stop_token& stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
-}
-
-}  // namespace
 
 // Counts an upload or download as in progress for its lifetime.
 class FakeProvider::TransferScope {
@@ -47,7 +34,7 @@ FakeProvider::FakeProvider(FakeProviderOptions options) : options_(options) {
 
 RemoteEntry FakeProvider::putFile(const std::string& relPath, std::string content,
                                   std::optional<std::int64_t> modifiedMs) {
-    return store(relPath, std::move(content), modifiedMs ? modifiedMs : wallClockMs());
+    return store(relPath, std::move(content), modifiedMs ? modifiedMs : currentTimeMs());
 }
 
 void FakeProvider::removeFile(const std::string& relPath) {
@@ -167,6 +154,13 @@ int FakeProvider::maxConcurrentTransfers() const {
     return maxInFlight_;
 }
 
+void FakeProvider::testConnection(std::stop_token stop) {
+    wait(options_.callLatency, stop);
+    std::lock_guard lock(mutex_);
+    if (rootMissing_)
+        throw RemoteRootMissingError("fake-root");
+}
+
 void FakeProvider::ensureLayoutVersion(int version, std::stop_token stop) {
     const auto failure = beginCall(FakeOp::ensureLayoutVersion, {});
     wait(options_.callLatency, stop);
@@ -233,7 +227,7 @@ RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop
     // A failure planned after more bytes than the file holds still fails.
     if (failure)
         fail(*failure, relPath);
-    return store(relPath, std::move(received), wallClockMs());
+    return store(relPath, std::move(received), currentTimeMs());
 }
 
 void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink,

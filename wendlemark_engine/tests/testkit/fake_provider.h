@@ -130,6 +130,8 @@ public:
 
     // --- RemoteProvider.
 
+    // Succeeds unless the root is missing (setRootMissing).
+    void testConnection(std::stop_token stop) override;
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override;

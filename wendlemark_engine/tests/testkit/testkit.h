@@ -3,8 +3,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace wendlemark {
+class LocalReadFile;
+}
 
 namespace wendlemark::testkit {
 
@@ -37,5 +42,17 @@ std::string env(const char* name);
 // user, judges the child's outcome here and answers false. As any other
 // user: answers true, and the body runs in this process.
 bool runBodyUnprivileged();
+
+// The file at `path` opened for reading the way a run opens it: below its
+// folder, never through a link. Throws FileSystemError.
+std::shared_ptr<const LocalReadFile> openForRead(const std::filesystem::path& path);
+// md5OfFile of the file at `path`.
+std::string md5OfPath(const std::filesystem::path& path);
+
+// A name for a remote folder of the running test's own: `tag`, the test's
+// suite and name, the process and a counter, in plain ASCII (letters,
+// digits, "-", "_", "."), so that it needs no encoding anywhere and test
+// processes may share a server.
+std::string testFolderName(std::string_view tag);
 
 }  // namespace wendlemark::testkit

@@ -10,6 +10,7 @@
 #include "http/http_client_error.h"
 #include "http/url.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -29,16 +30,6 @@ constexpr long kBufferSize = 128 * 1024;
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 // The state of one transfer, shared with the curl callbacks. Callbacks never
 // throw through curl: they store the error, make curl abort, and perform()
@@ -65,7 +56,8 @@ struct Transfer {
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const std::size_t total = size * count;
-    const std::string_view line = trimmed(std::string_view(data, total));
+    // A header line with its CRLF; blanks around a field are HTTP's own.
+    const std::string_view line = trimmed(std::string_view(data, total), blanks::kXml);
     // Each status line starts a new response (after 100 Continue, for one):
     // only the final response's headers are kept.
     if (line.substr(0, 5) == "HTTP/") {
@@ -75,8 +67,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos || colon == 0)
         return total;
-    t.response.headers.push_back({std::string(trimmed(line.substr(0, colon))),
-                                  std::string(trimmed(line.substr(colon + 1)))});
+    t.response.headers.push_back({std::string(trimmed(line.substr(0, colon), blanks::kHttp)),
+                                  std::string(trimmed(line.substr(colon + 1), blanks::kHttp))});
     return total;
 }
 
@@ -240,8 +232,7 @@ void HttpClient::close() {
 }
 
 HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token stop) {
-    if (stop.stop_requested())
-        throw CancelledError();
+    throwIfStopped(stop);
     CURL* curl = static_cast<CURL*>(acquireHandle());
     struct Release {
         HttpClient* client;
@@ -327,8 +318,7 @@ HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token sto
     if (t.error)
         std::rethrow_exception(t.error);
     if (rc != CURLE_OK) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         throwCurlError(rc, errorBuffer, request);
     }
     response.status = status;

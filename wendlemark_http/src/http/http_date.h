@@ -11,10 +11,4 @@ namespace wendlemark {
 // as milliseconds since the epoch; none when the text is no such date.
 std::optional<std::int64_t> parseHttpDateMs(std::string_view text);
 
-// An ISO-8601 date and time ("2024-01-02T03:04:05Z", "2024-01-02T03:04:05.123+02:00",
-// "2024-01-02 03:04", "2024-01-02") as milliseconds since the epoch; a text
-// without a zone designator is local time. Fractions of a millisecond are
-// dropped. None when the text is no such date.
-std::optional<std::int64_t> parseIso8601Ms(std::string_view text);
-
 }  // namespace wendlemark

@@ -72,7 +72,4 @@ struct HttpRequest {
 // (RFC 7617): "Basic " and the Base64 text of the UTF-8 bytes user:password.
 std::string basicAuthorization(std::string_view user, std::string_view password);
 
-// Standard Base64 with "=" padding.
-std::string base64Encode(std::string_view bytes);
-
 }  // namespace wendlemark

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "provider/provider_fields.h"
 #include "provider/remote_prefix.h"
+#include "s3/s3_fields.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -59,7 +61,7 @@ void S3Config::validate() const {
                             "endpoint", endpoint);
     }
     if (port && (*port < 1 || *port > 65535)) {
-        throw ArgumentError("Must be between 1 and 65535", "port", *port);
+        throw ArgumentError(std::string(kPortRangeMessage), "port", *port);
     }
     // The region and the access key are parts of the credential scope, which
     // "/", "," and blanks would break apart.
@@ -76,6 +78,20 @@ void S3Config::validate() const {
     }
     if (secretKey.empty())
         throw ArgumentError("The secret key is empty");
+}
+
+S3Config S3Config::fromFields(const FieldLookup& value, std::string_view remotePrefix) {
+    S3Config config;
+    config.endpoint = value(s3_fields::kEndpoint);
+    config.port = portOf(value(s3_fields::kPort));  // throw ArgumentError
+    config.useSsl = value(s3_fields::kUseSsl) != "false";
+    const std::string region = value(s3_fields::kRegion);
+    config.region = region.empty() ? "us-east-1" : region;
+    config.accessKey = value(s3_fields::kAccessKey);
+    config.secretKey = value(s3_fields::kSecretKey);
+    config.bucket = value(s3_fields::kBucket);
+    config.folderPrefix = normalizeRemotePrefix(remotePrefix);
+    return config;
 }
 
 std::string S3Config::keyPrefix() const {

@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "provider/provider_fields.h"
 
 namespace wendlemark {
 
@@ -26,6 +29,13 @@ struct S3Config {
     // repeat the access key or the secret key.
     void validate() const;
 
+    // The configuration of an account's field values (s3_fields) and a
+    // pairing's remote prefix: no port when the text holds no integer (the
+    // protocol's default then), TLS unless useSsl is exactly "false", region
+    // "us-east-1" when empty, the prefix normalised. Throws ArgumentError for
+    // a port no port can be; validate() is the provider's.
+    static S3Config fromFields(const FieldLookup& value, std::string_view remotePrefix);
+
     // folderPrefix followed by "/", or "" for the bucket root.
     std::string keyPrefix() const;
     // "http(s)://endpoint[:port]" (the port only when one is given).
@@ -34,6 +44,5 @@ struct S3Config {
     // scheme's default.
     std::string hostHeader() const;
 };
-
 
 }  // namespace wendlemark

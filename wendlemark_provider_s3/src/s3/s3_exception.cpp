@@ -2,17 +2,17 @@
 
 namespace wendlemark {
 
-S3Exception::S3Exception(std::string method, std::string resource, long statusCode,
-                         std::string code, std::string s3Message)
-    : Exception(compose(method, resource, statusCode, code, s3Message)),
-      method_(std::move(method)),
-      resource_(std::move(resource)),
-      statusCode_(statusCode),
+S3Exception::S3Exception(std::string method, std::string resource, int statusCode, std::string code,
+                         std::string s3Message)
+    : HttpStatusError(std::string(error_markers::kExceptionPrefix) +
+                          compose(method, resource, statusCode, code, s3Message),
+                      compose(method, resource, statusCode, code, s3Message), method, statusCode,
+                      resource),
       code_(std::move(code)),
       s3Message_(std::move(s3Message)) {}
 
 std::string S3Exception::compose(const std::string& method, const std::string& resource,
-                                 long statusCode, const std::string& code,
+                                 int statusCode, const std::string& code,
                                  const std::string& s3Message) {
     std::string text =
         "S3 " + method + " " + resource + " failed with " + std::to_string(statusCode);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "util/errors.h"
+#include "http/http_status_error.h"
 
 namespace wendlemark {
 
@@ -14,26 +14,20 @@ namespace wendlemark {
 // object. Example:
 //   Exception: S3 GET docs/a.txt failed with 404 NoSuchKey: The specified key does not exist.
 // Nothing of the request's signature or credentials is ever part of it.
-class S3Exception : public Exception {
+class S3Exception : public HttpStatusError {
 public:
-    S3Exception(std::string method, std::string resource, long statusCode, std::string code,
+    S3Exception(std::string method, std::string resource, int statusCode, std::string code,
                 std::string s3Message);
 
-    const std::string& method() const noexcept { return method_; }
-    const std::string& resource() const noexcept { return resource_; }
-    long statusCode() const noexcept { return statusCode_; }
     // The reply's <Code>, "" when it had none (a HEAD reply, a proxy's page).
     const std::string& code() const noexcept { return code_; }
     const std::string& s3Message() const noexcept { return s3Message_; }
 
 private:
     static std::string compose(const std::string& method, const std::string& resource,
-                               long statusCode, const std::string& code,
+                               int statusCode, const std::string& code,
                                const std::string& s3Message);
 
-    std::string method_;
-    std::string resource_;
-    long statusCode_;
     std::string code_;
     std::string s3Message_;
 };

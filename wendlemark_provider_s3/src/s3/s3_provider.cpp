@@ -2,36 +2,28 @@
 
 #include <set>
 
+#include "http/etag.h"
 #include "http/http_request.h"
+#include "http/source_body.h"
 #include "s3/s3_exception.h"
 #include "util/errors.h"
+#include "util/hex.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
 
+// The statuses that another attempt may overcome; every other error reply
+// fails the operation at once (refused credentials, a missing bucket or key).
+constexpr RetryableStatus kRetryableStatuses[] = {
+    {408, 408, "Request Timeout: the store gave up waiting; a fresh request may arrive in time"},
+    {429, 429, "Too Many Requests: the store asks for the pause that the retry waits"},
+    {500, 599, "server errors, 503 SlowDown among them: the store asks for a pause"},
+};
+
 const S3Config& validated(const S3Config& config) {
     config.validate();
     return config;
-}
-
-// The upload's source as a request body: the HTTP layer pulls the bytes
-// through the source's reader, which hashes them and reports progress.
-class SourceBody final : public HttpBody {
-public:
-    SourceBody(HashingFileSource::Reader& reader, std::int64_t size)
-        : reader_(reader), size_(size) {}
-    std::int64_t size() const override { return size_; }
-    std::size_t read(char* buffer, std::size_t capacity) override {
-        return reader_.read(buffer, capacity);
-    }
-
-private:
-    HashingFileSource::Reader& reader_;
-    std::int64_t size_;
-};
-
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 RemoteEntry entryWithTag(std::string relPath, std::int64_t size,
@@ -40,7 +32,7 @@ RemoteEntry entryWithTag(std::string relPath, std::int64_t size,
     entry.relPath = std::move(relPath);
     entry.size = size;
     entry.modifiedMs = modifiedMs;
-    std::string tag = S3Provider::cleanEtag(rawTag);
+    std::string tag = etagWithoutQuotes(rawTag);
     entry.checksum = S3Provider::checksumOfTag(tag);
     entry.versionToken = std::move(tag);
     return entry;
@@ -79,8 +71,7 @@ std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
     std::set<std::string> markers;
     bool anyObject = false;
     for (;;) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         const ListBucketResult page =
             client_.listObjects(config_.bucket, keyPrefix_, marker, kListPageSize, stop);
         anyObject = anyObject || !page.contents.empty();
@@ -110,23 +101,21 @@ ProviderCapabilities S3Provider::capabilities() const {
 }
 
 bool S3Provider::isTransientError(const std::exception& error) const {
+    // Network failures and time-outs (refused, reset, a broken TLS handshake).
+    // The HTTP client's other failures are not: a certificate that fails
+    // verification fails again.
     if (dynamic_cast<const SocketError*>(&error) != nullptr)
         return true;
-    if (const auto* s3 = dynamic_cast<const S3Exception*>(&error)) {
-        const long status = s3->statusCode();
-        return status == 408 || status == 429 || (status >= 500 && status <= 599);
-    }
+    if (const auto* s3 = dynamic_cast<const S3Exception*>(&error))
+        return isRetryableStatus(kRetryableStatuses, s3->statusCode());
     return false;
 }
 
 RemoteEntry S3Provider::upload(HashingFileSource& source, std::stop_token stop) {
     const std::string key = objectKey(source.relPath());
-    HashingFileSource::Reader reader = source.openRead();
-    SourceBody body(reader, source.sizeBytes());
+    SourceBody body(source);
     const PutObjectResult result = client_.putObject(config_.bucket, key, body, stop);
-    // An empty file was never read: this checks that it is still empty and
-    // sets the source's MD5.
-    reader.finish();
+    body.finish();
     return entryWithTag(source.relPath(), source.sizeBytes(), std::nullopt, result.etag);
 }
 
@@ -160,16 +149,6 @@ std::optional<RemoteEntry> S3Provider::entryOf(const ListedObject& object,
     return entry;
 }
 
-std::string S3Provider::cleanEtag(std::string_view etag) {
-    std::string out;
-    out.reserve(etag.size());
-    for (const char c : etag) {
-        if (c != '"')
-            out.push_back(c);
-    }
-    return out;
-}
-
 std::optional<std::string> S3Provider::checksumOfTag(std::string_view cleanedTag) {
     if (cleanedTag.size() != 32)
         return std::nullopt;
@@ -178,7 +157,7 @@ std::optional<std::string> S3Provider::checksumOfTag(std::string_view cleanedTag
     for (const char c : cleanedTag) {
         if (!isHexDigit(c))
             return std::nullopt;
-        out.push_back((c >= 'A' && c <= 'F') ? static_cast<char>(c - 'A' + 'a') : c);
+        out.push_back(toLowerAscii(c));
     }
     return out;
 }

@@ -31,7 +31,7 @@ public:
     // "Bucket '<bucket>' not found at <endpoint>" when it does not; errors of
     // the request (network, refused credentials, an invalid bucket name)
     // pass on unchanged.
-    void testConnection(std::stop_token stop = {});
+    void testConnection(std::stop_token stop = {}) override;
 
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     std::vector<RemoteEntry> list(std::stop_token stop) override;
@@ -61,8 +61,6 @@ public:
     // safe relative path: the engine refuses such a listing.
     static std::optional<RemoteEntry> entryOf(const ListedObject& object,
                                               std::string_view keyPrefix);
-    // The tag without its double quotes.
-    static std::string cleanEtag(std::string_view etag);
     // The checksum a cleaned tag vouches for: the tag in lower case when it
     // is 32 hexadecimal digits (a multipart tag, "<hex>-<parts>", is not an
     // MD5 of the content), else none.

@@ -8,7 +8,8 @@
 #include <stdexcept>
 
 #include "http/url.h"
-#include "util/md5.h"
+#include "util/hex.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -27,21 +28,11 @@ Digest hmacSha256(std::string_view key, std::string_view data) {
 }
 
 std::string hex(const Digest& digest) {
-    return toLowerHex(reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
-}
-
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lowerAscii);
-    return out;
+    return toLowerHex(digest.data(), digest.size());
 }
 
 bool isBlank(char c) {
-    return c == ' ' || c == '\t';
+    return blanks::kHttp.find(c) != std::string_view::npos;
 }
 
 // Leading and trailing blanks dropped, inner runs of blanks made one space.
@@ -68,7 +59,7 @@ std::vector<std::pair<std::string, std::string>> canonicalHeaders(
     const std::vector<HttpHeader>& headers) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& h : headers) {
-        const std::string name = lower(h.name);
+        const std::string name = toLowerAscii(h.name);
         const std::string value = canonicalHeaderValue(h.value);
         auto it =
             std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == name; });

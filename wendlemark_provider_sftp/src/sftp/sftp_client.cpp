@@ -384,8 +384,7 @@ std::uint32_t SftpClient::sendWrite(SftpPacket packet, std::stop_token stop) {
         });
         if (broken_)
             std::rethrow_exception(broken_);
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         id = enqueue(std::move(packet), bytes);
     }
     wake();

@@ -4,34 +4,11 @@
 #include <vector>
 
 #include "provider/remote_prefix.h"
+#include "sftp/sftp_fields.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 namespace {
-
-std::vector<std::string_view> nonEmptySegments(std::string_view path) {
-    std::vector<std::string_view> segments;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        if (end > start)
-            segments.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return segments;
-}
-
-std::string joinSegments(const std::vector<std::string_view>& segments) {
-    std::string out;
-    for (std::string_view s : segments) {
-        if (!out.empty())
-            out.push_back('/');
-        out.append(s);
-    }
-    return out;
-}
 
 std::optional<std::string> givenOrAbsent(std::optional<std::string> value) {
     if (value && value->empty())
@@ -54,6 +31,25 @@ SftpConfig::SftpConfig(Fields fields)
     if (!password_ && !privateKey_) {
         throw ArgumentError("SFTP needs either a password or a private key");
     }
+}
+
+SftpConfig SftpConfig::fromFields(const FieldLookup& value, std::string_view remotePrefix) {
+    const auto optional = [&](std::string_view id) -> std::optional<std::string> {
+        std::string v = value(id);
+        if (v.empty())
+            return std::nullopt;
+        return v;
+    };
+    Fields fields;
+    fields.host = value(sftp_fields::kHost);
+    fields.port = portOf(value(sftp_fields::kPort)).value_or(22);  // throw ArgumentError
+    fields.username = value(sftp_fields::kUsername);
+    fields.password = optional(sftp_fields::kPassword);
+    fields.privateKey = optional(sftp_fields::kPrivateKey);
+    fields.privateKeyPassphrase = optional(sftp_fields::kPrivateKeyPassphrase);
+    fields.basePath = optional(sftp_fields::kBasePath).value_or("/");
+    fields.folderPrefix = std::string(remotePrefix);  // normalised by the constructor
+    return SftpConfig(std::move(fields));             // throw ArgumentError
 }
 
 std::string SftpConfig::absolutePath(const std::string& relPath) const {

@@ -3,6 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "provider/provider_fields.h"
 
 namespace wendlemark {
 
@@ -23,6 +26,12 @@ public:
     // Throws ArgumentError when neither a password nor a private key is given
     // (an empty text counts as not given).
     explicit SftpConfig(Fields fields);
+
+    // The configuration of an account's field values (sftp_fields) and a
+    // pairing's remote prefix: port 22 when the text holds no integer, base
+    // path "/" when empty. Throws ArgumentError for a port no port can be, and
+    // as the constructor does.
+    static SftpConfig fromFields(const FieldLookup& value, std::string_view remotePrefix);
 
     const std::string& host() const noexcept { return host_; }
     int port() const noexcept { return port_; }

@@ -1,5 +1,7 @@
 #include "sftp/sftp_errors.h"
 
+#include "sftp/sftp_packet.h"
+
 namespace wendlemark {
 namespace {
 
@@ -18,5 +20,18 @@ std::string statusText(std::uint32_t code, const std::string& message, const std
 SftpStatusError::SftpStatusError(std::uint32_t code, const std::string& message,
                                  const std::string& path)
     : Error(statusText(code, message, path), message), code_(code), path_(path) {}
+
+FailureCategory SftpStatusError::category() const noexcept {
+    switch (code_) {
+        case sftp_protocol::kStatusNoSuchFile:
+            return FailureCategory::notFound;
+        case sftp_protocol::kStatusPermissionDenied:
+            return FailureCategory::permission;
+        case sftp_protocol::kStatusFileAlreadyExists:
+            return FailureCategory::conflict;
+        default:
+            return FailureCategory::other;
+    }
+}
 
 }  // namespace wendlemark

@@ -22,6 +22,7 @@ class SshHostKeyError : public Error {
 public:
     explicit SshHostKeyError(const std::string& message)
         : Error(std::string(sftp_error_markers::kHostKeyErrorType) + ": " + message, message) {}
+    FailureCategory category() const noexcept override { return FailureCategory::authentication; }
 };
 
 // The server refused every credential, or the private key cannot be decoded:
@@ -30,6 +31,7 @@ class SshAuthError : public Error {
 public:
     explicit SshAuthError(const std::string& message)
         : Error(std::string(sftp_error_markers::kAuthErrorType) + ": " + message, message) {}
+    FailureCategory category() const noexcept override { return FailureCategory::authentication; }
 };
 
 // An SFTP status reply other than success:
@@ -40,6 +42,9 @@ public:
 
     std::uint32_t code() const noexcept { return code_; }
     const std::string& path() const noexcept { return path_; }
+    // notFound for "no such file", permission for "permission denied",
+    // conflict for "file already exists".
+    FailureCategory category() const noexcept override;
 
 private:
     std::uint32_t code_;

@@ -12,6 +12,7 @@
 #include "sftp/ssh_connection.h"
 #include "sftp/ssh_private_key.h"
 #include "util/errors.h"
+#include "util/hex.h"
 
 namespace wendlemark {
 namespace {
@@ -53,7 +54,7 @@ bool isUploadTemporaryName(std::string_view name) {
         return false;
     }
     const std::string_view digits = name.substr(kUploadPrefix.size(), kUploadRandomDigits);
-    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return isLowerHex(digits);
 }
 
 std::string temporaryName() {
@@ -64,10 +65,8 @@ std::string temporaryName() {
         std::lock_guard lock(m);
         value = random();
     }
-    static const char* digits = "0123456789abcdef";
     std::string name(kUploadPrefix);
-    for (int i = 60; i >= 0; i -= 4)
-        name.push_back(digits[(value >> i) & 0xf]);
+    name += toLowerHex(value);
     name += IgnoreRules::kTempSuffix;
     return name;
 }
@@ -126,8 +125,7 @@ std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {
         // Another operation is connecting: share its outcome.
         const std::uint64_t attempt = attempt_;
         changed_.wait(lock, stop, [&] { return !connecting_; });
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         if (attempt_ == attempt && attemptError_)
             std::rethrow_exception(attemptError_);
     }
@@ -175,7 +173,7 @@ std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {
     return client;
 }
 
-void SftpProvider::close() {
+void SftpProvider::close() noexcept {
     std::shared_ptr<SftpClient> client;
     {
         std::unique_lock lock(mutex_);
@@ -185,27 +183,19 @@ void SftpProvider::close() {
         client_.reset();
         closing_ = false;
     }
-    {
-        std::lock_guard lock(dirMutex_);
-        knownDirs_.clear();
+    knownDirs_.clear();
+    // Best effort: a session that fails to end politely is dropped all the same.
+    try {
+        if (client)
+            client->shutdown(kCloseGrace);
+    } catch (...) {
     }
-    if (client)
-        client->shutdown(kCloseGrace);
-}
-
-void SftpProvider::rememberDirectory(const std::string& absolutePath) {
-    std::lock_guard lock(dirMutex_);
-    knownDirs_[absolutePath] = true;
 }
 
 void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolutePath,
                                    std::stop_token stop) {
-    {
-        std::lock_guard lock(dirMutex_);
-        auto it = knownDirs_.find(absolutePath);
-        if (it != knownDirs_.end() && it->second)
-            return;
-    }
+    if (knownDirs_.isKnown(absolutePath))
+        return;
     std::string path;
     std::size_t start = 0;
     while (start < absolutePath.size()) {
@@ -219,50 +209,16 @@ void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolu
         path += "/";
         path.append(absolutePath, start, end - start);
         start = end + 1;
-
-        std::unique_lock lock(dirMutex_);
-        bool mine = false;
-        for (;;) {
-            auto it = knownDirs_.find(path);
-            if (it == knownDirs_.end()) {
-                // Taken into the set before the server confirms it; a second
-                // upload into the same new folder waits below instead of
-                // asking again.
-                knownDirs_.emplace(path, false);
-                mine = true;
-                break;
+        knownDirs_.ensure(path, stop, [&] {
+            try {
+                client.mkdir(path, stop);
+            } catch (const SftpStatusError& e) {
+                // Servers answer an existing directory with "failure" or
+                // "already exists".
+                if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists)
+                    throw;
             }
-            if (it->second)
-                break;
-            dirChanged_.wait(lock, stop, [&] {
-                auto j = knownDirs_.find(path);
-                return j == knownDirs_.end() || j->second;
-            });
-            if (stop.stop_requested())
-                throw CancelledError();
-        }
-        if (!mine)
-            continue;
-        lock.unlock();
-        try {
-            client.mkdir(path, stop);
-        } catch (const SftpStatusError& e) {
-            // Servers answer an existing directory with "failure" or "already exists".
-            if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists) {
-                lock.lock();
-                knownDirs_.erase(path);
-                dirChanged_.notify_all();
-                throw;
-            }
-        } catch (...) {
-            lock.lock();
-            knownDirs_.erase(path);
-            dirChanged_.notify_all();
-            throw;
-        }
-        lock.lock();
-        knownDirs_[path] = true;
-        dirChanged_.notify_all();
+        });
     }
 }
 
@@ -301,8 +257,7 @@ void SftpProvider::readFolder(
     const std::string handle = client.openDir(path, stop);
     try {
         for (;;) {
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
             SftpPacket readdir(kReaddir);
             readdir.str(handle);
             const SftpClient::Reply reply = client.call(std::move(readdir), stop);
@@ -332,8 +287,7 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
     std::vector<RemoteEntry> entries;
     std::deque<std::string> queue{std::string()};
     while (!queue.empty()) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         const std::string folder = std::move(queue.front());
         queue.pop_front();
         const auto visit = [&](const std::string& name, const SftpAttributes& attributes) {
@@ -344,7 +298,7 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
                 return;
             if (attributes.isDirectory()) {
                 checkListedFolder(relPath);  // throw StateError
-                rememberDirectory(config_.absolutePath(relPath));
+                knownDirs_.markKnown(config_.absolutePath(relPath));
                 queue.push_back(relPath);
             } else if (attributes.isRegularFile()) {
                 entries.push_back(entryOf(relPath, attributes));
@@ -448,8 +402,7 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
         auto reader = source.openRead();
         std::uint64_t offset = 0;
         for (;;) {
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
             SftpPacket write(kWrite);
             write.str(handle).u64(offset);
             char* data = write.reserveData(kChunk);
@@ -536,8 +489,7 @@ void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink
                 giveUp();
                 continue;
             }
-            if (stop.stop_requested())
-                throw CancelledError();
+            throwIfStopped(stop);
             sink(data.data(), data.size());
             if (data.size() < request.length) {
                 // A short read: the server reads less per request (or the file

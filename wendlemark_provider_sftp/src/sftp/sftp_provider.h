@@ -13,8 +13,8 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
-#include <unordered_map>
 
+#include "provider/folder_creation_gate.h"
 #include "provider/remote_provider.h"
 #include "sftp/known_hosts_store.h"
 #include "sftp/sftp_config.h"
@@ -60,11 +60,11 @@ public:
     // connection's errors unchanged, or StateError
     // "Cannot open <basePath> on <host>: <server's message>" or
     // "<basePath> is not a directory".
-    void testConnection(std::stop_token stop = {});
+    void testConnection(std::stop_token stop = {}) override;
 
     // Ends the connection and forgets the known directories; the next
     // operation would connect afresh.
-    void close();
+    void close() noexcept override;
 
     const SftpConfig& config() const noexcept { return config_; }
     // The cipher of the open connection; empty when there is none.
@@ -75,7 +75,6 @@ private:
     std::shared_ptr<SftpClient> connect(std::stop_token stop);
     void ensureDirectory(SftpClient& client, const std::string& absolutePath, std::stop_token stop);
     void ensureAncestors(SftpClient& client, const std::string& relPath, std::stop_token stop);
-    void rememberDirectory(const std::string& absolutePath);
     static void readFolder(
         SftpClient& client, const std::string& path, std::stop_token stop,
         const std::function<void(const std::string& name, const SftpAttributes&)>& visit);
@@ -97,10 +96,8 @@ private:
     std::exception_ptr finalError_;
     std::atomic<bool> closing_{false};
 
-    // Directories known to exist (true), or whose mkdir is in flight (false).
-    std::mutex dirMutex_;
-    std::condition_variable_any dirChanged_;
-    std::unordered_map<std::string, bool> knownDirs_;
+    // Directories known to exist or being made, by absolute path.
+    FolderCreationGate knownDirs_;
 };
 
 }  // namespace wendlemark

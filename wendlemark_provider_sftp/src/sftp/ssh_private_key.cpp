@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "sftp/sftp_errors.h"
+#include "util/base64.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -15,16 +17,6 @@ constexpr std::string_view kDashes = "-----";
 constexpr std::array<std::string_view, 3> kSupportedLabels = {"OPENSSH PRIVATE KEY",
                                                               "RSA PRIVATE KEY", "EC PRIVATE KEY"};
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 // Calls fn(line) for each line of the text, without line ends.
 template <typename Fn>
 void forEachLine(std::string_view text, Fn fn) {
@@ -33,45 +25,10 @@ void forEachLine(std::string_view text, Fn fn) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos)
             end = text.size();
-        if (!fn(trimmed(text.substr(start, end - start))))
+        if (!fn(trimmed(text.substr(start, end - start), blanks::kXml)))
             return;
         start = end + 1;
     }
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-// Decodes the first `limit` bytes of a base64 text, skipping line breaks.
-std::string base64Prefix(std::string_view text, std::size_t limit) {
-    std::string out;
-    std::uint32_t acc = 0;
-    int bits = 0;
-    for (char c : text) {
-        const int v = base64Value(c);
-        if (v < 0)
-            continue;
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((acc >> bits) & 0xff));
-            if (out.size() >= limit)
-                break;
-        }
-    }
-    return out;
 }
 
 // Pasted keys often carry Windows line ends or surrounding blanks.
@@ -100,7 +57,8 @@ std::string SshPrivateKey::pemLabel(std::string_view text) {
             line.substr(0, kBegin.size()) == kBegin &&
             line.substr(line.size() - kDashes.size()) == kDashes) {
             label = std::string(
-                trimmed(line.substr(kBegin.size(), line.size() - kBegin.size() - kDashes.size())));
+                trimmed(line.substr(kBegin.size(), line.size() - kBegin.size() - kDashes.size()),
+                        blanks::kXml));
             return false;
         }
         return true;
@@ -124,7 +82,8 @@ bool SshPrivateKey::looksEncrypted(std::string_view text) {
         const std::size_t bodyStart = text.find('\n', begin);
         if (bodyStart == std::string_view::npos)
             return false;
-        const std::string head = base64Prefix(text.substr(bodyStart), 64);
+        const std::string head = *base64Decode(text.substr(bodyStart), Base64Alphabet::standard,
+                                               {.lenient = true, .maxBytes = 64});
         constexpr std::string_view kMagic{"openssh-key-v1\0", 15};
         if (head.size() < kMagic.size() + 4 || head.compare(0, kMagic.size(), kMagic) != 0) {
             return false;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "http/url.h"
+#include "provider/provider_fields.h"
 
 namespace wendlemark {
 
@@ -22,6 +23,8 @@ struct WebDavConfig {
     // password always come from their own fields, never from the URL.
     static WebDavConfig create(std::string_view baseUrl, std::string username, std::string password,
                                std::string_view remotePrefix);
+    // create() of an account's field values (webdav_fields). Throws FormatError.
+    static WebDavConfig fromFields(const FieldLookup& value, std::string_view remotePrefix);
 };
 
 }  // namespace wendlemark

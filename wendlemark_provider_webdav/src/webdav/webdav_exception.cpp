@@ -11,9 +11,7 @@ std::string textOf(const std::string& method, int statusCode, const std::string&
 }  // namespace
 
 WebDavException::WebDavException(std::string method, int statusCode, std::string path)
-    : Exception(textOf(method, statusCode, path), textOf(method, statusCode, path)),
-      method_(std::move(method)),
-      statusCode_(statusCode),
-      path_(std::move(path)) {}
+    : HttpStatusError(textOf(method, statusCode, path), textOf(method, statusCode, path), method,
+                      statusCode, path) {}
 
 }  // namespace wendlemark

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/errors.h"
+#include "http/http_status_error.h"
 
 namespace wendlemark {
 
@@ -21,18 +21,12 @@ inline constexpr std::string_view kNoCollectionAt = "No WebDAV collection at ";
 // A request that the server answered with an unexpected status.
 // Text form: "WebDAV <method> failed with <status> for <path>", where an empty
 // path reads "<root>"; for example "WebDAV PUT failed with 507 for docs/a.txt".
-class WebDavException : public Exception {
+// The resource is the relative path concerned, or "format marker".
+class WebDavException : public HttpStatusError {
 public:
     WebDavException(std::string method, int statusCode, std::string path);
 
-    const std::string& method() const noexcept { return method_; }
-    int statusCode() const noexcept { return statusCode_; }
-    const std::string& path() const noexcept { return path_; }
-
-private:
-    std::string method_;
-    int statusCode_;
-    std::string path_;
+    const std::string& path() const noexcept { return resource(); }
 };
 
 }  // namespace wendlemark

@@ -1,24 +1,10 @@
 #include "webdav/webdav_paths.h"
 
+#include "provider/remote_prefix.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 namespace {
-
-std::vector<std::string_view> nonEmptySegments(std::string_view path) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        const std::size_t slash = path.find('/', start);
-        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
-        if (end > start)
-            out.push_back(path.substr(start, end - start));
-        if (slash == std::string_view::npos)
-            break;
-        start = slash + 1;
-    }
-    return out;
-}
 
 std::vector<std::string> decodedSegments(std::string_view encodedPath) {
     std::vector<std::string> out;

@@ -1,11 +1,12 @@
 #include "webdav/webdav_provider.h"
 
-#include <chrono>
 #include <deque>
 #include <set>
 
 #include "diff/remote_listing_check.h"
+#include "http/etag.h"
 #include "http/http_client_error.h"
+#include "http/source_body.h"
 #include "util/errors.h"
 #include "webdav/webdav_exception.h"
 #include "webdav/webdav_resource.h"
@@ -17,37 +18,21 @@ constexpr std::string_view kPropfindBody =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><D:propfind xmlns:D=\"DAV:\"><D:prop>"
     "<D:resourcetype/><D:getcontentlength/><D:getlastmodified/><D:getetag/></D:prop></D:propfind>";
 
+// The statuses that another attempt may overcome; every other status fails
+// the operation at once (notably 401, 403, 404, 409 and 507).
+constexpr RetryableStatus kRetryableStatuses[] = {
+    {408, 408, "Request Timeout: the server gave up waiting; a fresh request may arrive in time"},
+    {423, 423, "Locked: another client's lock on the file is released after a while"},
+    {429, 429, "Too Many Requests: the server asks for the pause that the retry waits"},
+    {500, 506, "server errors that usually pass (a restart, an overloaded backend)"},
+    // 507 Insufficient Storage is no passing trouble: another attempt will
+    // not free space, and the user must.
+    {508, 599, "server errors that usually pass"},
+};
+
 bool isSuccess(long status) {
     return status >= 200 && status <= 299;
 }
-
-const std::shared_future<void>& readyFuture() {
-    static const std::shared_future<void> ready = [] {
-        std::promise<void> p;
-        p.set_value();
-        return p.get_future().share();
-    }();
-    return ready;
-}
-
-// The request body of an upload: the bytes come only through the source's
-// reader, which hashes them and reports progress on the way.
-class SourceBody final : public HttpBody {
-public:
-    explicit SourceBody(HashingFileSource& source)
-        : reader_(source.openRead()), size_(source.sizeBytes()) {}
-    std::int64_t size() const override { return size_; }
-    std::size_t read(char* buffer, std::size_t capacity) override {
-        return reader_.read(buffer, capacity);
-    }
-    // Completes the read after the server took the announced size (an empty
-    // file is never read at all) and checks that the file ended there.
-    void finish() { reader_.finish(); }
-
-private:
-    HashingFileSource::Reader reader_;
-    std::int64_t size_;
-};
 
 }  // namespace
 
@@ -59,8 +44,13 @@ WebDavProvider::WebDavProvider(WebDavConfig config, HttpClientOptions httpOption
 
 WebDavProvider::~WebDavProvider() = default;
 
-void WebDavProvider::close() {
-    http_.close();
+void WebDavProvider::close() noexcept {
+    // Best effort: a connection that fails to close politely goes with the
+    // client all the same.
+    try {
+        http_.close();
+    } catch (...) {
+    }
 }
 
 HttpRequest WebDavProvider::request(const char* method, std::string url) const {
@@ -72,7 +62,9 @@ HttpRequest WebDavProvider::request(const char* method, std::string url) const {
 }
 
 // A connection error is most often a kept-alive connection that the server
-// closed meanwhile: one fresh attempt, with a freshly built request (and body).
+// closed meanwhile: one fresh attempt at once, with a freshly built request
+// (and body). It is the only resend besides the executor's attempts, and
+// downloads never take it (see openDownload).
 HttpResponse WebDavProvider::send(const std::function<HttpRequest()>& build, std::stop_token stop) {
     try {
         return http_.perform(build(), stop);  // throw SocketError, HttpClientError
@@ -138,8 +130,7 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     std::set<std::string> queued{""};
     std::set<std::string> emitted;
     while (!queue.empty()) {
-        if (stop.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop);
         const std::string folder = std::move(queue.front());
         queue.pop_front();
         const HttpResponse r = propfind(paths_.urlFor(folder, true, true), "1", stop);
@@ -155,7 +146,7 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
                 continue;
             if (resource.isCollection) {
                 checkListedFolder(*rel);  // throw StateError
-                markKnownCollection(*rel);
+                collections_.markKnown(*rel);
                 if (queued.insert(*rel).second)
                     queue.push_back(*rel);
                 continue;
@@ -174,11 +165,6 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     return entries;
 }
 
-void WebDavProvider::markKnownCollection(const std::string& collection) {
-    std::lock_guard lock(collectionsMutex_);
-    collections_.emplace(collection, readyFuture());
-}
-
 void WebDavProvider::ensureCollections(const std::string& relPath, std::stop_token stop) {
     const std::size_t lastSlash = relPath.rfind('/');
     if (lastSlash == std::string::npos)
@@ -191,62 +177,15 @@ void WebDavProvider::ensureCollections(const std::string& relPath, std::stop_tok
             if (!path.empty())
                 path += '/';
             path += relPath.substr(start, slash - start);
-            ensureCollection(path, stop);
+            collections_.ensure(path, stop, [&] {
+                const HttpResponse r =
+                    send([&] { return request("MKCOL", paths_.urlFor(path, true, true)); }, stop);
+                // 405: the collection exists already.
+                if (!isSuccess(r.status) && r.status != 405)
+                    throw WebDavException("MKCOL", static_cast<int>(r.status), path);
+            });
         }
         start = slash + 1;
-    }
-}
-
-void WebDavProvider::ensureCollection(const std::string& collection, std::stop_token stop) {
-    for (;;) {
-        std::promise<void> mine;
-        std::shared_future<void> pending;
-        bool creator = false;
-        {
-            std::lock_guard lock(collectionsMutex_);
-            const auto it = collections_.find(collection);
-            if (it == collections_.end()) {
-                pending = mine.get_future().share();
-                collections_.emplace(collection, pending);
-                creator = true;
-            } else {
-                pending = it->second;
-            }
-        }
-
-        if (creator) {
-            try {
-                const HttpResponse r = send(
-                    [&] { return request("MKCOL", paths_.urlFor(collection, true, true)); }, stop);
-                // 405: the collection exists already.
-                if (!isSuccess(r.status) && r.status != 405) {
-                    throw WebDavException("MKCOL", static_cast<int>(r.status), collection);
-                }
-                mine.set_value();
-                return;
-            } catch (...) {
-                // Later uploads try again.
-                {
-                    std::lock_guard lock(collectionsMutex_);
-                    collections_.erase(collection);
-                }
-                mine.set_exception(std::current_exception());
-                throw;
-            }
-        }
-
-        // Another upload is creating it; this upload's PUT must not go out
-        // before the collection exists.
-        while (pending.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            if (stop.stop_requested())
-                throw CancelledError();
-        }
-        try {
-            pending.get();
-            return;
-        } catch (const CancelledError&) {
-            // Its creator was cancelled, not refused by the server: try again.
-        }
     }
 }
 
@@ -316,16 +255,14 @@ void WebDavProvider::deleteFile(const std::string& relPath, std::stop_token stop
 }
 
 bool WebDavProvider::isTransientError(const std::exception& error) const {
+    // Every failure of the HTTP client: the network (refused, reset, timed
+    // out, a broken TLS handshake) and the client's own (a malformed reply).
     if (dynamic_cast<const SocketError*>(&error) != nullptr)
         return true;
     if (dynamic_cast<const HttpClientError*>(&error) != nullptr)
         return true;
-    if (const auto* e = dynamic_cast<const WebDavException*>(&error)) {
-        const int s = e->statusCode();
-        // 507 (insufficient storage) is a server error that another attempt
-        // will not overcome.
-        return s == 408 || s == 423 || s == 429 || (s >= 500 && s <= 599 && s != 507);
-    }
+    if (const auto* e = dynamic_cast<const WebDavException*>(&error))
+        return isRetryableStatus(kRetryableStatuses, e->statusCode());
     return false;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <future>
-#include <map>
-#include <mutex>
 #include <stop_token>
 #include <string>
 
 #include "http/http_client.h"
+#include "provider/folder_creation_gate.h"
 #include "provider/remote_provider.h"
 #include "webdav/webdav_config.h"
 #include "webdav/webdav_paths.h"
@@ -32,10 +30,10 @@ public:
     // "WebDAV rejected these credentials" for 401 or 403, StateError
     // "No WebDAV collection at <URL> (server answered <status>)" for any other
     // status than 207, and network errors as they come.
-    void testConnection(std::stop_token stop = {});
+    void testConnection(std::stop_token stop = {}) override;
 
     // Closes every connection; the provider is not used afterwards.
-    void close();
+    void close() noexcept override;
 
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     std::vector<RemoteEntry> list(std::stop_token stop) override;
@@ -53,19 +51,15 @@ private:
     HttpResponse propfind(const std::string& url, const char* depth, std::stop_token stop);
     HttpRequest request(const char* method, std::string url) const;
     void ensureCollections(const std::string& relPath, std::stop_token stop);
-    void ensureCollection(const std::string& collection, std::stop_token stop);
-    void markKnownCollection(const std::string& collection);
 
     WebDavConfig config_;
     WebDavPaths paths_;
     std::string authorization_;
     HttpClient http_;
 
-    // Collections known to exist or being created (relative paths such as
-    // "a" and "a/b"): a ready future once known, a pending one while an upload
-    // runs its MKCOL. Entries only go when their MKCOL fails.
-    std::mutex collectionsMutex_;
-    std::map<std::string, std::shared_future<void>> collections_;
+    // Collections known to exist or being created, by relative path ("a",
+    // "a/b"). Entries only go when their MKCOL fails.
+    FolderCreationGate collections_;
 };
 
 }  // namespace wendlemark

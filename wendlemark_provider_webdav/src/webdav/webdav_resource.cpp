@@ -2,23 +2,17 @@
 
 #include <charconv>
 
+#include "http/etag.h"
 #include "http/http_date.h"
+#include "util/iso8601.h"
+#include "util/text.h"
 #include "xml/xml_document.h"
 
 namespace wendlemark {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 std::optional<std::int64_t> parseSize(std::string_view text) {
-    text = trimmed(text);
+    text = trimmed(text, blanks::kXml);
     if (text.empty())
         return std::nullopt;
     std::int64_t value = 0;
@@ -37,31 +31,13 @@ std::optional<std::string> firstText(const XmlElement& element, std::string_view
 
 }  // namespace
 
-std::optional<std::string> cleanEtag(std::string_view raw) {
-    std::string out;
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '"')
-            continue;
-        if (raw[i] == 'W' && i + 1 < raw.size() && raw[i + 1] == '/') {
-            ++i;
-            continue;
-        }
-        out.push_back(raw[i]);
-    }
-    const std::string_view t = trimmed(out);
-    if (t.empty())
-        return std::nullopt;
-    return std::string(t);
-}
-
 std::optional<std::int64_t> parseWebDavDate(std::string_view text) {
-    text = trimmed(text);
+    text = trimmed(text, blanks::kXml);
     if (text.empty())
         return std::nullopt;
     if (const auto ms = parseHttpDateMs(text))
         return ms;
-    return parseIso8601Ms(text);
+    return parseIso8601Ms(text, UnzonedTime::local);
 }
 
 std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset) {
@@ -71,7 +47,7 @@ std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_
     for (const XmlElement& response : root.descendants("response")) {
         WebDavResource r;
         if (const auto href = firstText(response, "href"))
-            r.href = std::string(trimmed(*href));
+            r.href = std::string(trimmed(*href, blanks::kXml));
         r.isCollection = response.firstDescendant("collection").has_value();
         if (const auto size = firstText(response, "getcontentlength"))
             r.size = parseSize(*size);

@@ -31,10 +31,6 @@ struct WebDavResource {
 // its charset.
 std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset);
 
-// Removes every double quote and every "W/", then trims white space, so the
-// weak and the strong tag of one value clean alike. None when nothing is left.
-std::optional<std::string> cleanEtag(std::string_view raw);
-
 // A getlastmodified text: an HTTP-date, else an ISO-8601 date and time (local
 // time without a zone designator); none when empty or neither. A bad date
 // never fails a listing.

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "local/local_read_file.h"
 #include "util/errors.h"
-#include "util/local_file.h"
 
 namespace wendlemark {
 
@@ -21,17 +21,11 @@ class Md5;
 class DownloadSizeError : public Exception {
 public:
     explicit DownloadSizeError(const std::string& message) : Exception(message) {}
+    FailureCategory category() const noexcept override { return FailureCategory::network; }
 };
 
-// The name of the temporary file a download of `name` writes beside it: the
-// name with ".wendlemark-tmp" appended, or, where that would pass the file
-// system's 255-byte name limit, a prefix of the name (cut at a character
-// boundary), "~", 16 hex digits of the name's MD5 and the same suffix, so
-// that the scan still ignores it and two long names sharing a prefix still
-// get different temporary files.
-std::string temporaryNameFor(std::string_view name);
-
-// The reads and changes a run makes below a pairing's local root, made so
+// The one gateway to a pairing's local folder (with the scan beside it in
+// local_scan.h): every read and change a run makes below the root, made so
 // that they never pass through a symbolic link inside the root: every folder
 // below the root is opened one segment at a time without following links,
 // and all work happens relative to the opened folder, so a folder that is
@@ -42,6 +36,10 @@ std::string temporaryNameFor(std::string_view name);
 //
 // Safe to use from several threads at once: the object holds only the
 // root's descriptor, and every call opens its own folders.
+//
+// A concrete class on purpose: it becomes an interface (with decorators for
+// fault injection or case-insensitive volumes) when a second implementation
+// is needed, not before.
 class LocalFolder {
 public:
     // Throws FileSystemError (PathNotFoundError when missing) when the root
@@ -142,6 +140,11 @@ public:
     // nothing is there. Throws FileSystemError when something other than a
     // regular file is there or it cannot be examined.
     std::optional<LocalFileFacts> regularFileFacts(std::string_view relPath) const;
+
+    // Whether anything (a file, a folder, a link, a special file) stands at
+    // the path, without following a link. A path below a link, or one that
+    // cannot be examined, counts as taken: a new name must avoid it.
+    bool isTaken(std::string_view relPath) const noexcept;
 
 private:
     class DirFd;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 struct stat;
@@ -14,18 +15,17 @@ struct LocalFileFacts {
     std::int64_t modifiedMicros = 0;
 };
 
-// The facts of a file status, the time in whole microseconds.
+// The facts of a file status, the time in whole microseconds: the one place
+// where the local disk's times become the index's.
 LocalFileFacts factsOf(const struct stat& st);
 
-// A regular file open for reading, owning its descriptor. Reads go to an
-// explicit offset, so several reads of the one open file (an upload that is
-// sent again) never disturb each other, and whatever is hashed and sent is
-// exactly what this descriptor holds, whatever happens to the name since.
+// A regular file open for reading, owning its descriptor; LocalFolder opens
+// it (never through a link). Reads go to an explicit offset, so several reads
+// of the one open file (an upload that is sent again) never disturb each
+// other, and whatever is hashed and sent is exactly what this descriptor
+// holds, whatever happens to the name since.
 class LocalReadFile {
 public:
-    // Opens `path` as the caller names it. Throws FileSystemError
-    // (PathNotFoundError when missing), also for anything but a regular file.
-    static LocalReadFile open(const std::string& path);
     // Takes over `fd`, checking that it is a regular file (the descriptor is
     // closed when it is not). `displayPath` names the file in error texts.
     // Throws FileSystemError.
@@ -51,11 +51,10 @@ private:
     std::string path_;
 };
 
-// Removes one file (or a symbolic link itself, never its target). A folder is
-// never removed, also when it is empty: that fails with FileSystemError, as
-// does any other failure. Returns false when there was nothing to remove
-// (the path or one of its parents is missing), which callers that delete
-// count as success.
-bool removeLocalFile(const std::string& path);
+// The MD5 of an open file's whole content, read from its beginning, as 32
+// lower-case hex digits. Gives up between chunks (CancelledError) once stop
+// is requested, so that a run hashing a large file still stops promptly.
+// Throws FileSystemError.
+std::string md5OfFile(const LocalReadFile& file, const std::stop_token& stop = {});
 
 }  // namespace wendlemark

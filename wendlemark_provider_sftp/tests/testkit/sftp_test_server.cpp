@@ -1,10 +1,11 @@
-#include "sftp_test_server.h"
+#include "testkit/sftp_test_server.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
-#include <random>
+
+#include "testkit/remote_files.h"
 
 namespace wendlemark::testkit {
 
@@ -76,18 +77,39 @@ std::string SftpIntegrationFixture::serverPath(const std::string& relPath) const
 }
 
 std::string SftpIntegrationFixture::download(SftpProvider& provider, const std::string& relPath) {
-    std::string out;
-    provider.openDownload(relPath, [&](const char* data, std::size_t n) { out.append(data, n); },
-                          {});
-    return out;
+    return downloadBytes(provider, relPath);
 }
 
-std::string randomBytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string out(n, '\0');
-    for (auto& c : out)
-        c = static_cast<char>(random());
-    return out;
+namespace {
+
+class SftpContractTarget final : public ContractTarget {
+public:
+    explicit SftpContractTarget(SftpTestServer server) : server_(std::move(server)) {}
+
+    std::unique_ptr<RemoteProvider> build(const std::string& root) override {
+        return std::make_unique<SftpProvider>(SftpConfig(server_.fields(root)),
+                                              (state_.path() / "known_hosts").string());
+    }
+    // The server runs on this machine: its files are a local folder.
+    void removeAll(const std::string& root) override {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(server_.basePath) / root, ec);
+    }
+
+private:
+    SftpTestServer server_;
+    TempDir state_;
+};
+
+}  // namespace
+
+ContractKind sftpContractKind() {
+    return {"sftp", []() -> std::unique_ptr<ContractTarget> {
+                auto server = SftpTestServer::fromEnvironment();
+                if (!server)
+                    return nullptr;
+                return std::make_unique<SftpContractTarget>(std::move(*server));
+            }};
 }
 
 }  // namespace wendlemark::testkit

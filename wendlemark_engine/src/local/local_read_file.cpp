@@ -1,4 +1,4 @@
-#include "util/local_file.h"
+#include "local/local_read_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
 
 #include "util/errors.h"
+#include "util/md5.h"
 
 namespace wendlemark {
 
@@ -15,17 +17,6 @@ LocalFileFacts factsOf(const struct stat& st) {
     return LocalFileFacts{static_cast<std::int64_t>(st.st_size),
                           static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000 +
                               static_cast<std::int64_t>(st.st_mtim.tv_nsec) / 1000};
-}
-
-LocalReadFile LocalReadFile::open(const std::string& path) {
-    int fd;
-    do {
-        // O_NONBLOCK only keeps a FIFO that slipped in from hanging the open.
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        throwFileSystemError("Cannot open file", path, errno);
-    return adopt(fd, path);
 }
 
 LocalReadFile LocalReadFile::adopt(int fd, std::string displayPath) {
@@ -74,15 +65,19 @@ std::size_t LocalReadFile::readAt(char* buffer, std::size_t capacity, std::int64
     return static_cast<std::size_t>(n);
 }
 
-bool removeLocalFile(const std::string& path) {
-    // unlink, not std::filesystem::remove: the latter also removes an empty
-    // folder that happens to stand where a file was expected.
-    if (::unlink(path.c_str()) == 0)
-        return true;
-    const int err = errno;
-    if (err == ENOENT || err == ENOTDIR)
-        return false;
-    throwFileSystemError("Cannot delete file", path, err);
+std::string md5OfFile(const LocalReadFile& file, const std::stop_token& stop) {
+    Md5 md5;
+    std::vector<char> buffer(1 << 20);
+    std::int64_t offset = 0;
+    for (;;) {
+        throwIfStopped(stop);
+        const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
+        if (n == 0)
+            break;
+        md5.update(buffer.data(), n);
+        offset += static_cast<std::int64_t>(n);
+    }
+    return md5.finishHex();
 }
 
 }  // namespace wendlemark

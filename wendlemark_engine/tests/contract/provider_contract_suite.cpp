@@ -1,49 +1,65 @@
-// The remote provider contract, checked the same way on every kind against
-// its real server: each provider is built by the factory from a provider
-// specification, exactly as a sync run builds it.
+// The cases of the remote provider contract, the same for every kind of
+// storage (testkit/provider_contract.h says how a package runs them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "provider/hashing_file_source.h"
-#include "remote_targets.h"
+#include "testkit/provider_contract.h"
+#include "testkit/remote_files.h"
 #include "util/errors.h"
 #include "util/md5.h"
 
-namespace wendlemark {
+namespace wendlemark::testkit {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testkit::downloadBytes;
-using testkit::listing;
-using testkit::randomContent;
 
-class ProviderContractIntegrationTest : public testkit::RemoteTargetTest {
-protected:
-    void SetUp() override {
-        RemoteTargetTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        provider_ = build();
-    }
-    void TearDown() override {
-        ProviderFactory::disposeProvider(std::move(provider_));
-        RemoteTargetTest::TearDown();
-    }
+std::string md5(const std::string& content) {
+    return Md5::ofBytes(content.data(), content.size());
+}
 
-    RemoteProvider& provider() { return *provider_; }
-    RemoteEntry upload(const std::string& relPath, const std::string& content) {
-        return testkit::uploadBytes(*provider_, scratch().path(), relPath, content);
-    }
-    std::string md5(const std::string& content) {
-        return Md5::ofBytes(content.data(), content.size());
-    }
+std::vector<std::string> pathsOf(const std::map<std::string, RemoteEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& [path, entry] : entries)
+        out.push_back(path);
+    return out;
+}
 
-    std::unique_ptr<RemoteProvider> provider_;
-};
+// Runs work(0) .. work(count - 1) on eight threads at once; the errors' texts.
+std::vector<std::string> onEightThreads(int count, const std::function<void(int)>& work) {
+    std::atomic<int> next{0};
+    std::mutex m;
+    std::vector<std::string> failures;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = next++; i < count; i = next++) {
+                try {
+                    work(i);
+                } catch (const std::exception& e) {
+                    std::lock_guard lock(m);
+                    failures.push_back(e.what());
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return failures;
+}
+
+}  // namespace
+
+TEST_P(ProviderContractIntegrationTest, TestsTheConnectionAndClosesAgain) {
+    EXPECT_NO_THROW(provider().testConnection({}));
+    provider().close();
+    provider().close();
+}
 
 TEST_P(ProviderContractIntegrationTest, WritesTheLayoutMarkerOnceAndNeverListsIt) {
     provider().ensureLayoutVersion(remote_layout::kLayoutVersion, {});
@@ -51,11 +67,12 @@ TEST_P(ProviderContractIntegrationTest, WritesTheLayoutMarkerOnceAndNeverListsIt
     EXPECT_EQ(downloadBytes(provider(), std::string(remote_layout::kFormatFile)), "1\n");
     EXPECT_TRUE(provider().list({}).empty());
 
-    // A later run's provider finds the marker and writes it again unchanged.
+    // A later run's provider writes it again, replacing whatever is there.
+    upload(std::string(remote_layout::kFormatFile), "something longer\n");
     auto later = build();
     later->ensureLayoutVersion(remote_layout::kLayoutVersion, {});
     EXPECT_EQ(downloadBytes(*later, std::string(remote_layout::kFormatFile)), "1\n");
-    ProviderFactory::disposeProvider(std::move(later));
+    later->close();
 }
 
 TEST_P(ProviderContractIntegrationTest, ListingsNeverShowTheMetadataFolder) {
@@ -63,11 +80,8 @@ TEST_P(ProviderContractIntegrationTest, ListingsNeverShowTheMetadataFolder) {
     upload(".wendlemark/inner/state.json", "{}");
     upload(".wendlemark-notes.txt", "a name that only begins like the metadata folder");
     upload("docs/.wendlemark", "a file of that name deeper down is the user's");
-    const auto entries = listing(provider());
-    std::vector<std::string> paths;
-    for (const auto& [path, entry] : entries)
-        paths.push_back(path);
-    EXPECT_EQ(paths, (std::vector<std::string>{".wendlemark-notes.txt", "docs/.wendlemark"}));
+    EXPECT_EQ(pathsOf(listing(provider())),
+              (std::vector<std::string>{".wendlemark-notes.txt", "docs/.wendlemark"}));
 }
 
 TEST_P(ProviderContractIntegrationTest, UploadAnswersWhatTheListingReports) {
@@ -92,7 +106,11 @@ TEST_P(ProviderContractIntegrationTest, UploadAnswersWhatTheListingReports) {
         const RemoteEntry& l = listed.at(path);
         EXPECT_EQ(up.relPath, path);
         EXPECT_EQ(l.size, static_cast<std::int64_t>(content.size()));
+        EXPECT_TRUE(l.sizeKnown);
         EXPECT_EQ(up.size, l.size);
+        if (target().listsModificationTimes()) {
+            EXPECT_TRUE(l.modifiedMs);
+        }
         ASSERT_TRUE(l.versionToken);
         EXPECT_EQ(up.versionToken, l.versionToken);
         if (comparable) {
@@ -110,14 +128,23 @@ TEST_P(ProviderContractIntegrationTest, UploadAnswersWhatTheListingReports) {
     const auto again = listing(*later);
     for (const auto& [path, entry] : listed)
         EXPECT_EQ(again.at(path).versionToken, entry.versionToken) << path;
-    ProviderFactory::disposeProvider(std::move(later));
+    later->close();
 }
 
 TEST_P(ProviderContractIntegrationTest, DownloadsWhatWasUploadedAndReplaces) {
     const std::string content = randomContent(2 * 1024 * 1024 + 3, 7);
     upload("x/data.bin", content);
-    EXPECT_EQ(downloadBytes(provider(), "x/data.bin"), content);
-    EXPECT_EQ(downloadBytes(provider(), "x/data.bin").size(), content.size());
+    std::string streamed;
+    int chunks = 0;
+    provider().openDownload("x/data.bin",
+                            [&](const char* data, std::size_t n) {
+                                streamed.append(data, n);
+                                ++chunks;
+                            },
+                            {});
+    EXPECT_EQ(streamed.size(), content.size());
+    EXPECT_TRUE(streamed == content);
+    EXPECT_GT(chunks, 1) << "streamed, not in one piece";
 
     const RemoteEntry first = listing(provider()).at("x/data.bin");
     const RemoteEntry replaced = upload("x/data.bin", "shorter now");
@@ -137,12 +164,26 @@ TEST_P(ProviderContractIntegrationTest, DeletesFilesAndAMissingFileIsNoError) {
     upload("deep/er/gone.txt", "g");
     provider().deleteFile("gone.txt", {});
     provider().deleteFile("deep/er/gone.txt", {});
+    provider().deleteFile("gone.txt", {});
     provider().deleteFile("never-there.txt", {});
     provider().deleteFile("no/such/folder.txt", {});
     const auto listed = listing(provider());
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed.count("keep.txt"), 1u);
-    EXPECT_ANY_THROW(downloadBytes(provider(), "gone.txt"));
+}
+
+TEST_P(ProviderContractIntegrationTest, DownloadOfAMissingFileFailsAndDeliversNothing) {
+    upload("present.txt", "p");
+    std::size_t delivered = 0;
+    try {
+        provider().openDownload("missing.txt", [&](const char*, std::size_t n) { delivered += n; },
+                                {});
+        ADD_FAILURE() << "downloaded a missing file";
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(provider().isTransientError(e)) << e.what();
+        EXPECT_EQ(failureCategoryOf(e), FailureCategory::notFound) << e.what();
+    }
+    EXPECT_EQ(delivered, 0u) << "an error reply never reaches the sink";
 }
 
 TEST_P(ProviderContractIntegrationTest, ListsNestedFoldersAtAnyDepth) {
@@ -172,32 +213,62 @@ TEST_P(ProviderContractIntegrationTest, ListsAFileNamedLikeATemporaryDownload) {
 TEST_P(ProviderContractIntegrationTest, KeepsTheNfcAndNfdFormsOfANameApart) {
     const std::string nfc = "caf\xC3\xA9.txt";   // é as one code point
     const std::string nfd = "cafe\xCC\x81.txt";  // e and a combining acute accent
+    const std::string nfcFolder =
+        "\xC3\x9C"
+        "ber/in.txt";
+    const std::string nfdFolder =
+        "U\xCC\x88"
+        "ber/in.txt";
     upload(nfc, "composed");
     upload(nfd, "decomposed");
-    upload(
-        "\xC3\x9C"
-        "ber/in.txt",
-        "folder composed");
-    upload(
-        "U\xCC\x88"
-        "ber/in.txt",
-        "folder decomposed");
+    upload(nfcFolder, "folder composed");
+    upload(nfdFolder, "folder decomposed");
     const auto listed = listing(provider());
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_EQ(downloadBytes(provider(), nfc), "composed");
     EXPECT_EQ(downloadBytes(provider(), nfd), "decomposed");
-    EXPECT_EQ(downloadBytes(provider(),
-                            "\xC3\x9C"
-                            "ber/in.txt"),
-              "folder composed");
-    EXPECT_EQ(downloadBytes(provider(),
-                            "U\xCC\x88"
-                            "ber/in.txt"),
-              "folder decomposed");
+    EXPECT_EQ(downloadBytes(provider(), nfcFolder), "folder composed");
+    EXPECT_EQ(downloadBytes(provider(), nfdFolder), "folder decomposed");
     provider().deleteFile(nfd, {});
     const auto after = listing(provider());
     EXPECT_EQ(after.count(nfc), 1u);
     EXPECT_EQ(after.count(nfd), 0u);
+}
+
+TEST_P(ProviderContractIntegrationTest, EightOverlappingTransfersKeepTheirContents) {
+    constexpr int kFiles = 16;
+    std::vector<std::string> contents;
+    for (int i = 0; i < kFiles; ++i) {
+        contents.push_back(randomContent((256 << 10) + static_cast<std::size_t>(i) * 777,
+                                         100 + static_cast<unsigned>(i)));
+    }
+    const auto path = [](int i) { return "d" + std::to_string(i % 3) + "/f" + std::to_string(i); };
+    std::vector<RemoteEntry> uploaded(kFiles);
+    std::vector<std::string> failures =
+        onEightThreads(kFiles, [&](int i) { uploaded[i] = upload(path(i), contents[i]); });
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    std::vector<std::string> back(kFiles);
+    failures = onEightThreads(kFiles, [&](int i) { back[i] = downloadBytes(provider(), path(i)); });
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    const auto listed = listing(provider());
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(kFiles));
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_TRUE(back[i] == contents[i]) << "file " << i;
+        EXPECT_EQ(listed.at(path(i)).versionToken, uploaded[i].versionToken) << path(i);
+    }
+}
+
+TEST_P(ProviderContractIntegrationTest, AFileThatChangesWhileItIsUploadedFailsTheUpload) {
+    const auto file = scratch().path() / "grows.txt";
+    writeFile(file, "0123456789");
+    HashingFileSource source(openForRead(file), "grows.txt", 5);  // announced shorter
+    try {
+        provider().upload(source, {});
+        ADD_FAILURE() << "uploaded a file that is not what was announced";
+    } catch (const FileSystemError& e) {
+        EXPECT_FALSE(provider().isTransientError(e)) << "a local change is no remote trouble";
+    }
+    EXPECT_FALSE(source.md5());
 }
 
 // A transfer that a slow link keeps going (the source or the sink waits a
@@ -206,12 +277,12 @@ TEST_P(ProviderContractIntegrationTest, StopEndsALargeTransferWithinASecond) {
     constexpr std::size_t kSize = 48 * 1024 * 1024;
     const std::string content = randomContent(kSize, 11);
     const auto file = scratch().path() / "large.bin";
-    testkit::writeFile(file, content);
+    writeFile(file, content);
 
     {
         std::stop_source stop;
         std::atomic<Clock::time_point> requested{Clock::time_point{}};
-        HashingFileSource source(file.string(), "large.bin", static_cast<std::int64_t>(kSize),
+        HashingFileSource source(openForRead(file), "large.bin", static_cast<std::int64_t>(kSize),
                                  [&](std::int64_t bytes) {
                                      if (bytes > 0 && !stop.stop_requested()) {
                                          requested = Clock::now();
@@ -220,8 +291,8 @@ TEST_P(ProviderContractIntegrationTest, StopEndsALargeTransferWithinASecond) {
                                      std::this_thread::sleep_for(std::chrono::milliseconds(2));
                                  });
         EXPECT_THROW(provider().upload(source, stop.get_token()), CancelledError);
-        const auto took = Clock::now() - requested.load();
-        EXPECT_LT(took, std::chrono::seconds(1)) << "upload";
+        EXPECT_LT(Clock::now() - requested.load(), std::chrono::seconds(1)) << "upload";
+        EXPECT_FALSE(source.md5());
     }
 
     // A download of the same size, stopped after its first chunk.
@@ -250,105 +321,38 @@ TEST_P(ProviderContractIntegrationTest, StopEndsALargeTransferWithinASecond) {
     EXPECT_EQ(downloadBytes(provider(), "large.bin").size(), kSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, ProviderContractIntegrationTest,
-                         ::testing::ValuesIn(testkit::contractKinds()), testkit::kindParamName);
-
-// Names that trip up encodings and servers, each round-tripped as a file's
-// name and as a folder's.
-struct AwkwardName {
-    std::string label;
-    std::string name;
-};
-
-void PrintTo(const AwkwardName& row, std::ostream* out) {
-    *out << row.label;
-}
-
-std::vector<AwkwardName> awkwardNames() {
-    return {
-        {"LeadingSpace", " leading space.txt"},
-        {"TrailingSpace", "trailing space.txt "},
-        {"TrailingDots", "trailing dots.."},
-        {"PercentEncodedLooking", "%41 and %2F and %"},
-        {"Plus", "a+b plus.txt"},
-        {"Equals", "key=value.txt"},
-        {"Hash", "#hash #1.txt"},
-        {"QuestionMarkAndAmpersand", "what? this&that.txt"},
-        {"Emoji", "emoji \xF0\x9F\x8E\x89\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD.txt"},
-        {"NonLatin",
-         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
-         "\xD0\xBA\xD0\xB8\xD1\x80\xD0\xB8\xD0\xBB\xD0\xBB\xD0\xB8\xD1\x86\xD0\xB0 "
-         "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A"},
-        {"Bytes255", std::string(251, 'n') + ".txt"},
-        {"Bytes255Multibyte",
-         [] {
-             std::string s;
-             for (int i = 0; i < 80; ++i)
-                 s += "\xE2\x82\xAC";  // €, three bytes
-             return s + std::string(11, 'x') + ".txt";
-         }()},
-        {"Quotes", "it's \"quoted\".txt"},
-        {"XmlSpecials", "<a> & <b>.xml"},
-        {"Semicolon", "a;b,c.txt"},
-        {"Brackets", "[x] {y} (z).txt"},
-        {"BackquoteTildeCaret", "`~^$!@.txt"},
-    };
-}
-
-class AwkwardNameIntegrationTest
-    : public ::testing::TestWithParam<std::tuple<ProviderKind, AwkwardName>>,
-      protected testkit::RemoteTargetFixture {
-protected:
-    void SetUp() override { open(std::get<0>(GetParam())); }
-    void TearDown() override { close(); }
-};
-
-// Where a server cannot hold a name at all, the row is skipped for that kind
+// Where a storage cannot hold a name at all, the row is skipped for that kind
 // with the reason; everything else must round-trip unchanged.
-std::optional<std::string> unsupportedBecause(ProviderKind kind, const AwkwardName& row) {
-    if (kind == ProviderKind::s3 && row.label.rfind("Bytes255", 0) == 0) {
-        return std::string(
-            "the S3 test server stores each object as a file named after the key's last segment "
-            "plus a suffix of its own (\"._S3rver_object\"), which a 255-byte name pushes past "
-            "the file system's 255-byte limit; S3 itself allows keys of 1,024 bytes");
-    }
-    return std::nullopt;
-}
-
 TEST_P(AwkwardNameIntegrationTest, RoundTripsUnchanged) {
-    const auto& [kind, row] = GetParam();
+    const AwkwardName& row = std::get<1>(GetParam());
     ASSERT_LE(row.name.size(), 255u);
-    if (const auto reason = unsupportedBecause(kind, row))
+    if (const auto reason = target().cannotHold(row.name))
         GTEST_SKIP() << *reason;
     auto provider = build();
     // The name as a file's and as a folder's.
-    const std::string atRoot = "in/" + row.name;
-    const std::string inFolder = row.name + "/in.txt";
-    const RemoteEntry up1 =
-        testkit::uploadBytes(*provider, scratch().path(), atRoot, "root " + row.label);
+    const std::string asFile = "in/" + row.name;
+    const std::string asFolder = row.name + "/in.txt";
+    const RemoteEntry up1 = uploadBytes(*provider, scratch().path(), asFile, "file " + row.label);
     const RemoteEntry up2 =
-        testkit::uploadBytes(*provider, scratch().path(), inFolder, "folder " + row.label);
-    EXPECT_EQ(up1.relPath, atRoot);
-    EXPECT_EQ(up2.relPath, inFolder);
+        uploadBytes(*provider, scratch().path(), asFolder, "folder " + row.label);
+    EXPECT_EQ(up1.relPath, asFile);
+    EXPECT_EQ(up2.relPath, asFolder);
 
     const auto listed = listing(*provider);
-    std::vector<std::string> paths;
-    for (const auto& [path, entry] : listed)
-        paths.push_back(path);
-    std::vector<std::string> expected{atRoot, inFolder};
+    std::vector<std::string> expected{asFile, asFolder};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(paths, expected);
-    if (listed.count(atRoot) != 0) {
-        EXPECT_EQ(listed.at(atRoot).versionToken, up1.versionToken);
+    EXPECT_EQ(pathsOf(listed), expected);
+    if (listed.count(asFile) != 0) {
+        EXPECT_EQ(listed.at(asFile).versionToken, up1.versionToken);
     }
-    if (listed.count(inFolder) != 0) {
-        EXPECT_EQ(listed.at(inFolder).versionToken, up2.versionToken);
+    if (listed.count(asFolder) != 0) {
+        EXPECT_EQ(listed.at(asFolder).versionToken, up2.versionToken);
     }
 
-    EXPECT_EQ(downloadBytes(*provider, atRoot), "root " + row.label);
-    EXPECT_EQ(downloadBytes(*provider, inFolder), "folder " + row.label);
-    provider->deleteFile(atRoot, {});
-    provider->deleteFile(inFolder, {});
+    EXPECT_EQ(downloadBytes(*provider, asFile), "file " + row.label);
+    EXPECT_EQ(downloadBytes(*provider, asFolder), "folder " + row.label);
+    provider->deleteFile(asFile, {});
+    provider->deleteFile(asFolder, {});
     std::vector<RemoteEntry> left;
     try {
         left = provider->list({});
@@ -356,16 +360,7 @@ TEST_P(AwkwardNameIntegrationTest, RoundTripsUnchanged) {
         // With its last object gone, a folder on S3 is gone too.
     }
     EXPECT_TRUE(left.empty());
-    ProviderFactory::disposeProvider(std::move(provider));
+    provider->close();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, AwkwardNameIntegrationTest,
-    ::testing::Combine(::testing::ValuesIn(testkit::contractKinds()),
-                       ::testing::ValuesIn(awkwardNames())),
-    [](const ::testing::TestParamInfo<std::tuple<ProviderKind, AwkwardName>>& info) {
-        return std::string(toName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).label;
-    });
-
-}  // namespace
-}  // namespace wendlemark
+}  // namespace wendlemark::testkit

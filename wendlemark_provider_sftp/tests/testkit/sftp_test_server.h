@@ -10,6 +10,7 @@
 
 #include "sftp/sftp_config.h"
 #include "sftp/sftp_provider.h"
+#include "testkit/provider_contract.h"
 #include "testkit/testkit.h"
 
 namespace wendlemark::testkit {
@@ -67,6 +68,7 @@ protected:
     std::string knownHosts;
 };
 
-std::string randomBytes(std::size_t n, unsigned seed);
+// The server under the provider contract suite.
+ContractKind sftpContractKind();
 
 }  // namespace wendlemark::testkit

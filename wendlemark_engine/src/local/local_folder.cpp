@@ -1,4 +1,4 @@
-#include "apply/local_folder.h"
+#include "local/local_folder.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "local/temporary_name.h"
 #include "scan/ignore_rules.h"
 #include "scan/rel_path.h"
 #include "util/errors.h"
@@ -17,8 +18,6 @@
 namespace wendlemark {
 namespace {
 
-constexpr std::size_t kNameMax = 255;  // bytes, as ext4, btrfs, xfs and tmpfs allow
-constexpr std::size_t kHashDigits = 16;
 constexpr std::string_view kWriteRefusal = "Refusing to write below a symbolic link";
 constexpr std::string_view kDeleteRefusal = "Refusing to delete below a symbolic link";
 constexpr std::string_view kReadRefusal = "Refusing to read below a symbolic link";
@@ -71,21 +70,6 @@ SplitPath split(std::string_view relPath) {
 }
 
 }  // namespace
-
-std::string temporaryNameFor(std::string_view name) {
-    const std::string_view suffix = IgnoreRules::kTempSuffix;
-    if (name.size() + suffix.size() <= kNameMax)
-        return std::string(name) + std::string(suffix);
-    std::size_t keep = kNameMax - suffix.size() - 1 - kHashDigits;
-    // Never cut a UTF-8 sequence in two: back up to the start of a character.
-    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
-        --keep;
-    std::string out(name.substr(0, keep));
-    out += '~';
-    out += Md5::ofBytes(name.data(), name.size()).substr(0, kHashDigits);
-    out += suffix;
-    return out;
-}
 
 // An owned folder descriptor.
 class LocalFolder::DirFd {
@@ -413,6 +397,20 @@ std::optional<LocalFileFacts> LocalFolder::regularFileFacts(std::string_view rel
     if (!S_ISREG(st.st_mode))
         throw FileSystemError("Not a regular file", pathOf(relPath), 0);
     return factsOf(st);
+}
+
+bool LocalFolder::isTaken(std::string_view relPath) const noexcept {
+    try {
+        const std::optional<DirFd> dir = openParent(relPath, false, kReadRefusal);
+        if (!dir)
+            return false;
+        const std::string name(split(relPath).name);
+        struct stat st;
+        return ::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+               errno != ENOENT;
+    } catch (...) {
+        return true;
+    }
 }
 
 LocalReadFile LocalFolder::openRead(std::string_view relPath) const {

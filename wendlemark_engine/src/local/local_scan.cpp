@@ -1,4 +1,4 @@
-#include "scan/local_scan.h"
+#include "local/local_scan.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "local/local_read_file.h"
 #include "scan/ignore_rules.h"
 #include "scan/rel_path.h"
 #include "util/errors.h"
-#include "util/local_file.h"
 
 namespace wendlemark {
 namespace {
@@ -42,8 +42,7 @@ public:
         : absRoot_(std::move(absRoot)), evaluator_(evaluator), stop_(std::move(stop)) {}
 
     LocalScanResult run() {
-        if (stop_.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop_);
         int fd;
         do {
             fd = ::open(absRoot_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -192,8 +191,7 @@ private:
             return;
         if (evaluator_.explicitlyExcludesDirectory(rel_))
             return;
-        if (stop_.stop_requested())
-            throw CancelledError();
+        throwIfStopped(stop_);
         int fd;
         do {
             fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -39,6 +39,7 @@
 #include "index/sqlite_index_store.h"
 #include "services/provider_factory.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;
@@ -71,7 +72,7 @@ struct Arguments {
 };
 
 std::int64_t integerArgument(const std::string& text, const char* what) {
-    const auto value = provider_factory_detail::readInteger(text);
+    const auto value = parseDecimalInteger(text);
     if (!value)
         throw UsageError(std::string(what) + " must be an integer: " + text);
     return *value;
@@ -320,7 +321,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         report.status = SyncStatus::failed;
-        report.failures.push_back(FileFailure{"", errorText(e)});
+        report.failures.push_back(FileFailure{"", errorText(e), failureCategoryOf(e)});
         std::fprintf(stderr, "sync_run: %s\n", errorText(e).c_str());
     }
     ProviderFactory::disposeProvider(std::move(provider));

@@ -1,0 +1,42 @@
+#include "util/text.h"
+
+#include <charconv>
+#include <limits>
+
+namespace wendlemark {
+
+std::optional<std::int64_t> parseDecimalInteger(std::string_view text) {
+    text = trimmed(text, blanks::kAscii);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    // from_chars would take a second sign ("+-1") or none of the digits; the
+    // text must be digits only from here on.
+    if (text.empty() || !isAsciiDigit(text.front()))
+        return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (!negative) {
+        if (magnitude > kMax)
+            return std::nullopt;
+        return static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > kMax + 1)
+        return std::nullopt;
+    return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
+                                 : -static_cast<std::int64_t>(magnitude);
+}
+
+std::string toLowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = toLowerAscii(c);
+    return out;
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,12 @@
+// The provider contract suite against the real Apache mod_dav.
+#include "testkit/provider_contract.h"
+#include "testkit/webdav_test_server.h"
+
+namespace wendlemark::testkit {
+
+INSTANTIATE_TEST_SUITE_P(WebDav, ProviderContractIntegrationTest,
+                         ::testing::Values(webDavContractKind()), contractKindName);
+INSTANTIATE_TEST_SUITE_P(WebDav, AwkwardNameIntegrationTest, awkwardNamesFor(webDavContractKind()),
+                         awkwardParamName);
+
+}  // namespace wendlemark::testkit
