@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "apply/local_folder.h"
 #include "bench_support.h"
+#include "local/local_folder.h"
 #include "provider/hashing_file_source.h"
 #include "services/provider_workers.h"
 #include "services/worker_registry.h"

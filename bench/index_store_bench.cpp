@@ -122,13 +122,13 @@ int main() {
     // map is not (the CLI's exit frees nothing).
     std::size_t loaded = 0;
     auto timeLoad = [&] {
-        IndexMap rows;
+        IndexMap loadedRows;
         const double t = bench::timeIt([&] {
             SqliteIndexStore store(perRowFile.string());
-            rows = store.loadAll("p");
+            loadedRows = store.loadAll("p");
             store.close();
         });
-        loaded = rows.size();
+        loaded = loadedRows.size();
         return t;
     };
     const std::string command =

@@ -91,9 +91,9 @@ inline std::function<void(const IsolateReplyPort&, std::stop_token)> scriptedRun
 // The application's runner with the scripted worker in place of the engine.
 class ScriptedWorkerRunner : public SyncRunner {
 public:
-    ScriptedWorkerRunner(WorkerSyncRunner& runner, std::shared_ptr<const std::vector<SyncOp>> ops,
-                         Handover& handover)
-        : ops(std::move(ops)), runner_(runner), handover_(handover) {}
+    ScriptedWorkerRunner(WorkerSyncRunner& runner,
+                         std::shared_ptr<const std::vector<SyncOp>> script, Handover& handover)
+        : ops(std::move(script)), runner_(runner), handover_(handover) {}
 
     SyncRunHandle run(SyncRunRequest request, SyncRunListener listener) override {
         if (observe) {

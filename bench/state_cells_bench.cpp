@@ -28,6 +28,7 @@
 #include "services/worker_sync_runner.h"
 #include "silent_notifications.h"
 #include "state/app_state.h"
+#include "util/clock.h"
 #include "wait_for.h"
 
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ public:
         options.runner = &runner;
         state_ = std::make_unique<AppState>(
             database_, keychain_, (dir / "sync_index.db").string(), (dir / "known_hosts").string(),
-            notifications_, systemNowMs,
+            notifications_, currentTimeMs,
             [] {
                 return QtFuture::makeReadyFuture(PackageInfo{"1.0.0", "1"});
             },

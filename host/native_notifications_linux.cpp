@@ -71,7 +71,7 @@ class NativeNotificationsLinux::Receiver : public QObject {
     Q_OBJECT
 
 public:
-    explicit Receiver(const QDBusConnection& bus) : bus(bus) {}
+    explicit Receiver(const QDBusConnection& connection) : bus(connection) {}
 
     QFuture<void> fetchCapabilities() {
         const QDBusMessage call =

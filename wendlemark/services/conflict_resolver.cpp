@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "apply/local_folder.h"
+#include "local/local_folder.h"
 #include "provider/hashing_file_source.h"
 #include "scan/rel_path.h"
 #include "services/short_error_text.h"

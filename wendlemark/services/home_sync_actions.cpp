@@ -10,6 +10,7 @@
 #include "services/sync_status_texts.h"
 #include "services/timer_factory.h"
 #include "services/when_finished.h"
+#include "util/clock.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -63,7 +64,7 @@ HomeSyncActions::HomeSyncActions(HomeSyncActionsDeps deps, QObject* parent)
     if (!deps_.gate)
         deps_.gate = deps_.coordinator->gate();
     if (!deps_.nowMs)
-        deps_.nowMs = systemNowMs;
+        deps_.nowMs = currentTimeMs;
 }
 
 QFuture<void> HomeSyncActions::sync(const ScreenContext& context, const Pairing& pairing) {

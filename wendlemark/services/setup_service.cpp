@@ -1,5 +1,7 @@
 #include "services/setup_service.h"
 
+#include <fcntl.h>
+
 #include <QSaveFile>
 #include <QString>
 #include <cerrno>
@@ -11,19 +13,36 @@
 #include <vector>
 
 #include "data/failed_future.h"
+#include "local/local_read_file.h"
 #include "services/setup_file_api.h"
 #include "services/sync_admission.h"
 #include "services/when_finished.h"
 #include "state/app_state.h"
 #include "state/async_steps.h"
 #include "util/errors.h"
-#include "util/local_file.h"
 #include "util/utf8.h"
 
 namespace wendlemark {
 
 namespace steps = async_steps;
 namespace msg = setup_service_messages;
+
+namespace {
+
+// The file the user chose, opened by its path: a link the user picked is
+// followed, unlike the files of a pairing's folder.
+LocalReadFile openChosenFile(const std::string& path) {
+    int fd;
+    do {
+        // O_NONBLOCK only keeps a FIFO from hanging the open; adopt refuses it.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwFileSystemError("Cannot open file", path, errno);
+    return LocalReadFile::adopt(fd, path);  // throw FileSystemError
+}
+
+}  // namespace
 
 // Marks an import or apply as under way until released or destroyed.
 class SetupService::Busy {
@@ -85,7 +104,7 @@ struct SetupService::ApplyRun {
 SetupService::SetupService(AppState& state) : state_(state) {}
 
 std::string SetupService::readSetupFile(const std::string& path) {
-    const LocalReadFile file = LocalReadFile::open(path);  // throw FileSystemError
+    const LocalReadFile file = openChosenFile(path);  // throw FileSystemError
     // One byte past the limit is read, so a file that grows after any size
     // check is still refused rather than read in part.
     std::string text(static_cast<std::size_t>(kMaxFileBytes) + 1, '\0');

@@ -321,16 +321,16 @@ SyncRunListener SyncController::listenerFor(const RunPtr& run) {
     std::weak_ptr<Run> weak = run;
     SyncRunListener listener;
     listener.onEvent = [this, weak](const SyncEvent& event) {
-        if (auto run = weak.lock())
-            onEvent(run, event);
+        if (auto live = weak.lock())
+            onEvent(live, event);
     };
     listener.onError = [this, weak](const std::exception& error) {
-        if (auto run = weak.lock())
-            failRun(run, errorText(error));
+        if (auto live = weak.lock())
+            failRun(live, errorText(error));
     };
     listener.onDone = [this, weak]() {
-        if (auto run = weak.lock())
-            onDone(run);
+        if (auto live = weak.lock())
+            onDone(live);
     };
     return listener;
 }

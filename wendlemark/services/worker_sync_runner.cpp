@@ -145,15 +145,15 @@ public:
 
     static void start(Core& core, const std::shared_ptr<Run>& run, SyncRunRequest request,
                       SyncRunHooks hooks) {
-        std::stop_source stop;
+        std::stop_source stopSource;
         // Cancelled before its start: the worker is told to stop before it
         // runs a single step, so it sends nothing.
         if (run->killRequested)
-            stop.request_stop();
+            stopSource.request_stop();
         auto channel = std::make_shared<IsolateReplyPort::Channel>(IsolateReplyPort::Channel{
             core.workers.poster(), [weak = std::weak_ptr<Run>(run)](IsolateMessage message) {
-                if (auto run = weak.lock())
-                    handle(run, std::move(message));
+                if (auto live = weak.lock())
+                    handle(live, std::move(message));
             }});
         IsolateReplyPort port(std::move(channel));
         WorkerRegistry::Body body = [port, request = std::move(request), factory = core.factory,
@@ -173,7 +173,7 @@ public:
         };
         try {
             run->worker = core.workers.start(std::string(kWorkerNamePrefix) + run->pairingId,
-                                             std::move(body), std::move(hooks.onExit), stop);
+                                             std::move(body), std::move(hooks.onExit), stopSource);
         } catch (const std::exception& e) {
             if (run->closed)
                 return;
@@ -215,8 +215,8 @@ SyncRunHandle WorkerSyncRunner::runSyncInIsolate(SyncRunRequest request, SyncRun
             WorkerSyncRunnerOps::start(*core, run, std::move(request), std::move(hooks));
     });
     return SyncRunHandle([weak = std::weak_ptr<Run>(run)] {
-        if (auto run = weak.lock())
-            WorkerSyncRunnerOps::cancel(run);
+        if (auto live = weak.lock())
+            WorkerSyncRunnerOps::cancel(live);
     });
 }
 

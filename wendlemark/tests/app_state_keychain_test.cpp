@@ -10,6 +10,7 @@
 #include "silent_notifications.h"
 #include "state/app_state.h"
 #include "testkit/testkit.h"
+#include "util/clock.h"
 #include "wait_for.h"
 
 namespace wendlemark {
@@ -32,7 +33,7 @@ TEST(AppStateKeychainTest, AnAccountsCredentialsMakeTheRoundTripThroughTheSystem
     testkit::SilentNotifications notifications;
     auto keychain = std::make_shared<KeychainSecretsBackend>();
     AppState state(db, keychain, (dir.path() / "sync_index.db").string(),
-                   (dir.path() / "known_hosts").string(), notifications, systemNowMs, [] {
+                   (dir.path() / "known_hosts").string(), notifications, currentTimeMs, [] {
                        return QtFuture::makeReadyFuture(PackageInfo{"1.0.0", "1"});
                    });
 

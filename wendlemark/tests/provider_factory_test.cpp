@@ -12,10 +12,10 @@
 #include <set>
 #include <sstream>
 
+#include "provider/remote_prefix.h"
 #include "remote_targets.h"
 #include "s3/s3_config.h"
 #include "s3/s3_provider.h"
-#include "provider/remote_prefix.h"
 #include "sftp/sftp_config.h"
 #include "sftp/sftp_provider.h"
 #include "util/errors.h"

@@ -1,8 +1,8 @@
 // GoogleTest entry of the core tests: a QCoreApplication exists for the whole
 // run, so Qt code that needs an event loop (keychain jobs, timers) can run.
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

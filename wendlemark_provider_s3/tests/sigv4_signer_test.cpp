@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "get-header-value-trim", "post-vanilla", "post-vanilla-query",
                       "post-header-key-sort", "post-header-value-case",
                       "post-x-www-form-urlencoded"),
-    [](const auto& info) {
-        std::string n = info.param;
+    [](const auto& testInfo) {
+        std::string n = testInfo.param;
         for (char& c : n)
             if (c == '-')
                 c = '_';
