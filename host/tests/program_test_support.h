@@ -49,10 +49,14 @@ struct ThrowawayHome {
 // One run of the program; killed at the end of the test if still running.
 class ProgramRun {
 public:
-    ProgramRun(const ThrowawayHome& home, const QString& platform) {
-        process_.setProcessEnvironment(home.environment(platform));
+    ProgramRun(const ThrowawayHome& home, const QString& platform)
+        : ProgramRun(home.environment(platform), QStringLiteral(WENDLEMARK_PROGRAM), {}) {}
+    // The program through a launcher of the test's (`program` runs it).
+    ProgramRun(const QProcessEnvironment& environment, const QString& program,
+               const QStringList& arguments) {
+        process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral(WENDLEMARK_PROGRAM), {});
+        process_.start(program, arguments);
         EXPECT_TRUE(process_.waitForStarted(10000)) << "the program did not start";
     }
     ~ProgramRun() {
