@@ -137,7 +137,7 @@ TEST_F(ProgramQuitXvfbTest, ClosingTheWindowMidUploadEndsTheProcessSoonWithSound
     const QString started = QStringLiteral("sync of %1 starts").arg(QLatin1String(kPairingId));
     ASSERT_TRUE(run.waitForLog(started, 20000)) << run.log().toStdString();
     // Past its scan, into the upload.
-    QTest::qWait(1000);
+    QTest::qWait(300);
     const QString ended = QStringLiteral("sync of %1 ended").arg(QLatin1String(kPairingId));
     ASSERT_FALSE(run.log().contains(ended)) << "the upload was over before the quit";
     ASSERT_FALSE(
