@@ -88,7 +88,8 @@ protected:
             .scheduleKind = ScheduleKind::onChange,
             .intervalMinutes = std::nullopt,
             .paused = false,
-            .concurrency = 4,
+            // One file at a time: the upload lasts seconds (~4 s here), not one.
+            .concurrency = 1,
         });
         db.close();
         itemText_ = QString::fromStdString(SecretsStore::encodeItem(remote.secrets));
@@ -158,6 +159,7 @@ TEST_F(ProgramQuitXvfbTest, ClosingTheWindowMidUploadEndsTheProcessSoonWithSound
     testkit::sendDeleteWindow(window->id);
     ASSERT_TRUE(run.waitForExit(15000));
     const qint64 quitMs = quitting.elapsed();
+    RecordProperty("quitMs", std::to_string(quitMs));
     EXPECT_LE(quitMs, 5000) << "quitting took " << quitMs << " ms";
     EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.process().exitCode(), 0) << run.log().toStdString();
