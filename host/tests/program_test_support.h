@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
@@ -56,12 +58,15 @@ public:
                const QStringList& arguments) {
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
+        // A group of its own, so that the end of the test takes the
+        // launcher's helpers (a bus, a keyring) with it.
+        process_.setChildProcessModifier([] { ::setsid(); });
         process_.start(program, arguments);
         EXPECT_TRUE(process_.waitForStarted(10000)) << "the program did not start";
     }
     ~ProgramRun() {
         if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
+            ::kill(-pid_t(process_.processId()), SIGKILL);
             process_.waitForFinished(10000);
         }
     }
