@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
@@ -49,15 +51,22 @@ struct ThrowawayHome {
 // One run of the program; killed at the end of the test if still running.
 class ProgramRun {
 public:
-    ProgramRun(const ThrowawayHome& home, const QString& platform) {
-        process_.setProcessEnvironment(home.environment(platform));
+    ProgramRun(const ThrowawayHome& home, const QString& platform)
+        : ProgramRun(home.environment(platform), QStringLiteral(WENDLEMARK_PROGRAM), {}) {}
+    // The program through a launcher of the test's (`program` runs it).
+    ProgramRun(const QProcessEnvironment& environment, const QString& program,
+               const QStringList& arguments) {
+        process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::SeparateChannels);
-        process_.start(QStringLiteral(WENDLEMARK_PROGRAM), {});
+        // A group of its own, so that the end of the test takes the
+        // launcher's helpers (a bus, a keyring) with it.
+        process_.setChildProcessModifier([] { ::setsid(); });
+        process_.start(program, arguments);
         EXPECT_TRUE(process_.waitForStarted(10000)) << "the program did not start";
     }
     ~ProgramRun() {
         if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
+            ::kill(-pid_t(process_.processId()), SIGKILL);
             process_.waitForFinished(10000);
         }
     }

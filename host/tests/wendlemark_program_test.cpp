@@ -1,11 +1,14 @@
-// The real program, offscreen: one instance per support folder, and a lock
-// that a killed instance leaves behind is taken over.
+// The real program, offscreen and on the test's X display with trayer as
+// the tray: one instance per support folder, and a lock that a killed
+// instance leaves behind is taken over.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QFile>
+#include <optional>
 
 #include "program_test_support.h"
+#include "x11_test_support.h"
 
 namespace wendlemark {
 namespace {
@@ -40,6 +43,91 @@ TEST(WendlemarkProgramUiTest, ALaunchAfterAKilledOneStarts) {
         << "the killed one left its lock";
     testkit::ProgramRun next(home, kOffscreen);
     ASSERT_TRUE(next.waitForLog(kShown)) << next.log().toStdString();
+    EXPECT_FALSE(next.log().contains(QStringLiteral("already running")));
+    EXPECT_EQ(next.process().state(), QProcess::Running);
+}
+
+// The program's main window and its tray icon, as the X server lists them.
+struct ProgramWindows {
+    std::optional<testkit::XTreeWindow> main;
+    std::optional<testkit::XTreeWindow> trayIcon;
+};
+
+ProgramWindows programWindows() {
+    ProgramWindows found;
+    for (const testkit::XTreeWindow& window : testkit::windowTree()) {
+        if (window.instance != QLatin1String("wendlemark"))
+            continue;
+        if (window.isTopLevel() && window.name == QLatin1String("Wendlemark"))
+            found.main = window;
+        else if (window.ancestorNames.contains(QLatin1String("panel")))
+            found.trayIcon = window;  // docked in trayer's panel
+    }
+    return found;
+}
+
+class WendlemarkProgramXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WENDLEMARK_REQUIRE_X_DISPLAY();
+        tray_.emplace();
+    }
+
+    // Waits for the program's window and tray icon.
+    ProgramWindows waitForWindows(testkit::ProgramRun& run) {
+        EXPECT_TRUE(run.waitForLog(QStringLiteral("Application shown"))) << run.log().toStdString();
+        ProgramWindows windows;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                windows = programWindows();
+                return windows.main && windows.trayIcon;
+            },
+            10000))
+            << "window found: " << windows.main.has_value()
+            << ", tray icon found: " << windows.trayIcon.has_value();
+        return windows;
+    }
+
+    testkit::ThrowawayHome home_;
+    std::optional<testkit::TrayHost> tray_;
+};
+
+TEST_F(WendlemarkProgramXvfbTest, OpensItsWindowCentredWithATrayIconAndALaterLaunchShowsIt) {
+    testkit::ProgramRun first(home_, QString());
+    const ProgramWindows windows = waitForWindows(first);
+    ASSERT_TRUE(windows.main && windows.trayIcon);
+    // 1080 x 700, centred on the 1920 x 1080 screen xvfb-run is given.
+    EXPECT_EQ(windows.main->geometry, QRect(420, 190, 1080, 700));
+    EXPECT_TRUE(testkit::isViewable(windows.main->id));
+
+    // With a tray, closing hides the window; a later launch brings it back.
+    testkit::sendDeleteWindow(windows.main->id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !testkit::isViewable(windows.main->id); }, 5000))
+        << "closing with a tray hides the window";
+    testkit::ProgramRun second(home_, QString());
+    ASSERT_TRUE(second.waitForExit());
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testkit::isViewable(windows.main->id); }, 5000))
+        << "the first instance shows its window again";
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+    const ProgramWindows after = programWindows();
+    ASSERT_TRUE(after.main);
+    EXPECT_EQ(after.main->id, windows.main->id) << "the second launch made no window of its own";
+}
+
+TEST_F(WendlemarkProgramXvfbTest, ALaunchAfterAKilledOneOpensItsWindowAndTrayIcon) {
+    std::optional<testkit::ProgramRun> killed(std::in_place, home_, QString());
+    const ProgramWindows before = waitForWindows(*killed);
+    ASSERT_TRUE(before.main);
+    ::kill(pid_t(killed->process().processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForExit());
+    killed.reset();
+
+    testkit::ProgramRun next(home_, QString());
+    const ProgramWindows windows = waitForWindows(next);
+    ASSERT_TRUE(windows.main && windows.trayIcon);
+    EXPECT_EQ(windows.main->geometry.size(), QSize(1080, 700));
     EXPECT_FALSE(next.log().contains(QStringLiteral("already running")));
     EXPECT_EQ(next.process().state(), QProcess::Running);
 }

@@ -1,0 +1,180 @@
+// Quitting the real program while a run uploads to the WebDAV test server:
+// the program is given its database (an account, an on-change pairing over
+// a folder of large files) and the account's secret in a keyring of its own,
+// a change in the folder starts the run, and closing the window with no tray
+// on the display quits it the way the user would.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <chrono>
+
+#include "app/app_main.h"
+#include "data/app_database.h"
+#include "data/secrets.h"
+#include "data/setup_document.h"
+#include "program_test_support.h"
+#include "remote_targets.h"
+#include "services/update_service.h"
+#include "util/sqlite.h"
+#include "x11_test_support.h"
+
+namespace wendlemark {
+namespace {
+
+constexpr const char* kAccountId = "acc-webdav";
+constexpr const char* kPairingId = "pairing-big";
+// Enough that the upload takes seconds on loopback.
+constexpr int kFileCount = 6;
+constexpr qint64 kFileBytes = qint64(96) << 20;
+
+// Runs the program ("$0") on a private session bus with an unlocked keyring
+// holding two items: keys "$1" and "$2", texts in WENDLEMARK_TEST_ITEM_1 and _2.
+const QString kKeyringLauncher = QStringLiteral(
+    "echo -n throwaway-keyring-password | gnome-keyring-daemon --unlock --components=secrets "
+    ">/dev/null 2>&1 || exit 90; "
+    "printf %s \"$WENDLEMARK_TEST_ITEM_1\" | secret-tool store --label=Wendlemark "
+    "server wendlemark user \"$1\" type plaintext || exit 91; "
+    "printf %s \"$WENDLEMARK_TEST_ITEM_2\" | secret-tool store --label=Wendlemark "
+    "server wendlemark user \"$2\" type plaintext || exit 91; "
+    "unset WENDLEMARK_TEST_ITEM_1 WENDLEMARK_TEST_ITEM_2; exec \"$0\"");
+
+std::string integrityOf(const QString& path) {
+    sqlite::Database db(path.toStdString());
+    auto st = db.prepare("PRAGMA integrity_check");
+    return st.step() ? st.columnText(0) : std::string("<no row>");
+}
+
+void writeLargeFile(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray block(1 << 20, '\0');
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = char((i * 7919) >> 3);
+    for (qint64 written = 0; written < kFileBytes; written += block.size())
+        ASSERT_EQ(file.write(block), block.size());
+}
+
+class ProgramQuitXvfbTest : public testkit::RemoteTargetFixture, public ::testing::Test {
+protected:
+    void SetUp() override {
+        WENDLEMARK_REQUIRE_X_DISPLAY();
+        ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable())
+            << "a tray host is running: closing would only hide the window";
+        open(ProviderKind::webdav);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        folder_ = home_.path + QStringLiteral("/Big");
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        ASSERT_TRUE(QDir().mkpath(home_.supportDirectory));
+        for (int i = 0; i < kFileCount; ++i)
+            writeLargeFile(folder_ + QStringLiteral("/part-%1.bin").arg(i));
+
+        const ProviderSpec remote = spec();
+        AppDatabase db(sqlite::Database(appDatabasePath().toStdString()));
+        Account account{
+            .id = kAccountId, .label = "Test server", .kind = ProviderKind::webdav, .settings = {}};
+        for (const auto& [id, value] : remote.settings)
+            account.settings[id] = value;
+        db.insertAccount(account);
+        db.insertPairing(Pairing{
+            .id = kPairingId,
+            .name = "Big files",
+            .localPath = folder_.toStdString(),
+            .accountId = kAccountId,
+            .remotePrefix = remote.remotePrefix,
+            .direction = "push",
+            .scheduleKind = ScheduleKind::onChange,
+            .intervalMinutes = std::nullopt,
+            .paused = false,
+            // One file at a time: the upload lasts seconds (~4 s here), not one.
+            .concurrency = 1,
+        });
+        db.close();
+        itemText_ = QString::fromStdString(SecretsStore::encodeItem(remote.secrets));
+    }
+    void TearDown() override { close(); }
+
+    QString appDatabasePath() const {
+        return home_.supportDirectory + QLatin1Char('/') +
+               QString::fromLatin1(kAppDatabaseFileName.data(), kAppDatabaseFileName.size());
+    }
+
+    QProcessEnvironment programEnvironment() const {
+        QProcessEnvironment env = home_.environment(QString());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));  // the launcher's own bus
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("wendlemark.controller.debug=true"));
+        env.insert(QStringLiteral("WENDLEMARK_TEST_ITEM_1"), itemText_);
+        // An automatic update check just made: none is due, nothing leaves the machine.
+        env.insert(
+            QStringLiteral("WENDLEMARK_TEST_ITEM_2"),
+            QString::fromStdString(formatSetupTime(
+                std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now()))));
+        return env;
+    }
+
+    testkit::ThrowawayHome home_;
+    QString folder_;
+    QString itemText_;
+};
+
+TEST_F(ProgramQuitXvfbTest, ClosingTheWindowMidUploadEndsTheProcessSoonWithSoundDatabases) {
+    testkit::ProgramRun run(programEnvironment(), QStringLiteral("dbus-run-session"),
+                            {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             kKeyringLauncher, QStringLiteral(WENDLEMARK_PROGRAM),
+                             QString::fromStdString(SecretsStore::itemKey(kAccountId)),
+                             QString::fromLatin1(kLastAutomaticCheckItemKey.data(),
+                                                 kLastAutomaticCheckItemKey.size())});
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Application shown"))) << run.log().toStdString();
+
+    // A change in the folder: the run starts once the changes have settled.
+    {
+        QFile trigger(folder_ + QStringLiteral("/trigger.txt"));
+        ASSERT_TRUE(trigger.open(QIODevice::WriteOnly));
+        trigger.write("go\n");
+    }
+    const QString started = QStringLiteral("sync of %1 starts").arg(QLatin1String(kPairingId));
+    ASSERT_TRUE(run.waitForLog(started, 20000)) << run.log().toStdString();
+    // Past its scan, into the upload.
+    QTest::qWait(300);
+    const QString ended = QStringLiteral("sync of %1 ended").arg(QLatin1String(kPairingId));
+    ASSERT_FALSE(run.log().contains(ended)) << "the upload was over before the quit";
+    ASSERT_FALSE(
+        run.log().contains(QStringLiteral("sync of %1 failed").arg(QLatin1String(kPairingId))))
+        << run.log().toStdString();
+    EXPECT_FALSE(run.log().contains(QStringLiteral("automatic update check failed")))
+        << "no update check may reach outside";
+
+    std::optional<testkit::XTreeWindow> window;
+    for (const testkit::XTreeWindow& w : testkit::windowTree()) {
+        if (w.isTopLevel() && w.instance == QLatin1String("wendlemark") &&
+            w.name == QLatin1String("Wendlemark"))
+            window = w;
+    }
+    ASSERT_TRUE(window);
+    QElapsedTimer quitting;
+    quitting.start();
+    testkit::sendDeleteWindow(window->id);
+    ASSERT_TRUE(run.waitForExit(15000));
+    const qint64 quitMs = quitting.elapsed();
+    RecordProperty("quitMs", std::to_string(quitMs));
+    EXPECT_LE(quitMs, 5000) << "quitting took " << quitMs << " ms";
+    EXPECT_EQ(run.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.process().exitCode(), 0) << run.log().toStdString();
+    EXPECT_TRUE(run.log().contains(QStringLiteral("Quitting")));
+    EXPECT_FALSE(run.log().contains(QStringLiteral("Runs still going")))
+        << "the run was joined in time";
+
+    EXPECT_EQ(integrityOf(appDatabasePath()), "ok");
+    const QString index =
+        QString::fromStdString(AppMain::indexPathIn(home_.supportDirectory.toStdString()).string());
+    ASSERT_TRUE(QFile::exists(index));
+    EXPECT_EQ(integrityOf(index), "ok");
+    AppDatabase db(sqlite::Database(appDatabasePath().toStdString()));
+    EXPECT_TRUE(db.listRecentReports().empty()) << "a run cancelled by quitting records nothing";
+}
+
+}  // namespace
+}  // namespace wendlemark
