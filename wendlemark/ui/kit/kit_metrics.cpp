@@ -1,6 +1,8 @@
 #include "ui/kit/kit_metrics.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QScreen>
 #include <QQuickWindow>
 #include <QVariantMap>
 #include <cmath>
@@ -146,6 +148,13 @@ void TableLayout::relayout() {
     for (const double x : columnOffsets(widths))
         offsets_.append(x);
     emit layoutChanged();
+}
+
+double KitLayout::points(double pixels) const {
+    // Qt turns point sizes into pixels at the primary screen's logical DPI.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96;
+    return pixels * 72 / dpi;
 }
 
 QVariantMap KitLayout::wrapLines(const QVariantList& widths, double maxWidth, double gap) const {

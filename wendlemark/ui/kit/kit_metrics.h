@@ -101,12 +101,16 @@ private:
 };
 
 // The singleton KitLayout: wrapLines for QML, as a list of {line, x} with
-// the box's `width` and line count on the side.
+// the box's `width` and line count on the side; fractional font sizes.
 class KitLayout : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
+
+    // The point size that draws at `pixels` logical pixels: fonts take
+    // whole pixel sizes only, the design's sizes include halves (12.5).
+    Q_INVOKABLE double points(double pixels) const;
 
     // {items: [{line, x}], width, lines}
     Q_INVOKABLE QVariantMap wrapLines(const QVariantList& widths, double maxWidth,

@@ -48,7 +48,7 @@ Item {
     Component {
         id: headerAction
         HeaderAction {
-            icon: "add"
+            iconName: "add"
             label: "New"
         }
     }
@@ -128,7 +128,8 @@ Item {
             ]
             for (const c of cases) {
                 probeWindow.width = c.width
-                compare(probe.compact, c.compact, "width " + c.width)
+                // The platform reports the new size a moment later.
+                tryCompare(probe, "compact", c.compact, 1000, "width " + c.width)
                 compare(probe.inset, c.inset, "width " + c.width)
             }
             probe.Metrics.safeBottom = 20

@@ -189,7 +189,7 @@ Item {
             compare(picks, [])
             mouseClick(f)
             tryCompare(f.popup, "opened", true)
-            f.highlightedIndex = 0
+            keyClick(Qt.Key_Up)
             keyClick(Qt.Key_Return)
             compare(picks, [15])
             // The screen has not taken the pick: the field still shows its value.
@@ -198,6 +198,9 @@ Item {
             compare(f.displayText, "Every 15 minutes")
             const empty = createTemporaryObject(selectField, container, {})
             compare(empty.displayText, "")
+            // A value given with the field shows its item at once.
+            const given = createTemporaryObject(selectField, container, { value: 60 })
+            compare(given.displayText, "Hourly")
         }
 
         function test_textFieldBorderFollowsFocus() {

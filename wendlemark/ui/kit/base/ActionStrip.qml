@@ -41,6 +41,7 @@ Item {
                     height: 52
                     text: slot.modelData.label
                     focusPolicy: Qt.StrongFocus
+                    Accessible.role: Accessible.Button
                     Accessible.name: text
                     onClicked: if (slot.modelData.tapAction) slot.modelData.tapAction()
                     contentItem: Item {
@@ -61,7 +62,7 @@ Item {
                                 width: Math.min(implicitWidth, action.width - 16
                                                 - (stripIcon.visible ? stripIcon.implicitWidth + 9 : 0))
                                 text: slot.modelData.label
-                                font.pixelSize: 13
+                                font.pointSize: KitLayout.points(13)
                                 font.weight: Font.DemiBold
                                 color: slot.modelData.secondary ? root.colors.inkSecondary
                                                                 : root.colors.ink

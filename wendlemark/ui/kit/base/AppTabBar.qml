@@ -36,6 +36,7 @@ Rectangle {
                 padding: 0
                 text: modelData.label
                 focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
                 Accessible.checkable: true
                 Accessible.checked: isSelected
@@ -61,7 +62,7 @@ Rectangle {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: Math.min(implicitWidth, tab.width - 4)
                             text: tab.modelData.label
-                            font.pixelSize: 10.5
+                            font.pointSize: KitLayout.points(10.5)
                             font.weight: tab.isSelected ? Font.DemiBold : Font.Normal
                             color: tab.isSelected ? root.colors.ink : root.colors.inkSecondary
                             elide: Text.ElideRight

@@ -17,6 +17,7 @@ AbstractButton {
     padding: 0
     text: L10n.backSemantics
     focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
     Accessible.name: text
     onClicked: if (tapAction) tapAction()
 

@@ -30,6 +30,7 @@ AbstractButton {
     topPadding: 0
     bottomPadding: 0
     focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
     Accessible.name: label
     onClicked: if (tapAction) tapAction()
 
@@ -38,7 +39,7 @@ AbstractButton {
         text: control.label
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.pixelSize: 14
+        font.pointSize: KitLayout.points(14)
         font.weight: Font.DemiBold
         color: control.textColor !== null ? control.textColor
              : control.fill !== null ? control.colors.onAccent : control.colors.ink

@@ -63,7 +63,7 @@ Item {
             text: root.title
             color: root.colors.ink
             font.family: Theme.headingFont
-            font.pixelSize: 26
+            font.pointSize: KitLayout.points(26)
             font.weight: Font.Bold
             font.letterSpacing: -0.52
             lineHeightMode: Text.FixedHeight
@@ -86,7 +86,7 @@ Item {
                     + root.escaped(root.warningText) + "</font>")
             color: root.colors.inkMuted
             font.family: Kit.tabularFont
-            font.pixelSize: 13
+            font.pointSize: KitLayout.points(13)
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -119,21 +119,19 @@ Item {
     }
 
     onActionsChanged: placeActions()
+    onWrappedChanged: placeActions()
+    onActionLineHeightChanged: placeActions()
     Component.onCompleted: placeActions()
 
+    // Positions are set, not bound: a binding on an action's x that reads
+    // the actions' widths would loop through the action itself.
     function placeActions() {
         for (let i = 0; i < actions.length; ++i) {
             const action = actions[i]
-            const index = i
+            const item = wrapped.items[i]
             action.parent = actionBox
-            action.x = Qt.binding(function () {
-                const item = root.wrapped.items[index]
-                return item ? item.x : 0
-            })
-            action.y = Qt.binding(function () {
-                const item = root.wrapped.items[index]
-                return item ? item.line * (root.actionLineHeight + 10) : 0
-            })
+            action.x = item ? item.x : 0
+            action.y = item ? item.line * (actionLineHeight + 10) : 0
         }
     }
 }

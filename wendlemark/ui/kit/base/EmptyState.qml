@@ -30,7 +30,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: root.title
-            font.pixelSize: 15
+            font.pointSize: KitLayout.points(15)
             font.weight: Font.DemiBold
             color: root.colors.ink
             wrapMode: Text.Wrap

@@ -9,7 +9,7 @@ AbstractButton {
     id: control
 
     property Palette colors: NativeColors.current
-    property string icon: ""
+    property string iconName: ""
     property string label
     property var tapAction: null
     property string controlKey
@@ -23,9 +23,10 @@ AbstractButton {
     rightPadding: 16
     topPadding: 0
     bottomPadding: 0
-    implicitWidth: leftPadding + rightPadding + (icon !== "" ? glyph.implicitWidth + 9 : 0)
+    implicitWidth: leftPadding + rightPadding + (iconName !== "" ? glyph.implicitWidth + 9 : 0)
                    + caption.implicitWidth
     focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
     Accessible.name: label
     onClicked: if (tapAction) tapAction()
 
@@ -33,20 +34,20 @@ AbstractButton {
         Icon {
             id: glyph
             objectName: "header-action-icon"
-            visible: control.icon !== ""
+            visible: control.iconName !== ""
             anchors.verticalCenter: parent.verticalCenter
-            name: control.icon
+            name: control.iconName
             size: 15
             color: control.enabled ? control.colors.accent : control.colors.inkMuted
         }
         Text {
             id: caption
             objectName: "header-action-label"
-            x: control.icon !== "" ? glyph.implicitWidth + 9 : 0
+            x: control.iconName !== "" ? glyph.implicitWidth + 9 : 0
             width: parent.width - x
             anchors.verticalCenter: parent.verticalCenter
             text: control.label
-            font.pixelSize: 13
+            font.pointSize: KitLayout.points(13)
             font.weight: Font.DemiBold
             color: control.enabled ? control.colors.ink : control.colors.inkSecondary
             elide: Text.ElideRight

@@ -23,7 +23,7 @@ Item {
         y: root.alignTop ? 11 : (root.height - height) / 2
         horizontalAlignment: Text.AlignRight
         text: root.label
-        font.pixelSize: 13
+        font.pointSize: KitLayout.points(13)
         color: root.colors.inkSecondary
         wrapMode: Text.Wrap
     }

@@ -51,7 +51,7 @@ Column {
         text: root.subtitle
         color: root.colors.inkMuted
         font.family: Kit.tabularFont
-        font.pixelSize: 13
+        font.pointSize: KitLayout.points(13)
         lineHeightMode: Text.FixedHeight
         lineHeight: 13 * 1.55
         wrapMode: Text.Wrap
@@ -66,7 +66,7 @@ Column {
         width: root.innerWidth
         text: root.warningText
         color: root.colors.warning
-        font.pixelSize: 13
+        font.pointSize: KitLayout.points(13)
         lineHeightMode: Text.FixedHeight
         lineHeight: 13 * 1.5
         wrapMode: Text.Wrap

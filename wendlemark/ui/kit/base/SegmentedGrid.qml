@@ -70,6 +70,7 @@ Item {
                 bottomPadding: hasDetail ? 13 : 0
                 text: modelData.label
                 focusPolicy: Qt.StrongFocus
+                Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
                 Accessible.checkable: true
                 Accessible.checked: isSelected
@@ -117,7 +118,7 @@ Item {
                             width: parent.width
                             text: segment.modelData.label
                             horizontalAlignment: segment.hasDetail ? Text.AlignLeft : Text.AlignHCenter
-                            font.pixelSize: root.labelSize
+                            font.pointSize: KitLayout.points(root.labelSize)
                             font.weight: segment.isSelected ? Font.DemiBold : Font.Normal
                             color: segment.isSelected ? root.colors.accent : root.colors.inkSecondary
                             elide: Text.ElideRight

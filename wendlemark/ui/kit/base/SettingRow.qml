@@ -38,7 +38,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.width - 40)
         text: root.label
-        font.pixelSize: 14
+        font.pointSize: KitLayout.points(14)
         color: root.asAction ? root.colors.accent : root.colors.ink
         elide: Text.ElideRight
         Accessible.ignored: true
@@ -53,14 +53,14 @@ Item {
     Text {
         objectName: "setting-row-value"
         visible: root.value !== ""
-        readonly property real right: chevron.visible ? chevron.x - 10 : root.width - 20
+        readonly property real valueEnd: chevron.visible ? chevron.x - 10 : root.width - 20
         anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, Math.min(implicitWidth, right - labelText.x - labelText.width - 12))
-        x: right - width
+        width: Math.max(0, Math.min(implicitWidth, valueEnd - labelText.x - labelText.width - 12))
+        x: valueEnd - width
         text: root.value
         horizontalAlignment: Text.AlignRight
         font.family: root.mono ? Theme.monoFont : Theme.bodyFont
-        font.pixelSize: root.mono ? 12.5 : root.asAction ? 12 : 13
+        font.pointSize: KitLayout.points(root.mono ? 12.5 : root.asAction ? 12 : 13)
         color: root.colors.inkMuted
         elide: Text.ElideRight
         maximumLineCount: 1

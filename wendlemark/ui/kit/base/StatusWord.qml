@@ -14,7 +14,7 @@ Column {
     Text {
         anchors.right: parent.right
         text: root.word
-        font.pixelSize: 12
+        font.pointSize: KitLayout.points(12)
         font.weight: Font.DemiBold
         color: root.color
     }

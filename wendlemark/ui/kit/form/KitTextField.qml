@@ -16,7 +16,7 @@ TextField {
     rightPadding: 11
     topPadding: 12
     bottomPadding: 12
-    font.pixelSize: 13
+    font.pointSize: KitLayout.points(13)
     color: colors.ink
     placeholderTextColor: colors.inkMuted
     selectionColor: Kit.alpha(colors.accent, 0.3)

@@ -16,7 +16,7 @@ Column {
     Text {
         width: root.width
         text: root.label
-        font.pixelSize: 12
+        font.pointSize: KitLayout.points(12)
         font.letterSpacing: 0.1
         color: root.colors.inkSecondary
         wrapMode: Text.Wrap
@@ -43,7 +43,7 @@ Column {
         visible: root.help !== ""
         width: root.width
         text: root.help
-        font.pixelSize: 11.5
+        font.pointSize: KitLayout.points(11.5)
         lineHeightMode: Text.FixedHeight
         lineHeight: 11.5 * 1.45
         color: root.colors.inkMuted

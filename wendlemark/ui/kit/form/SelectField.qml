@@ -20,18 +20,21 @@ ComboBox {
     model: items
     textRole: "text"
     valueRole: "value"
-    currentIndex: indexOfValue(value)
+    // Also when the model arrives after the value.
+    currentIndex: count > 0 ? indexOfValue(value) : -1
     displayText: currentIndex < 0 ? hint : currentText
     implicitHeight: 40
     leftPadding: 11
     rightPadding: 11 + 15 + 6
-    font.pixelSize: 13
+    font.pointSize: KitLayout.points(13)
     Accessible.name: displayText
 
     onActivated: function (index) {
         const picked = valueAt(index)
         // The screen decides: the shown item follows `value` again.
-        currentIndex = Qt.binding(function () { return control.indexOfValue(control.value) })
+        currentIndex = Qt.binding(function () {
+            return control.count > 0 ? control.indexOfValue(control.value) : -1
+        })
         if (changeAction)
             changeAction(picked)
     }
@@ -39,7 +42,7 @@ ComboBox {
     contentItem: Text {
         objectName: "select-field-text"
         text: control.displayText
-        font.pixelSize: 13
+        font.pointSize: KitLayout.points(13)
         color: control.currentIndex < 0 ? control.colors.inkMuted : control.colors.ink
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -67,7 +70,7 @@ ComboBox {
         highlighted: control.highlightedIndex === index
         contentItem: Text {
             text: entry.text
-            font.pixelSize: 13
+            font.pointSize: KitLayout.points(13)
             color: control.colors.ink
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight

@@ -46,7 +46,7 @@ Item {
             objectName: "switch-row-label"
             width: parent.width
             text: root.label
-            font.pixelSize: 13
+            font.pointSize: KitLayout.points(13)
             color: root.active ? root.colors.ink : root.colors.inkMuted
             wrapMode: Text.Wrap
             Accessible.ignored: true
@@ -55,7 +55,7 @@ Item {
             visible: root.help !== ""
             width: parent.width
             text: root.help
-            font.pixelSize: 11
+            font.pointSize: KitLayout.points(11)
             lineHeightMode: Text.FixedHeight
             lineHeight: 11 * 1.35
             color: root.colors.inkMuted

@@ -9,7 +9,7 @@ Text {
 
     color: colors.inkMuted
     font.family: Theme.monoFont
-    font.pixelSize: size
+    font.pointSize: KitLayout.points(size)
     font.letterSpacing: 0.08 * size
     font.capitalization: Font.AllUppercase
     lineHeightMode: Text.FixedHeight

@@ -12,7 +12,7 @@ Text {
 
     color: colors.inkMuted
     font.family: Theme.monoFont
-    font.pixelSize: size
+    font.pointSize: KitLayout.points(size)
     lineHeightMode: lineHeightFactor > 0 ? Text.FixedHeight : Text.ProportionalHeight
     lineHeight: lineHeightFactor > 0 ? size * lineHeightFactor : 1
 }

@@ -9,7 +9,7 @@ Text {
 
     color: colors.inkMuted
     font.family: Theme.bodyFont
-    font.pixelSize: size
+    font.pointSize: KitLayout.points(size)
     lineHeightMode: Text.FixedHeight
     lineHeight: size * 1.6
     wrapMode: Text.Wrap

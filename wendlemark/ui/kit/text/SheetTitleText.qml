@@ -8,7 +8,7 @@ Text {
 
     color: colors.ink
     font.family: Theme.headingFont
-    font.pixelSize: size
+    font.pointSize: KitLayout.points(size)
     font.weight: Font.Bold
     font.letterSpacing: -0.03 * size
     lineHeightMode: Text.FixedHeight

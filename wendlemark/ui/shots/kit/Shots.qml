@@ -97,9 +97,9 @@ QtObject {
                             warningText: "1 failed"
                             pathLine: "webdav://files.example.test/remote.php/dav"
                             actions: [
-                                HeaderAction { icon: "add"; label: "New pairing"; tapAction: function () {} },
-                                HeaderAction { icon: "sync"; label: "Sync all"; tapAction: function () {} },
-                                HeaderAction { icon: "pause"; label: "Pause" }
+                                HeaderAction { iconName: "add"; label: "New pairing"; tapAction: function () {} },
+                                HeaderAction { iconName: "sync"; label: "Sync all"; tapAction: function () {} },
+                                HeaderAction { iconName: "pause"; label: "Pause" }
                             ]
                         }
                         Column {
@@ -210,6 +210,7 @@ QtObject {
 
             Component {
                 id: tablePage
+                Item {
                 Column {
                     id: tableColumn
                     width: family.state === "table-700" ? Math.min(700, pageRoot.width) : pageRoot.width
@@ -246,6 +247,7 @@ QtObject {
                         }
                     }
                     DayBand { label: "Yesterday" }
+                }
                 }
             }
         }
