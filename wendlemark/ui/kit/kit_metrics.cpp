@@ -2,8 +2,8 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
-#include <QScreen>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QVariantMap>
 #include <cmath>
 
