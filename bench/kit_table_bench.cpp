@@ -7,18 +7,14 @@
 //
 //   bench_kit_table
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTimer>
 #include <cstdio>
-#include <memory>
-#include <stdexcept>
 
 #include "bench_support.h"
+#include "quick_scene.h"
 #include "ui/kit/kit_setup.h"
 
 namespace {
@@ -74,31 +70,10 @@ ListView {
 }
 )";
 
-struct Scene {
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-};
-
-void load(QQmlEngine& engine, Scene& scene, const char* qml) {
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/table.qml")));
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    if (item == nullptr)
-        throw std::runtime_error(component.errorString().toStdString());
-    scene.root.reset(item);
-    item->setParentItem(scene.window.contentItem());
-    scene.window.resize(1080, 700);
-    scene.window.show();
-}
+using Scene = wendlemark::bench::QuickScene;
 
 void nextFrame(QQuickWindow& window) {
-    QEventLoop loop;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop,
-                                             &QEventLoop::quit, Qt::QueuedConnection);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    window.requestUpdate();
-    loop.exec();
-    QObject::disconnect(connection);
+    wendlemark::bench::frameAfter(window, [] {});
 }
 
 // Seconds for kSteps page-sized scroll steps, each to its frame.
@@ -115,7 +90,7 @@ double scrollPass(Scene& scene, double& offset) {
 
 double measure(QQmlEngine& engine, const char* qml, int repeats) {
     Scene scene;
-    load(engine, scene, qml);
+    wendlemark::bench::loadScene(engine, scene, qml, 1080, 700);
     nextFrame(scene.window);
     double offset = 0;
     return bestOf(repeats, [&] { return scrollPass(scene, offset); });
