@@ -23,29 +23,35 @@ HairlineRow {
         height: root.height - 1
     }
 
+    // Placed by assignment when the table's widths or the line change, not
+    // by bindings per cell: a long list creates lines while it scrolls.
     onCellsChanged: placeCells()
+    onStretchChanged: placeCells()
     Component.onCompleted: placeCells()
+    Connections {
+        target: root.layout
+        function onLayoutChanged() { root.placeCells() }
+    }
+    Connections {
+        target: cellBox
+        function onHeightChanged() { root.placeCells() }
+    }
 
     function placeCells() {
+        const widths = layout ? layout.widths : []
+        const offsets = layout ? layout.offsets : []
         for (let i = 0; i < cells.length; ++i) {
             const cell = cells[i]
-            const index = i
             cell.parent = cellBox
             cell.clip = true
-            cell.visible = Qt.binding(function () {
-                return root.layout !== null && index < root.layout.widths.length
-            })
-            cell.x = Qt.binding(function () {
-                return root.layout ? (root.layout.offsets[index] || 0) : 0
-            })
-            cell.width = Qt.binding(function () {
-                return root.layout ? (root.layout.widths[index] || 0) : 0
-            })
+            cell.visible = i < widths.length
+            cell.x = offsets[i] || 0
+            cell.width = widths[i] || 0
             if (stretch) {
                 cell.y = 0
-                cell.height = Qt.binding(function () { return cellBox.height })
+                cell.height = cellBox.height
             } else {
-                cell.y = Qt.binding(function () { return (cellBox.height - cell.height) / 2 })
+                cell.y = (cellBox.height - cell.height) / 2
             }
         }
     }
