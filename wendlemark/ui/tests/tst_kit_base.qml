@@ -24,6 +24,18 @@ Item {
     }
 
     Component {
+        id: mono
+        MonoText {
+            text: "0123456789"
+        }
+    }
+    Component {
+        id: eyebrow
+        EyebrowText {
+            text: "Status"
+        }
+    }
+    Component {
         id: grid
         SegmentedGrid {
             width: 300
@@ -136,6 +148,24 @@ Item {
             compare(probe.inset, 20)
             probe.Metrics.safeBottom = 0
             compare(probe.inset, 34)
+        }
+
+        function test_textStyles() {
+            // A half size is asked for as such (Qt 6.4's FreeType faces then
+            // draw it at the nearest whole pixel size).
+            const half = createTemporaryObject(mono, container, { size: 12.5 })
+            fuzzyCompare(half.font.pointSize, KitLayout.points(12.5), 1e-9)
+            verify(half.implicitWidth > createTemporaryObject(mono, container, { size: 12 }).implicitWidth)
+            const plain = createTemporaryObject(mono, container, { size: 12 })
+            compare(String(plain.color), String(colors.inkMuted))
+            compare(plain.font.family, "Geist Mono")
+            for (const size of [10, 11]) {
+                const e = createTemporaryObject(eyebrow, container, { size: size })
+                // Qt keeps letter spacing in 1/64 pixel.
+                fuzzyCompare(e.font.letterSpacing, 0.08 * size, 1 / 64)
+                compare(e.font.capitalization, Font.AllUppercase)
+                compare(e.lineHeight, size)
+            }
         }
 
         function test_segmentedGridTaps_data() {
