@@ -7,20 +7,14 @@
 // WENDLEMARK_BENCH_REPEATS flips (default 20).
 //
 //   bench_theme_flip
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
-#include <QTimer>
 #include <cstdio>
 #include <functional>
-#include <memory>
-#include <stdexcept>
 
 #include "bench_support.h"
+#include "quick_scene.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 
@@ -67,38 +61,11 @@ Column {
 }
 )";
 
-struct Scene {
-    QQuickWindow window;
-    std::unique_ptr<QQuickItem> root;
-};
+using Scene = wendlemark::bench::QuickScene;
+using wendlemark::bench::frameAfter;
 
 void load(QQmlEngine& engine, Scene& scene, const char* qml) {
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/rows.qml")));
-    if (component.isError())
-        throw std::runtime_error(component.errorString().toStdString());
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    if (item == nullptr)
-        throw std::runtime_error(component.errorString().toStdString());
-    scene.root.reset(item);
-    item->setParentItem(scene.window.contentItem());
-    scene.window.resize(1080, 10000);
-    scene.window.show();
-}
-
-// Seconds from `change` to the end of the frame that shows it.
-double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
-    QEventLoop loop;
-    const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop,
-                                             &QEventLoop::quit, Qt::QueuedConnection);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    change();
-    window.requestUpdate();
-    loop.exec();
-    QObject::disconnect(connection);
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    wendlemark::bench::loadScene(engine, scene, qml, 1080, 10000);
 }
 
 void settle(QQuickWindow& window) {

@@ -10,7 +10,7 @@ file(GLOB UI_SOURCES CONFIGURE_DEPENDS
 target_sources(wendlemark_app PRIVATE ${UI_SOURCES})
 target_link_libraries(wendlemark_app PUBLIC Qt6::QuickControls2)
 
-file(GLOB KIT_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kit/*.qml)
+file(GLOB_RECURSE KIT_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kit/*.qml)
 qt_add_resources(wendlemark_app "wendlemark_kit"
   PREFIX "/Wendlemark/Kit"
   BASE "${CMAKE_CURRENT_LIST_DIR}/kit"

@@ -35,6 +35,9 @@ QtObject {
         readonly property font labelSmall: Qt.font({ family: Theme.bodyFont, pixelSize: 11 })
     }
 
+    // Figures that line up in columns in the body family.
+    readonly property string tabularFont: "Inter Tabular"
+
     // Feedback overlays of pressable controls, over their own background.
     readonly property real hoverOpacity: 0.04
     readonly property real pressOpacity: 0.06

@@ -11,6 +11,7 @@
 #include <QQuickStyle>
 #include <QStringList>
 
+#include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_image_provider.h"
@@ -62,6 +63,11 @@ void registerTypes() {
                                         QStringLiteral("Palettes come from NativeColors"));
     qmlRegisterSingletonInstance("Wendlemark.Kit", 1, 0, "NativeColors", &kitColors());
     qmlRegisterSingletonInstance("Wendlemark.Kit", 1, 0, "Theme", &kitTheme());
+    qmlRegisterUncreatableType<Metrics>("Wendlemark.Kit", 1, 0, "Metrics",
+                                        QStringLiteral("Metrics is attached to items"));
+    qmlRegisterType<TableLayout>("Wendlemark.Kit", 1, 0, "TableLayout");
+    qmlRegisterSingletonType<KitLayout>("Wendlemark.Kit", 1, 0, "KitLayout",
+                                        [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
 }
 
 }  // namespace
@@ -81,6 +87,10 @@ void installKitFonts() {
     // Before the first QtQuick.Controls import; else the platform's default
     // (Fusion) would draw the standard controls.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // No face with tabular figures is bundled yet (Qt 6.4 cannot switch on
+    // the "tnum" feature): tabular texts use the body face meanwhile.
+    QFont::insertSubstitution(QStringLiteral("Inter Tabular"),
+                              QString::fromLatin1(kBodyFontFamily));
     QFont font(QString::fromLatin1(kBodyFontFamily));
     font.setPixelSize(kWindowFontPixels);
     QGuiApplication::setFont(font);

@@ -1,0 +1,78 @@
+import QtQuick
+import Wendlemark.Kit
+
+// A compact settings line: label, then the value at the right, then a
+// chevron when tappable. One accessibility node: "label: value", a button
+// only with a tapAction.
+Item {
+    id: root
+
+    property Palette colors: NativeColors.current
+    property string label
+    property string value
+    property bool mono: false
+    property bool asAction: false
+    property var tapAction: null
+    property string controlKey
+
+    objectName: controlKey
+    width: parent ? parent.width : 0
+    implicitHeight: 48
+    Accessible.role: tapAction !== null ? Accessible.Button : Accessible.StaticText
+    Accessible.name: value !== "" ? label + ": " + value : label
+    Accessible.onPressAction: if (tapAction) tapAction()
+
+    Rectangle {
+        anchors.fill: parent
+        color: tap.pressed ? Kit.alpha(root.colors.ink, Kit.pressOpacity)
+             : hover.hovered ? Kit.alpha(root.colors.ink, Kit.hoverOpacity)
+             : "transparent"
+    }
+    Hairline {
+        colors: root.colors
+        width: root.width
+    }
+    Text {
+        id: labelText
+        x: 20
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.min(implicitWidth, root.width - 40)
+        text: root.label
+        font.pointSize: KitLayout.points(14)
+        color: root.asAction ? root.colors.accent : root.colors.ink
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+    Chevron {
+        id: chevron
+        visible: root.tapAction !== null
+        colors: root.colors
+        x: root.width - 20 - width
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    Text {
+        objectName: "setting-row-value"
+        visible: root.value !== ""
+        readonly property real valueEnd: chevron.visible ? chevron.x - 10 : root.width - 20
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, Math.min(implicitWidth, valueEnd - labelText.x - labelText.width - 12))
+        x: valueEnd - width
+        text: root.value
+        horizontalAlignment: Text.AlignRight
+        font.family: root.mono ? Theme.monoFont : Theme.bodyFont
+        font.pointSize: KitLayout.points(root.mono ? 12.5 : root.asAction ? 12 : 13)
+        color: root.colors.inkMuted
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        Accessible.ignored: true
+    }
+    TapHandler {
+        id: tap
+        enabled: root.tapAction !== null
+        onTapped: root.tapAction()
+    }
+    HoverHandler {
+        id: hover
+        enabled: root.tapAction !== null
+    }
+}

@@ -1,0 +1,177 @@
+#include "ui/kit/kit_metrics.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QVariantMap>
+#include <cmath>
+
+#include "ui/kit/kit_layout.h"
+
+namespace wendlemark {
+
+namespace {
+
+// What the platform reports (nothing, on the desktops Qt 6.4 serves);
+// shared by every attached Metrics.
+class PlatformMetrics : public QObject {
+    Q_OBJECT
+
+public:
+    double safeTop = 0;
+    double safeBottom = 0;
+    bool reducedMotion = false;
+
+signals:
+    void safeTopChanged();
+    void safeBottomChanged();
+    void reducedMotionChanged();
+};
+
+PlatformMetrics& platform() {
+    static PlatformMetrics* instance = new PlatformMetrics;
+    return *instance;
+}
+
+}  // namespace
+
+MetricsAttached::MetricsAttached(QObject* owner) : QObject(owner) {
+    PlatformMetrics& p = platform();
+    connect(&p, &PlatformMetrics::safeTopChanged, this, &MetricsAttached::safeTopChanged);
+    connect(&p, &PlatformMetrics::safeBottomChanged, this, &MetricsAttached::bottomInsetChanged);
+    connect(&p, &PlatformMetrics::reducedMotionChanged, this,
+            &MetricsAttached::reducedMotionChanged);
+    if (auto* item = qobject_cast<QQuickItem*>(owner)) {
+        connect(item, &QQuickItem::windowChanged, this, &MetricsAttached::attachWindow);
+        attachWindow(item->window());
+    } else if (auto* window = qobject_cast<QQuickWindow*>(owner)) {
+        attachWindow(window);
+    }
+}
+
+void MetricsAttached::attachWindow(QQuickWindow* window) {
+    if (window_ == window)
+        return;
+    if (window_)
+        disconnect(window_, nullptr, this, nullptr);
+    window_ = window;
+    if (window_)
+        connect(window_, &QWindow::widthChanged, this, &MetricsAttached::updateCompact);
+    updateCompact();
+}
+
+void MetricsAttached::updateCompact() {
+    // No window yet: the width is not known, which counts as desktop.
+    const bool compact = window_ ? isCompactWidth(window_->width()) : false;
+    if (compact == compact_)
+        return;
+    compact_ = compact;
+    emit compactChanged();
+    emit bottomInsetChanged();
+}
+
+double MetricsAttached::bottomInset() const {
+    return wendlemark::bottomInset(platform().safeBottom, compact_);
+}
+
+double MetricsAttached::safeTop() const {
+    return platform().safeTop;
+}
+
+void MetricsAttached::setSafeTop(double value) {
+    if (platform().safeTop == value)
+        return;
+    platform().safeTop = value;
+    emit platform().safeTopChanged();
+}
+
+double MetricsAttached::safeBottom() const {
+    return platform().safeBottom;
+}
+
+void MetricsAttached::setSafeBottom(double value) {
+    if (platform().safeBottom == value)
+        return;
+    platform().safeBottom = value;
+    emit platform().safeBottomChanged();
+}
+
+bool MetricsAttached::reducedMotion() const {
+    return platform().reducedMotion;
+}
+
+void MetricsAttached::setReducedMotion(bool value) {
+    if (platform().reducedMotion == value)
+        return;
+    platform().reducedMotion = value;
+    emit platform().reducedMotionChanged();
+}
+
+MetricsAttached* Metrics::qmlAttachedProperties(QObject* owner) {
+    return new MetricsAttached(owner);
+}
+
+void TableLayout::setColumns(const QVariantList& columns) {
+    columns_ = columns;
+    emit columnsChanged();
+    relayout();
+}
+
+void TableLayout::setWidth(double width) {
+    if (width == width_)
+        return;
+    width_ = width;
+    emit widthChanged();
+    relayout();
+}
+
+void TableLayout::relayout() {
+    std::vector<TableColumnSpec> specs;
+    specs.reserve(static_cast<std::size_t>(columns_.size()));
+    for (const QVariant& entry : columns_) {
+        const QVariantMap column = entry.toMap();
+        TableColumnSpec spec;
+        const QVariant width = column.value(QStringLiteral("width"));
+        if (width.isValid() && !width.isNull())
+            spec.width = width.toDouble();
+        if (column.contains(QStringLiteral("flex")))
+            spec.flex = column.value(QStringLiteral("flex")).toDouble();
+        spec.fixed = column.value(QStringLiteral("fixed")).toBool();
+        specs.push_back(spec);
+    }
+    const std::vector<double> widths = columnWidths(specs, width_);
+    widths_.clear();
+    offsets_.clear();
+    for (const double w : widths)
+        widths_.append(w);
+    for (const double x : columnOffsets(widths))
+        offsets_.append(x);
+    emit layoutChanged();
+}
+
+double KitLayout::points(double pixels) const {
+    // Qt turns point sizes into pixels at the primary screen's logical DPI.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96;
+    return pixels * 72 / dpi;
+}
+
+QVariantMap KitLayout::wrapLines(const QVariantList& widths, double maxWidth, double gap) const {
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(widths.size()));
+    for (const QVariant& w : widths)
+        values.push_back(w.toDouble());
+    const WrappedLines wrapped = wendlemark::wrapLines(values, maxWidth, gap);
+    QVariantList items;
+    for (const WrappedItem& item : wrapped.items)
+        items.append(
+            QVariantMap{{QStringLiteral("line"), item.line}, {QStringLiteral("x"), item.x}});
+    return {{QStringLiteral("items"), items},
+            {QStringLiteral("width"), wrapped.width},
+            {QStringLiteral("lines"), wrapped.lines}};
+}
+
+}  // namespace wendlemark
+
+#include "kit_metrics.moc"

@@ -1,0 +1,120 @@
+// The kit's layout metrics and table geometry as QML reads them.
+//
+// `Metrics` is attached to any item: `Metrics.compact` follows the width of
+// the item's window (not the width its layout offers), `Metrics.bottomInset`
+// the bottom padding to keep clear. The platform's safe areas and its
+// reduced-motion wish are process-wide; Qt reports none of them, so they
+// start at 0 and false (no answer counts as no) and tests set them through
+// any attached Metrics.
+//
+// `TableLayout` holds one table's column widths for its header and every
+// line, recomputed when the columns or the width change, not per line.
+// Main thread only.
+#pragma once
+
+#include <QtQml/qqml.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+class QQuickItem;
+class QQuickWindow;
+
+namespace wendlemark {
+
+class MetricsAttached : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
+    Q_PROPERTY(double bottomInset READ bottomInset NOTIFY bottomInsetChanged)
+    Q_PROPERTY(double safeTop READ safeTop WRITE setSafeTop NOTIFY safeTopChanged)
+    Q_PROPERTY(double safeBottom READ safeBottom WRITE setSafeBottom NOTIFY bottomInsetChanged)
+    Q_PROPERTY(
+        bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
+
+public:
+    explicit MetricsAttached(QObject* owner);
+
+    bool compact() const noexcept { return compact_; }
+    double bottomInset() const;
+    double safeTop() const;
+    void setSafeTop(double value);
+    double safeBottom() const;
+    void setSafeBottom(double value);
+    bool reducedMotion() const;
+    void setReducedMotion(bool value);
+
+signals:
+    void compactChanged();
+    void bottomInsetChanged();
+    void safeTopChanged();
+    void reducedMotionChanged();
+
+private:
+    void attachWindow(QQuickWindow* window);
+    void updateCompact();
+
+    QPointer<QQuickWindow> window_;
+    bool compact_ = false;
+};
+
+class Metrics : public QObject {
+    Q_OBJECT
+    QML_ATTACHED(MetricsAttached)
+
+public:
+    static MetricsAttached* qmlAttachedProperties(QObject* owner);
+};
+
+class TableLayout : public QObject {
+    Q_OBJECT
+    // Each column a map: label, width (absent or null: flexible), flex,
+    // alignEnd, fixed.
+    Q_PROPERTY(QVariantList columns READ columns WRITE setColumns NOTIFY columnsChanged)
+    // The width inside the lines' side padding.
+    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
+    Q_PROPERTY(QVariantList widths READ widths NOTIFY layoutChanged)
+    Q_PROPERTY(QVariantList offsets READ offsets NOTIFY layoutChanged)
+
+public:
+    using QObject::QObject;
+
+    QVariantList columns() const { return columns_; }
+    void setColumns(const QVariantList& columns);
+    double width() const noexcept { return width_; }
+    void setWidth(double width);
+    QVariantList widths() const { return widths_; }
+    QVariantList offsets() const { return offsets_; }
+
+signals:
+    void columnsChanged();
+    void widthChanged();
+    void layoutChanged();
+
+private:
+    void relayout();
+
+    QVariantList columns_;
+    double width_ = 0;
+    QVariantList widths_;
+    QVariantList offsets_;
+};
+
+// The singleton KitLayout: wrapLines for QML, as a list of {line, x} with
+// the box's `width` and line count on the side; fractional font sizes.
+class KitLayout : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The point size that draws at `pixels` logical pixels: fonts take
+    // whole pixel sizes only, the design's sizes include halves (12.5).
+    Q_INVOKABLE double points(double pixels) const;
+
+    // {items: [{line, x}], width, lines}
+    Q_INVOKABLE QVariantMap wrapLines(const QVariantList& widths, double maxWidth,
+                                      double gap) const;
+};
+
+}  // namespace wendlemark
