@@ -8,7 +8,8 @@
 
 namespace wendlemark::bench {
 
-// Prints "BENCH <name> ours=<v> baseline=<v> ratio=<ours/baseline> goal=<g>".
+// Prints "BENCH <name> ours=<v> baseline=<v> ratio=<ours/baseline> goal=<g>";
+// <name> is "<benchmark>.<figure>", as listed in bench/README.md.
 // Values are seconds (or bytes for memory figures).
 void report(const std::string& name, double ours, double baseline, double goal);
 

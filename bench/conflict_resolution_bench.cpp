@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
         }
         ProviderFactory::disposeProvider(std::move(provider));
         fs::remove_all(scratch);
-        bench::report("conflict_resolution_keep_mine_" + std::to_string(rows), ours, baseline, 1.3);
+        bench::report("conflict_resolution.keep_mine_" + std::to_string(rows), ours, baseline, 1.3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "conflict_resolution bench: %s\n", e.what());
         return 1;

@@ -314,8 +314,8 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
         "(listing %.3f s + local scan %.3f s)\n",
         name.c_str(), push, kind == ProviderKind::sftp ? "sftp" : "curl", baseline,
         static_cast<double>(f.bytes) / (1024 * 1024), noop, list, scan);
-    bench::report("e2e_" + name + "_first_push_" + n + "files_c4", push, baseline, 2.0);
-    bench::report("e2e_" + name + "_noop_run_" + n + "files_c4", noop, list + scan, 1.5);
+    bench::report("e2e." + name + "_first_push_" + n + "files_c4", push, baseline, 2.0);
+    bench::report("e2e." + name + "_noop_run_" + n + "files_c4", noop, list + scan, 1.5);
 }
 
 }  // namespace

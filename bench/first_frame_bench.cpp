@@ -94,6 +94,6 @@ int main(int argc, char** argv) {
         return secondsUntil(program, freshHome(scratch, QStringLiteral("launch%1").arg(++run)),
                             QStringLiteral("Launch screen shown"));
     });
-    report("first_frame_launch_screen", launch, baseline, 1.5);
+    report("first_frame.launch_screen", launch, baseline, 1.5);
     return 0;
 }

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         "folder_watch: %ld files, child %.3f s CPU (%.3f s wall), main thread %.3f s CPU, "
         "%d request(s), %zu error(s)\n",
         files, childCpu, childWall.load(), cpuHandled, requests, errors.size());
-    bench::report("folder_watch_events_cpu", cpuHandled, childCpu, 0.25);
+    bench::report("folder_watch.events_cpu", cpuHandled, childCpu, 0.25);
     if (requests != 1 || !errors.empty()) {
         std::fprintf(stderr, "folder_watch: expected exactly one request and no error\n");
         return 1;

@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
         const auto b = reporter.secondsPerItem.find(names.second);
         if (o == reporter.secondsPerItem.end() || b == reporter.secondsPerItem.end())
             continue;
-        bench::report("glob_" + label, o->second, b->second, kGoal);
+        bench::report("glob." + label, o->second, b->second, kGoal);
     }
     return 0;
 }

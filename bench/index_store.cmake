@@ -1,2 +1,2 @@
-add_executable(index_store_bench ${CMAKE_CURRENT_LIST_DIR}/index_store_bench.cpp)
-target_link_libraries(index_store_bench PRIVATE bench_support wendlemark_engine)
+add_executable(bench_index_store ${CMAKE_CURRENT_LIST_DIR}/index_store_bench.cpp)
+target_link_libraries(bench_index_store PRIVATE bench_support wendlemark_engine)

@@ -115,7 +115,8 @@ int main() {
             });
         });
     }();
-    bench::report("index_upsert_" + tag + "_own_commits_vs_one_transaction", perRow, oneTx, 3.0);
+    bench::report("index_store.upsert_" + tag + "_own_commits_vs_one_transaction", perRow, oneTx,
+                  3.0);
 
     // loadAll beside the CLI's SELECT of the same rows from the same file.
     // Opening the store is timed (the CLI opens the file too); freeing the
@@ -141,7 +142,7 @@ int main() {
     const double load = bench::bestOf(5, timeLoad);
     const double cli = bench::bestOf(5, timeCli);
     std::printf("loaded %zu rows\n", loaded);
-    bench::report("index_loadAll_" + tag + "_rows_vs_sqlite3_cli", load, cli, 1.5);
+    bench::report("index_store.loadAll_" + tag + "_rows_vs_sqlite3_cli", load, cli, 1.5);
 
     // Why WAL: per-row commits in the default rollback journal (an fsync or
     // more per row) beside the store's.
@@ -156,8 +157,9 @@ int main() {
         });
     }();
     const double journal = defaultJournalPerRow(dir / "delete-journal.db", rows, small);
-    bench::report("index_upsert_" + std::to_string(small) + "_own_commits_wal_vs_default_journal",
-                  wal, journal, 1.0);
+    bench::report(
+        "index_store.upsert_" + std::to_string(small) + "_own_commits_wal_vs_default_journal", wal,
+        journal, 1.0);
     fs::remove_all(dir);
     return 0;
 }

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         wendlemark::installKit(engine);
         const double ours = measure(engine, kKitTable, repeats);
         const double baseline = measure(engine, kPlainList, repeats);
-        report("kit_table_scroll_10000_lines", ours, baseline, 1.5);
+        report("kit_table.scroll_10000_lines", ours, baseline, 1.5);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_kit_table: %s\n", e.what());
         return 1;

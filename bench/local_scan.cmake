@@ -1,2 +1,2 @@
-add_executable(local_scan_bench ${CMAKE_CURRENT_LIST_DIR}/local_scan_bench.cpp)
-target_link_libraries(local_scan_bench PRIVATE bench_support wendlemark_engine)
+add_executable(bench_local_scan ${CMAKE_CURRENT_LIST_DIR}/local_scan_bench.cpp)
+target_link_libraries(bench_local_scan PRIVATE bench_support wendlemark_engine)

@@ -77,6 +77,6 @@ int main() {
     const double o = bench::bestOf(5, ours);
     const double b = bench::bestOf(5, baseline);
     std::printf("scanned %zu files\n", seen);
-    bench::report("local_scan_" + std::to_string(files) + "_files_vs_find", o, b, 1.5);
+    bench::report("local_scan." + std::to_string(files) + "_files_vs_find", o, b, 1.5);
     return 0;
 }

@@ -45,6 +45,6 @@ int main() {
     const double o = bench::bestOf(3, timeOurs);
     const double b = bench::bestOf(3, timeBaseline);
     std::printf("md5 %s\n", ours.c_str());
-    bench::report("md5OfFile_" + std::to_string(mib) + "MiB_vs_md5sum", o, b, 1.1);
+    bench::report("md5.md5OfFile_" + std::to_string(mib) + "MiB_vs_md5sum", o, b, 1.1);
     return 0;
 }

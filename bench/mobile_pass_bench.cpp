@@ -207,7 +207,7 @@ int runBench(const std::string& syncRun, const fs::path& specFile) {
     }
     std::printf("no-op pass %.3f s, sum of %d sync_run no-op runs %.3f s\n", bestPass, pairings,
                 bestSum);
-    bench::report("mobile_pass_noop_" + std::to_string(pairings) + "x" + std::to_string(files),
+    bench::report("mobile_pass.noop_" + std::to_string(pairings) + "x" + std::to_string(files),
                   bestPass, bestSum, 1.2);
     std::error_code ec;
     fs::remove_all(scratch, ec);

@@ -11,7 +11,7 @@ shift
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(webdav sftp s3)
 root=$(cd "$(dirname "$0")/.." && pwd)
-for exe in "$build/bench/e2e_bench" "$build/tools/sync_run"; do
+for exe in "$build/bench/bench_e2e" "$build/tools/sync_run"; do
   [ -x "$exe" ] || { echo "run-e2e: $exe is missing; build the dev preset first" >&2; exit 1; }
 done
 
@@ -23,4 +23,4 @@ for kind in "${kinds[@]}"; do
   # shellcheck disable=SC1090
   . "$servers/$kind/env"
 done
-"$build/bench/e2e_bench" "$build/tools/sync_run" "${kinds[@]}"
+"$build/bench/bench_e2e" "$build/tools/sync_run" "${kinds[@]}"

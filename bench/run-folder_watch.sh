@@ -10,4 +10,4 @@ if [ -z "${WENDLEMARK_BENCH_DIR:-}" ]; then
   WENDLEMARK_BENCH_DIR=$(mktemp -d); export WENDLEMARK_BENCH_DIR
   trap 'rm -rf "$WENDLEMARK_BENCH_DIR"' EXIT
 fi
-exec "$BUILD/bench/folder_watch_bench"
+exec "$BUILD/bench/bench_folder_watch"

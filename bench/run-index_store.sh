@@ -8,4 +8,4 @@ if [ -z "${WENDLEMARK_BENCH_DIR:-}" ]; then
   WENDLEMARK_BENCH_DIR=$(mktemp -d); export WENDLEMARK_BENCH_DIR
   trap 'rm -rf "$WENDLEMARK_BENCH_DIR"' EXIT
 fi
-"$BUILD/bench/index_store_bench"
+"$BUILD/bench/bench_index_store"

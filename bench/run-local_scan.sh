@@ -7,4 +7,4 @@ if [ -z "${WENDLEMARK_BENCH_DIR:-}" ]; then
   WENDLEMARK_BENCH_DIR=$(mktemp -d); export WENDLEMARK_BENCH_DIR
   trap 'rm -rf "$WENDLEMARK_BENCH_DIR"' EXIT
 fi
-"$BUILD/bench/local_scan_bench"
+"$BUILD/bench/bench_local_scan"

@@ -8,7 +8,7 @@
 set -euo pipefail
 build=${1:?usage: run-mobile_pass.sh BUILD_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
-for exe in "$build/bench/mobile_pass_bench" "$build/tools/sync_run"; do
+for exe in "$build/bench/bench_mobile_pass" "$build/tools/sync_run"; do
   [ -x "$exe" ] || { echo "run-mobile_pass: $exe is missing; build the dev preset first" >&2; exit 1; }
 done
 
@@ -18,4 +18,4 @@ trap '"$root/scripts/test-servers/stop" "$server"; rm -rf "$server"' EXIT
 "$root/scripts/test-servers/start" webdav "$server/webdav" > "$server/spec.json"
 chmod 600 "$server/spec.json"
 
-"$build/bench/mobile_pass_bench" "$build/tools/sync_run" "$server/spec.json"
+"$build/bench/bench_mobile_pass" "$build/tools/sync_run" "$server/spec.json"

@@ -8,7 +8,7 @@
 set -euo pipefail
 build=${1:?usage: run-webdav.sh BUILD_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
-bin=$build/bench/webdav_bench
+bin=$build/bench/bench_webdav
 [ -x "$bin" ] || { echo "run-webdav: $bin is missing; build the dev preset first" >&2; exit 1; }
 
 server=$(mktemp -d)

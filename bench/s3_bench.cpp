@@ -316,8 +316,8 @@ int runBench(const std::string& self) {
             return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg",
                                  root / "down-curl");
         });
-        bench::report("s3_upload_" + smallLabel + tag, upOurs, upCurl, kTimeGoal);
-        bench::report("s3_download_" + smallLabel + tag, downOurs, downCurl, kTimeGoal);
+        bench::report("s3.upload_" + smallLabel + tag, upOurs, upCurl, kTimeGoal);
+        bench::report("s3.download_" + smallLabel + tag, downOurs, downCurl, kTimeGoal);
         printRate("upload " + smallLabel + tag, smallCount * kMiB, upOurs, upCurl);
         printRate("download " + smallLabel + tag, smallCount * kMiB, downOurs, downCurl);
 
@@ -334,8 +334,8 @@ int runBench(const std::string& self) {
             return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c,
                                  root / "down.cfg", root / "down-curl");
         });
-        bench::report("s3_upload_1x" + sizeLabel + tag, bigUpOurs, bigUpCurl, kTimeGoal);
-        bench::report("s3_download_1x" + sizeLabel + tag, bigDownOurs, bigDownCurl, kTimeGoal);
+        bench::report("s3.upload_1x" + sizeLabel + tag, bigUpOurs, bigUpCurl, kTimeGoal);
+        bench::report("s3.download_1x" + sizeLabel + tag, bigDownOurs, bigDownCurl, kTimeGoal);
         printRate("upload 1x" + sizeLabel + tag, largeSize, bigUpOurs, bigUpCurl);
         printRate("download 1x" + sizeLabel + tag, largeSize, bigDownOurs, bigDownCurl);
         if (c == 1 && largeSize >= options.multipartThreshold) {
@@ -345,7 +345,7 @@ int runBench(const std::string& self) {
             singlePut.multipartThreshold = largeSize + 1;
             S3Provider oursSingle(configFromEnv(runPrefix + "/ours-single"), singlePut);
             const double singleOurs = best([&] { return oursUpload(oursSingle, one, oneRel, 1); });
-            bench::report("s3_upload_1x" + sizeLabel + "_single_put" + tag, singleOurs, bigUpCurl,
+            bench::report("s3.upload_1x" + sizeLabel + "_single_put" + tag, singleOurs, bigUpCurl,
                           kTimeGoal);
             printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, singleOurs,
                       bigUpCurl);
@@ -377,7 +377,7 @@ int runBench(const std::string& self) {
     }
     curlArgs.push_back(request.url);
     const ChildResult curlPeak = runChild(curlArgs);
-    bench::report("s3_upload_1x" + sizeLabel + "_peak_rss_bytes",
+    bench::report("s3.upload_1x" + sizeLabel + "_peak_rss_bytes",
                   static_cast<double>(oursPeak.peakRssBytes),
                   static_cast<double>(curlPeak.peakRssBytes), 2.0);
     const std::int64_t limit = 64 * kMiB;

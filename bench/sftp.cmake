@@ -1,6 +1,4 @@
 # The SFTP provider's transfers beside OpenSSH's sftp client (run-sftp.sh).
-if(TARGET wendlemark_provider_sftp)
-  find_package(Threads REQUIRED)
-  add_executable(bench_sftp ${CMAKE_CURRENT_LIST_DIR}/sftp_bench.cpp)
-  target_link_libraries(bench_sftp PRIVATE wendlemark_provider_sftp bench_support Threads::Threads wendlemark_engine_testkit)
-endif()
+find_package(Threads REQUIRED)
+add_executable(bench_sftp ${CMAKE_CURRENT_LIST_DIR}/sftp_bench.cpp)
+target_link_libraries(bench_sftp PRIVATE wendlemark_provider_sftp bench_support Threads::Threads wendlemark_engine_testkit)

@@ -189,9 +189,9 @@ void noOpRuns(long files) {
     const double twoWay = bench::bestOf(3, timeRun(SyncDirection::twoWay));
     const double base = bench::bestOf(3, [&] { return bench::timeCommand(baseline); });
     const std::string tag = std::to_string(files);
-    bench::report("sync_run_noop_push_" + tag + "_files_vs_two_finds_and_index_select", push, base,
+    bench::report("sync_run.noop_push_" + tag + "_files_vs_two_finds_and_index_select", push, base,
                   3.0);
-    bench::report("sync_run_noop_twoWay_" + tag + "_files_vs_two_finds_and_index_select", twoWay,
+    bench::report("sync_run.noop_twoWay_" + tag + "_files_vs_two_finds_and_index_select", twoWay,
                   base, 3.0);
 
     // What `sort` needs to hold the local listing, the remote listing and the
@@ -204,7 +204,7 @@ void noOpRuns(long files) {
         const double scale = 100000.0 / static_cast<double>(files);
         std::printf("no-op run: resident before %.1f MiB, peak %.1f MiB\n", before / 1048576.0,
                     peak / 1048576.0);
-        bench::report("sync_run_noop_peak_memory_bytes_per_100000_files_vs_sort_of_the_listings",
+        bench::report("sync_run.noop_peak_memory_bytes_per_100000_files_vs_sort_of_the_listings",
                       static_cast<double>(peak - before) * scale,
                       static_cast<double>(sortPeak) * scale, 4.0);
     } else {
@@ -252,7 +252,7 @@ void firstPush(long files) {
     const double b = bench::bestOf(3, baseline);
     if (uploads != static_cast<std::size_t>(files))
         throw std::runtime_error("the push missed files");
-    bench::report("sync_run_first_push_" + std::to_string(files) + "_files_vs_cp_and_index_commits",
+    bench::report("sync_run.first_push_" + std::to_string(files) + "_files_vs_cp_and_index_commits",
                   o, b, 1.5);
     freshIndex(indexFile);
 }

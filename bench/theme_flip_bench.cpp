@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
                                  flipped ? QColor(0x3A, 0x3A, 0x3C) : QColor(0xE3, 0xE4, 0xE8));
             });
         });
-        report("theme_flip_frame_500_rows", ours, baseline, 1.5);
+        report("theme_flip.frame_500_rows", ours, baseline, 1.5);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_theme_flip: %s\n", e.what());
         return 1;

@@ -94,13 +94,13 @@ public:
                 bestOf(repeats_, [&] { return uploadOurs(smallFiles_, "small", concurrency); });
             const double upCurl =
                 bestOf(repeats_, [&] { return curlUpload("small", smallPattern(), concurrency); });
-            report("webdav_upload_" + std::to_string(smallCount_) + "x1MiB_" + c, upOurs, upCurl,
+            report("webdav.upload_" + std::to_string(smallCount_) + "x1MiB_" + c, upOurs, upCurl,
                    1.5);
             const double downOurs =
                 bestOf(repeats_, [&] { return downloadOurs(smallNames_, "small", concurrency); });
             const double downCurl =
                 bestOf(repeats_, [&] { return curlDownload("small", concurrency); });
-            report("webdav_download_" + std::to_string(smallCount_) + "x1MiB_" + c, downOurs,
+            report("webdav.download_" + std::to_string(smallCount_) + "x1MiB_" + c, downOurs,
                    downCurl, 1.2);
         }
         // Fewer dirty pages for the rest of the run.
@@ -116,12 +116,12 @@ public:
         const double upOurs =
             bestOf(repeats_, [&] { return uploadOurs({largeFile_}, "large", 1); });
         const double upCurl = bestOf(repeats_, [&] { return curlUploadOne(largeFile_, "large"); });
-        report("webdav_upload_" + large + "_c1", upOurs, upCurl, 1.5);
+        report("webdav.upload_" + large + "_c1", upOurs, upCurl, 1.5);
         const double downOurs =
             bestOf(repeats_, [&] { return downloadOurs({"large.bin"}, "large", 1); });
         const double downCurl =
             bestOf(repeats_, [&] { return curlDownloadOne("large", "large.bin"); });
-        report("webdav_download_" + large + "_c1", downOurs, downCurl, 1.2);
+        report("webdav.download_" + large + "_c1", downOurs, downCurl, 1.2);
 
         std::vector<fs::path> all = smallFiles_;
         all.push_back(largeFile_);
@@ -130,12 +130,12 @@ public:
         const double mixUpOurs = bestOf(repeats_, [&] { return uploadOurs(all, "mixed", 4); });
         const double mixUpCurl =
             bestOf(repeats_, [&] { return curlUpload("mixed", mixedPattern(), 4); });
-        report("webdav_upload_" + std::to_string(smallCount_) + "x1MiB+" + large + "_c4", mixUpOurs,
+        report("webdav.upload_" + std::to_string(smallCount_) + "x1MiB+" + large + "_c4", mixUpOurs,
                mixUpCurl, 1.5);
         const double mixDownOurs =
             bestOf(repeats_, [&] { return downloadOurs(allNames, "mixed", 4); });
         const double mixDownCurl = bestOf(repeats_, [&] { return curlDownload("mixed", 4, true); });
-        report("webdav_download_" + std::to_string(smallCount_) + "x1MiB+" + large + "_c4",
+        report("webdav.download_" + std::to_string(smallCount_) + "x1MiB+" + large + "_c4",
                mixDownOurs, mixDownCurl, 1.2);
         raw("DELETE", "bench/");
     }

@@ -37,6 +37,7 @@
 
 #include "engine.h"
 #include "index/sqlite_index_store.h"
+#include "model/sync_report_json.h"
 #include "services/provider_factory.h"
 #include "util/errors.h"
 #include "util/text.h"
@@ -331,7 +332,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!finalReport)
         report.durationMs = static_cast<std::int64_t>(seconds * 1000);
-    std::cout << report.toJson().dump(2) << std::endl;
+    std::cout << toJson(report).dump(2) << std::endl;
 
     std::string line = "events:";
     for (std::size_t k = 0; k < kSyncEventKindNames.size(); ++k) {

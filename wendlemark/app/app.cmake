@@ -30,10 +30,8 @@ file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_t
   ${CMAKE_CURRENT_SOURCE_DIR}/ui/tests/*_test.cpp)
 # The screens' Qt Quick tests have a binary of their own (ui/ui.cmake).
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
-if(APP_TEST_SOURCES)
-  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
-  target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app Qt6::Test GTest::gtest GTest::gmock)
-  wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
-    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
-endif()
+find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
+target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app Qt6::Test GTest::gtest GTest::gmock)
+wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
+  "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")

@@ -9,6 +9,7 @@
 #include "data/app_database_p.h"
 #include "data/filter_presets.h"
 #include "data/pairing_validation.h"
+#include "model/sync_report_json.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -187,7 +188,7 @@ FilterRuleRecord filterRuleRecordFrom(const sqlite::Statement& st) {
 }
 
 SyncReport reportFrom(const std::string& text) {
-    return SyncReport::fromJson(parseStoredObject(text, "report_json"));
+    return syncReportFromJson(parseStoredObject(text, "report_json"));
 }
 
 void validatePairing(const Pairing& pairing) {

@@ -21,10 +21,8 @@ set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/update_service.cpp APPEND PROPERTY
 add_executable(mobile_task_harness ${CMAKE_CURRENT_SOURCE_DIR}/tests/mobile_task_harness/main.cpp)
 target_link_libraries(mobile_task_harness PRIVATE wendlemark_core)
 
-if(TARGET wendlemark_core_tests)
-  # The HTTPS test server makes its certificate with OpenSSL.
-  target_link_libraries(wendlemark_core_tests PRIVATE OpenSSL::Crypto Qt6::Network)
-  add_dependencies(wendlemark_core_tests mobile_task_harness)
-  target_compile_definitions(wendlemark_core_tests PRIVATE
-    "WENDLEMARK_MOBILE_TASK_HARNESS=\"$<TARGET_FILE:mobile_task_harness>\"")
-endif()
+# The HTTPS test server makes its certificate with OpenSSL.
+target_link_libraries(wendlemark_core_tests PRIVATE OpenSSL::Crypto Qt6::Network)
+add_dependencies(wendlemark_core_tests mobile_task_harness)
+target_compile_definitions(wendlemark_core_tests PRIVATE
+  "WENDLEMARK_MOBILE_TASK_HARNESS=\"$<TARGET_FILE:mobile_task_harness>\"")

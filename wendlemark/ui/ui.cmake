@@ -84,15 +84,13 @@ qt_add_resources(wendlemark_shots "wendlemark_shots"
 # The Qt Quick tests: one binary, one CTest test per tst_*.qml, offscreen.
 find_package(Qt6 6.4 REQUIRED COMPONENTS QuickTest)
 file(GLOB UI_QML_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/tst_*.qml)
-if(UI_QML_TESTS)
-  add_executable(wendlemark_ui_tests ${CMAKE_CURRENT_LIST_DIR}/tests/quick_qml_test.cpp)
-  target_link_libraries(wendlemark_ui_tests PRIVATE wendlemark_ui_harness Qt6::QuickTest)
-  target_compile_definitions(wendlemark_ui_tests PRIVATE
-    QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
-  foreach(qml_test ${UI_QML_TESTS})
-    get_filename_component(name "${qml_test}" NAME_WE)
-    add_test(NAME "ui.${name}" COMMAND wendlemark_ui_tests -input "${qml_test}")
-    set_tests_properties("ui.${name}" PROPERTIES LABELS ui ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
-  endforeach()
-endif()
+add_executable(wendlemark_ui_tests ${CMAKE_CURRENT_LIST_DIR}/tests/quick_qml_test.cpp)
+target_link_libraries(wendlemark_ui_tests PRIVATE wendlemark_ui_harness Qt6::QuickTest)
+target_compile_definitions(wendlemark_ui_tests PRIVATE
+  QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
+foreach(qml_test ${UI_QML_TESTS})
+  get_filename_component(name "${qml_test}" NAME_WE)
+  add_test(NAME "ui.${name}" COMMAND wendlemark_ui_tests -input "${qml_test}")
+  set_tests_properties("ui.${name}" PROPERTIES LABELS ui ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
+endforeach()

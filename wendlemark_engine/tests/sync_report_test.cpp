@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "model/sync_report_json.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -50,8 +51,8 @@ TEST(SyncReportTest, EmptyListsAreWrittenAsEmptyArrays) {
 }
 
 TEST(SyncReportTest, PartsWriteTheSameObjectsOnTheirOwn) {
-    EXPECT_EQ((FileFailure{"a", "m"}.toJson().dump()), R"({"relPath":"a","message":"m"})");
-    EXPECT_EQ((ConflictRecord{"a", "b", "c"}.toJson().dump()),
+    EXPECT_EQ((toJson(FileFailure{"a", "m"}).dump()), R"({"relPath":"a","message":"m"})");
+    EXPECT_EQ((toJson(ConflictRecord{"a", "b", "c"}).dump()),
               R"({"relPath":"a","conflictRelPath":"b","device":"c"})");
 }
 
@@ -70,7 +71,7 @@ TEST(SyncReportTest, InvalidUtf8IsReplacedNotThrown) {
     EXPECT_NE(text.find("path = '" + fffd + fffd + "'"), std::string::npos) << text;
     EXPECT_NE(text.find("\"notes\":[\"" + fffd + "\"]"), std::string::npos) << text;
     // The object itself holds valid text, so any later dump works too.
-    EXPECT_NO_THROW(r.toJson().dump());
+    EXPECT_NO_THROW(toJson(r).dump());
     EXPECT_EQ(SyncReport::fromJsonText(text).failures.at(0).relPath, "bad" + fffd + "name" + fffd);
 }
 

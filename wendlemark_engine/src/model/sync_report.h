@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +32,6 @@ struct FileFailure {
     // kinds apart without searching the message. Not part of the stored JSON:
     // absent in a failure read back from it.
     std::optional<FailureCategory> category = std::nullopt;
-
-    nlohmann::ordered_json toJson() const;
 };
 
 // One conflict copy a run made.
@@ -42,8 +39,6 @@ struct ConflictRecord {
     std::string relPath;
     std::string conflictRelPath;
     std::string device;
-
-    nlohmann::ordered_json toJson() const;
 };
 
 // What one applied run did and how it ended. The field names are the JSON keys.
@@ -59,14 +54,12 @@ struct SyncReport {
     std::vector<ConflictRecord> conflicts;
     std::vector<std::string> notes;
 
-    // The JSON object, keys in the stored order. Never throws: file names that
-    // are not valid UTF-8 have their invalid bytes replaced when encoded.
-    nlohmann::ordered_json toJson() const;
-    // Compact JSON text, as stored in the activity table.
+    // Compact JSON text, as stored in the activity table. Never throws: file
+    // names that are not valid UTF-8 have their invalid bytes replaced.
+    // The JSON object itself is in model/sync_report_json.h.
     std::string toJsonText() const;
 
     // Strict reader; throws FormatError on anything that breaks the format.
-    static SyncReport fromJson(const nlohmann::ordered_json& json);
     static SyncReport fromJsonText(std::string_view text);
 };
 

@@ -1,4 +1,4 @@
-#include "model/sync_report.h"
+#include "model/sync_report_json.h"
 
 #include <cstdint>
 #include <limits>
@@ -78,40 +78,40 @@ const Json& objectEntry(const Json& entry, const char* key) {
 
 }  // namespace
 
-nlohmann::ordered_json FileFailure::toJson() const {
+nlohmann::ordered_json toJson(const FileFailure& failure) {
     Json json = Json::object();
-    json["relPath"] = jsonText(relPath);
-    json["message"] = jsonText(message);
+    json["relPath"] = jsonText(failure.relPath);
+    json["message"] = jsonText(failure.message);
     return json;
 }
 
-nlohmann::ordered_json ConflictRecord::toJson() const {
+nlohmann::ordered_json toJson(const ConflictRecord& conflict) {
     Json json = Json::object();
-    json["relPath"] = jsonText(relPath);
-    json["conflictRelPath"] = jsonText(conflictRelPath);
-    json["device"] = jsonText(device);
+    json["relPath"] = jsonText(conflict.relPath);
+    json["conflictRelPath"] = jsonText(conflict.conflictRelPath);
+    json["device"] = jsonText(conflict.device);
     return json;
 }
 
-nlohmann::ordered_json SyncReport::toJson() const {
+nlohmann::ordered_json toJson(const SyncReport& report) {
     Json json = Json::object();
-    json["pairingId"] = jsonText(pairingId);
-    json["startedAtMs"] = startedAtMs;
-    json["durationMs"] = durationMs;
-    json["filesTransferred"] = filesTransferred;
-    json["bytesTransferred"] = bytesTransferred;
-    json["filesDeleted"] = filesDeleted;
-    json["status"] = std::string(toName(status));
+    json["pairingId"] = jsonText(report.pairingId);
+    json["startedAtMs"] = report.startedAtMs;
+    json["durationMs"] = report.durationMs;
+    json["filesTransferred"] = report.filesTransferred;
+    json["bytesTransferred"] = report.bytesTransferred;
+    json["filesDeleted"] = report.filesDeleted;
+    json["status"] = std::string(toName(report.status));
     Json failuresJson = Json::array();
-    for (const FileFailure& f : failures)
-        failuresJson.push_back(f.toJson());
+    for (const FileFailure& f : report.failures)
+        failuresJson.push_back(toJson(f));
     json["failures"] = std::move(failuresJson);
     Json conflictsJson = Json::array();
-    for (const ConflictRecord& c : conflicts)
-        conflictsJson.push_back(c.toJson());
+    for (const ConflictRecord& c : report.conflicts)
+        conflictsJson.push_back(toJson(c));
     json["conflicts"] = std::move(conflictsJson);
     Json notesJson = Json::array();
-    for (const std::string& note : notes)
+    for (const std::string& note : report.notes)
         notesJson.push_back(jsonText(note));
     json["notes"] = std::move(notesJson);
     return json;
@@ -119,10 +119,10 @@ nlohmann::ordered_json SyncReport::toJson() const {
 
 std::string SyncReport::toJsonText() const {
     // The strings are valid already; replace is the second line of defence.
-    return toJson().dump(-1, ' ', false, Json::error_handler_t::replace);
+    return toJson(*this).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-SyncReport SyncReport::fromJson(const nlohmann::ordered_json& json) {
+SyncReport syncReportFromJson(const nlohmann::ordered_json& json) {
     if (!json.is_object())
         reject("not a JSON object");
     SyncReport report;
@@ -168,7 +168,7 @@ SyncReport SyncReport::fromJsonText(std::string_view text) {
     } catch (const Json::exception& e) {  // syntax, or a number beyond a double's range
         reject(std::string("not JSON (") + e.what() + ")");
     }
-    return fromJson(json);
+    return syncReportFromJson(json);
 }
 
 }  // namespace wendlemark
