@@ -6,7 +6,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
 
 file(GLOB UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/kit/*.cpp ${CMAKE_CURRENT_LIST_DIR}/kit/*.h
-  ${CMAKE_CURRENT_LIST_DIR}/bridge/*.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/*.h)
+  ${CMAKE_CURRENT_LIST_DIR}/bridge/*.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/*.h
+  ${CMAKE_CURRENT_LIST_DIR}/format/*.cpp ${CMAKE_CURRENT_LIST_DIR}/format/*.h)
 target_sources(wendlemark_app PRIVATE ${UI_SOURCES})
 target_link_libraries(wendlemark_app PUBLIC Qt6::QuickControls2)
 
