@@ -17,7 +17,7 @@ qt_add_resources(wendlemark_app "wendlemark_kit"
   BASE "${CMAKE_CURRENT_LIST_DIR}/kit"
   FILES ${KIT_QML} "${CMAKE_CURRENT_LIST_DIR}/kit/qmldir")
 
-file(GLOB SCREENS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/screens/*.qml)
+file(GLOB_RECURSE SCREENS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/screens/*.qml)
 qt_add_resources(wendlemark_app "wendlemark_screens"
   PREFIX "/Wendlemark/Screens"
   BASE "${CMAKE_CURRENT_LIST_DIR}/screens"
