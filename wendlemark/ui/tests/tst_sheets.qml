@@ -4,6 +4,7 @@ import QtQuick.Window
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.Screens
 
 Item {
     id: container
@@ -60,6 +61,13 @@ Item {
 
     SnackBars {
         id: snacks
+    }
+
+    Component {
+        id: rootApp
+        WendlemarkApp {
+            anchors.fill: parent
+        }
     }
 
     Component {
@@ -168,6 +176,10 @@ Item {
             // stops at 700 − 54 − 12 and its body scrolls.
             compare(r.sheet.height, 634)
             verify(findChild(r.sheet.content, "sheetBody").interactive)
+            const scrim = findChild(container.Window.window.contentItem, "sheetScrim")
+            verify(scrim)
+            fuzzyCompare(scrim.color.a, 0.22, 0.01)
+            compare(scrim.color.r, 0)
             const edge = findChild(r.sheet.background, "sheetEdge")
             compare(String(edge.color), String(colors.warningEdge))
             // A short content gives a short panel.
@@ -185,6 +197,10 @@ Item {
             // The scaffold fills the sheet: the footer stands at its bottom.
             const footer = findChild(r.sheet.content, "sheetFooter")
             compare(footer.y + footer.height, r.sheet.content.height)
+            const scrim = findChild(phone.contentItem, "sheetScrim")
+            verify(scrim)
+            compare(String(scrim.color), String(colors.panel))
+            compare(scrim.Accessible.name, "Dismiss")
             const d = open(footerSheet, {}, { context: phoneItem })
             compare(d.sheet.height, 844 - 48)
         }
@@ -449,6 +465,28 @@ Item {
             compare(container.Metrics.compactTopInset(70), 35)
             container.Metrics.safeTop = 0
             compare(container.Metrics.compactTopInset(8), 8)
+        }
+    
+        function test_theRootHostsSheetsAndSnackBarsAboveThem() {
+            const app = createTemporaryObject(rootApp, container, { model: Harness.createRootModel() })
+            compare(Sheets.host, app)
+            verify(Messenger.host !== snacks)
+            const r = { done: false }
+            // No context: the sheet opens on the root's window.
+            Sheets.open(plainSheet, {}, {}).then(function (v) { r.done = true; r.value = v })
+            const sheet = Sheets.openSheets[0]
+            tryVerify(function () { return sheet.opened })
+            compare(sheet.parent, container.Window.window.contentItem)
+            Messenger.host.duration = 60000
+            Messenger.show("Saved")
+            const text = findChild(Messenger.host, "snackText")
+            compare(text.text, "Saved")
+            waitForRendering(container)
+            const p = text.mapToItem(container, -8, 0)
+            compare(Harness.pixel(container, p.x, p.y + 2), String(colors.ink))
+            Messenger.host.next()
+            sheet.close(true)
+            settled(r, true)
         }
     }
 }
