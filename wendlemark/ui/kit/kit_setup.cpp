@@ -1,6 +1,7 @@
 #include "ui/kit/kit_setup.h"
 
 #include <QtQml/qqml.h>
+#include <fontconfig/fontconfig.h>
 
 #include <QCoreApplication>
 #include <QFont>
@@ -30,6 +31,8 @@ const char* const kFontFiles[] = {
     ":/fonts/Inter-Regular.otf",
     ":/fonts/Inter-SemiBold.otf",
     ":/fonts/Inter-Bold.otf",
+    ":/fonts/InterTabular-Regular.otf",
+    ":/fonts/InterTabular-SemiBold.otf",
     ":/fonts/GeistMono-Regular.ttf",
     ":/fonts/GeistMono-Medium.ttf",
     ":/fonts/GeistMono-SemiBold.ttf",
@@ -38,6 +41,29 @@ const char* const kFontFiles[] = {
 };
 
 constexpr int kWindowFontPixels = 13;
+
+// Space Grotesk has no Cyrillic (nor Greek) letters. Without this rule the
+// system's matcher would draw them in its default sans face; Inter, the
+// text face, sits much closer to the headings' shapes.
+constexpr char kHeadingFallbackRule[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test name="family"><string>Space Grotesk</string></test>
+    <edit name="family" mode="append" binding="strong"><string>Inter</string></edit>
+  </match>
+</fontconfig>
+)";
+
+void installHeadingFallback() {
+    FcConfig* config = FcConfigGetCurrent();
+    if (config == nullptr ||
+        !FcConfigParseAndLoadFromMemory(
+            config, reinterpret_cast<const FcChar8*>(kHeadingFallbackRule), FcTrue))
+        qWarning(
+            "The headings' fallback face could not be set up; other letters use the "
+            "system's default face");
+}
 
 struct Kit {
     QPointer<NativeColors> colors;
@@ -87,10 +113,9 @@ void installKitFonts() {
     // Before the first QtQuick.Controls import; else the platform's default
     // (Fusion) would draw the standard controls.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // No face with tabular figures is bundled yet (Qt 6.4 cannot switch on
-    // the "tnum" feature): tabular texts use the body face meanwhile.
-    QFont::insertSubstitution(QStringLiteral("Inter Tabular"),
-                              QString::fromLatin1(kBodyFontFamily));
+    // Qt asks the matcher for a family's fallbacks once and keeps them:
+    // the rule goes in before any text is laid out.
+    installHeadingFallback();
     QFont font(QString::fromLatin1(kBodyFontFamily));
     font.setPixelSize(kWindowFontPixels);
     QGuiApplication::setFont(font);
