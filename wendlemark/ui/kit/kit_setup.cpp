@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStringList>
+#include <cstddef>
 
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
@@ -22,22 +23,20 @@ namespace wendlemark {
 
 namespace {
 
-// The faces bundled in the kit's resources (see ui/kit/kit.cmake).
-const char* const kFontFiles[] = {
-    ":/fonts/SpaceGrotesk-Regular.ttf",
-    ":/fonts/SpaceGrotesk-Medium.ttf",
+// The faces bundled in the kit's resources (see ui/ui.cmake). The launch
+// screen draws with the first two alone; the others load after its first
+// frame, which they would otherwise delay.
+const char* const kLaunchFontFiles[] = {
     ":/fonts/SpaceGrotesk-SemiBold.ttf",
-    ":/fonts/SpaceGrotesk-Bold.ttf",
-    ":/fonts/Inter-Regular.otf",
-    ":/fonts/Inter-SemiBold.otf",
-    ":/fonts/Inter-Bold.otf",
-    ":/fonts/InterTabular-Regular.otf",
-    ":/fonts/InterTabular-SemiBold.otf",
     ":/fonts/GeistMono-Regular.ttf",
-    ":/fonts/GeistMono-Medium.ttf",
-    ":/fonts/GeistMono-SemiBold.ttf",
-    ":/fonts/GeistMono-Bold.ttf",
-    ":/fonts/MaterialIcons-Regular.ttf",
+};
+const char* const kOtherFontFiles[] = {
+    ":/fonts/SpaceGrotesk-Regular.ttf", ":/fonts/SpaceGrotesk-Medium.ttf",
+    ":/fonts/SpaceGrotesk-Bold.ttf",    ":/fonts/Inter-Regular.otf",
+    ":/fonts/Inter-SemiBold.otf",       ":/fonts/Inter-Bold.otf",
+    ":/fonts/InterTabular-Regular.otf", ":/fonts/InterTabular-SemiBold.otf",
+    ":/fonts/GeistMono-Medium.ttf",     ":/fonts/GeistMono-SemiBold.ttf",
+    ":/fonts/GeistMono-Bold.ttf",       ":/fonts/MaterialIcons-Regular.ttf",
 };
 
 constexpr int kWindowFontPixels = 13;
@@ -96,20 +95,23 @@ void registerTypes() {
                                         [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
 }
 
-}  // namespace
-
-void installKitFonts() {
-    static bool done = false;
-    if (done)
-        return;
+template <std::size_t N>
+void addFonts(const char* const (&files)[N]) {
     QStringList failed;
-    for (const char* file : kFontFiles) {
+    for (const char* file : files) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
             failed << QString::fromLatin1(file);
     }
     if (!failed.isEmpty())
         throw StateError("Bundled fonts did not load: " + failed.join(u", ").toStdString());
-    done = true;
+}
+
+}  // namespace
+
+void installLaunchFonts() {
+    static bool done = false;
+    if (done)
+        return;
     // Before the first QtQuick.Controls import; else the platform's default
     // (Fusion) would draw the standard controls.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -119,6 +121,17 @@ void installKitFonts() {
     QFont font(QString::fromLatin1(kBodyFontFamily));
     font.setPixelSize(kWindowFontPixels);
     QGuiApplication::setFont(font);
+    addFonts(kLaunchFontFiles);
+    done = true;
+}
+
+void installKitFonts() {
+    static bool done = false;
+    if (done)
+        return;
+    installLaunchFonts();
+    addFonts(kOtherFontFiles);
+    done = true;
 }
 
 NativeColors& kitColors() {
@@ -129,8 +142,11 @@ Theme& kitTheme() {
     return *kit().theme;
 }
 
-void installKit(QQmlEngine& engine) {
-    installKitFonts();
+void installKit(QQmlEngine& engine, KitFonts fonts) {
+    if (fonts == KitFonts::launch)
+        installLaunchFonts();
+    else
+        installKitFonts();
     registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/"));
     if (engine.imageProvider(QStringLiteral("tinted")) == nullptr)
