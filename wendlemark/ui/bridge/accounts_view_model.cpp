@@ -1,0 +1,122 @@
+#include "ui/bridge/accounts_view_model.h"
+
+#include <QHash>
+#include <map>
+#include <string>
+
+#include "data/provider_kinds.h"
+#include "l10n/provider_localizations.h"
+#include "state/l10n_cell.h"
+
+namespace wendlemark {
+
+AccountsViewModel::AccountsViewModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int AccountsViewModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant AccountsViewModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= rowCount())
+        return {};
+    const Row& r = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case AccountIdRole:
+            return r.accountId;
+        case KindRole:
+            return r.kind;
+        case LabelRole:
+            return r.label;
+        case SummaryRole:
+            return r.summary;
+        case UsedByRole:
+            return r.usedBy;
+        case AccountRole:
+            return r.account;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> AccountsViewModel::roleNames() const {
+    return {{AccountIdRole, "accountId"}, {KindRole, "kind"},     {LabelRole, "label"},
+            {SummaryRole, "summary"},     {UsedByRole, "usedBy"}, {AccountRole, "account"}};
+}
+
+QVariantMap AccountsViewModel::row(int index) const {
+    QVariantMap out;
+    const QHash<int, QByteArray> names = roleNames();
+    for (auto it = names.begin(); it != names.end(); ++it)
+        out.insert(QString::fromLatin1(it.value()), data(this->index(index), it.key()));
+    return out;
+}
+
+void AccountsViewModel::setAccounts(const QVariantList& accounts) {
+    accounts_ = accounts;
+    emit accountsChanged();
+    rebuild();
+}
+
+void AccountsViewModel::setPairings(const QVariantList& pairings) {
+    pairings_ = pairings;
+    emit pairingsChanged();
+    rebuild();
+}
+
+QObject* AccountsViewModel::catalogue() const {
+    return catalogue_.data();
+}
+
+void AccountsViewModel::setCatalogue(QObject* catalogue) {
+    auto* cell = qobject_cast<L10nCell*>(catalogue);
+    if (cell == catalogue_.data())
+        return;
+    disconnect(catalogueConnection_);
+    catalogue_ = cell;
+    if (cell != nullptr)
+        catalogueConnection_ =
+            connect(cell, &L10nCell::textsChanged, this, &AccountsViewModel::rebuild);
+    emit catalogueChanged();
+    rebuild();
+}
+
+void AccountsViewModel::rebuild() {
+    beginResetModel();
+    rows_.clear();
+    summaryText_.clear();
+    if (catalogue_ != nullptr) {
+        const AppLocalizations& texts = catalogue_->catalogue();
+        QHash<QString, qint64> uses;
+        for (const QVariant& p : pairings_)
+            ++uses[p.toMap().value(QStringLiteral("accountId")).toString()];
+        for (const QVariant& a : accounts_) {
+            const QVariantMap account = a.toMap();
+            Row row;
+            row.accountId = account.value(QStringLiteral("id")).toString();
+            row.label = account.value(QStringLiteral("label")).toString();
+            row.account = account;
+            const QString kindName = account.value(QStringLiteral("kind")).toString();
+            if (const auto kind = providerKindFromName(kindName.toStdString())) {
+                row.kind = providerLabel(texts, *kind).toUpper();
+                std::map<std::string, std::string> settings;
+                const QVariantMap values = account.value(QStringLiteral("settings")).toMap();
+                for (auto it = values.begin(); it != values.end(); ++it)
+                    settings.emplace(it.key().toStdString(), it.value().toString().toStdString());
+                row.summary =
+                    QString::fromStdString(ProviderDescriptor::of(*kind).subtitle(settings));
+            } else {
+                row.kind = kindName.toUpper();
+            }
+            const qint64 used = uses.value(row.accountId);
+            row.usedBy = used > 0 ? texts.pairingCount(used) : texts.nothingYet();
+            rows_.push_back(std::move(row));
+        }
+        summaryText_ = rows_.empty()
+                           ? texts.noAccountsConnected()
+                           : texts.connectedAccountsSummary(static_cast<qint64>(rows_.size()));
+    }
+    endResetModel();
+    emit rowsRebuilt();
+}
+
+}  // namespace wendlemark
