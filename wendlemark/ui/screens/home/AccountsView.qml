@@ -1,0 +1,297 @@
+import QtQuick
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
+
+// The accounts section of the home screen: every connected account with its
+// kind, label, summary and use count; adding, editing and (guarded)
+// deleting. The view keeps no data: the lists come from the state, and a
+// successful removal shows through the account list.
+Item {
+    id: root
+    objectName: "accountsView"
+
+    property Palette colors: NativeColors.current
+    readonly property bool compact: Metrics.compact
+
+    // The account list ({id, label, kind, settings}) and the pairing list
+    // ({id, accountId, ...}).
+    property var accounts: []
+    property var pairings: []
+    // The account form: forms.showAccountForm(context, account or undefined).
+    property var forms: null
+    // confirm(context, title, body, confirmLabel) → Promise of a flag.
+    property var confirm: function (context, title, body, confirmLabel) {
+        return Promise.resolve(false)
+    }
+    // remove(id, callback): the removal, calling back once with {ok, error, inUse}.
+    property var remove: function (id, callback) {
+        callback({ ok: false, error: "" })
+    }
+    // The snack bars (taken before the confirmation: they outlive the view).
+    property var messenger: null
+    // localizedError(text): the message of a failure for the user.
+    property var localizedError: function (text) {
+        return text
+    }
+    // The band above the compact header.
+    property real compactTopInset: 17
+
+    readonly property AccountsViewModel model: AccountsViewModel {
+        accounts: root.accounts
+        pairings: root.pairings
+        catalogue: L10n
+    }
+
+    function addAccount() {
+        if (forms)
+            forms.showAccountForm(root, undefined)
+    }
+
+    function editAccount(account) {
+        if (forms)
+            forms.showAccountForm(root, account)
+    }
+
+    // Asks first; a refusal for pairings that still use the account and any
+    // other failure end as a snack bar, the row staying where it is.
+    function deleteAccount(account) {
+        const messenger = root.messenger
+        const title = L10n.deleteAccountTitle(account.label)
+        const body = L10n.deleteAccountBody
+        const action = L10n.deleteAccountAction
+        const remove = root.remove
+        const localizedError = root.localizedError
+        return Promise.resolve(root.confirm(root, title, body, action)).then(function (confirmed) {
+            if (!confirmed)
+                return false
+            return new Promise(function (resolve) {
+                remove(account.id, function (result) {
+                    if (!result.ok && messenger) {
+                        if (result.inUse !== undefined && result.inUse > 0)
+                            messenger.show(L10n.accountInUseError(result.inUse))
+                        else
+                            messenger.show(localizedError(String(result.error || "").split("\n")[0]))
+                    }
+                    resolve(result.ok)
+                })
+            })
+        })
+    }
+
+    readonly property var columns: [
+        { label: L10n.protocolColumn, width: 120 },
+        { label: L10n.accountLabelColumn, flex: 0.9 },
+        { label: L10n.endpointColumn, flex: 1.8 },
+        { label: L10n.usedByColumn, width: 110 },
+        { label: "", width: 44, fixed: true },
+    ]
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: root.compact ? compactLayout : desktopLayout
+    }
+
+    Component {
+        id: emptyState
+        EmptyState {
+            objectName: "accounts-empty"
+            colors: root.colors
+            icon: "cloud"
+            title: L10n.noAccountsTitle
+            body: L10n.noAccountsBody
+        }
+    }
+
+    Component {
+        id: footNote
+        Item {
+            objectName: "accounts-footnote"
+            width: parent ? parent.width : 0
+            implicitHeight: note.implicitHeight + 40
+            FootNote {
+                id: note
+                x: 30
+                y: 20
+                width: parent.width - 60
+                colors: root.colors
+                size: 12.5
+                text: L10n.credentialsKeychainNote
+            }
+        }
+    }
+
+    Component {
+        id: desktopLayout
+        Item {
+            TableLayout {
+                id: table
+                columns: root.columns
+                width: Math.max(0, root.width - 60)
+            }
+            DesktopHeader {
+                id: header
+                width: parent.width
+                colors: root.colors
+                title: L10n.accountsTitle
+                subtitle: root.model.summaryText
+                actions: [
+                    HeaderAction {
+                        controlKey: "accounts-add"
+                        colors: root.colors
+                        iconName: "add"
+                        label: L10n.addAccountAction
+                        tapAction: function () { root.addAccount() }
+                    }
+                ]
+            }
+            Loader {
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                active: root.model.count === 0
+                sourceComponent: emptyState
+            }
+            TableHeader {
+                id: tableHeader
+                anchors.top: header.bottom
+                visible: root.model.count > 0
+                colors: root.colors
+                layout: table
+                height: 30
+            }
+            ListView {
+                objectName: "accounts-list"
+                anchors.top: tableHeader.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                visible: root.model.count > 0
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.model
+                footer: root.model.count > 0 ? footNote : null
+                delegate: TableLine {
+                    id: line
+                    required property string accountId
+                    required property string kind
+                    required property string label
+                    required property string summary
+                    required property string usedBy
+                    required property var account
+                    objectName: "account-row-" + accountId
+                    width: ListView.view.width
+                    colors: root.colors
+                    layout: table
+                    minHeight: 56
+                    cells: [
+                        EyebrowText {
+                            colors: root.colors
+                            size: 10
+                            text: line.kind
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        },
+                        Text {
+                            text: line.label
+                            color: root.colors.ink
+                            font.family: Theme.bodyFont
+                            font.pointSize: KitLayout.points(15)
+                            font.weight: Font.DemiBold
+                            font.letterSpacing: -0.15
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        },
+                        MonoText {
+                            colors: root.colors
+                            size: 11.5
+                            text: line.summary
+                            wrapMode: Text.NoWrap
+                            elide: Text.ElideRight
+                        },
+                        Text {
+                            text: line.usedBy
+                            color: root.colors.inkSecondary
+                            font.family: Theme.bodyFont
+                            font.pointSize: KitLayout.points(12.5)
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        },
+                        AccountsRowMenu {
+                            objectName: "account-menu-" + line.accountId
+                            colors: root.colors
+                            height: 44
+                            onEdit: root.editAccount(line.account)
+                            onRemove: root.deleteAccount(line.account)
+                        }
+                    ]
+                }
+            }
+        }
+    }
+
+    Component {
+        id: compactLayout
+        Item {
+            Column {
+                id: head
+                width: parent.width
+                Item {
+                    width: 1
+                    height: root.compactTopInset
+                }
+                ScreenHeader {
+                    width: parent.width
+                    colors: root.colors
+                    title: L10n.accountsTitle
+                    titleSize: 32
+                    subtitle: root.model.summaryText
+                }
+                Item {
+                    width: 1
+                    height: 24
+                }
+                ActionStrip {
+                    width: parent.width
+                    colors: root.colors
+                    actions: [{ icon: "add", label: L10n.addAccountAction, controlKey: "accounts-add",
+                                tapAction: function () { root.addAccount() } }]
+                }
+            }
+            Loader {
+                anchors.top: head.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                active: root.model.count === 0
+                sourceComponent: emptyState
+            }
+            ListView {
+                id: compactList
+                objectName: "accounts-list"
+                anchors.top: head.bottom
+                anchors.bottom: parent.bottom
+                width: parent.width
+                visible: root.model.count > 0
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: root.model
+                footer: root.model.count > 0 ? footNote : null
+                delegate: CompactAccountRow {
+                    required property string accountId
+                    required property string kind
+                    required property string label
+                    required property string summary
+                    required property var account
+                    objectName: "account-row-" + accountId
+                    width: ListView.view.width
+                    colors: root.colors
+                    menuName: "account-menu-" + accountId
+                    kindText: kind
+                    labelText: label
+                    summaryText: summary
+                    onEdit: root.editAccount(account)
+                    onRemove: root.deleteAccount(account)
+                }
+            }
+        }
+    }
+}
