@@ -5,6 +5,7 @@
 #include <string>
 
 #include "data/provider_kinds.h"
+#include "l10n/localized_sync_error.h"
 #include "l10n/provider_localizations.h"
 #include "state/l10n_cell.h"
 
@@ -49,6 +50,13 @@ QVariantMap AccountsViewModel::row(int index) const {
     for (auto it = names.begin(); it != names.end(); ++it)
         out.insert(QString::fromLatin1(it.value()), data(this->index(index), it.key()));
     return out;
+}
+
+QString AccountsViewModel::failureText(const QString& error) const {
+    const QString firstLine = error.section(QLatin1Char('\n'), 0, 0);
+    if (catalogue_ == nullptr)
+        return firstLine;
+    return localizedSyncError(catalogue_->catalogue(), firstLine);
 }
 
 void AccountsViewModel::setAccounts(const QVariantList& accounts) {

@@ -52,6 +52,10 @@ public:
     QString summaryText() const { return summaryText_; }
     int count() const { return static_cast<int>(rows_.size()); }
 
+    // The message for a failed removal: the localized text of the error's
+    // first line.
+    Q_INVOKABLE QString failureText(const QString& error) const;
+
     // One row as a map of its role names (tests).
     Q_INVOKABLE QVariantMap row(int index) const;
 

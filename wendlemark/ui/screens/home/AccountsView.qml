@@ -20,20 +20,16 @@ Item {
     property var pairings: []
     // The account form: forms.showAccountForm(context, account or undefined).
     property var forms: null
-    // confirm(context, title, body, confirmLabel) → Promise of a flag.
-    property var confirm: function (context, title, body, confirmLabel) {
-        return Promise.resolve(false)
+    // confirm(title, body, confirmLabel) → Promise of a flag, on this
+    // view's window.
+    property var confirm: function (title, body, confirmLabel) {
+        return Kit.confirmDelete(title, body, confirmLabel, { context: root })
     }
-    // remove(id, callback): the removal, calling back once with {ok, error, inUse}.
-    property var remove: function (id, callback) {
-        callback({ ok: false, error: "" })
-    }
+    // remove(id, callback): the removal, calling back once with {ok, error,
+    // inUse} (the state bridge's Accounts.remove).
+    property var remove: null
     // The snack bars (taken before the confirmation: they outlive the view).
-    property var messenger: null
-    // localizedError(text): the message of a failure for the user.
-    property var localizedError: function (text) {
-        return text
-    }
+    property var messenger: Messenger
     // The band above the compact header.
     property real compactTopInset: 17
 
@@ -55,26 +51,23 @@ Item {
 
     // Asks first; a refusal for pairings that still use the account and any
     // other failure end as a snack bar, the row staying where it is.
+    // Resolves true once the account is removed.
     function deleteAccount(account) {
         const messenger = root.messenger
-        const title = L10n.deleteAccountTitle(account.label)
-        const body = L10n.deleteAccountBody
-        const action = L10n.deleteAccountAction
         const remove = root.remove
-        const localizedError = root.localizedError
-        return Promise.resolve(root.confirm(root, title, body, action)).then(function (confirmed) {
-            if (!confirmed)
+        const model = root.model
+        const confirmed = root.confirm(L10n.deleteAccountTitle(account.label), L10n.deleteAccountBody,
+                                       L10n.deleteAccountAction)
+        return Promise.resolve(confirmed).then(function (yes) {
+            if (!yes || !remove)
                 return false
-            return new Promise(function (resolve) {
-                remove(account.id, function (result) {
-                    if (!result.ok && messenger) {
-                        if (result.inUse !== undefined && result.inUse > 0)
-                            messenger.show(L10n.accountInUseError(result.inUse))
-                        else
-                            messenger.show(localizedError(String(result.error || "").split("\n")[0]))
-                    }
-                    resolve(result.ok)
-                })
+            return Kit.promised(remove, account.id).then(function () {
+                return true
+            }, function (result) {
+                const inUse = result.inUse || 0
+                messenger.show(inUse > 0 ? L10n.accountInUseError(inUse)
+                                         : model.failureText(String(result.error || "")))
+                return false
             })
         })
     }
@@ -216,12 +209,12 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         },
-                        AccountsRowMenu {
+                        RowMenu {
                             objectName: "account-menu-" + line.accountId
                             colors: root.colors
                             height: 44
-                            onEdit: root.editAccount(line.account)
-                            onRemove: root.deleteAccount(line.account)
+                            editAction: function () { root.editAccount(line.account) }
+                            deleteAction: function () { root.deleteAccount(line.account) }
                         }
                     ]
                 }

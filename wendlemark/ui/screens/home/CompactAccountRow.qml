@@ -57,15 +57,15 @@ HairlineRow {
                 elide: Text.ElideRight
             }
         }
-        AccountsRowMenu {
+        RowMenu {
             objectName: root.menuName
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: 44
             height: 44
             colors: root.colors
-            onEdit: root.edit()
-            onRemove: root.remove()
+            editAction: function () { root.edit() }
+            deleteAction: function () { root.remove() }
         }
     }
 }
