@@ -33,6 +33,11 @@ Item {
         }
     }
 
+    QtObject {
+        id: scroller
+        property Flickable list: null
+    }
+
     SignalSpy {
         id: resets
         signalName: "modelReset"
@@ -115,6 +120,8 @@ Item {
         function test_compactRowsLeaveOutCompleted() {
             const v = make(phoneItem, [record("p-photos", 1, "ok"), record("p-docs", 2, "partial", 0)])
             const l = list(v)
+            v.scrollController = scroller
+            compare(scroller.list, l)
             tryVerify(function () { return l.itemAtIndex(2) !== null })
             compare(texts(l.itemAtIndex(0)), ["TODAY · MAR 5"])
             const ok = l.itemAtIndex(1)

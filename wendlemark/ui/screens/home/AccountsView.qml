@@ -32,6 +32,16 @@ Item {
     property var messenger: Messenger
     // The band above the compact header.
     property real compactTopInset: 17
+    // The compact list attaches to it (the home screen's, for a re-tap of
+    // the tab).
+    property QtObject scrollController: null
+
+    Binding {
+        target: root.scrollController
+        when: root.scrollController !== null
+        property: "list"
+        value: root.compact && layoutLoader.item ? layoutLoader.item.list : null
+    }
 
     readonly property AccountsViewModel model: AccountsViewModel {
         accounts: root.accounts
@@ -81,6 +91,7 @@ Item {
     ]
 
     Loader {
+        id: layoutLoader
         anchors.fill: parent
         sourceComponent: root.compact ? compactLayout : desktopLayout
     }
@@ -225,6 +236,7 @@ Item {
     Component {
         id: compactLayout
         Item {
+            readonly property alias list: compactList
             Column {
                 id: head
                 width: parent.width

@@ -22,6 +22,16 @@ Item {
     property var clock: null
     // The band above the compact header.
     property real compactTopInset: 17
+    // The compact list attaches to it (the home screen's, for a re-tap of
+    // the tab).
+    property QtObject scrollController: null
+
+    Binding {
+        target: root.scrollController
+        when: root.scrollController !== null
+        property: "list"
+        value: root.compact && layoutLoader.item ? layoutLoader.item.list : null
+    }
 
     readonly property ActivityViewModel model: ActivityViewModel {
         records: root.records
@@ -40,6 +50,7 @@ Item {
     ]
 
     Loader {
+        id: layoutLoader
         anchors.fill: parent
         sourceComponent: root.compact ? compactLayout : desktopLayout
     }
@@ -123,6 +134,7 @@ Item {
     Component {
         id: compactLayout
         Item {
+            readonly property alias list: compactList
             Column {
                 id: head
                 width: parent.width
@@ -150,6 +162,7 @@ Item {
                 sourceComponent: emptyState
             }
             ListView {
+                id: compactList
                 objectName: "activity-list"
                 anchors.top: head.bottom
                 anchors.bottom: parent.bottom
