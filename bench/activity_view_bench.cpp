@@ -55,8 +55,9 @@ SyncReport reportFor(int i, int total) {
     report.durationMs = 1200 + i % 3000;
     report.filesTransferred = i % 17;
     report.filesDeleted = i % 5;
-    report.status = i % 13 == 0 ? SyncStatus::partial : i % 31 == 0 ? SyncStatus::failed
-                                                                    : SyncStatus::ok;
+    report.status = i % 13 == 0   ? SyncStatus::partial
+                    : i % 31 == 0 ? SyncStatus::failed
+                                  : SyncStatus::ok;
     return report;
 }
 
@@ -69,14 +70,15 @@ QVariantList recordsOf(const std::vector<PairingReport>& reports) {
         out.push_back(QVariantMap{
             {QStringLiteral("pairingId"), id},
             {QStringLiteral("report"),
-             QVariantMap{{QStringLiteral("pairingId"), id},
-                         {QStringLiteral("startedAtMs"), static_cast<double>(r.report.startedAtMs)},
-                         {QStringLiteral("durationMs"), static_cast<double>(r.report.durationMs)},
-                         {QStringLiteral("filesTransferred"),
-                          static_cast<double>(r.report.filesTransferred)},
-                         {QStringLiteral("filesDeleted"), static_cast<double>(r.report.filesDeleted)},
-                         {QStringLiteral("status"),
-                          QString::fromLatin1(toName(r.report.status).data())}}}});
+             QVariantMap{
+                 {QStringLiteral("pairingId"), id},
+                 {QStringLiteral("startedAtMs"), static_cast<double>(r.report.startedAtMs)},
+                 {QStringLiteral("durationMs"), static_cast<double>(r.report.durationMs)},
+                 {QStringLiteral("filesTransferred"),
+                  static_cast<double>(r.report.filesTransferred)},
+                 {QStringLiteral("filesDeleted"), static_cast<double>(r.report.filesDeleted)},
+                 {QStringLiteral("status"),
+                  QString::fromLatin1(toName(r.report.status).data())}}}});
     }
     return out;
 }
@@ -143,8 +145,8 @@ QObject* listOf(QQuickItem* root) {
 // its frame.
 double scrollPass(Scene& scene) {
     QObject* list = listOf(scene.root.get());
-    const double end = std::max(0.0, list->property("contentHeight").toDouble() -
-                                         list->property("height").toDouble());
+    const double end = std::max(
+        0.0, list->property("contentHeight").toDouble() - list->property("height").toDouble());
     QElapsedTimer timer;
     timer.start();
     for (int i = 1; i <= kScrollSteps; ++i) {
@@ -181,8 +183,9 @@ int main(int argc, char** argv) {
         }
         QVariantList pairings;
         for (int i = 0; i < kPairings; i += 2)  // half of them gone: shown by id
-            pairings.push_back(QVariantMap{{QStringLiteral("id"), QString::fromStdString(pairingId(i))},
-                                           {QStringLiteral("name"), QStringLiteral("Pairing %1").arg(i)}});
+            pairings.push_back(
+                QVariantMap{{QStringLiteral("id"), QString::fromStdString(pairingId(i))},
+                            {QStringLiteral("name"), QStringLiteral("Pairing %1").arg(i)}});
 
         L10nCell catalogue(AppLocale::en);
         L10nCell::registerQmlSingleton(&catalogue);
@@ -200,7 +203,8 @@ int main(int argc, char** argv) {
             rows.push_back(model.row(i));
         engine.rootContext()->setContextProperty(QStringLiteral("fixtureRecords"), records);
         engine.rootContext()->setContextProperty(QStringLiteral("fixturePairings"), pairings);
-        engine.rootContext()->setContextProperty(QStringLiteral("fixtureNow"), static_cast<double>(kNow));
+        engine.rootContext()->setContextProperty(QStringLiteral("fixtureNow"),
+                                                 static_cast<double>(kNow));
         engine.rootContext()->setContextProperty(QStringLiteral("fixtureRows"), rows);
         std::printf("activity_view: %d reports, %d records, %d rows\n", reports,
                     static_cast<int>(records.size()), model.rowCount());
@@ -237,9 +241,8 @@ int main(int argc, char** argv) {
         const double oursRecompute = bestOf(repeats, [&] {
             return timed([&] { model.setRecords(recordsOf(db.listRecentReports())); });
         });
-        const double baseRecompute = bestOf(repeats, [&] {
-            return timed([&] { seen += db.listRecentReports().size(); });
-        });
+        const double baseRecompute =
+            bestOf(repeats, [&] { return timed([&] { seen += db.listRecentReports().size(); }); });
         bench::report("activity_view.recompute", oursRecompute, baseRecompute, 1.5);
         std::printf("activity_view: %zu records read\n", seen);
     } catch (const std::exception& e) {

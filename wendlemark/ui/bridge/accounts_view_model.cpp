@@ -11,7 +11,7 @@
 
 namespace wendlemark {
 
-AccountsViewModel::AccountsViewModel(QObject* parent) : QAbstractListModel(parent) {}
+AccountsViewModel::AccountsViewModel(QObject* parent) : CatalogueListModel(parent) {}
 
 int AccountsViewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -44,19 +44,11 @@ QHash<int, QByteArray> AccountsViewModel::roleNames() const {
             {SummaryRole, "summary"},     {UsedByRole, "usedBy"}, {AccountRole, "account"}};
 }
 
-QVariantMap AccountsViewModel::row(int index) const {
-    QVariantMap out;
-    const QHash<int, QByteArray> names = roleNames();
-    for (auto it = names.begin(); it != names.end(); ++it)
-        out.insert(QString::fromLatin1(it.value()), data(this->index(index), it.key()));
-    return out;
-}
-
 QString AccountsViewModel::failureText(const QString& error) const {
     const QString firstLine = error.section(QLatin1Char('\n'), 0, 0);
-    if (catalogue_ == nullptr)
+    if (cell() == nullptr)
         return firstLine;
-    return localizedSyncError(catalogue_->catalogue(), firstLine);
+    return localizedSyncError(cell()->catalogue(), firstLine);
 }
 
 void AccountsViewModel::setAccounts(const QVariantList& accounts) {
@@ -71,29 +63,12 @@ void AccountsViewModel::setPairings(const QVariantList& pairings) {
     rebuild();
 }
 
-QObject* AccountsViewModel::catalogue() const {
-    return catalogue_.data();
-}
-
-void AccountsViewModel::setCatalogue(QObject* catalogue) {
-    auto* cell = qobject_cast<L10nCell*>(catalogue);
-    if (cell == catalogue_.data())
-        return;
-    disconnect(catalogueConnection_);
-    catalogue_ = cell;
-    if (cell != nullptr)
-        catalogueConnection_ =
-            connect(cell, &L10nCell::textsChanged, this, &AccountsViewModel::rebuild);
-    emit catalogueChanged();
-    rebuild();
-}
-
 void AccountsViewModel::rebuild() {
     beginResetModel();
     rows_.clear();
     summaryText_.clear();
-    if (catalogue_ != nullptr) {
-        const AppLocalizations& texts = catalogue_->catalogue();
+    if (cell() != nullptr) {
+        const AppLocalizations& texts = cell()->catalogue();
         QHash<QString, qint64> uses;
         for (const QVariant& p : pairings_)
             ++uses[p.toMap().value(QStringLiteral("accountId")).toString()];

@@ -8,21 +8,17 @@
 // Main thread only.
 #pragma once
 
-#include <QAbstractListModel>
-#include <QPointer>
 #include <QVariantList>
 #include <vector>
 
+#include "ui/bridge/catalogue_list_model.h"
+
 namespace wendlemark {
 
-class L10nCell;
-
-class AccountsViewModel : public QAbstractListModel {
+class AccountsViewModel : public CatalogueListModel {
     Q_OBJECT
     Q_PROPERTY(QVariantList accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)
     Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
-    // The L10n singleton (an L10nCell).
-    Q_PROPERTY(QObject* catalogue READ catalogue WRITE setCatalogue NOTIFY catalogueChanged)
     // "No storage accounts connected" or "<n> connected · ...".
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY rowsRebuilt)
     Q_PROPERTY(int count READ count NOTIFY rowsRebuilt)
@@ -47,8 +43,6 @@ public:
     void setAccounts(const QVariantList& accounts);
     QVariantList pairings() const { return pairings_; }
     void setPairings(const QVariantList& pairings);
-    QObject* catalogue() const;
-    void setCatalogue(QObject* catalogue);
     QString summaryText() const { return summaryText_; }
     int count() const { return static_cast<int>(rows_.size()); }
 
@@ -56,13 +50,9 @@ public:
     // first line.
     Q_INVOKABLE QString failureText(const QString& error) const;
 
-    // One row as a map of its role names (tests).
-    Q_INVOKABLE QVariantMap row(int index) const;
-
 signals:
     void accountsChanged();
     void pairingsChanged();
-    void catalogueChanged();
     void rowsRebuilt();
 
 private:
@@ -75,12 +65,10 @@ private:
         QVariantMap account;
     };
 
-    void rebuild();
+    void rebuild() override;
 
     QVariantList accounts_;
     QVariantList pairings_;
-    QPointer<L10nCell> catalogue_;
-    QMetaObject::Connection catalogueConnection_;
     std::vector<Row> rows_;
     QString summaryText_;
 };

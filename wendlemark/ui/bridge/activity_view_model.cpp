@@ -10,7 +10,7 @@
 
 namespace wendlemark {
 
-ActivityViewModel::ActivityViewModel(QObject* parent) : QAbstractListModel(parent) {}
+ActivityViewModel::ActivityViewModel(QObject* parent) : CatalogueListModel(parent) {}
 
 int ActivityViewModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -53,14 +53,6 @@ QHash<int, QByteArray> ActivityViewModel::roleNames() const {
             {DetailRole, "detail"}};
 }
 
-QVariantMap ActivityViewModel::row(int index) const {
-    QVariantMap out;
-    const QHash<int, QByteArray> names = roleNames();
-    for (auto it = names.begin(); it != names.end(); ++it)
-        out.insert(QString::fromLatin1(it.value()), data(this->index(index), it.key()));
-    return out;
-}
-
 void ActivityViewModel::setRecords(const QVariantList& records) {
     records_ = records;
     emit recordsChanged();
@@ -70,23 +62,6 @@ void ActivityViewModel::setRecords(const QVariantList& records) {
 void ActivityViewModel::setPairings(const QVariantList& pairings) {
     pairings_ = pairings;
     emit pairingsChanged();
-    rebuild();
-}
-
-QObject* ActivityViewModel::catalogue() const {
-    return catalogue_.data();
-}
-
-void ActivityViewModel::setCatalogue(QObject* catalogue) {
-    auto* cell = qobject_cast<L10nCell*>(catalogue);
-    if (cell == catalogue_.data())
-        return;
-    disconnect(catalogueConnection_);
-    catalogue_ = cell;
-    if (cell != nullptr)
-        catalogueConnection_ =
-            connect(cell, &L10nCell::textsChanged, this, &ActivityViewModel::rebuild);
-    emit catalogueChanged();
     rebuild();
 }
 
@@ -113,9 +88,9 @@ void ActivityViewModel::rebuild() {
 
 std::vector<ActivityViewModel::Row> ActivityViewModel::buildRows() const {
     std::vector<Row> rows;
-    if (catalogue_ == nullptr)
+    if (cell() == nullptr)
         return rows;
-    const AppLocalizations& texts = catalogue_->catalogue();
+    const AppLocalizations& texts = cell()->catalogue();
 
     QHash<QString, QString> names;
     for (const QVariant& p : pairings_) {

@@ -12,22 +12,18 @@
 // Main thread only.
 #pragma once
 
-#include <QAbstractListModel>
 #include <QJSValue>
-#include <QPointer>
 #include <QVariantList>
 #include <vector>
 
+#include "ui/bridge/catalogue_list_model.h"
+
 namespace wendlemark {
 
-class L10nCell;
-
-class ActivityViewModel : public QAbstractListModel {
+class ActivityViewModel : public CatalogueListModel {
     Q_OBJECT
     Q_PROPERTY(QVariantList records READ records WRITE setRecords NOTIFY recordsChanged)
     Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
-    // The L10n singleton (an L10nCell).
-    Q_PROPERTY(QObject* catalogue READ catalogue WRITE setCatalogue NOTIFY catalogueChanged)
     // A function giving the current time in ms (the root's clock); the system
     // clock when unset.
     Q_PROPERTY(QJSValue clock READ clock WRITE setClock NOTIFY clockChanged)
@@ -59,20 +55,14 @@ public:
     void setRecords(const QVariantList& records);
     QVariantList pairings() const { return pairings_; }
     void setPairings(const QVariantList& pairings);
-    QObject* catalogue() const;
-    void setCatalogue(QObject* catalogue);
     QJSValue clock() const { return clock_; }
     void setClock(const QJSValue& clock);
     int recordCount() const { return static_cast<int>(records_.size()); }
     int revision() const { return revision_; }
 
-    // One row as a map of its role names (tests).
-    Q_INVOKABLE QVariantMap row(int index) const;
-
 signals:
     void recordsChanged();
     void pairingsChanged();
-    void catalogueChanged();
     void clockChanged();
     void rowsRebuilt();
 
@@ -94,15 +84,13 @@ public:
     };
 
 private:
-    void rebuild();
+    void rebuild() override;
     std::vector<Row> buildRows() const;
     void applyRows(std::vector<Row> rows);
     qint64 now() const;
 
     QVariantList records_;
     QVariantList pairings_;
-    QPointer<L10nCell> catalogue_;
-    QMetaObject::Connection catalogueConnection_;
     QJSValue clock_;
     std::vector<Row> rows_;
     int revision_ = 0;
