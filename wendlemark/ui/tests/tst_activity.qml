@@ -135,6 +135,16 @@ Item {
             verify(texts(v).indexOf("Most recent first") >= 0)
         }
 
+        function test_aLanguageChangeRelabelsInPlace() {
+            const v = make(container, [record("p-photos", 1, "failed")])
+            resets.target = v.model
+            resets.clear()
+            Harness.setLanguage("de")
+            compare(v.model.row(0).heading, "Heute · 5. März")
+            compare(v.model.row(1).statusLabel, "Fehlgeschlagen")
+            compare(resets.count, 0)
+        }
+
         function test_empty_data() {
             return [{ tag: "desktop", parent: container }, { tag: "compact", parent: phoneItem }]
         }
