@@ -60,6 +60,9 @@ public:
     int recordCount() const { return static_cast<int>(records_.size()); }
     int revision() const { return revision_; }
 
+    // The clock's time now, in ms.
+    Q_INVOKABLE double currentTimeMs() const { return static_cast<double>(now()); }
+
 signals:
     void recordsChanged();
     void pairingsChanged();

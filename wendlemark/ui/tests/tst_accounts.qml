@@ -4,20 +4,12 @@ import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 Item {
     id: container
     width: 1080
     height: 700
-
-    readonly property var accounts: [
-        { id: "a-cloud", label: "Office cloud", kind: "webdav",
-          settings: { baseUrl: "https://cloud.example.org/dav", username: "anna" } },
-        { id: "a-pi", label: "Pi", kind: "sftp", settings: { host: "pi.local", port: "22" } },
-    ]
-    readonly property var pairings: [
-        { id: "p1", accountId: "a-cloud" }, { id: "p2", accountId: "a-cloud" },
-    ]
 
     Window {
         id: phone
@@ -30,14 +22,11 @@ Item {
         }
     }
 
-    // What the view did: the forms it opened, the removals it asked for
-    // (answered by `answer`) and the snack bars it showed.
+    // What the view did: the forms it opened and the snack bars it showed.
     QtObject {
         id: world
         property var formCalls: []
-        property var removals: []
         property var snacks: []
-        property var answer: ({ ok: true })
         readonly property QtObject forms: QtObject {
             function showAccountForm(context, account) {
                 world.formCalls = world.formCalls.concat([account === undefined ? "new" : account.id])
@@ -48,10 +37,6 @@ Item {
                 world.snacks = world.snacks.concat([text])
             }
         }
-        function remove(id, callback) {
-            world.removals = world.removals.concat([id])
-            callback(world.answer)
-        }
     }
 
     Component {
@@ -60,7 +45,6 @@ Item {
             anchors.fill: parent
             forms: world.forms
             messenger: world.messenger
-            remove: world.remove
         }
     }
 
@@ -73,20 +57,43 @@ Item {
             Harness.reset()
             container.Metrics.reducedMotion = true
             world.formCalls = []
-            world.removals = []
             world.snacks = []
-            world.answer = { ok: true }
         }
 
         function cleanup() {
+            Harness.setKeychainFails(false)
             for (const s of Sheets.openSheets)
                 s.close(undefined)
             tryVerify(function () { return Sheets.openSheets.length === 0 })
         }
 
-        function make(parentItem, accounts, pairings) {
-            const v = createTemporaryObject(view, parentItem || container,
-                                            { accounts: accounts, pairings: pairings })
+        function call(fn) {
+            let answer
+            const args = Array.prototype.slice.call(arguments, 1)
+            args.push(function (result) { answer = result })
+            fn.apply(null, args)
+            tryVerify(function () { return answer !== undefined })
+            verify(answer.ok, answer.error)
+        }
+
+        // Two accounts (secrets in the keychain), the first used by two
+        // pairings.
+        function store() {
+            call(Accounts.add, { id: "a-cloud", label: "Office cloud", kind: "webdav",
+                                 settings: { baseUrl: "https://cloud.example.org/dav", username: "anna" } },
+                 { password: "pw-cloud" })
+            call(Accounts.add, { id: "a-pi", label: "Pi", kind: "sftp",
+                                 settings: { host: "pi.local", port: "22" } }, { password: "pw-pi" })
+            for (const id of ["p1", "p2"]) {
+                const added = Pairings.add({ id: id, name: "Pairing " + id, localPath: "/tmp/wendlemark-accounts-test/" + id,
+                                             accountId: "a-cloud", remotePrefix: "backup/" + id, direction: "push",
+                                             scheduleKind: "manual", paused: false, concurrency: 4 })
+                verify(added.ok, added.error)
+            }
+        }
+
+        function make(parentItem) {
+            const v = createTemporaryObject(view, parentItem || container)
             verify(v)
             waitForRendering(v)
             return v
@@ -128,7 +135,7 @@ Item {
         }
 
         function test_rowsShowKindSummaryAndUse() {
-            const v = make(container, container.accounts, container.pairings)
+            const v = (store(), make(container))
             const cloud = findChild(v, "account-row-a-cloud")
             const pi = findChild(v, "account-row-a-pi")
             verify(cloud && pi)
@@ -142,7 +149,7 @@ Item {
         }
 
         function test_compactRowsShowTheKindAt9_5() {
-            const v = make(phoneItem, container.accounts, container.pairings)
+            const v = (store(), make(phoneItem))
             const cloud = findChild(v, "account-row-a-cloud")
             verify(cloud)
             compare(textItem(cloud, "WEBDAV").size, 9.5)
@@ -154,7 +161,7 @@ Item {
             return [{ tag: "desktop", parent: container }, { tag: "compact", parent: phoneItem }]
         }
         function test_noAccounts(data) {
-            const v = make(data.parent, [], [])
+            const v = make(data.parent)
             verify(texts(v).indexOf("No storage accounts connected") >= 0)
             verify(findChild(v, "accounts-empty"))
             compare(findChild(v, "accounts-footnote"), null)
@@ -165,22 +172,23 @@ Item {
         }
 
         function test_editOpensTheFormOnTheAccount() {
-            const v = make(container, container.accounts, container.pairings)
+            const v = (store(), make(container))
             choose(v, "a-pi", 0)
             tryCompare(world, "formCalls", ["a-pi"])
             compare(Sheets.openSheets.length, 0)
         }
 
         function test_cancelChangesNothing() {
-            const v = make(container, container.accounts, container.pairings)
+            const v = (store(), make(container))
             choose(v, "a-cloud", 1)
             const sheet = confirmSheet()
             verify(texts(sheet.content).indexOf("Delete account 'Office cloud'?") >= 0)
             mouseClick(findChild(sheet.content, "confirm-cancel"))
             tryVerify(function () { return Sheets.openSheets.length === 0 })
             wait(20)
-            compare(world.removals, [])
             compare(world.snacks, [])
+            compare(Accounts.list.length, 2)
+            verify(Harness.keychainHolds("a-cloud"))
         }
 
         function test_accountInUseIsRefused_data() {
@@ -190,29 +198,34 @@ Item {
         }
         function test_accountInUseIsRefused(data) {
             Harness.setLanguage(data.language)
-            world.answer = { ok: false, error: "AccountInUse: 1", inUse: 1 }
-            const v = make(container, container.accounts, container.pairings)
+            const v = (store(), make(container))
+            // One pairing left on it.
+            call(Pairings.remove, "p2")
             choose(v, "a-cloud", 1)
             mouseClick(findChild(confirmSheet().content, "confirm-delete"))
             tryCompare(world, "snacks", [data.snack])
-            compare(world.removals, ["a-cloud"])
             verify(findChild(v, "account-row-a-cloud"))
+            verify(Harness.keychainHolds("a-cloud"))
         }
 
-        function test_otherFailureShowsItsFirstLine() {
-            world.answer = { ok: false, error: "The keychain refused the change\nat step 2" }
-            const v = make(container, container.accounts, container.pairings)
+        function test_aFailedRemovalShowsItsSnack() {
+            const v = (store(), make(container))
+            Harness.setKeychainFails(true)
             choose(v, "a-pi", 1)
             mouseClick(findChild(confirmSheet().content, "confirm-delete"))
-            tryCompare(world, "snacks", ["The keychain refused the change"])
-            verify(findChild(v, "account-row-a-pi"))
+            tryVerify(function () { return world.snacks.length === 1 })
+            verify(world.snacks[0] !== "", "no text")
+            verify(world.snacks[0].indexOf("\n") < 0, world.snacks[0])
         }
 
         function test_confirmedDeleteRemoves() {
-            const v = make(container, container.accounts, container.pairings)
+            const v = (store(), make(container))
             choose(v, "a-pi", 1)
             mouseClick(findChild(confirmSheet().content, "confirm-delete"))
-            tryCompare(world, "removals", ["a-pi"])
+            tryVerify(function () { return findChild(v, "account-row-a-pi") === null })
+            compare(Accounts.list.length, 1)
+            verify(!Harness.keychainHolds("a-pi"))
+            verify(Harness.keychainHolds("a-cloud"))
             compare(world.snacks, [])
         }
     }

@@ -4,6 +4,7 @@ import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 Item {
     id: container
@@ -11,7 +12,6 @@ Item {
     height: 700
 
     readonly property Palette colors: NativeColors.current
-    readonly property var pairings: [{ id: "p-photos", name: "Photos" }, { id: "p-docs", name: "Documents" }]
 
     Window {
         id: phone
@@ -28,7 +28,6 @@ Item {
         id: view
         ActivityView {
             anchors.fill: parent
-            pairings: container.pairings
             clock: function () { return Harness.nowMs }
         }
     }
@@ -56,17 +55,35 @@ Item {
             Harness.reset()
         }
 
-        // A record `hoursAgo` before the harness's clock.
+        // A run of `pairingId` started `hoursAgo` before the harness's clock.
         function record(pairingId, hoursAgo, status, durationMs) {
             return { pairingId: pairingId,
-                     report: { pairingId: pairingId, startedAtMs: Harness.nowMs - hoursAgo * 3600000,
+                     report: { startedAtMs: Harness.nowMs - hoursAgo * 3600000,
                                durationMs: durationMs === undefined ? 1234 : durationMs,
-                               filesTransferred: 3, bytesTransferred: 10, filesDeleted: 1,
-                               status: status || "ok", failures: [], conflicts: [], notes: [] } }
+                               filesTransferred: 3, filesDeleted: 1, status: status || "ok" } }
+        }
+
+        function store(records) {
+            let answer
+            Accounts.add({ id: "a1", label: "Cloud", kind: "webdav",
+                           settings: { baseUrl: "https://dav.example.com/", username: "ann" } }, {},
+                         function (result) { answer = result })
+            tryVerify(function () { return answer !== undefined })
+            verify(answer.ok, answer.error)
+            for (const [id, name] of [["p-photos", "Photos"], ["p-docs", "Documents"]]) {
+                const added = Pairings.add({ id: id, name: name, localPath: "/tmp/wendlemark-activity-test/" + id,
+                                             accountId: "a1", remotePrefix: id, direction: "push",
+                                             scheduleKind: "manual", paused: false, concurrency: 4 })
+                verify(added.ok, added.error)
+            }
+            for (const r of records)
+                Harness.addReport(r.pairingId, r.report)
+            tryCompare(Activity.recent, "length", records.length)
         }
 
         function make(parentItem, records) {
-            const v = createTemporaryObject(view, parentItem, { records: records })
+            store(records)
+            const v = createTemporaryObject(view, parentItem)
             verify(v)
             waitForRendering(v)
             return v
@@ -135,6 +152,17 @@ Item {
             verify(texts(v).indexOf("Most recent first") >= 0)
         }
 
+        function test_theCountCoversSeventyTwoHours() {
+            const v = make(container, [record("p-photos", 1), record("p-docs", 72),
+                                       record("p-docs", 72 + 1 / 3600000)])
+            // Three listed, two of them started within the 72 hours.
+            compare(v.model.recordCount, 3)
+            verify(texts(v).indexOf("2 runs in the last three days · Most recent first") >= 0, texts(v))
+            const run = record("p-photos", 0.1)
+            Harness.addReport(run.pairingId, run.report)
+            tryVerify(function () { return texts(v).indexOf("3 runs in the last three days · Most recent first") >= 0 })
+        }
+
         function test_aLanguageChangeRelabelsInPlace() {
             const v = make(container, [record("p-photos", 1, "failed")])
             resets.target = v.model
@@ -165,9 +193,10 @@ Item {
             inserts.target = v.model
             resets.clear()
             inserts.clear()
-            v.records = [record("p-docs", 0.5, "failed")].concat(old)
+            const run = record("p-docs", 0.5, "failed")
+            Harness.addReport(run.pairingId, run.report)
+            tryCompare(inserts, "count", 1)
             compare(resets.count, 0)
-            compare(inserts.count, 1)
             // Under today's band, above the run that was first.
             compare(inserts.signalArguments[0][1], 1)
             compare(v.model.row(1).name, "Documents")

@@ -2,6 +2,7 @@ import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The accounts section of the home screen: every connected account with its
 // kind, label, summary and use count; adding, editing and (guarded)
@@ -16,8 +17,8 @@ Item {
 
     // The account list ({id, label, kind, settings}) and the pairing list
     // ({id, accountId, ...}).
-    property var accounts: []
-    property var pairings: []
+    property var accounts: Accounts.list
+    property var pairings: Pairings.list
     // The account form: forms.showAccountForm(context, account or undefined).
     property var forms: null
     // confirm(title, body, confirmLabel) → Promise of a flag, on this
@@ -26,8 +27,10 @@ Item {
         return Kit.confirmDelete(title, body, confirmLabel, { context: root })
     }
     // remove(id, callback): the removal, calling back once with {ok, error,
-    // inUse} (the state bridge's Accounts.remove).
-    property var remove: null
+    // inUse}.
+    property var remove: function (id, callback) {
+        Accounts.remove(id, callback)
+    }
     // The snack bars (taken before the confirmation: they outlive the view).
     property var messenger: Messenger
     // The band above the compact header.
@@ -69,7 +72,7 @@ Item {
         const confirmed = root.confirm(L10n.deleteAccountTitle(account.label), L10n.deleteAccountBody,
                                        L10n.deleteAccountAction)
         return Promise.resolve(confirmed).then(function (yes) {
-            if (!yes || !remove)
+            if (!yes)
                 return false
             return Kit.promised(remove, account.id).then(function () {
                 return true

@@ -3,6 +3,7 @@ import Qt.labs.qmlmodels
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The activity section of the home screen: the newest runs of all pairings
 // under day bands, newest first. Read-only: nothing in it can be clicked.
@@ -14,12 +15,19 @@ Item {
     readonly property bool compact: Metrics.compact
 
     // The recent-activity records ({pairingId, report}) and the pairing list.
-    property var records: []
-    property var pairings: []
-    // The runs started in the last 72 hours (the desktop subtitle's count).
-    property int runsInThreeDays: records.length
-    // The root's clock (ms), for the day headings.
+    property var records: Activity.recent
+    property var pairings: Pairings.list
+    // The root's clock (a function giving ms), for the day headings and the
+    // three days of the count; the system clock when null.
     property var clock: null
+    // The runs started in the last 72 hours (the desktop subtitle's count),
+    // counted anew with every change of the records.
+    readonly property int runsInThreeDays: {
+        root.records
+        const now = root.clock ? root.clock() : model.currentTimeMs()
+        const counts = Activity.countsSince(now - 72 * 3600 * 1000)
+        return counts.ok ? counts.value.total : root.records.length
+    }
     // The band above the compact header.
     property real compactTopInset: 17
     // The compact list attaches to it (the home screen's, for a re-tap of

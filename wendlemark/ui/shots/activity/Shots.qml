@@ -2,6 +2,7 @@ import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The activity section: runs of three days in every status (one of a
 // pairing that is gone) and nothing run yet.
@@ -15,6 +16,18 @@ QtObject {
 
     function prepare(s) {
         state = s
+        if (s !== "list")
+            return
+        Accounts.add({ id: "a1", label: "Cloud", kind: "webdav",
+                       settings: { baseUrl: "https://dav.example.com/", username: "ann" } }, {}, function () {
+            for (const p of family.pairings) {
+                Pairings.add({ id: p.id, name: p.name, localPath: "/tmp/wendlemark-shots/" + p.id,
+                               accountId: "a1", remotePrefix: p.id, direction: "push",
+                               scheduleKind: "manual", paused: false, concurrency: 4 })
+            }
+        })
+        for (const r of records())
+            Harness.addReport(r.pairingId, r.report)
     }
 
     readonly property var pairings: [
@@ -35,9 +48,8 @@ QtObject {
             [50.0, "p-notes", "ok", 1, 1, 700], [57.0, "p-photos", "ok", 9, 3, 4100],
         ]
         return plan.map(function (p) {
-            return { pairingId: p[1], report: { pairingId: p[1], startedAtMs: now - p[0] * hour,
-                     durationMs: p[5], filesTransferred: p[3], bytesTransferred: 0, filesDeleted: p[4],
-                     status: p[2], failures: [], conflicts: [], notes: [] } }
+            return { pairingId: p[1], report: { startedAtMs: now - p[0] * hour, durationMs: p[5],
+                                                filesTransferred: p[3], filesDeleted: p[4], status: p[2] } }
         })
     }
 
@@ -46,8 +58,6 @@ QtObject {
             color: NativeColors.current.canvasBase
             ActivityView {
                 anchors.fill: parent
-                records: family.state === "list" ? family.records() : []
-                pairings: family.pairings
                 clock: function () { return Harness.nowMs }
             }
         }
