@@ -4,14 +4,15 @@
 //                ListView of the same 60 rows and bands (goal 2.0);
 //   scroll       scripted scroll steps through the list, each to its frame,
 //                beside the same steps through the plain list (goal 1.5);
-//   recompute    after a new report: the query, the records handed to the
-//                view model and its rows rebuilt in place, beside
-//                listRecentReports alone (goal 1.5).
+//   recompute    after a new report: the recent-activity cell's query, the
+//                records through the state bridge to the shown view and its
+//                rows rebuilt in place, beside listRecentReports alone
+//                (goal 1.5).
+// The view reads a real application state (the Qt Quick tests' harness)
+// whose database holds the reports.
 // Each figure is the best of WENDLEMARK_BENCH_REPEATS runs (default 5).
 //
 //   bench_activity_view
-#include <unistd.h>
-
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlContext>
@@ -21,24 +22,25 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "quick_scene.h"
+#include "state/app_state.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/activity_view_model.h"
-#include "ui/kit/kit_setup.h"
+#include "ui/bridge/state_maps.h"
+#include "ui/harness/ui_fixture.h"
 
-namespace fs = std::filesystem;
 using namespace wendlemark;
 using bench::bestOf;
 
 namespace {
 
 constexpr int kPairings = 100;
-constexpr std::int64_t kNow = 1'709'629'200'000;  // the runs reach back from here
+// The harness's clock.
+constexpr std::int64_t kNow = UiFixture::kStartMs;
 constexpr int kScrollSteps = 40;
 constexpr int kRecomputes = 50;
 
@@ -63,34 +65,16 @@ SyncReport reportFor(int i, int total) {
 
 // The records as the state bridge hands them to QML.
 QVariantList recordsOf(const std::vector<PairingReport>& reports) {
-    QVariantList out;
-    out.reserve(static_cast<qsizetype>(reports.size()));
-    for (const PairingReport& r : reports) {
-        const QString id = QString::fromStdString(r.pairingId);
-        out.push_back(QVariantMap{
-            {QStringLiteral("pairingId"), id},
-            {QStringLiteral("report"),
-             QVariantMap{
-                 {QStringLiteral("pairingId"), id},
-                 {QStringLiteral("startedAtMs"), static_cast<double>(r.report.startedAtMs)},
-                 {QStringLiteral("durationMs"), static_cast<double>(r.report.durationMs)},
-                 {QStringLiteral("filesTransferred"),
-                  static_cast<double>(r.report.filesTransferred)},
-                 {QStringLiteral("filesDeleted"), static_cast<double>(r.report.filesDeleted)},
-                 {QStringLiteral("status"),
-                  QString::fromLatin1(toName(r.report.status).data())}}}});
-    }
-    return out;
+    return state_maps::toList(reports);
 }
 
 constexpr char kActivityView[] = R"(
 import QtQuick
+import Wendlemark.Harness
 import Wendlemark.Screens
 ActivityView {
     width: 1080; height: 700
-    records: fixtureRecords
-    pairings: fixturePairings
-    clock: function () { return fixtureNow }
+    clock: function () { return Harness.nowMs }
 }
 )";
 
@@ -170,44 +154,30 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int repeats = bench::envInt("WENDLEMARK_BENCH_REPEATS", 5);
     const int reports = bench::envInt("WENDLEMARK_BENCH_ACTIVITY_REPORTS", 10'000);
-    const fs::path dir = fs::path(bench::scratchDir()) /
-                         ("wendlemark-bench-activity-view-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     int status = 0;
     try {
-        AppDatabase db{sqlite::Database((dir / "app.db").string())};
+        UiFixture fixture;
+        QQmlEngine engine;
+        fixture.install(engine);
+        AppState& state = fixture.state();
+        AppDatabase& db = state.database();
         for (int i = 0; i < reports; ++i) {
             const SyncReport report = reportFor(i, reports);
             db.insertReport(report.pairingId, report);
         }
-        QVariantList pairings;
-        for (int i = 0; i < kPairings; i += 2)  // half of them gone: shown by id
-            pairings.push_back(
-                QVariantMap{{QStringLiteral("id"), QString::fromStdString(pairingId(i))},
-                            {QStringLiteral("name"), QStringLiteral("Pairing %1").arg(i)}});
+        state.activityRevision().refresh();
 
-        L10nCell catalogue(AppLocale::en);
-        L10nCell::registerQmlSingleton(&catalogue);
-        QQmlEngine engine;
-        installKit(engine);
-
-        const QVariantList records = recordsOf(db.listRecentReports());
+        // The plain list's rows: the same texts, made once.
         ActivityViewModel model;
-        model.setCatalogue(&catalogue);
+        model.setCatalogue(&state.l10n());
         model.setClock(engine.evaluate(QStringLiteral("(function () { return %1 })").arg(kNow)));
-        model.setPairings(pairings);
-        model.setRecords(records);
+        model.setRecords(recordsOf(db.listRecentReports()));
         QVariantList rows;
         for (int i = 0; i < model.rowCount(); ++i)
             rows.push_back(model.row(i));
-        engine.rootContext()->setContextProperty(QStringLiteral("fixtureRecords"), records);
-        engine.rootContext()->setContextProperty(QStringLiteral("fixturePairings"), pairings);
-        engine.rootContext()->setContextProperty(QStringLiteral("fixtureNow"),
-                                                 static_cast<double>(kNow));
         engine.rootContext()->setContextProperty(QStringLiteral("fixtureRows"), rows);
         std::printf("activity_view: %d reports, %d records, %d rows\n", reports,
-                    static_cast<int>(records.size()), model.rowCount());
+                    model.recordCount(), model.rowCount());
 
         // Once each before measuring: the components compile on first use.
         firstFrame(engine, kActivityView);
@@ -221,7 +191,13 @@ int main(int argc, char** argv) {
         bench::report("activity_view.scroll", oursScroll, baseScroll, 1.5);
 
         // A new report each time (outside the timings), then the work that
-        // follows it.
+        // follows it: for the shown view, until its rows are rebuilt.
+        Scene scene;
+        bench::loadScene(engine, scene, kActivityView, 1080, 700);
+        bench::frameAfter(scene.window, [] {});
+        auto* viewModel = scene.root->property("model").value<QObject*>();
+        if (viewModel == nullptr)
+            throw std::runtime_error("the view has no model");
         int next = reports;
         const auto addReport = [&] {
             SyncReport report = reportFor(next, reports);
@@ -229,7 +205,6 @@ int main(int argc, char** argv) {
             db.insertReport(report.pairingId, report);
             ++next;
         };
-        std::size_t seen = 0;
         const auto timed = [&](const std::function<void()>& work) {
             double total = 0;
             for (int i = 0; i < kRecomputes; ++i) {
@@ -239,8 +214,14 @@ int main(int argc, char** argv) {
             return total;
         };
         const double oursRecompute = bestOf(repeats, [&] {
-            return timed([&] { model.setRecords(recordsOf(db.listRecentReports())); });
+            return timed([&] {
+                const int before = viewModel->property("revision").toInt();
+                state.activityRevision().refresh();
+                while (viewModel->property("revision").toInt() == before)
+                    QCoreApplication::processEvents();
+            });
         });
+        std::size_t seen = 0;
         const double baseRecompute =
             bestOf(repeats, [&] { return timed([&] { seen += db.listRecentReports().size(); }); });
         bench::report("activity_view.recompute", oursRecompute, baseRecompute, 1.5);
@@ -249,6 +230,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_activity_view: %s\n", e.what());
         status = 1;
     }
-    fs::remove_all(dir);
     return status;
 }

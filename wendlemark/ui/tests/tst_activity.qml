@@ -66,7 +66,8 @@ Item {
         function store(records) {
             let answer
             Accounts.add({ id: "a1", label: "Cloud", kind: "webdav",
-                           settings: { baseUrl: "https://dav.example.com/", username: "ann" } }, {},
+                           settings: { baseUrl: "https://dav.example.com/", username: "ann" } },
+                         { password: "pw" },
                          function (result) { answer = result })
             tryVerify(function () { return answer !== undefined })
             verify(answer.ok, answer.error)
@@ -183,7 +184,7 @@ Item {
             verify(!list(v).visible)
         }
 
-        function test_aNewRunIsInsertedWithoutAReset() {
+        function test_aFinishedRunIsInsertedWithoutAReset() {
             const old = [record("p-photos", 1), record("p-docs", 30)]
             const v = make(container, old)
             const l = list(v)
@@ -193,10 +194,11 @@ Item {
             inserts.target = v.model
             resets.clear()
             inserts.clear()
-            const run = record("p-docs", 0.5, "failed")
-            Harness.addReport(run.pairingId, run.report)
+            // A scripted run of Documents to its end, now.
+            verify(Harness.finishRun("p-docs", { filesTransferred: 2, durationMs: 900, status: "partial" }))
             tryCompare(inserts, "count", 1)
             compare(resets.count, 0)
+            compare(v.model.row(1).statusLabel, "Partial")
             // Under today's band, above the run that was first.
             compare(inserts.signalArguments[0][1], 1)
             compare(v.model.row(1).name, "Documents")

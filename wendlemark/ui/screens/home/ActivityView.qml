@@ -21,12 +21,17 @@ Item {
     // three days of the count; the system clock when null.
     property var clock: null
     // The runs started in the last 72 hours (the desktop subtitle's count),
-    // counted anew with every change of the records.
+    // counted anew with every change of the records. The list holds the
+    // newest runs: once its oldest started before the 72 hours, every run
+    // of them is listed, and the database need not be asked.
     readonly property int runsInThreeDays: {
-        root.records
+        const records = root.records
         const now = root.clock ? root.clock() : model.currentTimeMs()
-        const counts = Activity.countsSince(now - 72 * 3600 * 1000)
-        return counts.ok ? counts.value.total : root.records.length
+        const since = now - 72 * 3600 * 1000
+        if (records.length > 0 && records[records.length - 1].report.startedAtMs < since)
+            return records.filter(function (r) { return r.report.startedAtMs >= since }).length
+        const counts = Activity.countsSince(since)
+        return counts.ok ? counts.value.total : records.length
     }
     // The band above the compact header.
     property real compactTopInset: 17
