@@ -18,6 +18,7 @@
 
 #include "data/failed_future.h"
 #include "data/memory_secrets_backend.h"
+#include "data/secrets.h"
 #include "data/setup_document.h"
 #include "services/semantic_version.h"
 #include "services/when_finished.h"
@@ -291,6 +292,36 @@ QString UiFixture::pixel(QQuickItem* item, int x, int y) {
 void UiFixture::captureUrl(const QUrl& url) {
     openedUrls_ << url.toString();
     emit openedUrlsChanged();
+}
+
+// Accounts view.
+
+bool UiFixture::keychainHolds(const QString& accountId) const {
+    return keychain_->item(SecretsStore::itemKey(accountId.toStdString())).has_value();
+}
+
+void UiFixture::setKeychainFails(bool fails) {
+    keychain_->setFailure(
+        fails ? std::optional<KeychainError>(KeychainError(5, "No keychain service"))
+              : std::nullopt);
+}
+
+// Activity view.
+
+void UiFixture::addReport(const QString& pairingId, const QVariantMap& report) {
+    const auto whole = [&report](const char* field) {
+        return static_cast<std::int64_t>(report.value(QString::fromLatin1(field)).toDouble());
+    };
+    SyncReport run;
+    run.pairingId = pairingId.toStdString();
+    run.startedAtMs = whole("startedAtMs");
+    run.durationMs = whole("durationMs");
+    run.filesTransferred = whole("filesTransferred");
+    run.filesDeleted = whole("filesDeleted");
+    run.status = syncStatusFromName(report.value(QStringLiteral("status")).toString().toStdString())
+                     .value_or(SyncStatus::ok);
+    state_->database().insertReport(run.pairingId, run);
+    state_->activityRevision().refresh();
 }
 
 }  // namespace wendlemark

@@ -143,6 +143,19 @@ public:
     testkit::ScriptedRunner& runner() { return *runner_; }
     MemorySecretsBackend& keychain() { return *keychain_; }
 
+    // Accounts view.
+    // Whether the keychain holds the item of that account.
+    Q_INVOKABLE bool keychainHolds(const QString& accountId) const;
+    // While on, every keychain operation fails as an unreachable keychain
+    // does (reset() does not turn it off).
+    Q_INVOKABLE void setKeychainFails(bool fails);
+
+    // Activity view.
+    // Records a finished run of a pairing as the sync controller does (the
+    // report's startedAtMs, durationMs, filesTransferred, filesDeleted and
+    // status; the rest empty) and announces the new activity.
+    Q_INVOKABLE void addReport(const QString& pairingId, const QVariantMap& report);
+
 signals:
     void openedUrlsChanged();
     void updateChecksChanged();

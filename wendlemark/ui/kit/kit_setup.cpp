@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstddef>
 
+#include "ui/bridge/accounts_activity_types.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
@@ -93,6 +94,8 @@ void registerTypes() {
     qmlRegisterType<TableLayout>("Wendlemark.Kit", 1, 0, "TableLayout");
     qmlRegisterSingletonType<KitLayout>("Wendlemark.Kit", 1, 0, "KitLayout",
                                         [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
+    // The home screen's accounts and activity sections.
+    registerAccountsActivityTypes();
 }
 
 template <std::size_t N>

@@ -1,0 +1,76 @@
+// The rows of the home screen's accounts section, from the account list
+// ({id, label, kind, settings}) and the pairing list ({accountId, ...}) as
+// the state bridge hands them out: per account its kind's display name in
+// upper case, its label, the one-line summary of its settings and the number
+// of pairings that use it. Recomputed when either list or the catalogue's
+// language changes.
+//
+// Main thread only.
+#pragma once
+
+#include <QVariantList>
+#include <vector>
+
+#include "ui/bridge/catalogue_list_model.h"
+
+namespace wendlemark {
+
+class AccountsViewModel : public CatalogueListModel {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)
+    Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
+    // "No storage accounts connected" or "<n> connected · ...".
+    Q_PROPERTY(QString summaryText READ summaryText NOTIFY rowsRebuilt)
+    Q_PROPERTY(int count READ count NOTIFY rowsRebuilt)
+
+public:
+    enum Role {
+        AccountIdRole = Qt::UserRole + 1,
+        KindRole,
+        LabelRole,
+        SummaryRole,
+        UsedByRole,
+        AccountRole,
+    };
+
+    explicit AccountsViewModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QVariantList accounts() const { return accounts_; }
+    void setAccounts(const QVariantList& accounts);
+    QVariantList pairings() const { return pairings_; }
+    void setPairings(const QVariantList& pairings);
+    QString summaryText() const { return summaryText_; }
+    int count() const { return static_cast<int>(rows_.size()); }
+
+    // The message for a failed removal: the localized text of the error's
+    // first line.
+    Q_INVOKABLE QString failureText(const QString& error) const;
+
+signals:
+    void accountsChanged();
+    void pairingsChanged();
+    void rowsRebuilt();
+
+private:
+    struct Row {
+        QString accountId;
+        QString kind;
+        QString label;
+        QString summary;
+        QString usedBy;
+        QVariantMap account;
+    };
+
+    void rebuild() override;
+
+    QVariantList accounts_;
+    QVariantList pairings_;
+    std::vector<Row> rows_;
+    QString summaryText_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,55 @@
+// The texts of the activity section: day headings in local calendar days,
+// clock times, status labels and the run's counts.
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "l10n/app_localizations.h"
+#include "model/sync_report.h"
+
+namespace wendlemark {
+
+// The local calendar date and the local "HH:mm" of a time in milliseconds
+// since the epoch, in the process's time zone (TZ).
+QDate localDateOf(std::int64_t ms);
+QString clockText(std::int64_t ms);
+
+// The locale's month and day ("Mar 5", "5. März", "3月5日"), and with the
+// year for a date of another year ("Mar 5, 2025").
+QString monthDayText(std::string_view languageCode, QDate date);
+QString yearMonthDayText(std::string_view languageCode, QDate date);
+
+// Records under one heading, by their index in the list that was grouped.
+struct DayGroup {
+    QDate date;
+    QString heading;
+    std::vector<std::size_t> rows;
+};
+
+// Groups start times (newest first) by local calendar date, headed "Today ·
+// <date>", "Yesterday · <date>" or the date alone (with its year when that is
+// not this year's), in the order the dates first occur. Days are counted as
+// calendar days, so a 23- or 25-hour day between counts as one.
+std::vector<DayGroup> groupActivityByDay(std::span<const std::int64_t> startedAtMs,
+                                         std::int64_t nowMs, const AppLocalizations& catalogue);
+
+// "Completed", "Partial", "Needs attention", "Failed", else "Unknown".
+QString activityStatusLabel(std::string_view status, const AppLocalizations& catalogue);
+// The palette role of a status's dot and label: successTone, warning, danger,
+// else inkMuted.
+QString activityStatusRole(std::string_view status);
+
+// "12 transferred · 3 deleted".
+QString activityCounts(std::int64_t filesTransferred, std::int64_t filesDeleted,
+                       const AppLocalizations& catalogue);
+// The counts, then " · " and the duration when there is one and
+// `withDuration` is set.
+QString activityDetail(const SyncReport& report, const AppLocalizations& catalogue,
+                       bool withDuration = true);
+
+}  // namespace wendlemark

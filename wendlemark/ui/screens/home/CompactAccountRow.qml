@@ -1,0 +1,71 @@
+import QtQuick
+import Wendlemark.Kit
+
+// An account on the compact layout: kind, label and summary over each
+// other, the row menu at the right. Not clickable itself.
+HairlineRow {
+    id: root
+
+    property string kindText
+    property string labelText
+    property string summaryText
+    property string menuName
+    signal edit()
+    signal remove()
+
+    width: parent ? parent.width : 0
+    minHeight: 44
+    leftPadding: 20
+    rightPadding: 8
+    topPadding: 14
+    bottomPadding: 14
+
+    Item {
+        width: parent.width
+        implicitHeight: Math.max(texts.implicitHeight, 44)
+        Column {
+            id: texts
+            width: parent.width - 12 - 44
+            anchors.verticalCenter: parent.verticalCenter
+            EyebrowText {
+                width: parent.width
+                colors: root.colors
+                size: 9.5
+                text: root.kindText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Item { width: 1; height: 6 }
+            Text {
+                width: parent.width
+                text: root.labelText
+                color: root.colors.ink
+                font.family: Theme.bodyFont
+                font.pointSize: KitLayout.points(17)
+                font.weight: Font.DemiBold
+                font.letterSpacing: -0.17
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Item { width: 1; height: 6 }
+            MonoText {
+                width: parent.width
+                colors: root.colors
+                size: 11.5
+                text: root.summaryText
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+            }
+        }
+        RowMenu {
+            objectName: root.menuName
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 44
+            height: 44
+            colors: root.colors
+            editAction: function () { root.edit() }
+            deleteAction: function () { root.remove() }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
+
+// The accounts section: the demo's accounts of every kind and no accounts
+// at all.
+QtObject {
+    id: family
+
+    readonly property string screen: "accounts"
+    readonly property var states: ["list", "empty"]
+    readonly property bool compact: true
+    property string state: "list"
+
+    function prepare(s) {
+        state = s
+        if (s === "list")
+            family.loadDemo()
+    }
+
+    // The demo starts from a reset: the shot's appearance and language are
+    // put back after it.
+    function loadDemo() {
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        const language = L10n.localeName
+        Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
+    }
+
+    readonly property Component page: Component {
+        Rectangle {
+            color: NativeColors.current.canvasBase
+            AccountsView {
+                anchors.fill: parent
+            }
+        }
+    }
+}
