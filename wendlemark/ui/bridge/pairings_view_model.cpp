@@ -52,8 +52,8 @@ PairingStatus statusOf(AppState& state, const std::string& pairingId) {
     try {
         return state.controllers().controller(pairingId).status();
     } catch (const std::exception& e) {
-        qCWarning(lcHome).noquote() << "status of a pairing unreadable:"
-                                    << QString::fromStdString(errorText(e));
+        qCWarning(lcHome).noquote()
+            << "status of a pairing unreadable:" << QString::fromStdString(errorText(e));
         return StatusIdle{};
     }
 }
@@ -109,40 +109,45 @@ QVariant PairingsViewModel::data(const QModelIndex& index, int role) const {
         return {};
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case PairingIdRole:
-        return row.pairingId;
-    case NameRole:
-        return row.name;
-    case ArrowRole:
-        return row.arrow;
-    case RouteRole:
-        return row.route;
-    case ScheduleRole:
-        return row.schedule;
-    case StatusRoleRole:
-        return row.statusRole;
-    case StatusLabelRole:
-        return row.statusLabel;
-    case StatusDetailRole:
-        return row.statusDetail;
-    case LastSyncRole:
-        return row.lastSync;
-    case PausedRole:
-        return row.paused;
-    case A11yLabelRole:
-        return row.name + QStringLiteral(". ") + row.statusLabel;
-    default:
-        return {};
+        case PairingIdRole:
+            return row.pairingId;
+        case NameRole:
+            return row.name;
+        case ArrowRole:
+            return row.arrow;
+        case RouteRole:
+            return row.route;
+        case ScheduleRole:
+            return row.schedule;
+        case StatusRoleRole:
+            return row.statusRole;
+        case StatusLabelRole:
+            return row.statusLabel;
+        case StatusDetailRole:
+            return row.statusDetail;
+        case LastSyncRole:
+            return row.lastSync;
+        case PausedRole:
+            return row.paused;
+        case A11yLabelRole:
+            return row.name + QStringLiteral(". ") + row.statusLabel;
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> PairingsViewModel::roleNames() const {
     return {
-        {PairingIdRole, "pairingId"},     {NameRole, "name"},
-        {ArrowRole, "arrow"},             {RouteRole, "route"},
-        {ScheduleRole, "schedule"},       {StatusRoleRole, "statusRole"},
-        {StatusLabelRole, "statusLabel"}, {StatusDetailRole, "statusDetail"},
-        {LastSyncRole, "lastSync"},       {PausedRole, "paused"},
+        {PairingIdRole, "pairingId"},
+        {NameRole, "name"},
+        {ArrowRole, "arrow"},
+        {RouteRole, "route"},
+        {ScheduleRole, "schedule"},
+        {StatusRoleRole, "statusRole"},
+        {StatusLabelRole, "statusLabel"},
+        {StatusDetailRole, "statusDetail"},
+        {LastSyncRole, "lastSync"},
+        {PausedRole, "paused"},
         {A11yLabelRole, "a11yLabel"},
     };
 }
@@ -163,25 +168,21 @@ void PairingsViewModel::setActive(bool active) {
 void PairingsViewModel::sync(QObject* context, const QString& pairingId) {
     logFailures(lcHome, "sync", [&] {
         if (const Pairing* pairing = findPairing(state_, pairingId))
-            follow(state_.homeSyncActions().sync(ScreenContext(context), *pairing), this, "sync");
+            request("sync", context, *pairing);
     });
 }
 
 void PairingsViewModel::preview(QObject* context, const QString& pairingId) {
     logFailures(lcHome, "preview", [&] {
-        if (const Pairing* pairing = findPairing(state_, pairingId)) {
-            follow(state_.homeSyncActions().preview(ScreenContext(context), *pairing), this,
-                   "preview");
-        }
+        if (const Pairing* pairing = findPairing(state_, pairingId))
+            request("preview", context, *pairing);
     });
 }
 
 void PairingsViewModel::open(QObject* context, const QString& pairingId) {
     logFailures(lcHome, "opening a pairing", [&] {
-        if (const Pairing* pairing = findPairing(state_, pairingId)) {
-            follow(state_.homeSyncActions().open(ScreenContext(context), *pairing), this,
-                   "opening a pairing");
-        }
+        if (const Pairing* pairing = findPairing(state_, pairingId))
+            request("open", context, *pairing);
     });
 }
 
@@ -192,7 +193,9 @@ void PairingsViewModel::togglePause(const QString& pairingId) {
             return;
         // The notifier replaces its list: take the id before.
         const std::string id = pairing->id;
-        if (pairing->paused)
+        const bool paused = pairing->paused;
+        emit requested(paused ? QStringLiteral("resume") : QStringLiteral("pause"), pairingId);
+        if (paused)
             state_.pairings().resume(id);
         else
             state_.pairings().pause(id);
@@ -203,10 +206,21 @@ void PairingsViewModel::syncAll(QObject* context) {
     // A copy: a request may change the list while this walks it.
     const std::vector<Pairing> pairings = state_.pairings().state();
     for (const Pairing& pairing : pairings) {
-        logFailures(lcHome, "sync", [&] {
-            follow(state_.homeSyncActions().sync(ScreenContext(context), pairing), this, "sync");
-        });
+        logFailures(lcHome, "sync", [&] { request("sync", context, pairing); });
     }
+}
+
+void PairingsViewModel::request(const char* action, QObject* context, const Pairing& pairing) {
+    emit requested(QString::fromLatin1(action), QString::fromStdString(pairing.id));
+    HomeSyncActions& actions = state_.homeSyncActions();
+    const ScreenContext screen(context);
+    const std::string_view kind(action);
+    if (kind == "sync")
+        follow(actions.sync(screen, pairing), this, "sync");
+    else if (kind == "preview")
+        follow(actions.preview(screen, pairing), this, "preview");
+    else
+        follow(actions.open(screen, pairing), this, "opening a pairing");
 }
 
 void PairingsViewModel::settle() {
@@ -258,9 +272,9 @@ void PairingsViewModel::recompute() {
         takeRows(std::move(next));
 
         const auto& counts = state_.conflicts().state();
-        const std::int64_t conflicts = std::accumulate(
-            counts.begin(), counts.end(), std::int64_t{0},
-            [](std::int64_t sum, const auto& entry) { return sum + entry.second; });
+        const std::int64_t conflicts =
+            std::accumulate(counts.begin(), counts.end(), std::int64_t{0},
+                            [](std::int64_t sum, const auto& entry) { return sum + entry.second; });
         const QString subtitle =
             pairings.empty()
                 ? texts.nothingConfiguredYet()

@@ -26,6 +26,7 @@
 namespace wendlemark {
 
 class AppState;
+struct Pairing;
 
 class PairingsViewModel : public QAbstractListModel {
     Q_OBJECT
@@ -96,9 +97,15 @@ public:
 
 signals:
     void summaryChanged();
+    // Each action as it is started ("sync", "preview", "open", "pause",
+    // "resume"), with the pairing's id.
+    void requested(const QString& action, const QString& pairingId);
     void activeChanged();
 
 private:
+    // Emits requested, then starts the home sync action named `action`
+    // ("sync", "preview" or "open").
+    void request(const char* action, QObject* context, const Pairing& pairing);
     void scheduleRecompute();
     void recompute();
     void takeRows(std::vector<Row> next);
