@@ -28,6 +28,11 @@ TableLine {
     readonly property bool actionsShown: hovered || syncGhost.activeFocus || pauseGhost.activeFocus
                                          || previewGhost.activeFocus
 
+    // Puts the keyboard on the line's first enabled action.
+    function revealActions() {
+        (syncGhost.enabled ? syncGhost : pauseGhost).forceActiveFocus()
+    }
+
     objectName: "pairing-row-" + pairingId
     minHeight: 56
     semanticLabel: a11yLabel
