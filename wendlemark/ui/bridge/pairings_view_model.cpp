@@ -1,6 +1,9 @@
 #include "ui/bridge/pairings_view_model.h"
 
+#include <QtQml/qqml.h>
+
 #include <QLoggingCategory>
+#include <QQmlEngine>
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -332,6 +335,18 @@ void PairingsViewModel::takeRows(std::vector<Row> next) {
     }
     if (count() != countBefore)
         emit summaryChanged();
+}
+
+void registerPairingsModel(AppState& state, QObject& owner) {
+    auto* model = owner.findChild<PairingsViewModel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (model == nullptr)
+        model = new PairingsViewModel(state, &owner);
+    qmlRegisterSingletonType<PairingsViewModel>(
+        "Wendlemark.State", 1, 0, "PairingsModel", [model](QQmlEngine*, QJSEngine*) -> QObject* {
+            // The owner keeps it; the engine must never delete it.
+            QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+            return model;
+        });
 }
 
 }  // namespace wendlemark

@@ -119,4 +119,8 @@ private:
     QTimer tick_;
 };
 
+// Registers the singleton PairingsModel of the module Wendlemark.State: one
+// model over `state`, made on the first call and owned by `owner`.
+void registerPairingsModel(AppState& state, QObject& owner);
+
 }  // namespace wendlemark

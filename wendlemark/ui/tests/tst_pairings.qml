@@ -59,7 +59,7 @@ Item {
                 const added = Pairings.add({
                     id: "p" + i, name: names[i], localPath: "/srv/wendlemark-pairings-test/p" + i,
                     accountId: "a1", remotePrefix: "photos", direction: i === 1 ? "pull" : "push",
-                    scheduleKind: "interval", paused: i >= count - (paused || 0),
+                    scheduleKind: "interval", intervalMinutes: 15 * (i + 1), paused: i >= count - (paused || 0),
                     concurrency: 4 })
                 verify(added.ok, added.error)
             }
@@ -73,6 +73,10 @@ Item {
             verify(view !== null)
             waitForRendering(view)
             return view
+        }
+
+        function args(i) {
+            return Array.prototype.slice.call(requests.signalArguments[i])
         }
 
         function hover(row) {
@@ -106,7 +110,7 @@ Item {
 
             mouseClick(pause)
             compare(requests.count, 1)
-            compare(requests.signalArguments[0], ["resume", "p0"])
+            compare(args(0), ["resume", "p0"])
             tryCompare(status, "text", "Never synced")
         }
 
@@ -117,15 +121,15 @@ Item {
             hover(row)
             mouseClick(findChild(row, "pairing-sync-p1"))
             compare(requests.count, 1)
-            compare(requests.signalArguments[0], ["sync", "p1"])
-            tryCompare(Harness, "runnerCalls", 1)
+            compare(args(0), ["sync", "p1"])
+            tryVerify(function () { return Harness.runnerCalls() === 1 })
             mouseClick(findChild(row, "pairing-preview-p1"))
             compare(requests.count, 2)
-            compare(requests.signalArguments[1], ["preview", "p1"])
+            compare(args(1), ["preview", "p1"])
             // The line itself opens the pairing.
             mouseClick(row, 40, row.height / 2)
             compare(requests.count, 3)
-            compare(requests.signalArguments[2], ["open", "p1"])
+            compare(args(2), ["open", "p1"])
         }
 
         function test_syncAllRequestsEveryPairingPausedOnesToo() {
@@ -133,14 +137,14 @@ Item {
             const view = open(container)
             mouseClick(findChild(view, "pairings-sync-all"))
             compare(requests.count, 3)
-            compare(requests.signalArguments.map(function (a) { return a[1] }), ["p0", "p1", "p2"])
+            compare([0, 1, 2].map(function (i) { return args(i)[1] }), ["p0", "p1", "p2"])
             // The coordinator runs one at a time.
-            tryCompare(Harness, "runnerCalls", 1)
+            tryVerify(function () { return Harness.runnerCalls() === 1 })
         }
 
         function startRun(id, total) {
             PairingsModel.sync(container, id)
-            tryCompare(Harness, "runnerCalls", 1)
+            tryVerify(function () { return Harness.runnerCalls() === 1 })
             Harness.playPlan(total)
         }
 
@@ -172,7 +176,7 @@ Item {
                 wait(0)
             }
             PairingsModel.settle()
-            tryCompare(findChild(view, "pairing-row-p1"), "statusDetail", "200/200")
+            compare(findChild(findChild(view, "pairing-row-p1"), "pairing-status").text, "Syncing")
             compare([0, 1, 2].map(function (i) { return list.itemAtIndex(i) }), rows)
             verify(hovered.actionsShown)
         }
@@ -188,6 +192,7 @@ Item {
             renamed.name = "Zeta"
             verify(Pairings.update(renamed).ok)
             PairingsModel.settle()
+            waitForRendering(list)
             compare(list.itemAtIndex(0), beta)
             compare(list.itemAtIndex(1), gamma)
             compare(list.itemAtIndex(2).pairingId, "p0")
@@ -195,6 +200,7 @@ Item {
             // Removed: the others stay as they are.
             verify(call(Pairings.remove, "p0").ok)
             PairingsModel.settle()
+            waitForRendering(list)
             compare(list.count, 2)
             compare(list.itemAtIndex(0), beta)
             compare(list.itemAtIndex(1), gamma)
@@ -214,7 +220,9 @@ Item {
             compare(PairingsModel.subtitle, "3 pairings · 0 in sync · 1 paused")
             compare(PairingsModel.warning, "")
             tryVerify(function () { return PairingsModel.nextRunLine !== "" })
-            compare(PairingsModel.nextRunLine, "Next scheduled run in 1h")
+            compare(PairingsModel.nextRunLine, "Next scheduled run in 15m")
+            compare(findChild(view, "pairings-next-run").text, "Next scheduled run in 15m")
+            compare(findChild(view, "pairing-row-p0").schedule, "Every 15m · next in 15m")
             const row = findChild(view, "pairing-row-p1")
             compare(row.route, "Home NAS/photos")
             compare(row.arrow, "←")

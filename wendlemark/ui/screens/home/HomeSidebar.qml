@@ -61,7 +61,7 @@ Rectangle {
                 required property var modelData
                 objectName: "home-tab-" + modelData.section
                 colors: sidebar.colors
-                icon: modelData.icon
+                iconName: modelData.icon
                 label: modelData.label
                 count: modelData.section === "pairings" && sidebar.pairingCount > 0
                        ? String(sidebar.pairingCount) : ""

@@ -74,16 +74,16 @@ Item {
                 title: L10n.pairingsTitle
                 subtitle: view.model.subtitle
                 warningText: view.model.warning
-                actions: syncAllAction.visible ? [syncAllAction] : []
-                HeaderAction {
-                    id: syncAllAction
-                    visible: !view.empty
-                    controlKey: "pairings-sync-all"
-                    colors: view.colors
-                    iconName: "sync"
-                    label: L10n.syncAllAction
-                    tapAction: view.syncAll
-                }
+                actions: view.empty ? [] : [syncAllAction]
+            }
+            HeaderAction {
+                id: syncAllAction
+                visible: !view.empty
+                controlKey: "pairings-sync-all"
+                colors: view.colors
+                iconName: "sync"
+                label: L10n.syncAllAction
+                tapAction: view.syncAll
             }
             EmptyState {
                 objectName: "pairings-empty"

@@ -8,7 +8,7 @@ AbstractButton {
     id: item
 
     property Palette colors: NativeColors.current
-    property string icon
+    property string iconName
     property string label
     property string count
     property bool selected: false
@@ -42,7 +42,7 @@ AbstractButton {
             id: glyph
             x: 14
             anchors.verticalCenter: parent.verticalCenter
-            name: item.icon
+            name: item.iconName
             size: 15
             color: item.selected ? item.colors.accent : item.colors.inkMuted
         }
