@@ -1,6 +1,7 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The home screen on its pairings section: the demo's pairings in every
 // status, the actions of the first line revealed, and no pairings at all.
@@ -15,8 +16,25 @@ QtObject {
     function prepare(state) {
         family.state = state
         Harness.completeOnboarding()
-        if (state !== "empty")
+        if (state === "empty")
+            return
+        if (typeof Harness.loadDemo === "function") {
             Harness.loadDemo()
+            return
+        }
+        const account = { id: "a1", label: "Home NAS", kind: "webdav",
+                          settings: { baseUrl: "https://dav.example.com/", username: "ann" } }
+        Accounts.add(account, { password: "pw" }, function () {
+            const names = ["Camera roll", "Documents", "Music library", "Projects"]
+            for (let i = 0; i < names.length; ++i) {
+                Pairings.add({ id: "p" + i, name: names[i], localPath: "/home/ann/" + i,
+                               accountId: i === 3 ? "gone" : "a1", remotePrefix: i === 1 ? "" : "backup/" + i,
+                               direction: ["push", "pull", "twoWay", "push"][i],
+                               scheduleKind: ["interval", "manual", "onChange", "interval"][i],
+                               intervalMinutes: i === 0 ? 30 : undefined,
+                               paused: i === 2, concurrency: 4 })
+            }
+        })
     }
 
     readonly property Component page: Component {
@@ -26,13 +44,17 @@ QtObject {
             // The keyboard on the first line's actions reveals them as the
             // pointer over the line does.
             Timer {
+                id: reveal
                 running: family.state === "hovered"
-                interval: 50
+                interval: 20
+                repeat: true
                 onTriggered: {
                     const list = home.findList()
                     const first = list && list.itemAtIndex(0)
-                    if (first && first.revealActions)
+                    if (first && first.revealActions) {
                         first.revealActions()
+                        reveal.stop()
+                    }
                 }
             }
             function findList() {
