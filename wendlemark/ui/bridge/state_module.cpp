@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 
 #include "ui/bridge/live_singletons.h"
+#include "ui/bridge/pairings_view_model.h"
 #include "ui/bridge/record_singletons.h"
 
 namespace wendlemark {
@@ -47,6 +48,8 @@ void StateModule::registerTypes() {
     registerSingleton(status_, "Status");
     registerSingleton(schedules_, "Schedules");
     registerSingleton(activity_, "Activity");
+    // The home screen's pairings section.
+    registerPairingsModel(state_, *this);
 }
 
 }  // namespace wendlemark

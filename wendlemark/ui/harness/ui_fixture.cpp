@@ -223,4 +223,35 @@ void UiFixture::captureUrl(const QUrl& url) {
     emit openedUrlsChanged();
 }
 
+// --- Home screen (pairings) -------------------------------------------------
+
+int UiFixture::runnerCalls() const {
+    return static_cast<int>(runner_->calls.size());
+}
+
+namespace {
+
+SyncOp uploadOp(int i) {
+    SyncOp op;
+    op.relPath = "file-" + std::to_string(i) + ".txt";
+    op.sizeBytes = 1024;
+    return op;
+}
+
+}  // namespace
+
+void UiFixture::playPlan(int uploads) {
+    std::vector<SyncOp> ops;
+    for (int i = 0; i < uploads; ++i)
+        ops.push_back(uploadOp(i));
+    playedOps_ = 0;
+    runner_->play(PlanReady{SyncPlan(std::move(ops), uploads)});
+}
+
+void UiFixture::playCompleted(int count) {
+    for (int i = 0; i < count; ++i, ++playedOps_) {
+        runner_->play(OpCompleted{uploadOp(playedOps_)});
+    }
+}
+
 }  // namespace wendlemark

@@ -127,6 +127,18 @@ private:
     QString version_ = QStringLiteral("2.0.1");
     QString release_;
     bool updateFails_ = false;
+
+    // --- Home screen (pairings) -------------------------------------------
+public:
+    // The runs the scripted runner was asked for since the last reset.
+    Q_INVOKABLE int runnerCalls() const;
+    // On the newest run: its plan, `uploads` files to upload.
+    Q_INVOKABLE void playPlan(int uploads);
+    // On the newest run: the next `count` operations of its plan completed.
+    Q_INVOKABLE void playCompleted(int count);
+
+private:
+    int playedOps_ = 0;
 };
 
 }  // namespace wendlemark
