@@ -21,7 +21,7 @@ Item {
     property QtObject scrollController: null
     property var newPairingAction: null
     // The band above the compact header.
-    property real compactTopInset: 17
+    property real compactTopInset: (Metrics.safeTop, Metrics.compactTopInset())
     readonly property bool empty: model.count === 0
     readonly property var columns: [
         { label: L10n.pairingColumn, flex: 1.1 },
