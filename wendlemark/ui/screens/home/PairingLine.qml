@@ -25,16 +25,21 @@ TableLine {
     property var togglePauseAction: null
     property var previewAction: null
 
-    readonly property bool actionsShown: hovered || syncGhost.activeFocus || pauseGhost.activeFocus
-                                         || previewGhost.activeFocus
+    // The pointer over the line, or the keyboard on the line or one of its
+    // actions (a Loader is a focus scope): hover alone is out of keyboard
+    // reach.
+    readonly property bool actionsShown: hovered || activeFocus || actions.activeFocus
 
-    // Puts the keyboard on the line's first enabled action.
+    // Puts the keyboard on the line, which shows its actions.
     function revealActions() {
-        (syncGhost.enabled ? syncGhost : pauseGhost).forceActiveFocus()
+        forceActiveFocus()
     }
 
     objectName: "pairing-row-" + pairingId
     minHeight: 56
+    activeFocusOnTab: true
+    Keys.onReturnPressed: tapAction()
+    Keys.onEnterPressed: tapAction()
     semanticLabel: a11yLabel
     tapAction: function () { if (line.openAction) line.openAction(line.pairingId) }
 
@@ -85,41 +90,44 @@ TableLine {
         },
         Item {
             height: 28
-            Row {
+            // Made while shown only: a long list scrolls through many lines.
+            Loader {
+                id: actions
                 objectName: "pairing-actions"
                 anchors.right: parent.right
-                spacing: 6
-                opacity: line.actionsShown ? 1 : 0
-                GhostAction {
-                    id: syncGhost
-                    objectName: "pairing-sync-" + line.pairingId
-                    colors: line.colors
-                    iconName: "sync"
-                    label: (L10n.revision, L10n.syncNamedNow(line.name))
-                    tapAction: line.paused ? null
-                               : function () { if (line.syncAction) line.syncAction(line.pairingId) }
-                }
-                GhostAction {
-                    id: pauseGhost
-                    objectName: "pairing-pause-" + line.pairingId
-                    colors: line.colors
-                    iconName: line.paused ? "play_arrow" : "pause"
-                    label: (L10n.revision, line.paused ? L10n.resumeNamed(line.name)
-                                                       : L10n.pauseNamed(line.name))
-                    tapAction: function () {
-                        if (line.togglePauseAction)
-                            line.togglePauseAction(line.pairingId)
+                active: line.actionsShown
+                sourceComponent: Row {
+                    spacing: 6
+                    GhostAction {
+                        objectName: "pairing-sync-" + line.pairingId
+                        colors: line.colors
+                        iconName: "sync"
+                        label: (L10n.revision, L10n.syncNamedNow(line.name))
+                        tapAction: line.paused ? null : function () {
+                            if (line.syncAction)
+                                line.syncAction(line.pairingId)
+                        }
                     }
-                }
-                GhostAction {
-                    id: previewGhost
-                    objectName: "pairing-preview-" + line.pairingId
-                    colors: line.colors
-                    iconName: "find_in_page"
-                    label: (L10n.revision, L10n.previewNamed(line.name))
-                    tapAction: function () {
-                        if (line.previewAction)
-                            line.previewAction(line.pairingId)
+                    GhostAction {
+                        objectName: "pairing-pause-" + line.pairingId
+                        colors: line.colors
+                        iconName: line.paused ? "play_arrow" : "pause"
+                        label: (L10n.revision, line.paused ? L10n.resumeNamed(line.name)
+                                                           : L10n.pauseNamed(line.name))
+                        tapAction: function () {
+                            if (line.togglePauseAction)
+                                line.togglePauseAction(line.pairingId)
+                        }
+                    }
+                    GhostAction {
+                        objectName: "pairing-preview-" + line.pairingId
+                        colors: line.colors
+                        iconName: "find_in_page"
+                        label: (L10n.revision, L10n.previewNamed(line.name))
+                        tapAction: function () {
+                            if (line.previewAction)
+                                line.previewAction(line.pairingId)
+                        }
                     }
                 }
             }

@@ -119,6 +119,8 @@ Item {
                 height: parent.height - y
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                // Lines scrolled out are refilled rather than made anew.
+                reuseItems: true
                 model: view.model
                 delegate: PairingLine {
                     width: ListView.view.width
@@ -193,6 +195,7 @@ Item {
                 height: parent.height - y
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
+                reuseItems: true
                 model: view.model
                 delegate: CompactPairingRow {
                     width: ListView.view.width

@@ -2,18 +2,33 @@ import QtQuick
 import Wendlemark.Kit
 
 // A pairing's route on one line: the direction arrow in accent, then the
-// account and remote folder ("?" without an account).
-MonoText {
+// account and remote folder ("?" without an account), cut with an ellipsis.
+Item {
     id: routeText
 
+    property Palette colors: NativeColors.current
     property string arrow
     property string route
 
-    size: 11.5
-    textFormat: Text.StyledText
-    text: "<font color=\"" + colors.accent + "\">" + arrow + " </font>"
-          + routeText.route.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
-    elide: Text.ElideRight
-    maximumLineCount: 1
-    wrapMode: Text.NoWrap
+    implicitWidth: arrowText.implicitWidth + routeLine.implicitWidth
+    implicitHeight: routeLine.implicitHeight
+
+    MonoText {
+        id: arrowText
+        colors: routeText.colors
+        size: 11.5
+        color: routeText.colors.accent
+        text: routeText.arrow + " "
+    }
+    MonoText {
+        id: routeLine
+        x: arrowText.implicitWidth
+        width: routeText.width - x
+        colors: routeText.colors
+        size: 11.5
+        text: routeText.route
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        wrapMode: Text.NoWrap
+    }
 }
