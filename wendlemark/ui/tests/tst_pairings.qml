@@ -132,6 +132,22 @@ Item {
             compare(args(2), ["open", "p1"])
         }
 
+        function test_keyboardOnTheLineOrAnActionShowsTheActions() {
+            store(2)
+            const view = open(container)
+            const row = findChild(view, "pairing-row-p0")
+            verify(!row.actionsShown)
+            row.forceActiveFocus()
+            verify(row.actionsShown)
+            keyClick(Qt.Key_Tab)
+            const sync = findChild(row, "pairing-sync-p0")
+            verify(sync.activeFocus)
+            verify(row.actionsShown)
+            keyClick(Qt.Key_Space)
+            compare(requests.count, 1)
+            compare(args(0), ["sync", "p0"])
+        }
+
         function test_syncAllRequestsEveryPairingPausedOnesToo() {
             store(3, 1)
             const view = open(container)
