@@ -158,16 +158,9 @@ Item {
             tryVerify(function () { return Harness.runnerCalls() === 1 })
         }
 
-        function startRun(id, total) {
-            PairingsModel.sync(container, id)
-            tryVerify(function () { return Harness.runnerCalls() === 1 })
-            Harness.playPlan(total)
-        }
-
         function test_syncingShowsItsCountsOnlyOnTheCompactLayout() {
             store(1)
-            startRun("p0", 10)
-            Harness.playCompleted(3)
+            verify(Harness.progressRun("p0", 3, 10, "photo-3.jpg"))
             PairingsModel.settle()
             const desktop = open(container)
             const line = findChild(desktop, "pairing-row-p0")
@@ -186,9 +179,8 @@ Item {
             const rows = [0, 1, 2].map(function (i) { return list.itemAtIndex(i) })
             const hovered = findChild(view, "pairing-row-p0")
             hover(hovered)
-            startRun("p1", 200)
-            for (let i = 0; i < 200; ++i) {
-                Harness.playCompleted(1)
+            for (let i = 1; i <= 200; ++i) {
+                verify(Harness.progressRun("p1", i, 200, "file-" + i))
                 wait(0)
             }
             PairingsModel.settle()

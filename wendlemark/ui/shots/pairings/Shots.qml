@@ -1,7 +1,6 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Screens
-import Wendlemark.State
 
 // The home screen on its pairings section: the demo's pairings in every
 // status, the actions of the first line revealed, and no pairings at all.
@@ -16,25 +15,8 @@ QtObject {
     function prepare(state) {
         family.state = state
         Harness.completeOnboarding()
-        if (state === "empty")
-            return
-        if (typeof Harness.loadDemo === "function") {
+        if (state !== "empty")
             Harness.loadDemo()
-            return
-        }
-        const account = { id: "a1", label: "Home NAS", kind: "webdav",
-                          settings: { baseUrl: "https://dav.example.com/", username: "ann" } }
-        Accounts.add(account, { password: "pw" }, function () {
-            const names = ["Camera roll", "Documents", "Music library", "Projects"]
-            for (let i = 0; i < names.length; ++i) {
-                Pairings.add({ id: "p" + i, name: names[i], localPath: "/home/ann/" + i,
-                               accountId: i === 3 ? "gone" : "a1", remotePrefix: i === 1 ? "" : "backup/" + i,
-                               direction: ["push", "pull", "twoWay", "push"][i],
-                               scheduleKind: ["interval", "manual", "onChange", "interval"][i],
-                               intervalMinutes: i === 0 ? 30 : undefined,
-                               paused: i === 2, concurrency: 4 })
-            }
-        })
     }
 
     readonly property Component page: Component {
