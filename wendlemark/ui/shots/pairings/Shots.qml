@@ -1,5 +1,7 @@
 import QtQuick
 import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.L10n
 import Wendlemark.Screens
 
 // The home screen on its pairings section: the demo's pairings in every
@@ -15,8 +17,15 @@ QtObject {
     function prepare(state) {
         family.state = state
         Harness.completeOnboarding()
-        if (state !== "empty")
-            Harness.loadDemo()
+        if (state === "empty")
+            return
+        // The demo starts from a reset: the shot's theme and language again.
+        const dark = Theme.dark
+        const language = L10n.localeName
+        Harness.loadDemo()
+        Harness.setMotion(false)
+        Harness.setLanguage(language)
+        Harness.setSystemDark(dark)
     }
 
     readonly property Component page: Component {
