@@ -156,6 +156,18 @@ Item {
             compare(HomeForms.accountFormOpens, before)
         }
 
+        function test_themeAndLanguageRebindTheSections() {
+            const home = open(container)
+            const view = findChild(home, "home-section-pairings").item
+            verify(view !== null)
+            Harness.setLanguage("de")
+            Harness.setSystemDark(true)
+            tryCompare(home, "colors", NativeColors.dark, 1000)
+            compare(findChild(home, "home-section-pairings").item, view)
+            compare(findChild(findChild(home, "home-tab-pairings"), "sidebar-item-label").text,
+                    "Verknüpfungen")
+        }
+
         function test_newPairingOpensTheForm() {
             const home = open(container)
             const before = HomeForms.pairingFormOpens
