@@ -69,10 +69,10 @@ Item {
 
         function test_layoutFollowsTheWidthGiven() {
             const home = open(container, { width: 640 })
-            verify(findChild(home, "home-sidebar").visible)
+            verify(findChild(home, "home-sidebar") !== null)
             verify(!findChild(home, "home-tab-bar").visible)
             home.width = 639.5
-            verify(!findChild(home, "home-sidebar").visible)
+            tryVerify(function () { return findChild(home, "home-sidebar") === null })
             verify(findChild(home, "home-tab-bar").visible)
             home.width = NaN
             verify(findChild(home, "home-tab-bar").visible)

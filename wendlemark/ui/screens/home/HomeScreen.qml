@@ -88,17 +88,22 @@ Rectangle {
     HomeScrollController { id: activityScroll }
     HomeScrollController { id: settingsScroll }
 
-    HomeSidebar {
+    // Made for the desktop layout only, not kept hidden behind the tabs.
+    Loader {
         id: sidebar
-        objectName: "home-sidebar"
-        visible: !home.compact
+        active: !home.compact
+        width: 212
         height: parent.height
-        colors: home.colors
-        items: home.sectionItems
-        section: home.section
-        pairingCount: PairingsModel.count
-        selectAction: home.choose
-        newPairingAction: home.showNewPairing
+        sourceComponent: HomeSidebar {
+            objectName: "home-sidebar"
+            height: home.height
+            colors: home.colors
+            items: home.sectionItems
+            section: home.section
+            pairingCount: PairingsModel.count
+            selectAction: home.choose
+            newPairingAction: home.showNewPairing
+        }
     }
     Rectangle {
         visible: !home.compact

@@ -31,15 +31,25 @@ Rectangle {
             width: parent.width - 32
             height: 20
             spacing: 10
-            Image {
+            // The logo's two rounded squares, drawn rather than an image:
+            // the software renderer leaks an image's texture when its screen
+            // goes while no frame follows.
+            Rectangle {
+                objectName: "home-logo"
                 anchors.verticalCenter: parent.verticalCenter
                 width: 16
                 height: 16
-                sourceSize: Qt.size(32, 32)
-                cache: false
-                smooth: true
-                source: "image://tinted/logo.png/" + sidebar.colors.accent.toString().slice(1)
-                Accessible.ignored: true
+                radius: 4
+                color: "transparent"
+                border.width: 2
+                border.color: sidebar.colors.accent
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 7
+                    height: 7
+                    radius: 1.5
+                    color: sidebar.colors.accent
+                }
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
