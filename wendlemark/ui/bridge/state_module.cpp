@@ -7,6 +7,7 @@
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/app_singletons.h"
 #include "ui/bridge/live_singletons.h"
+#include "ui/bridge/pairings_view_model.h"
 #include "ui/bridge/record_singletons.h"
 
 namespace wendlemark {
@@ -65,6 +66,8 @@ void StateModule::registerTypes() {
     registerSingleton(resolver_, "Resolver");
     registerSingleton(setup_, "Setup");
     registerSingleton(app_, "App");
+    // The home screen's pairings section.
+    registerPairingsModel(state_, *this);
 }
 
 }  // namespace wendlemark

@@ -487,4 +487,10 @@ void UiFixture::restoreIndex() {
         QFile::rename(index + QStringLiteral(".aside"), index);
 }
 
+// --- Home screen (pairings) -------------------------------------------------
+
+int UiFixture::runnerCalls() const {
+    return static_cast<int>(runner_->calls.size());
+}
+
 }  // namespace wendlemark

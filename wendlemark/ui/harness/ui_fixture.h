@@ -184,6 +184,11 @@ private:
     QString release_;
     bool updateFails_ = false;
     bool indexBroken_ = false;
+
+    // --- Home screen (pairings) -------------------------------------------
+public:
+    // The runs the scripted runner was asked for since the last reset.
+    Q_INVOKABLE int runnerCalls() const;
 };
 
 }  // namespace wendlemark

@@ -42,13 +42,14 @@ Item {
         }
 
         function test_getStartedOpensAccountsAndAddsAnAccountOnce() {
+            const accountFormsBefore = HomeForms.accountFormOpens
             const app = start()
             compare(screen(app).objectName, "onboardingScreen")
             mouseClick(findChild(app, "onboarding-get-started"))
             tryVerify(function () { return screen(app).objectName === "homeScreen" })
             compare(screen(app).initialSection, "accounts")
             compare(screen(app).openAddAccount, true)
-            compare(screen(app).addAccountStarts, 1)
+            tryCompare(HomeForms, "accountFormOpens", accountFormsBefore + 1)
             // One pick for both changes: never home on pairings in between.
             compare(screenChanges.count, 1)
             compare(app.pageStack.depth, 1)
@@ -63,7 +64,6 @@ Item {
             compare(screen(app).objectName, "homeScreen")
             compare(screen(app).initialSection, "pairings")
             compare(screen(app).openAddAccount, false)
-            compare(screen(app).addAccountStarts, 0)
         }
 
         function test_importCompletesOnboardingToPairings() {
@@ -71,7 +71,7 @@ Item {
             Harness.completeOnboarding()
             tryVerify(function () { return screen(app).objectName === "homeScreen" })
             compare(screen(app).initialSection, "pairings")
-            compare(screen(app).addAccountStarts, 0)
+            compare(screen(app).openAddAccount, false)
         }
 
         function test_systemAppearanceFlipsThePaletteHalfWay() {
@@ -190,7 +190,7 @@ Item {
             Harness.completeOnboarding()
             const app = start()
             const pages = app.model.pages
-            Harness.pushPage("qrc:/Wendlemark/Screens/HomeScreen.qml", { initialSection: "accounts" })
+            Harness.pushPage("qrc:/Wendlemark/Screens/home/HomeScreen.qml", { initialSection: "accounts" })
             compare(app.pageStack.depth, 2)
             compare(screen(app).initialSection, "accounts")
             compare(pages.depth, 1)

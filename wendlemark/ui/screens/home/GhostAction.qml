@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
+
+// A small square action of a pairing line: a hairline box 28 × 28 with an
+// icon, its label as accessible name and tooltip. Without a tapAction it is
+// disabled and its icon muted.
+AbstractButton {
+    id: control
+
+    property Palette colors: NativeColors.current
+    property string iconName
+    property string label
+    property var tapAction: null
+
+    width: 28
+    height: 28
+    padding: 0
+    enabled: tapAction !== null
+    text: label
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    onClicked: if (tapAction) tapAction()
+
+    ToolTip.visible: hovered && label !== ""
+    ToolTip.text: label
+    ToolTip.delay: 500
+
+    contentItem: Item {
+        Icon {
+            objectName: "ghost-icon"
+            anchors.centerIn: parent
+            name: control.iconName
+            size: 14
+            color: control.enabled ? control.colors.ink : control.colors.inkMuted
+        }
+    }
+    background: Rectangle {
+        border.width: 1
+        border.color: control.colors.hairline
+        color: control.visualFocus ? Kit.alpha(control.colors.accent, Kit.focusOpacity)
+             : control.down ? Kit.alpha(control.colors.ink, Kit.pressOpacity)
+             : control.hovered ? Kit.alpha(control.colors.ink, Kit.hoverOpacity)
+             : "transparent"
+    }
+}

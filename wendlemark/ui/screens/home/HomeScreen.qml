@@ -1,0 +1,170 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Window
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
+import Wendlemark.State
+
+// The window's content once onboarding is done: the four sections, with a
+// sidebar from 640 of width on, else a tab bar along the bottom. Each
+// section's view is made on its first visit and kept, with its offset; the
+// theme and the language re-bind them, never re-create them.
+Rectangle {
+    id: home
+    objectName: "homeScreen"
+
+    property Palette colors: NativeColors.current
+    // The section shown first: "pairings", "accounts", "activity" or
+    // "settings". Read once; a later change does not move the screen.
+    property string initialSection: "pairings"
+    // Opens the account form once, right after the first frame.
+    property bool openAddAccount: false
+
+    readonly property var sections: ["pairings", "accounts", "activity", "settings"]
+    property string section: ""
+    // A width that is not a number gives the compact layout too.
+    readonly property bool compact: !(width >= 640)
+    readonly property var sectionItems: [
+        { section: "pairings", icon: "sync", label: L10n.pairingsTitle },
+        { section: "accounts", icon: "cloud", label: L10n.accountsTitle },
+        { section: "activity", icon: "schedule", label: L10n.activityTitle },
+        { section: "settings", icon: "settings", label: L10n.settingsTitle },
+    ]
+    readonly property var scrollControllers: ({
+        pairings: pairingsScroll,
+        accounts: accountsScroll,
+        activity: activityScroll,
+        settings: settingsScroll,
+    })
+    property bool addAccountPending: false
+    // The sections shown so far: their views stay.
+    property var visited: []
+
+    onSectionChanged: {
+        if (section !== "" && visited.indexOf(section) < 0)
+            visited = visited.concat([section])
+    }
+
+    color: colors.canvasBase
+
+    // The sidebar's choice: the section, nothing more.
+    function choose(name) {
+        if (sections.indexOf(name) >= 0)
+            section = name
+    }
+
+    // The compact tabs' choice: a re-tap of the current tab scrolls its list
+    // to the top and does nothing else.
+    function select(name) {
+        if (name === section)
+            scrollControllers[name].scrollToTop()
+        else
+            choose(name)
+    }
+
+    function showNewPairing() {
+        HomeForms.showPairingForm(home)
+    }
+
+    Component.onCompleted: {
+        section = sections.indexOf(initialSection) >= 0 ? initialSection : "pairings"
+        addAccountPending = openAddAccount
+    }
+
+    // After the first frame, and only while the screen is still shown.
+    Connections {
+        target: home.Window.window
+        enabled: home.addAccountPending
+        function onFrameSwapped() {
+            home.addAccountPending = false
+            if (home.visible && home.Window.window !== null)
+                HomeForms.showAccountForm(home)
+        }
+    }
+
+    HomeScrollController { id: pairingsScroll }
+    HomeScrollController { id: accountsScroll }
+    HomeScrollController { id: activityScroll }
+    HomeScrollController { id: settingsScroll }
+
+    // Made for the desktop layout only, not kept hidden behind the tabs.
+    Loader {
+        id: sidebar
+        active: !home.compact
+        width: 212
+        height: parent.height
+        sourceComponent: HomeSidebar {
+            objectName: "home-sidebar"
+            height: home.height
+            colors: home.colors
+            items: home.sectionItems
+            section: home.section
+            pairingCount: PairingsModel.count
+            selectAction: home.choose
+            newPairingAction: home.showNewPairing
+        }
+    }
+    Rectangle {
+        visible: !home.compact
+        x: sidebar.width
+        width: 1
+        height: parent.height
+        color: home.colors.hairline
+    }
+
+    StackLayout {
+        id: stack
+        objectName: "home-sections"
+        x: home.compact ? 0 : sidebar.width + 1
+        width: home.width - x
+        height: home.height - (home.compact ? tabBar.height : 0)
+        currentIndex: home.sections.indexOf(home.section)
+
+        Loader {
+            objectName: "home-section-pairings"
+            active: home.visited.indexOf("pairings") >= 0
+            sourceComponent: PairingsView {
+                colors: home.colors
+                scrollController: pairingsScroll
+                newPairingAction: home.showNewPairing
+            }
+        }
+        Loader {
+            objectName: "home-section-accounts"
+            active: home.visited.indexOf("accounts") >= 0
+            sourceComponent: SectionStandIn {
+                colors: home.colors
+                title: L10n.accountsTitle
+            }
+        }
+        Loader {
+            objectName: "home-section-activity"
+            active: home.visited.indexOf("activity") >= 0
+            sourceComponent: SectionStandIn {
+                colors: home.colors
+                title: L10n.activityTitle
+            }
+        }
+        Loader {
+            objectName: "home-section-settings"
+            active: home.visited.indexOf("settings") >= 0
+            sourceComponent: SectionStandIn {
+                colors: home.colors
+                title: L10n.settingsTitle
+            }
+        }
+    }
+
+    AppTabBar {
+        id: tabBar
+        objectName: "home-tab-bar"
+        visible: home.compact
+        y: home.height - height
+        width: home.width
+        colors: home.colors
+        items: home.sectionItems
+        currentIndex: home.sections.indexOf(home.section)
+        selectAction: function (index) { home.select(home.sections[index]) }
+    }
+}

@@ -1,0 +1,143 @@
+import QtQuick
+import Wendlemark.Kit
+import Wendlemark.L10n
+
+// One pairing in the desktop table: name, route, schedule, status, last
+// sync, and while the pointer is over the line (or the keyboard is on one of
+// its actions) the sync, pause or resume and preview actions, else a
+// chevron.
+TableLine {
+    id: line
+
+    required property string pairingId
+    required property string name
+    required property string arrow
+    required property string route
+    required property string schedule
+    required property string statusRole
+    required property string statusLabel
+    required property string lastSync
+    required property bool paused
+    required property string a11yLabel
+
+    property var openAction: null
+    property var syncAction: null
+    property var togglePauseAction: null
+    property var previewAction: null
+
+    // The pointer over the line, or the keyboard on the line or one of its
+    // actions (a Loader is a focus scope): hover alone is out of keyboard
+    // reach.
+    readonly property bool actionsShown: hovered || activeFocus || actions.activeFocus
+
+    // Puts the keyboard on the line, which shows its actions.
+    function revealActions() {
+        forceActiveFocus()
+    }
+
+    objectName: "pairing-row-" + pairingId
+    minHeight: 56
+    activeFocusOnTab: true
+    Keys.onReturnPressed: tapAction()
+    Keys.onEnterPressed: tapAction()
+    semanticLabel: a11yLabel
+    tapAction: function () { if (line.openAction) line.openAction(line.pairingId) }
+
+    cells: [
+        Text {
+            height: implicitHeight
+            text: line.name
+            color: line.colors.ink
+            font.pointSize: KitLayout.points(15)
+            font.weight: Font.DemiBold
+            font.letterSpacing: -0.15
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        },
+        RouteText {
+            height: implicitHeight
+            colors: line.colors
+            arrow: line.arrow
+            route: line.route
+        },
+        MonoText {
+            height: implicitHeight
+            colors: line.colors
+            size: 11.5
+            text: line.schedule
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        },
+        Text {
+            objectName: "pairing-status"
+            height: implicitHeight
+            text: line.statusLabel
+            color: line.colors[line.statusRole] || line.colors.inkMuted
+            font.pointSize: KitLayout.points(12.5)
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        },
+        MonoText {
+            objectName: "pairing-last-sync"
+            height: implicitHeight
+            colors: line.colors
+            size: 11.5
+            horizontalAlignment: Text.AlignRight
+            text: line.lastSync
+            elide: Text.ElideLeft
+            maximumLineCount: 1
+        },
+        Item {
+            height: 28
+            // Made while shown only: a long list scrolls through many lines.
+            Loader {
+                id: actions
+                objectName: "pairing-actions"
+                anchors.right: parent.right
+                active: line.actionsShown
+                sourceComponent: Row {
+                    spacing: 6
+                    GhostAction {
+                        objectName: "pairing-sync-" + line.pairingId
+                        colors: line.colors
+                        iconName: "sync"
+                        label: (L10n.revision, L10n.syncNamedNow(line.name))
+                        tapAction: line.paused ? null : function () {
+                            if (line.syncAction)
+                                line.syncAction(line.pairingId)
+                        }
+                    }
+                    GhostAction {
+                        objectName: "pairing-pause-" + line.pairingId
+                        colors: line.colors
+                        iconName: line.paused ? "play_arrow" : "pause"
+                        label: (L10n.revision, line.paused ? L10n.resumeNamed(line.name)
+                                                           : L10n.pauseNamed(line.name))
+                        tapAction: function () {
+                            if (line.togglePauseAction)
+                                line.togglePauseAction(line.pairingId)
+                        }
+                    }
+                    GhostAction {
+                        objectName: "pairing-preview-" + line.pairingId
+                        colors: line.colors
+                        iconName: "find_in_page"
+                        label: (L10n.revision, L10n.previewNamed(line.name))
+                        tapAction: function () {
+                            if (line.previewAction)
+                                line.previewAction(line.pairingId)
+                        }
+                    }
+                }
+            }
+            Chevron {
+                objectName: "pairing-chevron"
+                visible: !line.actionsShown
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                colors: line.colors
+            }
+        }
+    ]
+}

@@ -1,0 +1,239 @@
+import QtQuick
+import QtQuick.Window
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.Screens
+import Wendlemark.State
+
+Item {
+    id: container
+    width: 1080
+    height: 700
+
+    Window {
+        id: phone
+        width: 390
+        height: 844
+        visible: true
+    }
+
+    Component {
+        id: pairingsView
+        PairingsView {}
+    }
+
+    SignalSpy {
+        id: requests
+        target: PairingsModel
+        signalName: "requested"
+    }
+
+    TestCase {
+        name: "Pairings"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/./)
+            Harness.reset()
+            requests.clear()
+        }
+
+        function call(fn) {
+            let answer
+            const args = Array.prototype.slice.call(arguments, 1)
+            args.push(function (result) { answer = result })
+            fn.apply(null, args)
+            tryVerify(function () { return answer !== undefined })
+            return answer
+        }
+
+        // Pairings "Alpha", "Beta", ... on one account, the last ones paused.
+        function store(count, paused) {
+            const account = { id: "a1", label: "Home NAS", kind: "webdav",
+                              settings: { baseUrl: "https://dav.example.com/", username: "ann" } }
+            const stored = call(Accounts.add, account, { password: "pw" })
+            verify(stored.ok, stored.error)
+            const names = ["Alpha", "Beta", "Gamma", "Delta"]
+            for (let i = 0; i < count; ++i) {
+                const added = Pairings.add({
+                    id: "p" + i, name: names[i], localPath: "/srv/wendlemark-pairings-test/p" + i,
+                    accountId: "a1", remotePrefix: "photos", direction: i === 1 ? "pull" : "push",
+                    scheduleKind: "interval", intervalMinutes: 15 * (i + 1), paused: i >= count - (paused || 0),
+                    concurrency: 4 })
+                verify(added.ok, added.error)
+            }
+            PairingsModel.settle()
+        }
+
+        function open(parentItem) {
+            const view = createTemporaryObject(pairingsView, parentItem,
+                                               { width: parentItem.width,
+                                                 height: parentItem.height })
+            verify(view !== null)
+            waitForRendering(view)
+            return view
+        }
+
+        function args(i) {
+            return Array.prototype.slice.call(requests.signalArguments[i])
+        }
+
+        function hover(row) {
+            mouseMove(row, 40, row.height / 2)
+            tryVerify(function () { return row.actionsShown })
+        }
+
+        function icon(ghost) {
+            return findChild(ghost, "ghost-icon")
+        }
+
+        function test_pausedRowOffersResumeAndNoSync() {
+            store(1, 1)
+            const view = open(container)
+            const row = findChild(view, "pairing-row-p0")
+            verify(!row.actionsShown)
+            verify(findChild(row, "pairing-chevron").visible)
+            hover(row)
+            verify(!findChild(row, "pairing-chevron").visible)
+            const sync = findChild(row, "pairing-sync-p0")
+            compare(sync.enabled, false)
+            compare(icon(sync).color, NativeColors.current.inkMuted)
+            const pause = findChild(row, "pairing-pause-p0")
+            compare(pause.Accessible.name, "Resume Alpha")
+            compare(icon(pause).name, "play_arrow")
+            compare(icon(findChild(row, "pairing-preview-p0")).color, NativeColors.current.ink)
+            const status = findChild(row, "pairing-status")
+            compare(status.text, "Paused")
+            compare(status.color, NativeColors.current.inkSecondary)
+            compare(row.schedule, "Paused")
+
+            mouseClick(pause)
+            compare(requests.count, 1)
+            compare(args(0), ["resume", "p0"])
+            tryCompare(status, "text", "Never synced")
+        }
+
+        function test_ghostClickMakesOneRequestAndOpensNothing() {
+            store(2)
+            const view = open(container)
+            const row = findChild(view, "pairing-row-p1")
+            hover(row)
+            mouseClick(findChild(row, "pairing-sync-p1"))
+            compare(requests.count, 1)
+            compare(args(0), ["sync", "p1"])
+            tryVerify(function () { return Harness.runnerCalls() === 1 })
+            mouseClick(findChild(row, "pairing-preview-p1"))
+            compare(requests.count, 2)
+            compare(args(1), ["preview", "p1"])
+            // The line itself opens the pairing.
+            mouseClick(row, 40, row.height / 2)
+            compare(requests.count, 3)
+            compare(args(2), ["open", "p1"])
+        }
+
+        function test_keyboardOnTheLineOrAnActionShowsTheActions() {
+            store(2)
+            const view = open(container)
+            const row = findChild(view, "pairing-row-p0")
+            verify(!row.actionsShown)
+            row.forceActiveFocus()
+            verify(row.actionsShown)
+            keyClick(Qt.Key_Tab)
+            const sync = findChild(row, "pairing-sync-p0")
+            verify(sync.activeFocus)
+            verify(row.actionsShown)
+            keyClick(Qt.Key_Space)
+            compare(requests.count, 1)
+            compare(args(0), ["sync", "p0"])
+        }
+
+        function test_syncAllRequestsEveryPairingPausedOnesToo() {
+            store(3, 1)
+            const view = open(container)
+            mouseClick(findChild(view, "pairings-sync-all"))
+            compare(requests.count, 3)
+            compare([0, 1, 2].map(function (i) { return args(i)[1] }), ["p0", "p1", "p2"])
+            // The coordinator runs one at a time.
+            tryVerify(function () { return Harness.runnerCalls() === 1 })
+        }
+
+        function test_syncingShowsItsCountsOnlyOnTheCompactLayout() {
+            store(1)
+            verify(Harness.progressRun("p0", 3, 10, "photo-3.jpg"))
+            PairingsModel.settle()
+            const desktop = open(container)
+            const line = findChild(desktop, "pairing-row-p0")
+            compare(findChild(line, "pairing-status").text, "Syncing")
+            compare(findChild(line, "pairing-last-sync").text, "")
+            const compact = open(phone.contentItem)
+            const word = findChild(findChild(compact, "pairing-row-p0"), "pairing-status-word")
+            compare(word.word, "Syncing")
+            compare(word.detail, "3/10")
+        }
+
+        function test_progressKeepsTheDelegatesAndTheHover() {
+            store(3)
+            const view = open(container)
+            const list = findChild(view, "pairings-list")
+            const rows = [0, 1, 2].map(function (i) { return list.itemAtIndex(i) })
+            const hovered = findChild(view, "pairing-row-p0")
+            hover(hovered)
+            for (let i = 1; i <= 200; ++i) {
+                verify(Harness.progressRun("p1", i, 200, "file-" + i))
+                wait(0)
+            }
+            PairingsModel.settle()
+            compare(findChild(findChild(view, "pairing-row-p1"), "pairing-status").text, "Syncing")
+            compare([0, 1, 2].map(function (i) { return list.itemAtIndex(i) }), rows)
+            verify(hovered.actionsShown)
+        }
+
+        function test_listChangesMoveRowsWithoutAReset() {
+            store(3)
+            const view = open(container)
+            const list = findChild(view, "pairings-list")
+            const beta = findChild(view, "pairing-row-p1")
+            const gamma = findChild(view, "pairing-row-p2")
+            // Renamed to the end: a move.
+            const renamed = Pairings.byId("p0")
+            renamed.name = "Zeta"
+            verify(Pairings.update(renamed).ok)
+            PairingsModel.settle()
+            waitForRendering(list)
+            compare(list.itemAtIndex(0), beta)
+            compare(list.itemAtIndex(1), gamma)
+            compare(list.itemAtIndex(2).pairingId, "p0")
+            compare(list.itemAtIndex(2).name, "Zeta")
+            // Removed: the others stay as they are.
+            verify(call(Pairings.remove, "p0").ok)
+            PairingsModel.settle()
+            waitForRendering(list)
+            compare(list.count, 2)
+            compare(list.itemAtIndex(0), beta)
+            compare(list.itemAtIndex(1), gamma)
+        }
+
+        function test_emptyShowsNoTableAndNoSyncAll() {
+            const view = open(container)
+            verify(findChild(view, "pairings-empty").visible)
+            verify(!findChild(view, "pairings-table-header").visible)
+            compare(findChild(view, "pairings-sync-all").visible, false)
+            compare(findChild(view, "desktop-header-subtitle").text, "Nothing configured yet")
+        }
+
+        function test_headerSummaryAndConflicts() {
+            store(3, 1)
+            const view = open(container)
+            compare(PairingsModel.subtitle, "3 pairings · 0 in sync · 1 paused")
+            compare(PairingsModel.warning, "")
+            tryVerify(function () { return PairingsModel.nextRunLine !== "" })
+            compare(PairingsModel.nextRunLine, "Next scheduled run in 15m")
+            compare(findChild(view, "pairings-next-run").text, "Next scheduled run in 15m")
+            compare(findChild(view, "pairing-row-p0").schedule, "Every 15m · next in 15m")
+            const row = findChild(view, "pairing-row-p1")
+            compare(row.route, "Home NAS/photos")
+            compare(row.arrow, "←")
+        }
+    }
+}
