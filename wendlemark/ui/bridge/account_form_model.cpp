@@ -152,6 +152,26 @@ void AccountFormModel::setStoredSecretIds(const QStringList& ids) {
     emit formChanged();
 }
 
+QVariantMap AccountFormModel::errors() const {
+    QVariantMap out;
+    for (const Row& r : rows_) {
+        if (!r.error.isEmpty())
+            out.insert(r.id, r.error);
+    }
+    return out;
+}
+
+QVariantList AccountFormModel::chooserItems() const {
+    const AppLocalizations catalogue = catalogueNow();
+    QVariantList out;
+    for (ProviderKind kind : chooserKinds()) {
+        out.append(QVariantMap{{QStringLiteral("kind"), textOf(toName(kind))},
+                               {QStringLiteral("label"), providerLabel(catalogue, kind)},
+                               {QStringLiteral("summary"), providerSummary(catalogue, kind)}});
+    }
+    return out;
+}
+
 int AccountFormModel::rowOf(const QString& fieldId) const {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rows_[i].id == fieldId)
@@ -216,6 +236,7 @@ QVariantMap AccountFormModel::beginSave() {
             emit dataChanged(index(at), index(at), {ErrorRole});
         }
     }
+    emit errorsChanged();
     if (!missing.empty())
         return {{QStringLiteral("ok"), false}};
 

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 #include <vector>
@@ -45,6 +46,10 @@ class AccountFormModel : public QAbstractListModel {
     // Ids of the credentials the keychain holds for the edited account, when
     // known: a blank one counts as present to Save's checks. Unset, every
     // blank credential of an edit counts as stored.
+    // The inputs' "Required" messages by field id, as at the last Save.
+    Q_PROPERTY(QVariantMap errors READ errors NOTIFY errorsChanged)
+    // The kind chooser's rows: {kind, label, summary}, GitHub not offered.
+    Q_PROPERTY(QVariantList chooserItems READ chooserItems NOTIFY formChanged)
     Q_PROPERTY(QStringList storedSecretIds READ storedSecretIds WRITE setStoredSecretIds NOTIFY
                    formChanged)
 
@@ -85,6 +90,8 @@ public:
     bool resultOk() const { return resultOk_; }
     bool testing() const { return testing_; }
     bool saving() const { return saving_; }
+    QVariantMap errors() const;
+    QVariantList chooserItems() const;
     QStringList storedSecretIds() const { return storedSecretIds_.value_or(QStringList()); }
     void setStoredSecretIds(const QStringList& ids);
 
@@ -112,6 +119,7 @@ signals:
     void formChanged();
     void labelChanged();
     void stateChanged();
+    void errorsChanged();
 
 private:
     struct Row {
