@@ -20,6 +20,9 @@ SheetScaffold {
     // form once it is gone.
     readonly property var life: ({ open: true })
 
+    // The form's state (tests and screenshots read it).
+    readonly property alias model: form
+
     objectName: "accountForm"
     title: form.title
 
@@ -90,39 +93,43 @@ SheetScaffold {
         property bool secrets: false
         Repeater {
             model: form
-            delegate: Column {
+            delegate: Loader {
                 id: entry
                 required property int index
                 required property var model
                 readonly property bool shown: (index >= form.settingCount()) === side.secrets
                                               && !model.portBeside
                 readonly property var port: model.hasPortBeside ? form.row(index + 1) : null
+                active: shown
                 visible: shown
                 width: side.width
-                FieldGap {
-                    visible: !side.secrets || entry.index !== form.settingCount()
-                }
-                Item {
+                sourceComponent: Column {
                     width: entry.width
-                    implicitHeight: Math.max(main.implicitHeight, beside.implicitHeight)
-                    AccountInput {
-                        id: main
-                        width: parent.width - (entry.port ? 12 + 82 : 0)
-                        colors: sheetForm.colors
-                        form: form
-                        field: entry.model
-                        checked: entry.model.checked
-                        error: form.errors[entry.model.fieldId] || ""
+                    FieldGap {
+                        visible: !side.secrets || entry.index !== form.settingCount()
                     }
-                    AccountInput {
-                        id: beside
-                        visible: entry.port !== null
-                        x: parent.width - 82
-                        width: 82
-                        colors: sheetForm.colors
-                        form: form
-                        field: entry.port || ({})
-                        error: entry.port ? form.errors[entry.port.fieldId] || "" : ""
+                    Item {
+                        width: entry.width
+                        implicitHeight: Math.max(main.implicitHeight, beside.implicitHeight)
+                        AccountInput {
+                            id: main
+                            width: parent.width - (entry.port ? 12 + 82 : 0)
+                            colors: sheetForm.colors
+                            form: form
+                            field: entry.model
+                            checked: entry.model.checked
+                            error: form.errors[entry.model.fieldId] || ""
+                        }
+                        AccountInput {
+                            id: beside
+                            visible: entry.port !== null
+                            x: parent.width - 82
+                            width: 82
+                            colors: sheetForm.colors
+                            form: form
+                            field: entry.port || ({})
+                            error: entry.port ? form.errors[entry.port.fieldId] || "" : ""
+                        }
                     }
                 }
             }

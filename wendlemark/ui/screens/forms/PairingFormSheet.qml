@@ -16,6 +16,9 @@ SheetScaffold {
     // once it is gone.
     readonly property var life: ({ open: true })
 
+    // The form's state (tests and screenshots read it).
+    readonly property alias model: form
+
     objectName: "pairingForm"
     title: form.title
 
