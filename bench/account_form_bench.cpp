@@ -70,8 +70,7 @@ double typingPass(Scene& scene, QQuickItem* field) {
         const QChar c = QChar(u'a' + i % 26);
         total += wendlemark::bench::frameAfter(scene.window, [&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier,
-                              QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + i % 26, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(&scene.window, &press);
             QCoreApplication::sendEvent(&scene.window, &release);
         });
