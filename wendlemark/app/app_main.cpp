@@ -24,6 +24,7 @@
 #include "services/system_notifier_api.h"
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/folder_dialog.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
 #include "ui/bridge/toolkit_language.h"
@@ -294,6 +295,9 @@ void AppMain::showRoot() {
         // The screens' singletons over the state.
         stateModule_ = std::make_unique<StateModule>(*state_);
         stateModule_->registerTypes();
+        // The pairing form's choose-folder dialog.
+        folderDialog_ = std::make_unique<FolderDialog>(*state_);
+        folderDialog_->registerType();
         // The root's one argument is its model over the state.
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));
@@ -373,6 +377,7 @@ void AppMain::releaseState() {
     }
     rootModel_.reset();
     stateModule_.reset();
+    folderDialog_.reset();
     toolkitLanguage_.reset();
     state_.reset();
 }

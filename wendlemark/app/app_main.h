@@ -46,6 +46,7 @@ namespace wendlemark {
 class AppDatabase;
 class RootModel;
 class StateModule;
+class FolderDialog;
 class ToolkitLanguage;
 class DesktopShell;
 class DesktopStatusBridge;
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<StateModule> stateModule_;
+    std::unique_ptr<FolderDialog> folderDialog_;
     std::unique_ptr<RootModel> rootModel_;
     std::unique_ptr<ToolkitLanguage> toolkitLanguage_;
     bool coordinatorStarted_ = false;

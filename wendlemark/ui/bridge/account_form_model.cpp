@@ -1,29 +1,19 @@
 #include "ui/bridge/account_form_model.h"
 
+#include <QDebug>
 #include <QUuid>
 #include <set>
 #include <string>
 
 #include "l10n/provider_localizations.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/state_maps.h"
 
 namespace wendlemark {
 namespace {
 
 QString textOf(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-Account accountFrom(const QVariantMap& map, ProviderKind fallbackKind) {
-    Account account;
-    account.id = map.value(QStringLiteral("id")).toString().toStdString();
-    account.label = map.value(QStringLiteral("label")).toString().toStdString();
-    account.kind = providerKindFromName(map.value(QStringLiteral("kind")).toString().toStdString())
-                       .value_or(fallbackKind);
-    const QVariantMap settings = map.value(QStringLiteral("settings")).toMap();
-    for (auto it = settings.begin(); it != settings.end(); ++it)
-        account.settings[it.key().toStdString()] = it.value().toString().toStdString();
-    return account;
 }
 
 }  // namespace
@@ -108,7 +98,13 @@ void AccountFormModel::setAccount(const QVariantMap& account) {
         edited_.reset();
         label_.clear();
     } else {
-        edited_ = accountFrom(account, kind_);
+        try {
+            edited_ = state_maps::accountFrom(account);
+        } catch (const std::exception& e) {
+            // Not an account the bridge hands out; the form starts empty.
+            qWarning().noquote() << "Account form:" << QString::fromUtf8(e.what());
+            edited_ = Account{};
+        }
         kind_ = edited_->kind;
         label_ = QString::fromStdString(edited_->label);
     }

@@ -1,5 +1,6 @@
 #include "ui/bridge/pairing_form_model.h"
 
+#include <QDebug>
 #include <QUuid>
 #include <exception>
 
@@ -7,6 +8,7 @@
 #include "l10n/provider_localizations.h"
 #include "services/short_error_text.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/state_maps.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -15,58 +17,16 @@ namespace {
 // The snack bar shows one line; the whole line, however long.
 constexpr std::size_t kWholeLine = std::string::npos;
 
-std::optional<std::int64_t> wholeOrNone(const QVariant& value) {
-    if (!value.isValid() || value.isNull())
+// What QML hands in, read as the bridge reads it; a record it refuses
+// (a field of the wrong type) counts as none.
+template <typename Record, typename Read>
+std::optional<Record> readOrNone(const QVariantMap& map, Read read) {
+    try {
+        return read(map);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Pairing form:" << QString::fromUtf8(e.what());
         return std::nullopt;
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return static_cast<std::int64_t>(number);
-}
-
-Pairing pairingFrom(const QVariantMap& map) {
-    Pairing pairing;
-    pairing.id = map.value(QStringLiteral("id")).toString().toStdString();
-    pairing.name = map.value(QStringLiteral("name")).toString().toStdString();
-    pairing.localPath = map.value(QStringLiteral("localPath")).toString().toStdString();
-    pairing.accountId = map.value(QStringLiteral("accountId")).toString().toStdString();
-    pairing.remotePrefix = map.value(QStringLiteral("remotePrefix")).toString().toStdString();
-    pairing.direction = map.value(QStringLiteral("direction")).toString().toStdString();
-    pairing.scheduleKind =
-        scheduleKindFromName(map.value(QStringLiteral("scheduleKind")).toString().toStdString())
-            .value_or(ScheduleKind::manual);
-    pairing.intervalMinutes = wholeOrNone(map.value(QStringLiteral("intervalMinutes")));
-    pairing.paused = map.value(QStringLiteral("paused")).toBool();
-    pairing.concurrency = wholeOrNone(map.value(QStringLiteral("concurrency"))).value_or(4);
-    return pairing;
-}
-
-QVariantMap mapOf(const Pairing& pairing) {
-    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
-    const std::string_view kind = toName(pairing.scheduleKind);
-    return {
-        {QStringLiteral("id"), text(pairing.id)},
-        {QStringLiteral("name"), text(pairing.name)},
-        {QStringLiteral("localPath"), text(pairing.localPath)},
-        {QStringLiteral("accountId"), text(pairing.accountId)},
-        {QStringLiteral("remotePrefix"), text(pairing.remotePrefix)},
-        {QStringLiteral("direction"), text(pairing.direction)},
-        {QStringLiteral("scheduleKind"), QString::fromUtf8(kind.data(), qsizetype(kind.size()))},
-        {QStringLiteral("intervalMinutes"),
-         pairing.intervalMinutes ? QVariant(double(*pairing.intervalMinutes)) : QVariant()},
-        {QStringLiteral("paused"), pairing.paused},
-        {QStringLiteral("concurrency"), double(pairing.concurrency)},
-    };
-}
-
-Account accountFrom(const QVariantMap& map) {
-    Account account;
-    account.id = map.value(QStringLiteral("id")).toString().toStdString();
-    account.label = map.value(QStringLiteral("label")).toString().toStdString();
-    account.kind = providerKindFromName(map.value(QStringLiteral("kind")).toString().toStdString())
-                       .value_or(ProviderKind::s3);
-    return account;
+    }
 }
 
 QVariantList listOf(const std::vector<PairingFormItem>& items) {
@@ -86,7 +46,7 @@ void PairingFormModel::setPairing(const QVariantMap& pairing) {
     if (pairing.isEmpty())
         edited_.reset();
     else
-        edited_ = pairingFrom(pairing);
+        edited_ = readOrNone<Pairing>(pairing, state_maps::pairingFrom);
     values_ = initialPairingFormValues(edited_ ? &*edited_ : nullptr);
     emit pairingChanged();
     emit nameChanged();
@@ -96,8 +56,10 @@ void PairingFormModel::setPairing(const QVariantMap& pairing) {
 void PairingFormModel::setAccounts(const QVariantList& accounts) {
     accountsMap_ = accounts;
     accounts_.clear();
-    for (const QVariant& account : accounts)
-        accounts_.push_back(accountFrom(account.toMap()));
+    for (const QVariant& account : accounts) {
+        if (auto read = readOrNone<Account>(account.toMap(), state_maps::accountFrom))
+            accounts_.push_back(std::move(*read));
+    }
     emit accountsChanged();
     emit valuesChanged();
 }
@@ -250,7 +212,7 @@ QVariantMap PairingFormModel::build() {
     }
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("editing"), editing()},
-            {QStringLiteral("value"), mapOf(*pairing)}};
+            {QStringLiteral("value"), state_maps::toMap(*pairing)}};
 }
 
 QString PairingFormModel::saveFailedText(const QString& error) const {

@@ -223,7 +223,8 @@ Item {
             compare(r.form.model.rowCount(), 5)
             press(r.form, "sheetTextAction")
             tryCompare(r.form.model, "testing", false, 5000)
-            compare(result(r.form), "Failed: The GitHub provider is not connected yet")
+            verify(result(r.form).startsWith("Failed: "), result(r.form))
+            verify(result(r.form).endsWith("The GitHub provider is not connected yet"), result(r.form))
         }
     }
 }

@@ -11,6 +11,11 @@ Item {
     width: 1080
     height: 700
 
+    // The root's snack bar overlay, as the application has it.
+    SnackBars {
+        id: snacks
+    }
+
     Window {
         id: phone
         width: 390
@@ -28,6 +33,8 @@ Item {
 
         function init() {
             Harness.reset()
+            while (snacks.current !== "")
+                snacks.next()
             container.Metrics.reducedMotion = true
             phoneItem.Metrics.reducedMotion = true
             addAccount("a1", "Bucket", "s3")
@@ -81,7 +88,7 @@ Item {
         }
 
         function snack() {
-            return Messenger.host ? Messenger.host.current : ""
+            return snacks.current
         }
 
         function chooseFolder(r, path) {
@@ -119,7 +126,7 @@ Item {
             if (data.tag !== "account")
                 r.model.accountId = "a1"
             save(r)
-            tryCompare(Messenger.host, "current", "Name, folder and account are required.")
+            tryCompare(snacks, "current", "Name, folder and account are required.")
             verify(!r.done)
             compare(Pairings.list.length, 0)
         }

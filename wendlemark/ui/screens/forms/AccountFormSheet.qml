@@ -91,22 +91,24 @@ SheetScaffold {
     component Inputs: Column {
         id: side
         property bool secrets: false
+        property AccountFormModel formModel: null
+        property Palette colors: NativeColors.current
         Repeater {
-            model: form
+            model: side.formModel
             delegate: Loader {
                 id: entry
                 required property int index
                 required property var model
-                readonly property bool shown: (index >= form.settingCount()) === side.secrets
+                readonly property bool shown: (index >= side.formModel.settingCount()) === side.secrets
                                               && !model.portBeside
-                readonly property var port: model.hasPortBeside ? form.row(index + 1) : null
+                readonly property var port: model.hasPortBeside ? side.formModel.row(index + 1) : null
                 active: shown
                 visible: shown
                 width: side.width
                 sourceComponent: Column {
                     width: entry.width
                     FieldGap {
-                        visible: !side.secrets || entry.index !== form.settingCount()
+                        visible: !side.secrets || entry.index !== side.formModel.settingCount()
                     }
                     Item {
                         width: entry.width
@@ -114,21 +116,24 @@ SheetScaffold {
                         AccountInput {
                             id: main
                             width: parent.width - (entry.port ? 12 + 82 : 0)
-                            colors: sheetForm.colors
-                            form: form
+                            colors: side.colors
+                            formModel: side.formModel
                             field: entry.model
                             checked: entry.model.checked
-                            error: form.errors[entry.model.fieldId] || ""
+                            error: side.formModel.errors[entry.model.fieldId] || ""
                         }
-                        AccountInput {
+                        Loader {
                             id: beside
-                            visible: entry.port !== null
+                            active: entry.port !== null
                             x: parent.width - 82
                             width: 82
-                            colors: sheetForm.colors
-                            form: form
-                            field: entry.port || ({})
-                            error: entry.port ? form.errors[entry.port.fieldId] || "" : ""
+                            sourceComponent: AccountInput {
+                                width: 82
+                                colors: side.colors
+                                formModel: side.formModel
+                                field: entry.port
+                                error: side.formModel.errors[entry.port.fieldId] || ""
+                            }
                         }
                     }
                 }
@@ -153,6 +158,8 @@ SheetScaffold {
         }
         Inputs {
             secrets: false
+            formModel: form
+            colors: sheetForm.colors
         }
     }
     SheetSection {
@@ -160,6 +167,8 @@ SheetScaffold {
         title: L10n.credentialsSection
         Inputs {
             secrets: true
+            formModel: form
+            colors: sheetForm.colors
         }
     }
     Item {

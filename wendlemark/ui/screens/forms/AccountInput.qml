@@ -11,7 +11,7 @@ Item {
     id: input
 
     property Palette colors: NativeColors.current
-    property AccountFormModel form: null
+    property AccountFormModel formModel: null
     // The row of the form's model ({fieldId, type, secret, label, help,
     // hint, value, checked}).
     property var field: ({})
@@ -35,23 +35,23 @@ Item {
         SwitchRow {
             objectName: input.controlKey
             colors: input.colors
-            label: input.field.label
+            label: input.field.label || ""
             help: input.field.help || ""
             value: input.checked
-            changeAction: function (on) { input.form.setChecked(input.fieldId, on) }
+            changeAction: function (on) { input.formModel.setChecked(input.fieldId, on) }
         }
     }
     Component {
         id: lineInput
         FormField {
             colors: input.colors
-            label: input.field.label
+            label: input.field.label || ""
             help: input.field.help || ""
             error: input.error
             KitTextField {
                 controlKey: input.controlKey
                 colors: input.colors
-                text: input.field.value
+                text: input.field.value || ""
                 echoMode: input.field.secret ? TextInput.Password : TextInput.Normal
                 passwordCharacter: "\u2022"
                 inputMethodHints: input.field.secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
@@ -59,8 +59,8 @@ Item {
                 font.family: input.field.secret ? Theme.bodyFont : Theme.monoFont
                 font.pointSize: KitLayout.points(input.field.secret ? 13 : 12.5)
                 font.letterSpacing: input.field.secret ? 2.3 : 0
-                Accessible.name: input.field.label
-                onTextEdited: input.form.setValue(input.fieldId, text)
+                Accessible.name: input.field.label || ""
+                onTextEdited: input.formModel.setValue(input.fieldId, text)
             }
         }
     }
@@ -68,14 +68,14 @@ Item {
         id: blockInput
         FormField {
             colors: input.colors
-            label: input.field.label
+            label: input.field.label || ""
             help: input.field.help || ""
             error: input.error
             TextArea {
                 id: area
                 objectName: input.controlKey
                 readonly property real lineHeightPx: 11.5 * 1.5
-                text: input.field.value
+                text: input.field.value || ""
                 placeholderText: input.field.hint || ""
                 placeholderTextColor: input.colors.inkMuted
                 color: input.colors.ink
@@ -91,8 +91,8 @@ Item {
                 height: implicitHeight
                 selectionColor: Kit.alpha(input.colors.accent, 0.3)
                 selectedTextColor: input.colors.ink
-                Accessible.name: input.field.label
-                onTextChanged: input.form.setValue(input.fieldId, text)
+                Accessible.name: input.field.label || ""
+                onTextChanged: input.formModel.setValue(input.fieldId, text)
                 background: Rectangle {
                     color: input.colors.fieldFill
                     border.width: area.activeFocus ? 1.5 : 1
