@@ -19,7 +19,13 @@ QtObject {
 
     function prepare(s) {
         state = s
+        // The demo starts from a reset, which would drop the shot's
+        // appearance and motion.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
         Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
     }
 
     function firstOfKind(kind) {
@@ -31,6 +37,7 @@ QtObject {
     }
 
     function open(pageRoot) {
+        pageRoot.Metrics.reducedMotion = true
         if (state === "account-chooser") {
             Forms.showAccountForm(pageRoot, undefined)
         } else if (state === "account-form-new-sftp") {
@@ -38,13 +45,17 @@ QtObject {
                         { kind: "sftp" }, { context: pageRoot })
         } else if (state === "account-form-edit-s3") {
             Forms.showAccountForm(pageRoot, firstOfKind("s3"))
-            const form = Sheets.openSheets[Sheets.openSheets.length - 1].content.model
-            form.beginTest()
-            form.testFinished(false, "The server refused the access key (403 Forbidden)")
+            const content = Sheets.openSheets[Sheets.openSheets.length - 1].content
+            content.model.beginTest()
+            content.model.testFinished(false, "The server refused the access key (403 Forbidden)")
+            // The result line stands at the end of the body.
+            pageRoot.scrolled = content.flickable
         } else if (state === "pairing-form-new") {
             Forms.showPairingForm(pageRoot, undefined)
         } else {
             Forms.showPairingForm(pageRoot, Pairings.list[0])
+            // The schedule row stands at the end of the body.
+            pageRoot.scrolled = Sheets.openSheets[Sheets.openSheets.length - 1].content.flickable
         }
     }
 
@@ -61,10 +72,21 @@ QtObject {
                 size: 30
             }
 
+            // A body to scroll to its end once laid out.
+            property var scrolled: null
+
             Timer {
                 interval: 1
                 running: true
                 onTriggered: family.open(pageRoot)
+            }
+            Timer {
+                interval: 150
+                running: pageRoot.scrolled !== null
+                onTriggered: {
+                    const flick = pageRoot.scrolled
+                    flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+                }
             }
         }
     }
