@@ -57,8 +57,16 @@ Column {
 
 using Scene = wendlemark::bench::QuickScene;
 
-QQuickItem* findField(QQuickItem* root) {
-    return root->findChild<QQuickItem*>(QStringLiteral("field-host"));
+// The host field among the scene's items (delegates and loaded items are
+// children of their parents' items, not of their objects).
+QQuickItem* findField(QQuickItem* item) {
+    if (item->objectName() == QLatin1String("field-host"))
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findField(child))
+            return found;
+    }
+    return nullptr;
 }
 
 // Seconds for kCharacters keystrokes into the host field, each to its frame.
@@ -84,10 +92,10 @@ double measure(QQmlEngine& engine, const char* qml, int repeats) {
     Scene scene;
     wendlemark::bench::loadScene(engine, scene, qml, 470, 700);
     scene.window.requestActivate();
+    wendlemark::bench::frameAfter(scene.window, [] {});
     QQuickItem* field = findField(scene.root.get());
     if (field == nullptr)
         throw std::runtime_error("no host field");
-    wendlemark::bench::frameAfter(scene.window, [] {});
     return bestOf(repeats, [&] { return typingPass(scene, field); });
 }
 
