@@ -32,6 +32,7 @@ namespace wendlemark {
 class AppState;
 class FolderAnswers;
 class FolderDialog;
+class HomeActionsSingleton;
 class MemorySecretsBackend;
 class RootModel;
 class SettingsNotifier;
@@ -67,7 +68,7 @@ public:
     int pagesPopped() const { return pagesPopped_; }
     double nowMs() const;
     // Moves the clock; forwards fires the timers that fall due on the way.
-    void setNow(double ms);
+    Q_INVOKABLE void setNow(double ms);
 
     // A root model over the fixture's settings, as a new start of the
     // application would build it (owned by the fixture).
@@ -113,6 +114,8 @@ public:
     // waits until it reaches the scripted runner. False when it did not
     // (refused: paused, already running, no credentials...).
     Q_INVOKABLE bool startRun(const QString& pairingId);
+    // Whether a run or preview of the pairing waits in the scripted runner.
+    Q_INVOKABLE bool hasRun(const QString& pairingId);
     // Plays on the pairing's run under way (started when none is): the plan
     // of `total` uploads, `done` of them completed, `path` (when not empty)
     // the one in progress.
@@ -173,6 +176,7 @@ private:
     std::unique_ptr<testkit::SilentNotifications> notifications_;
     std::unique_ptr<testkit::ScriptedRunner> runner_;
     std::shared_ptr<testkit::ManualTimers> timers_;
+    std::shared_ptr<HomeActionsSingleton> homeActions_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<StateModule> module_;
     QStringList openedUrls_;
