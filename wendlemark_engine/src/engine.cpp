@@ -1,6 +1,10 @@
 #include "engine.h"
 
 #include <chrono>
+#include <exception>
+#include <optional>
+#include <stop_token>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,11 +72,10 @@ public:
     void carryOut() {
         emit(ScanStarted{});
         evaluator_.emplace(pairing_.rules);
-        LocalScanResult local = scan();  // throw
         // Whether the index holds rows decides how a missing remote root
         // reads, and it must be known before anything is written.
-        IndexMap index = index_.loadAll(pairing_.pairingId);     // throw SqliteError
-        std::vector<RemoteEntry> listing = list(index.empty());  // throw
+        IndexMap index = index_.loadAll(pairing_.pairingId);  // throw SqliteError
+        auto [local, listing] = scanAndList(index.empty());   // throw
         ComparedSides sides =
             excludeFromComparison(*evaluator_, localMap(local), std::move(listing),
                                   std::move(index), std::move(local.excludedPaths));
@@ -117,8 +120,8 @@ private:
     }
 
     // The local side: every file the rules let through, and those they keep out.
-    LocalScanResult scan() {
-        return scanLocalFiltered(pairing_.localPath, *evaluator_, stop_);  // throw
+    LocalScanResult scan(std::stop_token stop) {
+        return scanLocalFiltered(pairing_.localPath, *evaluator_, stop);  // throw
     }
 
     static LocalMap localMap(LocalScanResult& scan) {
@@ -132,9 +135,11 @@ private:
         return local;
     }
 
-    // The remote side, checked for unsafe paths, with the layout marker
-    // written where the run writes the remote side.
-    std::vector<RemoteEntry> list(bool indexEmpty) {
+    // The local side and the remote one, checked for unsafe paths, with the
+    // layout marker written where the run writes the remote side. Where the
+    // listing comes before any write, the folder is scanned while the
+    // storage is listed: a run then waits for the slower of the two only.
+    std::pair<LocalScanResult, std::vector<RemoteEntry>> scanAndList(bool indexEmpty) {
         // A missing remote root may read as empty only where that can cost
         // no file: a push mirrors the local side onto it, and a two-way run
         // without rows has never synced. Anywhere else every local file would
@@ -142,28 +147,66 @@ private:
         // layout marker, which would create the root again on some storages.
         const bool rootMayBeMissing = pairing_.direction == SyncDirection::push ||
                                       (pairing_.direction == SyncDirection::twoWay && indexEmpty);
-        std::vector<RemoteEntry> listing;
         if (writesRemote_ && rootMayBeMissing) {
+            // Nothing is written for a folder that cannot be scanned.
+            LocalScanResult local = scan(stop_);                                  // throw
             provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
-            listing = listRemote(rootMayBeMissing);
-        } else {
-            listing = listRemote(rootMayBeMissing);
-            if (writesRemote_)
-                provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
+            return {std::move(local), listRemote(rootMayBeMissing, stop_)};
         }
-        return listing;
+
+        // Either side's failure stops the other; the scan's own failure is
+        // the one reported first, as if the two had run one after the other.
+        std::stop_source both;
+        const std::stop_callback forward(stop_, [&both] { both.request_stop(); });
+        std::vector<RemoteEntry> listing;
+        std::exception_ptr listFailure;
+        std::jthread lister([&] {
+            try {
+                listing = listRemote(rootMayBeMissing, both.get_token());  // throw
+            } catch (...) {
+                listFailure = std::current_exception();
+                both.request_stop();
+            }
+        });
+        std::optional<LocalScanResult> local;
+        std::exception_ptr scanFailure;
+        try {
+            local = scan(both.get_token());  // throw
+        } catch (...) {
+            scanFailure = std::current_exception();
+            both.request_stop();
+        }
+        lister.join();
+        throwIfStopped(stop_);
+        if (scanFailure && !(listFailure && isCancellation(scanFailure)))
+            std::rethrow_exception(scanFailure);
+        if (listFailure)
+            std::rethrow_exception(listFailure);
+        if (writesRemote_)
+            provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
+        return {std::move(*local), std::move(listing)};
     }
 
-    std::vector<RemoteEntry> listRemote(bool rootMayBeMissing) {
-        throwIfStopped(stop_);
+    static bool isCancellation(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const CancelledError&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    std::vector<RemoteEntry> listRemote(bool rootMayBeMissing, std::stop_token stop) {
+        throwIfStopped(stop);
         std::vector<RemoteEntry> entries;
         try {
-            entries = provider_.list(stop_);  // throw
+            entries = provider_.list(stop);  // throw
         } catch (const RemoteRootMissingError&) {
             if (!rootMayBeMissing)
                 throw;
         }
-        throwIfStopped(stop_);
+        throwIfStopped(stop);
         checkRemoteListing(entries);  // throw StateError
         return entries;
     }

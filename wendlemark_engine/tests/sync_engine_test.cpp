@@ -20,7 +20,9 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using testkit::EventLog;
+using testkit::FakeFailureKind;
 using testkit::FakeOp;
+using testkit::FakePermanentError;
 using testkit::FakeProviderOptions;
 
 class SyncEngineTest : public testkit::RunFixture {};
@@ -373,6 +375,33 @@ TEST_F(SyncEngineTest, ScanFailureEndsTheRunAfterScanStarted) {
     EXPECT_THROW(runInto(log, SyncDirection::push), PathNotFoundError);
     EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted"));
     EXPECT_EQ(provider().calls().size(), 0u);
+
+    // Where the storage is listed while the folder is scanned, a folder that
+    // cannot be scanned still writes nothing remotely, and its failure is
+    // the one reported even when the listing fails too.
+    for (const bool listingFails : {false, true}) {
+        provider().clearFailures();
+        if (listingFails)
+            provider().injectFailure(
+                {.op = FakeOp::list, .times = 0, .kind = FakeFailureKind::permanent});
+        for (const SyncDirection direction : {SyncDirection::pull, SyncDirection::twoWay}) {
+            EventLog again;
+            EXPECT_THROW(runInto(again, direction), PathNotFoundError) << listingFails;
+            EXPECT_EQ(provider().callCount(FakeOp::ensureLayoutVersion), 0);
+        }
+    }
+    EXPECT_FALSE(provider().layoutMarker());
+}
+
+TEST_F(SyncEngineTest, ListingFailureEndsARunWhoseScanWentWell) {
+    writeLocal("a.txt", "a");
+    provider().injectFailure({.op = FakeOp::list, .times = 0, .kind = FakeFailureKind::permanent});
+    for (const SyncDirection direction : {SyncDirection::pull, SyncDirection::push}) {
+        EventLog log;
+        EXPECT_THROW(runInto(log, direction), FakePermanentError);
+        EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted"));
+        EXPECT_EQ(provider().callCount(FakeOp::upload), 0);
+    }
 }
 
 TEST_F(SyncEngineTest, TwoWayConflictKeepsBothVersionsOnBothSides) {
