@@ -68,4 +68,12 @@ QFuture<Answer> FileDialogsLinux::saveFile(const FileTypeGroup& types,
     return present(dialog, transientParent_);
 }
 
+QFuture<Answer> FileDialogsLinux::chooseFolder() {
+    auto* dialog = new QFileDialog();
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    return present(dialog, transientParent_);
+}
+
 }  // namespace wendlemark

@@ -6,7 +6,7 @@ class QWindow;
 
 namespace wendlemark {
 
-// The open and save dialogs on Linux: QFileDialog, which shows the
+// The open, save and folder dialogs on Linux: QFileDialog, which shows the
 // desktop's own dialog where the platform theme offers one (the portal, GTK)
 // and Qt's widget dialog elsewhere. The type group becomes the one name
 // filter "<label> (*.<ext> …)"; a save dialog proposes the suggested name
@@ -22,6 +22,7 @@ public:
     QFuture<std::optional<std::string>> openFile(const FileTypeGroup& types) override;
     QFuture<std::optional<std::string>> saveFile(const FileTypeGroup& types,
                                                  const std::string& suggestedName) override;
+    QFuture<std::optional<std::string>> chooseFolder() override;
 
 private:
     QWindow* transientParent_;

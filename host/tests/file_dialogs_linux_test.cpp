@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "tests/wait_for.h"
 
@@ -69,13 +70,32 @@ TEST(FileDialogsLinuxTest, TheSaveDialogProposesTheNameAndAddsTheExtension) {
     EXPECT_EQ(testkit::waitFor(answer), (folder / "mine.json").string());
 }
 
+TEST(FileDialogsLinuxTest, TheFolderDialogShowsFoldersOnlyAndAnswersTheChosenFolder) {
+    QTemporaryDir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.path().toStdString()) / "Photos";
+    std::filesystem::create_directory(folder);
+    FileDialogsLinux dialogs;
+
+    QFuture<std::optional<std::string>> answer = dialogs.chooseFolder();
+    QFileDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+    dialog->selectFile(QString::fromStdString(folder.string()));
+    static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
+
+    EXPECT_EQ(testkit::waitFor(answer), folder.string());
+}
+
 TEST(FileDialogsLinuxTest, ACancelledDialogAnswersNone) {
     FileDialogsLinux dialogs;
-    for (bool save : {false, true}) {
-        SCOPED_TRACE(save ? "save" : "open");
+    for (const char* kind : {"open", "save", "folder"}) {
+        SCOPED_TRACE(kind);
+        const std::string_view which = kind;
         QFuture<std::optional<std::string>> answer =
-            save ? dialogs.saveFile(kSetupFiles, "wendlemark-setup.json")
-                 : dialogs.openFile(kSetupFiles);
+            which == "save"     ? dialogs.saveFile(kSetupFiles, "wendlemark-setup.json")
+            : which == "folder" ? dialogs.chooseFolder()
+                                : dialogs.openFile(kSetupFiles);
         QFileDialog* dialog = shownDialog();
         ASSERT_NE(dialog, nullptr);
         dialog->reject();

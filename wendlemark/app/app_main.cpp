@@ -25,6 +25,7 @@
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/action_singletons.h"
+#include "ui/bridge/folder_dialog.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
 #include "ui/bridge/toolkit_language.h"
@@ -307,6 +308,9 @@ void AppMain::showRoot() {
         // The screens' singletons over the state.
         stateModule_ = std::make_unique<StateModule>(*state_, homeActions_);
         stateModule_->registerTypes();
+        // The pairing form's choose-folder dialog.
+        folderDialog_ = std::make_unique<FolderDialog>(*state_);
+        folderDialog_->registerType();
         // The root's one argument is its model over the state.
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));
@@ -386,6 +390,7 @@ void AppMain::releaseState() {
     }
     rootModel_.reset();
     stateModule_.reset();
+    folderDialog_.reset();
     toolkitLanguage_.reset();
     state_.reset();
     homeActions_.reset();

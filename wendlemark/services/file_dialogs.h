@@ -1,4 +1,4 @@
-// The platform's open-file and save-file dialogs, as the application asks
+// The platform's open-file, save-file and choose-folder dialogs, as the application asks
 // for them. The host implements them over its toolkit and hands them to the
 // application; tests answer with a path or a cancellation of their own.
 #pragma once
@@ -30,6 +30,8 @@ public:
     // extension is added when the user types a name without one.
     virtual QFuture<std::optional<std::string>> saveFile(const FileTypeGroup& types,
                                                          const std::string& suggestedName) = 0;
+    // An existing folder, starting wherever the platform starts.
+    virtual QFuture<std::optional<std::string>> chooseFolder() = 0;
 };
 
 }  // namespace wendlemark

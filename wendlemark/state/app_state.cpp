@@ -30,6 +30,7 @@ public:
                                                  const std::string&) override {
         return refuse();
     }
+    QFuture<std::optional<std::string>> chooseFolder() override { return refuse(); }
 
 private:
     static QFuture<std::optional<std::string>> refuse() {
@@ -191,11 +192,16 @@ QFuture<void> AppState::removeIndexRows(std::vector<std::string> pairingIds) {
     return workers_.run<void>(kIndexCleanWorker, std::move(work));
 }
 
+FileDialogs& AppState::fileDialogs() {
+    if (!options_.fileDialogs)
+        options_.fileDialogs = std::make_shared<UnavailableFileDialogs>();
+    return *options_.fileDialogs;
+}
+
 SetupFileApi& AppState::setupFileApi() {
     if (!setupFileApi_) {
+        fileDialogs();
         std::shared_ptr<FileDialogs> dialogs = options_.fileDialogs;
-        if (!dialogs)
-            dialogs = std::make_shared<UnavailableFileDialogs>();
         const SystemLocaleReader systemLocale = options_.systemLocale
                                                     ? options_.systemLocale
                                                     : SystemLocaleReader(platformPrimaryLocale);

@@ -171,6 +171,10 @@ public:
     // case. A failure removes nothing.
     QFuture<void> removeIndexRows(std::vector<std::string> pairingIds);
 
+    // The host's file and folder dialogs; where it gave none, each dialog
+    // fails with UnsupportedError.
+    FileDialogs& fileDialogs();
+
     // --- Setup -------------------------------------------------------------
     // The dialogs of setup files, labelled in the language of the settings
     // at each opening; created on first use.

@@ -54,6 +54,10 @@ public:
         shown.push_back({"save", types, suggestedName});
         return answer();
     }
+    QFuture<std::optional<std::string>> chooseFolder() override {
+        shown.push_back({"folder", {}, ""});
+        return answer();
+    }
 
     std::deque<std::optional<std::string>> answers;
     std::vector<Shown> shown;

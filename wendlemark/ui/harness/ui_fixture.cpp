@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDesktopServices>
@@ -15,11 +16,13 @@
 #include <QQuickWindow>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "data/failed_future.h"
 #include "data/memory_secrets_backend.h"
 #include "data/secrets.h"
 #include "data/setup_document.h"
+#include "services/file_dialogs.h"
 #include "services/semantic_version.h"
 #include "services/when_finished.h"
 #include "state/app_state.h"
@@ -29,6 +32,7 @@
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
 #include "ui/bridge/action_singletons.h"
+#include "ui/bridge/folder_dialog.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
@@ -38,6 +42,34 @@
 #include "util/errors.h"
 
 namespace wendlemark {
+
+// The account and pairing forms' dialogs: the choose-folder dialog answers
+// what the test queued; the setup file dialogs stay unavailable, as without
+// a host.
+class FolderAnswers final : public FileDialogs {
+public:
+    QFuture<std::optional<std::string>> openFile(const FileTypeGroup&) override {
+        return unavailable();
+    }
+    QFuture<std::optional<std::string>> saveFile(const FileTypeGroup&,
+                                                 const std::string&) override {
+        return unavailable();
+    }
+    QFuture<std::optional<std::string>> chooseFolder() override {
+        ++asked;
+        std::optional<std::string> answer = std::exchange(next, std::nullopt);
+        return QtFuture::makeReadyFuture(std::move(answer));
+    }
+
+    std::optional<std::string> next;
+    int asked = 0;
+
+private:
+    static QFuture<std::optional<std::string>> unavailable() {
+        return failedFuture<std::optional<std::string>>(
+            std::make_exception_ptr(UnsupportedError("File dialogs are not available here")));
+    }
+};
 
 namespace {
 
@@ -117,6 +149,8 @@ UiFixture::UiFixture(QObject* parent)
     };
     // The interface follows the platform as a test machine reports it: English.
     options.systemLocale = [] { return std::string("en-US"); };
+    folderAnswers_ = std::make_shared<FolderAnswers>();
+    options.fileDialogs = folderAnswers_;
     state_ = std::make_unique<AppState>(
         *database_, keychain_, dir_.filePath(QStringLiteral("sync_index.db")).toStdString(),
         dir_.filePath(QStringLiteral("known_hosts")).toStdString(), *notifications_,
@@ -126,6 +160,7 @@ UiFixture::UiFixture(QObject* parent)
         },
         std::move(options));
     module_ = std::make_unique<StateModule>(*state_, homeActions_);
+    folderDialog_ = std::make_unique<FolderDialog>(*state_);
     connect(&module_->pairings(), &PairingsSingleton::removeFinished, this,
             [this] { restoreIndex(); });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
@@ -144,6 +179,7 @@ void UiFixture::install(QQmlEngine& engine) {
     installKit(engine);
     L10nCell::registerQmlSingleton(&state_->l10n());
     module_->registerTypes();
+    folderDialog_->registerType();
     qmlRegisterSingletonInstance("Wendlemark.Harness", 1, 0, "Harness", this);
 }
 
@@ -221,6 +257,10 @@ void UiFixture::reset() {
     version_ = QStringLiteral("2.0.1");
     release_.clear();
     updateFails_ = false;
+    // The account and pairing forms.
+    folderAnswers_->next.reset();
+    folderAnswers_->asked = 0;
+    failAccountInserts(false);
 }
 
 void UiFixture::setThemeMode(const QString& mode) {
@@ -322,6 +362,36 @@ void UiFixture::addReport(const QString& pairingId, const QVariantMap& report) {
                      .value_or(SyncStatus::ok);
     state_->database().insertReport(run.pairingId, run);
     state_->activityRevision().refresh();
+// --- Account and pairing forms ----------------------------------------------
+
+QString UiFixture::environment(const QString& name) const {
+    return qEnvironmentVariable(name.toLocal8Bit().constData());
+}
+
+QString UiFixture::keychainDigest(const QString& accountId) const {
+    const std::optional<std::string> item =
+        keychain_->item(SecretsStore::itemKey(accountId.toStdString()));
+    if (!item)
+        return {};
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(*item), QCryptographicHash::Sha256)
+            .toHex());
+}
+
+void UiFixture::failAccountInserts(bool on) {
+    sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
+    raw.exec(on ? "CREATE TRIGGER IF NOT EXISTS harness_no_accounts BEFORE INSERT ON accounts "
+                  "BEGIN SELECT RAISE(ABORT, 'accounts are refused by the harness'); END"
+                : "DROP TRIGGER IF EXISTS harness_no_accounts");
+}
+
+void UiFixture::answerNextFolder(const QString& path) {
+    folderAnswers_->next =
+        path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString());
+}
+
+int UiFixture::foldersAsked() const {
+    return folderAnswers_->asked;
 }
 
 }  // namespace wendlemark

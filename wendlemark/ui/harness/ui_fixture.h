@@ -30,6 +30,8 @@ class QQuickItem;
 namespace wendlemark {
 
 class AppState;
+class FolderAnswers;
+class FolderDialog;
 class HomeActionsSingleton;
 class MemorySecretsBackend;
 class RootModel;
@@ -155,6 +157,19 @@ public:
     // report's startedAtMs, durationMs, filesTransferred, filesDeleted and
     // status; the rest empty) and announces the new activity.
     Q_INVOKABLE void addReport(const QString& pairingId, const QVariantMap& report);
+    // --- Account and pairing forms ------------------------------------------
+    // The value of an environment variable, "" when unset (the test servers'
+    // addresses).
+    Q_INVOKABLE QString environment(const QString& name) const;
+    // The SHA-256 (hex) of an account's keychain item, "" when there is none:
+    // tells a rewrite apart without the item's text reaching the test.
+    Q_INVOKABLE QString keychainDigest(const QString& accountId) const;
+    // While on, the database refuses every new account row (a trigger).
+    Q_INVOKABLE void failAccountInserts(bool on);
+    // The answer of the next choose-folder dialog: a path, or "" for a
+    // cancelled dialog (the default).
+    Q_INVOKABLE void answerNextFolder(const QString& path);
+    Q_INVOKABLE int foldersAsked() const;
 
 signals:
     void openedUrlsChanged();
@@ -184,6 +199,10 @@ private:
     QString release_;
     bool updateFails_ = false;
     bool indexBroken_ = false;
+
+    // --- Account and pairing forms ---
+    std::shared_ptr<FolderAnswers> folderAnswers_;
+    std::unique_ptr<FolderDialog> folderDialog_;
 
     // --- Home screen (pairings) -------------------------------------------
 public:

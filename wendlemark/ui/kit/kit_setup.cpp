@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "ui/bridge/accounts_activity_types.h"
+#include "ui/bridge/form_types.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
@@ -96,6 +97,8 @@ void registerTypes() {
                                         [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
     // The home screen's accounts and activity sections.
     registerAccountsActivityTypes();
+    // The account and pairing forms.
+    registerFormTypes();
 }
 
 template <std::size_t N>

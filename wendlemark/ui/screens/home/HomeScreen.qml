@@ -133,17 +133,19 @@ Rectangle {
         Loader {
             objectName: "home-section-accounts"
             active: home.visited.indexOf("accounts") >= 0
-            sourceComponent: SectionStandIn {
+            sourceComponent: AccountsView {
                 colors: home.colors
-                title: L10n.accountsTitle
+                forms: HomeForms
+                scrollController: accountsScroll
             }
         }
         Loader {
             objectName: "home-section-activity"
             active: home.visited.indexOf("activity") >= 0
-            sourceComponent: SectionStandIn {
+            sourceComponent: ActivityView {
                 colors: home.colors
-                title: L10n.activityTitle
+                clock: function () { return App.now() }
+                scrollController: activityScroll
             }
         }
         Loader {

@@ -1,0 +1,156 @@
+// The account form's inputs and state for the sheet: one row per input of
+// the account's kind (settings, then credentials), the label, the result
+// line and the footer's states. The sheet shows it and hands its outcomes
+// to the state bridge; every rule of the form is decided here. A keystroke
+// changes one row's value and re-creates no row.
+//
+// Stored credentials never come in: an edited account's secret inputs start
+// blank and stay blank until typed. Main thread only.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+#include <vector>
+
+#include "data/account.h"
+#include "ui/format/account_form.h"
+
+namespace wendlemark {
+
+class L10nCell;
+
+class AccountFormModel : public QAbstractListModel {
+    Q_OBJECT
+    // "s3", "webdav", "sftp" or "github"; an edited account's kind wins.
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY formChanged)
+    // The account edited ({id, label, kind, settings}); empty: a new one.
+    Q_PROPERTY(QVariantMap account READ account WRITE setAccount NOTIFY formChanged)
+    // The L10n singleton (an L10nCell).
+    Q_PROPERTY(QObject* catalogue READ catalogue WRITE setCatalogue NOTIFY formChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY formChanged)
+    Q_PROPERTY(QString title READ title NOTIFY formChanged)
+    Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY labelChanged)
+    // "Required" while the label was blank at the last Save, else "".
+    Q_PROPERTY(QString labelError READ labelError NOTIFY labelChanged)
+    // The result line ("" when none) and whether it reports a success.
+    Q_PROPERTY(QString result READ result NOTIFY stateChanged)
+    Q_PROPERTY(bool resultOk READ resultOk NOTIFY stateChanged)
+    Q_PROPERTY(bool testing READ testing NOTIFY stateChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
+    // Ids of the credentials the keychain holds for the edited account, when
+    // known: a blank one counts as present to Save's checks. Unset, every
+    // blank credential of an edit counts as stored.
+    // The inputs' "Required" messages by field id, as at the last Save.
+    Q_PROPERTY(QVariantMap errors READ errors NOTIFY errorsChanged)
+    // The kind chooser's rows: {kind, label, summary}, GitHub not offered.
+    Q_PROPERTY(QVariantList chooserItems READ chooserItems NOTIFY formChanged)
+    Q_PROPERTY(QStringList storedSecretIds READ storedSecretIds WRITE setStoredSecretIds NOTIFY
+                   formChanged)
+
+public:
+    enum Role {
+        FieldIdRole = Qt::UserRole + 1,
+        TypeRole,
+        SecretRole,
+        RequiredRole,
+        LabelRole,
+        HelpRole,
+        HintRole,
+        ValueRole,
+        CheckedRole,
+        ErrorRole,
+        PortBesideRole,     // the row stands beside the row before it
+        HasPortBesideRole,  // the next row stands beside this one
+    };
+
+    explicit AccountFormModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    QString kind() const;
+    void setKind(const QString& kind);
+    QVariantMap account() const { return accountMap_; }
+    void setAccount(const QVariantMap& account);
+    QObject* catalogue() const;
+    void setCatalogue(QObject* catalogue);
+    bool editing() const { return edited_.has_value(); }
+    QString title() const;
+    QString label() const { return label_; }
+    void setLabel(const QString& label);
+    QString labelError() const { return labelError_; }
+    QString result() const { return result_; }
+    bool resultOk() const { return resultOk_; }
+    bool testing() const { return testing_; }
+    bool saving() const { return saving_; }
+    QVariantMap errors() const;
+    QVariantList chooserItems() const;
+    QStringList storedSecretIds() const { return storedSecretIds_.value_or(QStringList()); }
+    void setStoredSecretIds(const QStringList& ids);
+
+    // The row of a field id, -1 when the kind has none.
+    Q_INVOKABLE int rowOf(const QString& fieldId) const;
+    // The sections' rows: settings first (0 .. settingCount-1), then secrets.
+    Q_INVOKABLE int settingCount() const;
+    Q_INVOKABLE void setValue(const QString& fieldId, const QString& text);
+    Q_INVOKABLE void setChecked(const QString& fieldId, bool on);
+    // One row as a map of its role names (tests).
+    Q_INVOKABLE QVariantMap row(int index) const;
+
+    // Save pressed: runs the checks. Answers {ok: false} when one failed
+    // (the inputs' errors or the result line show why), else {ok: true,
+    // editing, account: {id, label, kind, settings}, secrets: {id: text}}
+    // and the form is saving until saveFailed() (or the sheet closes).
+    Q_INVOKABLE QVariantMap beginSave();
+    Q_INVOKABLE void saveFailed(const QString& error);
+    // Test pressed: clears the result line and answers {kind, settings,
+    // secrets, accountId ("" for a new account)} as typed, no check first.
+    Q_INVOKABLE QVariantMap beginTest();
+    Q_INVOKABLE void testFinished(bool ok, const QString& error);
+
+signals:
+    void formChanged();
+    void labelChanged();
+    void stateChanged();
+    void errorsChanged();
+
+private:
+    struct Row {
+        AccountFormInput input;
+        QString id;
+        QString error;
+        bool hasPortBeside = false;
+    };
+
+    const AppLocalizations catalogueNow() const;
+    const ProviderDescriptor& descriptor() const;
+    void rebuild();
+    QMap<QString, QString> sentValues() const;
+    QVariantMap mapOf(const FieldValues& values) const;
+    void setResult(const QString& text, bool ok);
+
+    ProviderKind kind_ = ProviderKind::s3;
+    QVariantMap accountMap_;
+    std::optional<Account> edited_;
+    QPointer<L10nCell> catalogue_;
+    QMetaObject::Connection catalogueConnection_;
+    std::optional<QStringList> storedSecretIds_;
+    std::vector<Row> rows_;
+    AccountFormValues values_;
+    QString label_;
+    QString labelError_;
+    QString result_;
+    bool resultOk_ = false;
+    bool testing_ = false;
+    bool saving_ = false;
+    QString newId_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,30 @@
+// The choose-folder dialog of the host, for the pairing form: the QML
+// singleton FolderDialog of the module Wendlemark.Screens.
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+
+namespace wendlemark {
+
+class AppState;
+
+class FolderDialog : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FolderDialog(AppState& state, QObject* parent = nullptr);
+
+    // Shows the dialog (no start folder of its own) and calls back once with
+    // {ok, value: the chosen path, or undefined when cancelled, error}.
+    Q_INVOKABLE void choose(const QJSValue& callback);
+
+    // Makes engines created from now on see this dialog as FolderDialog (the
+    // newest registration wins). The dialog must outlive them.
+    void registerType();
+
+private:
+    AppState& state_;
+};
+
+}  // namespace wendlemark

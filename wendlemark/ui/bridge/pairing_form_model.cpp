@@ -1,0 +1,237 @@
+#include "ui/bridge/pairing_form_model.h"
+
+#include <QDebug>
+#include <QUuid>
+#include <exception>
+
+#include "data/pairing_validation.h"
+#include "l10n/provider_localizations.h"
+#include "services/short_error_text.h"
+#include "state/l10n_cell.h"
+#include "ui/bridge/state_maps.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+namespace {
+
+// The snack bar shows one line; the whole line, however long.
+constexpr std::size_t kWholeLine = std::string::npos;
+
+// What QML hands in, read as the bridge reads it; a record it refuses
+// (a field of the wrong type) counts as none.
+template <typename Record, typename Read>
+std::optional<Record> readOrNone(const QVariantMap& map, Read read) {
+    try {
+        return read(map);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Pairing form:" << QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+QVariantList listOf(const std::vector<PairingFormItem>& items) {
+    QVariantList out;
+    for (const PairingFormItem& item : items)
+        out.append(QVariantMap{{QStringLiteral("value"), item.value},
+                               {QStringLiteral("text"), item.text}});
+    return out;
+}
+
+}  // namespace
+
+PairingFormModel::PairingFormModel(QObject* parent) : QObject(parent) {}
+
+void PairingFormModel::setPairing(const QVariantMap& pairing) {
+    pairingMap_ = pairing;
+    if (pairing.isEmpty())
+        edited_.reset();
+    else
+        edited_ = readOrNone<Pairing>(pairing, state_maps::pairingFrom);
+    values_ = initialPairingFormValues(edited_ ? &*edited_ : nullptr);
+    emit pairingChanged();
+    emit nameChanged();
+    emit valuesChanged();
+}
+
+void PairingFormModel::setAccounts(const QVariantList& accounts) {
+    accountsMap_ = accounts;
+    accounts_.clear();
+    for (const QVariant& account : accounts) {
+        if (auto read = readOrNone<Account>(account.toMap(), state_maps::accountFrom))
+            accounts_.push_back(std::move(*read));
+    }
+    emit accountsChanged();
+    emit valuesChanged();
+}
+
+void PairingFormModel::setDeviceName(const QString& name) {
+    if (name == deviceName_)
+        return;
+    deviceName_ = name;
+    emit valuesChanged();
+}
+
+QObject* PairingFormModel::catalogue() const {
+    return catalogue_.data();
+}
+
+void PairingFormModel::setCatalogue(QObject* catalogue) {
+    auto* cell = qobject_cast<L10nCell*>(catalogue);
+    if (cell == catalogue_.data())
+        return;
+    disconnect(catalogueConnection_);
+    catalogue_ = cell;
+    if (cell)
+        catalogueConnection_ =
+            connect(cell, &L10nCell::textsChanged, this, &PairingFormModel::valuesChanged);
+    emit valuesChanged();
+}
+
+void PairingFormModel::setCompact(bool compact) {
+    if (compact == compact_)
+        return;
+    compact_ = compact;
+    emit valuesChanged();
+}
+
+QString PairingFormModel::title() const {
+    const AppLocalizations catalogue = catalogueNow();
+    return editing() ? catalogue.editPairingTitle() : catalogue.newPairingTitle();
+}
+
+void PairingFormModel::setName(const QString& name) {
+    if (name == values_.name)
+        return;
+    values_.name = name;
+    emit nameChanged();
+}
+
+void PairingFormModel::setRemotePrefix(const QString& prefix) {
+    if (prefix == values_.remotePrefix)
+        return;
+    values_.remotePrefix = prefix;
+    emit nameChanged();
+}
+
+QString PairingFormModel::localPath() const {
+    return values_.localPath ? QString::fromStdString(*values_.localPath) : QString();
+}
+
+void PairingFormModel::setLocalPath(const QString& path) {
+    if (path.isEmpty())
+        return;  // a cancelled dialog changes nothing
+    values_.localPath = path.toStdString();
+    emit valuesChanged();
+}
+
+QString PairingFormModel::accountId() const {
+    return values_.accountId ? QString::fromStdString(*values_.accountId) : QString();
+}
+
+void PairingFormModel::setAccountId(const QString& id) {
+    if (id.isEmpty())
+        return;
+    values_.accountId = id.toStdString();
+    emit valuesChanged();
+}
+
+QString PairingFormModel::direction() const {
+    return QString::fromStdString(values_.direction);
+}
+
+void PairingFormModel::setDirection(const QString& direction) {
+    if (!isKnownDirection(direction.toStdString()))
+        return;
+    values_.direction = direction.toStdString();
+    emit valuesChanged();
+}
+
+QString PairingFormModel::scheduleValue() const {
+    return pairingScheduleValue(values_);
+}
+
+void PairingFormModel::setConcurrency(int concurrency) {
+    if (!isAllowedConcurrency(concurrency))
+        return;
+    values_.concurrency = concurrency;
+    emit valuesChanged();
+}
+
+void PairingFormModel::setSchedule(const QString& value) {
+    setPairingSchedule(values_, value);
+    emit valuesChanged();
+}
+
+QString PairingFormModel::folderLabel() const {
+    return pairingFolderLabel(catalogueNow(), values_.localPath);
+}
+
+QString PairingFormModel::explainer() const {
+    const AppLocalizations catalogue = catalogueNow();
+    return pairingExplainer(catalogue, values_.direction, deviceName_,
+                            pairingFolderLabel(catalogue, values_.localPath));
+}
+
+QVariantList PairingFormModel::accountItems() const {
+    return listOf(pairingAccountItems(catalogueNow(), accounts_));
+}
+
+QVariantList PairingFormModel::scheduleItems() const {
+    return listOf(pairingScheduleItems(catalogueNow()));
+}
+
+QString PairingFormModel::prefixLabel() const {
+    const Account* account = selectedAccount();
+    const AppLocalizations catalogue = catalogueNow();
+    return account ? providerPrefixLabel(catalogue, account->kind) : catalogue.remoteFolderField();
+}
+
+QString PairingFormModel::prefixHelp() const {
+    const Account* account = selectedAccount();
+    const AppLocalizations catalogue = catalogueNow();
+    return account ? providerPrefixHelper(catalogue, account->kind)
+                   : catalogue.remoteFolderHelper();
+}
+
+QVariantMap PairingFormModel::build() {
+    if (!edited_ && newId_.isEmpty())
+        newId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const std::optional<Pairing> pairing =
+        pairingFromForm(values_, edited_ ? &*edited_ : nullptr, compact_, newId_.toStdString());
+    if (!pairing)
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("error"), catalogueNow().pairingRequiredMessage()}};
+    try {
+        // Refused here with the store's own words: a "." or ".." segment
+        // would reach outside the account's root.
+        validateRemotePrefix(pairing->remotePrefix);
+    } catch (const std::exception&) {
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("error"),
+                 saveFailedText(QString::fromStdString(errorText(std::current_exception())))}};
+    }
+    return {{QStringLiteral("ok"), true},
+            {QStringLiteral("editing"), editing()},
+            {QStringLiteral("value"), state_maps::toMap(*pairing)}};
+}
+
+QString PairingFormModel::saveFailedText(const QString& error) const {
+    const std::string line = shortErrorText(error.toStdString(), kWholeLine);
+    return catalogueNow().saveFailedMessage(QString::fromStdString(line));
+}
+
+AppLocalizations PairingFormModel::catalogueNow() const {
+    return l10n(catalogue_.data());
+}
+
+const Account* PairingFormModel::selectedAccount() const {
+    if (!values_.accountId)
+        return nullptr;
+    for (const Account& account : accounts_) {
+        if (account.id == *values_.accountId)
+            return &account;
+    }
+    return nullptr;
+}
+
+}  // namespace wendlemark

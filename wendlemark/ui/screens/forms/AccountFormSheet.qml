@@ -1,0 +1,213 @@
+import QtQuick
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.State
+import Wendlemark.Screens
+
+// The account form: the inputs of the account's kind under "Connection"
+// and "Credentials", the result line of the last test or save, and Test
+// connection, Cancel and Save. Everything it decides comes from its model;
+// results that arrive after the sheet has closed are dropped.
+SheetScaffold {
+    id: sheetForm
+
+    // The kind of a new account ("s3", "webdav", "sftp"); ignored when editing.
+    property string kind: "s3"
+    // The account edited; undefined: a new one.
+    property var account
+
+    // Shared with the callbacks of running work, which must not touch the
+    // form once it is gone.
+    readonly property var life: ({ open: true })
+
+    // The form's state (tests and screenshots read it).
+    readonly property alias model: form
+
+    objectName: "accountForm"
+    title: form.title
+
+    AccountFormModel {
+        id: form
+        catalogue: L10n
+        kind: sheetForm.kind
+        account: sheetForm.account || ({})
+    }
+
+    Component.onDestruction: life.open = false
+
+    function save() {
+        const life = sheetForm.life
+        const request = form.beginSave()
+        if (!request.ok)
+            return
+        const done = function (result) {
+            if (!life.open)
+                return
+            if (result.ok)
+                sheetForm.sheet.close(undefined)
+            else
+                form.saveFailed(result.error || "")
+        }
+        if (request.editing)
+            Accounts.update(request.account, request.secrets, done)
+        else
+            Accounts.add(request.account, request.secrets, done)
+    }
+
+    function test() {
+        const life = sheetForm.life
+        const spec = form.beginTest()
+        Accounts.testConnection(spec.kind, spec.settings, spec.secrets, spec.accountId,
+                                function (result) {
+                                    if (life.open)
+                                        form.testFinished(!!result.ok, result.error || "")
+                                })
+    }
+
+    textAction: ({
+        label: form.testing ? L10n.testingAction : L10n.testConnectionAction,
+        onPressed: form.testing || form.saving ? null : sheetForm.test
+    })
+    actions: [
+        {
+            label: L10n.cancelAction,
+            style: SheetActionStyle.outlined,
+            flex: 1,
+            key: "account-form-cancel",
+            onPressed: form.saving ? null : function () { sheetForm.sheet.close(undefined) }
+        },
+        {
+            label: form.saving ? L10n.savingAction
+                               : form.editing ? L10n.saveChangesAction : L10n.saveAction,
+            style: SheetActionStyle.filled,
+            flex: 1.4,
+            key: "account-form-save",
+            onPressed: form.saving ? null : sheetForm.save
+        }
+    ]
+
+    // The inputs of one side: a row per field; a port stands in a box 82
+    // wide beside the field before it.
+    component Inputs: Column {
+        id: side
+        property bool secrets: false
+        property AccountFormModel formModel: null
+        property Palette colors: NativeColors.current
+        Repeater {
+            model: side.formModel
+            delegate: Loader {
+                id: entry
+                required property int index
+                required property var model
+                readonly property bool shown: (index >= side.formModel.settingCount()) === side.secrets
+                                              && !model.portBeside
+                readonly property var port: model.hasPortBeside ? side.formModel.row(index + 1) : null
+                active: shown
+                visible: shown
+                width: side.width
+                sourceComponent: Column {
+                    width: entry.width
+                    FieldGap {
+                        visible: !side.secrets || entry.index !== side.formModel.settingCount()
+                    }
+                    Item {
+                        width: entry.width
+                        implicitHeight: Math.max(main.implicitHeight, beside.implicitHeight)
+                        AccountInput {
+                            id: main
+                            width: parent.width - (entry.port ? 12 + 82 : 0)
+                            colors: side.colors
+                            formModel: side.formModel
+                            field: entry.model
+                            checked: entry.model.checked
+                            error: side.formModel.errors[entry.model.fieldId] || ""
+                        }
+                        Loader {
+                            id: beside
+                            active: entry.port !== null
+                            x: parent.width - 82
+                            width: 82
+                            sourceComponent: AccountInput {
+                                width: 82
+                                colors: side.colors
+                                formModel: side.formModel
+                                field: entry.port
+                                error: side.formModel.errors[entry.port.fieldId] || ""
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    SheetSection {
+        colors: sheetForm.colors
+        title: L10n.connectionSection
+        FormField {
+            colors: sheetForm.colors
+            label: L10n.labelField
+            error: form.labelError
+            KitTextField {
+                controlKey: "field-label"
+                colors: sheetForm.colors
+                text: form.label
+                Accessible.name: L10n.labelField
+                onTextEdited: form.label = text
+            }
+        }
+        Inputs {
+            secrets: false
+            formModel: form
+            colors: sheetForm.colors
+        }
+    }
+    SheetSection {
+        colors: sheetForm.colors
+        title: L10n.credentialsSection
+        Inputs {
+            secrets: true
+            formModel: form
+            colors: sheetForm.colors
+        }
+    }
+    Item {
+        visible: form.result !== ""
+        implicitHeight: visible ? resultText.implicitHeight + 16 : 0
+        Rectangle {
+            objectName: "account-form-result-dot"
+            x: 20
+            y: 8 + 3
+            width: 8
+            height: 8
+            radius: 4
+            color: form.resultOk ? sheetForm.colors.successTone : sheetForm.colors.danger
+        }
+        Text {
+            id: resultText
+            objectName: "account-form-result"
+            x: 20 + 8 + 9
+            y: 8
+            width: parent.width - x - 20
+            text: form.result
+            font.family: Theme.bodyFont
+            font.pointSize: KitLayout.points(12)
+            lineHeightMode: Text.FixedHeight
+            lineHeight: 12 * 1.45
+            color: form.resultOk ? sheetForm.colors.inkSecondary : sheetForm.colors.danger
+            wrapMode: Text.Wrap
+        }
+    }
+    Item {
+        implicitHeight: note.implicitHeight + 24
+        FootNote {
+            id: note
+            x: 20
+            y: 8
+            width: parent.width - 40
+            colors: sheetForm.colors
+            size: 11.5
+            text: L10n.credentialsStorageNote
+        }
+    }
+}

@@ -1,0 +1,93 @@
+import QtQuick
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.State
+import Wendlemark.Screens
+
+// The account chooser, the account form (a new SFTP account; an S3 account
+// edited, after a failed test) and the pairing form (new; edited), over a
+// plain page of the demo's world.
+QtObject {
+    id: family
+
+    readonly property string screen: "forms"
+    readonly property var states: ["account-chooser", "account-form-new-sftp",
+                                   "account-form-edit-s3", "pairing-form-new",
+                                   "pairing-form-edit"]
+    readonly property bool compact: true
+    property string state: "account-chooser"
+
+    function prepare(s) {
+        state = s
+        // The demo starts from a reset, which would drop the shot's
+        // appearance and motion.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+    }
+
+    function firstOfKind(kind) {
+        for (const a of Accounts.list) {
+            if (a.kind === kind)
+                return a
+        }
+        return undefined
+    }
+
+    function open(pageRoot) {
+        pageRoot.Metrics.reducedMotion = true
+        if (state === "account-chooser") {
+            Forms.showAccountForm(pageRoot, undefined)
+        } else if (state === "account-form-new-sftp") {
+            Sheets.open(Qt.createComponent("qrc:/Wendlemark/Screens/forms/AccountFormSheet.qml"),
+                        { kind: "sftp" }, { context: pageRoot })
+        } else if (state === "account-form-edit-s3") {
+            Forms.showAccountForm(pageRoot, firstOfKind("s3"))
+            const content = Sheets.openSheets[Sheets.openSheets.length - 1].content
+            content.model.beginTest()
+            content.model.testFinished(false, "The server refused the access key (403 Forbidden)")
+            // The result line stands at the end of the body.
+            pageRoot.scrolled = content.flickable
+        } else if (state === "pairing-form-new") {
+            Forms.showPairingForm(pageRoot, undefined)
+        } else {
+            Forms.showPairingForm(pageRoot, Pairings.list[0])
+            // The schedule row stands at the end of the body.
+            pageRoot.scrolled = Sheets.openSheets[Sheets.openSheets.length - 1].content.flickable
+        }
+    }
+
+    readonly property Component page: Component {
+        Rectangle {
+            id: pageRoot
+            readonly property Palette colors: NativeColors.current
+            color: colors.canvasBase
+
+            ScreenTitleText {
+                x: 30
+                y: 30
+                text: "Pairings"
+                size: 30
+            }
+
+            // A body to scroll to its end once laid out.
+            property var scrolled: null
+
+            Timer {
+                interval: 1
+                running: true
+                onTriggered: family.open(pageRoot)
+            }
+            Timer {
+                interval: 150
+                running: pageRoot.scrolled !== null
+                onTriggered: {
+                    const flick = pageRoot.scrolled
+                    flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+                }
+            }
+        }
+    }
+}

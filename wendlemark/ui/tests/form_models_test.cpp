@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "tests/qt_printers.h"
+#include "ui/bridge/account_form_model.h"
+#include "ui/bridge/pairing_form_model.h"
+
+namespace wendlemark {
+namespace {
+
+QVariantMap storedSftp() {
+    return {
+        {"id", "acc-1"},
+        {"label", "NAS"},
+        {"kind", "sftp"},
+        {"settings",
+         QVariantMap{
+             {"host", "127.0.0.1"}, {"port", "2222"}, {"username", "me"}, {"basePath", "/srv"}}}};
+}
+
+TEST(AccountFormModelTest, RowsFollowTheKindAndAPortStandsBesideTheHost) {
+    AccountFormModel form;
+    form.setKind("sftp");
+    EXPECT_EQ(form.title(), "Add SFTP account");
+    EXPECT_EQ(form.settingCount(), 4);
+    EXPECT_EQ(form.rowCount(), 7);
+    EXPECT_TRUE(form.row(0).value("hasPortBeside").toBool());
+    EXPECT_TRUE(form.row(1).value("portBeside").toBool());
+    EXPECT_EQ(form.row(1).value("value"), "22");
+    EXPECT_EQ(form.row(5).value("type"), "multiline");
+
+    QVariantList kinds;
+    for (const QVariant& item : form.chooserItems())
+        kinds << item.toMap().value("kind");
+    EXPECT_EQ(kinds, (QVariantList{"s3", "webdav", "sftp"}));
+}
+
+TEST(AccountFormModelTest, AKeystrokeChangesOneRowAndRebuildsNone) {
+    AccountFormModel form;
+    form.setKind("webdav");
+    QSignalSpy resets(&form, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&form, &QAbstractItemModel::dataChanged);
+    form.setValue("username", "m");
+    form.setValue("username", "me");
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.at(0).at(0).toModelIndex().row(), form.rowOf("username"));
+}
+
+TEST(AccountFormModelTest, SaveStopsOnBlankInputsThenOnTheCataloguesChecks) {
+    AccountFormModel form;
+    form.setKind("sftp");
+    form.setLabel("  ");
+    EXPECT_FALSE(form.beginSave().value("ok").toBool());
+    EXPECT_EQ(form.labelError(), "Required");
+    EXPECT_EQ(form.errors().value("host"), "Required");
+    EXPECT_FALSE(form.saving());
+
+    form.setLabel(" Home ");
+    form.setValue("host", "127.0.0.1");
+    form.setValue("username", "me");
+    EXPECT_FALSE(form.beginSave().value("ok").toBool());
+    EXPECT_EQ(form.labelError(), "");
+    EXPECT_TRUE(form.errors().isEmpty());
+    EXPECT_EQ(form.result(), "Enter a password or a private key");
+    EXPECT_FALSE(form.resultOk());
+
+    form.setValue("password", " pw ");
+    form.setValue("port", "x");
+    EXPECT_FALSE(form.beginSave().value("ok").toBool());
+    EXPECT_EQ(form.result(), "Port must be a number");
+
+    form.setValue("port", "2222");
+    const QVariantMap request = form.beginSave();
+    ASSERT_TRUE(request.value("ok").toBool());
+    EXPECT_TRUE(form.saving());
+    const QVariantMap account = request.value("account").toMap();
+    EXPECT_EQ(account.value("label"), "Home");
+    EXPECT_EQ(account.value("kind"), "sftp");
+    EXPECT_FALSE(account.value("id").toString().isEmpty());
+    EXPECT_EQ(account.value("settings").toMap().value("port"), "2222");
+    EXPECT_FALSE(account.value("settings").toMap().contains("password"));
+    EXPECT_EQ(request.value("secrets").toMap().value("password"), " pw ");
+
+    form.saveFailed("UNIQUE constraint failed");
+    EXPECT_FALSE(form.saving());
+    EXPECT_EQ(form.result(), "Save failed: UNIQUE constraint failed");
+    // A second try keeps the account's id.
+    EXPECT_EQ(form.beginSave().value("account").toMap().value("id"), account.value("id"));
+}
+
+TEST(AccountFormModelTest, AnEditStartsWithBlankSecretsAndSendsItsId) {
+    AccountFormModel form;
+    form.setKind("s3");  // the edited account's kind wins
+    form.setAccount(storedSftp());
+    EXPECT_TRUE(form.editing());
+    EXPECT_EQ(form.kind(), "sftp");
+    EXPECT_EQ(form.title(), "Edit SFTP account");
+    EXPECT_EQ(form.label(), "NAS");
+    EXPECT_EQ(form.row(form.rowOf("port")).value("value"), "2222");
+    EXPECT_EQ(form.row(form.rowOf("password")).value("value"), "");
+    EXPECT_EQ(form.row(form.rowOf("password")).value("help"),
+              "Leave blank to keep the stored value");
+
+    const QVariantMap spec = form.beginTest();
+    EXPECT_TRUE(form.testing());
+    EXPECT_EQ(spec.value("accountId"), "acc-1");
+    EXPECT_EQ(spec.value("secrets").toMap().value("password"), "");
+
+    // Saved while the test runs; both finish.
+    const QVariantMap request = form.beginSave();
+    ASSERT_TRUE(request.value("ok").toBool());
+    EXPECT_TRUE(request.value("editing").toBool());
+    EXPECT_EQ(request.value("account").toMap().value("id"), "acc-1");
+    form.testFinished(true, "");
+    EXPECT_EQ(form.result(), "Connected.");
+    EXPECT_TRUE(form.resultOk());
+
+    // Known to hold no credential, the edit needs one typed.
+    AccountFormModel bare;
+    bare.setAccount(storedSftp());
+    bare.setStoredSecretIds({});
+    EXPECT_FALSE(bare.beginSave().value("ok").toBool());
+    EXPECT_EQ(bare.result(), "Enter a password or a private key");
+}
+
+TEST(AccountFormModelTest, ATestFailureAndATestStartShowInTheResultLine) {
+    AccountFormModel form;
+    form.setKind("github");
+    EXPECT_EQ(form.rowCount(), 5);
+    form.beginTest();
+    form.testFinished(false, "The GitHub provider is not connected yet");
+    EXPECT_EQ(form.result(), "Failed: The GitHub provider is not connected yet");
+    EXPECT_FALSE(form.testing());
+    form.beginTest();
+    EXPECT_EQ(form.result(), "");
+}
+
+QVariantList accounts() {
+    return {QVariantMap{{"id", "a1"}, {"label", "Bucket"}, {"kind", "s3"}},
+            QVariantMap{{"id", "a2"}, {"label", "NAS"}, {"kind", "sftp"}}};
+}
+
+TEST(PairingFormModelTest, ThePrefixTextsFollowTheChosenAccount) {
+    PairingFormModel form;
+    form.setAccounts(accounts());
+    EXPECT_EQ(form.prefixLabel(), "Remote folder");
+    form.setAccountId("a1");
+    EXPECT_EQ(form.prefixLabel(), "Remote prefix");
+    form.setRemotePrefix("photos");
+    form.setAccountId("a2");
+    EXPECT_NE(form.prefixLabel(), "Remote prefix");
+    EXPECT_EQ(form.remotePrefix(), "photos");
+    EXPECT_EQ(form.accountItems().at(1).toMap().value("text"), "NAS (SFTP)");
+}
+
+TEST(PairingFormModelTest, SaveRefusesMissingValuesAndPrefixesThatLeaveTheRoot) {
+    PairingFormModel form;
+    form.setAccounts(accounts());
+    EXPECT_EQ(form.build().value("error"), "Name, folder and account are required.");
+    form.setName(" Photos ");
+    form.setLocalPath("/home/me/Photos");
+    form.setAccountId("a1");
+    form.setLocalPath("");  // a cancelled dialog
+    EXPECT_EQ(form.localPath(), "/home/me/Photos");
+
+    struct Case {
+        const char* prefix;
+        bool stored;
+    };
+    for (const Case& c : {Case{"../x", false}, Case{"a/./b", false}, Case{"a..b", true},
+                          Case{" photos/2026 ", true}}) {
+        SCOPED_TRACE(c.prefix);
+        form.setRemotePrefix(c.prefix);
+        const QVariantMap built = form.build();
+        EXPECT_EQ(built.value("ok").toBool(), c.stored);
+        if (!c.stored) {
+            const QString error = built.value("error").toString();
+            EXPECT_TRUE(error.startsWith("Save failed: ")) << error.toStdString();
+            EXPECT_TRUE(error.contains(R"(must not contain "." or ".." segments)"));
+        }
+    }
+    const QVariantMap pairing = form.build().value("value").toMap();
+    EXPECT_EQ(pairing.value("name"), "Photos");
+    EXPECT_EQ(pairing.value("remotePrefix"), "photos/2026");
+    EXPECT_EQ(pairing.value("scheduleKind"), "manual");
+    EXPECT_FALSE(pairing.value("intervalMinutes").isValid());
+    EXPECT_EQ(form.saveFailedText("first\nsecond"), "Save failed: first");
+}
+
+TEST(PairingFormModelTest, AnEditKeepsItsIdPausedAndUnofferedValues) {
+    PairingFormModel form;
+    form.setPairing({{"id", "p1"},
+                     {"name", "Photos"},
+                     {"localPath", "/p"},
+                     {"accountId", "a1"},
+                     {"remotePrefix", ""},
+                     {"direction", "pull"},
+                     {"scheduleKind", "interval"},
+                     {"intervalMinutes", 45.0},
+                     {"paused", true},
+                     {"concurrency", 3.0}});
+    form.setCompact(true);
+    EXPECT_EQ(form.scheduleValue(), "interval:45");
+    EXPECT_EQ(form.title(), "Edit pairing");
+    const QVariantMap pairing = form.build().value("value").toMap();
+    EXPECT_EQ(pairing.value("id"), "p1");
+    EXPECT_EQ(pairing.value("paused"), true);
+    EXPECT_EQ(pairing.value("intervalMinutes").toDouble(), 45.0);
+    EXPECT_EQ(pairing.value("concurrency").toDouble(), 3.0);
+}
+
+}  // namespace
+}  // namespace wendlemark

@@ -1,0 +1,230 @@
+import QtQuick
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.State
+import Wendlemark.Screens
+
+Item {
+    id: container
+    width: 1080
+    height: 700
+
+    readonly property Palette colors: NativeColors.current
+
+    TestCase {
+        name: "AccountForm"
+        when: windowShown
+
+        function init() {
+            Harness.reset()
+            container.Metrics.reducedMotion = true
+        }
+
+        function cleanup() {
+            Harness.failAccountInserts(false)
+            for (const s of Sheets.openSheets)
+                s.close(undefined)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            container.Metrics.reducedMotion = false
+        }
+
+        function topSheet() {
+            tryVerify(function () { return Sheets.openSheets.length > 0 }, 1000, "a sheet is open")
+            return Sheets.openSheets[Sheets.openSheets.length - 1].content
+        }
+
+        // Opens the form of a new account of `kind` through the chooser.
+        function openNew(kind) {
+            const r = { done: false }
+            Forms.showAccountForm(container, undefined).then(function () { r.done = true })
+            mouseClick(findChild(topSheet(), "provider-" + kind))
+            tryVerify(function () {
+                return Sheets.openSheets.length === 1 && topSheet().objectName === "accountForm"
+            })
+            r.form = topSheet()
+            return r
+        }
+
+        function openEdit(account) {
+            const r = { done: false }
+            Forms.showAccountForm(container, account).then(function () { r.done = true })
+            r.form = topSheet()
+            return r
+        }
+
+        function type(form, key, text) {
+            const field = findChild(form, key)
+            verify(field, key)
+            field.text = text
+            if (field.textEdited)
+                field.textEdited()
+        }
+
+        function press(form, key) {
+            const button = findChild(form, key)
+            verify(button, key)
+            verify(button.enabled, key + " enabled")
+            mouseClick(button)
+        }
+
+        function result(form) {
+            const line = findChild(form, "account-form-result")
+            return line && line.visible ? line.text : ""
+        }
+
+        function stored(id) {
+            return Accounts.byId(id)
+        }
+
+        function webdavServer() {
+            const url = Harness.environment("WENDLEMARK_WEBDAV_URL")
+            if (url === "") {
+                if (Harness.environment("WENDLEMARK_REQUIRE_SERVERS") === "1")
+                    fail("the WebDAV test server is not running")
+                skip("no WebDAV test server")
+            }
+            return { url: url, user: Harness.environment("WENDLEMARK_WEBDAV_USER"),
+                     password: Harness.environment("WENDLEMARK_WEBDAV_PASS") }
+        }
+
+        function fillWebdav(form, server, password) {
+            type(form, "field-label", "Home")
+            type(form, "field-baseUrl", server.url)
+            type(form, "field-username", server.user)
+            type(form, "field-password", password)
+        }
+
+        function test_theChooserOffersThreeKindsAndDismissingItOpensNothing() {
+            let done = false
+            Forms.showAccountForm(container, undefined).then(function () { done = true })
+            const chooser = topSheet()
+            for (const kind of ["s3", "webdav", "sftp"])
+                verify(findChild(chooser, "provider-" + kind), kind)
+            verify(!findChild(chooser, "provider-github"))
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return done })
+            compare(Sheets.openSheets.length, 0)
+
+            const r = openNew("sftp")
+            compare(r.form.title, "Add SFTP account")
+            verify(findChild(r.form, "field-privateKey"))
+        }
+
+        function test_saveStops_data() {
+            return [
+                { tag: "no password or key", label: "NAS", port: "22",
+                  result: "Enter a password or a private key" },
+                { tag: "port not a number", label: "NAS", port: "x", password: "pw",
+                  result: "Port must be a number" },
+                { tag: "blank label", label: "  ", port: "22", password: "pw", result: "" },
+            ]
+        }
+
+        function test_saveStops(data) {
+            const before = Accounts.list.length
+            const r = openNew("sftp")
+            type(r.form, "field-label", data.label)
+            type(r.form, "field-host", "127.0.0.1")
+            type(r.form, "field-port", data.port)
+            type(r.form, "field-username", "me")
+            if (data.password)
+                type(r.form, "field-password", data.password)
+            press(r.form, "account-form-save")
+            compare(result(r.form), data.result)
+            if (data.result === "")
+                compare(r.form.model.labelError, "Required")
+            wait(50)
+            verify(!r.done, "the sheet stays")
+            compare(Accounts.list.length, before)
+        }
+
+        function test_aTestReportsConnectedOrTheFailure() {
+            const server = webdavServer()
+            const r = openNew("webdav")
+            fillWebdav(r.form, server, server.password)
+            press(r.form, "sheetTextAction")
+            tryCompare(r.form.model, "testing", false, 10000)
+            compare(result(r.form), "Connected.")
+            compare(String(findChild(r.form, "account-form-result-dot").color),
+                    String(colors.successTone))
+
+            type(r.form, "field-password", server.password + "-wrong")
+            press(r.form, "sheetTextAction")
+            compare(result(r.form), "", "a new test clears the line")
+            tryCompare(r.form.model, "testing", false, 10000)
+            verify(result(r.form).startsWith("Failed: "), result(r.form))
+            compare(String(findChild(r.form, "account-form-result-dot").color),
+                    String(colors.danger))
+            compare(Accounts.list.length, 0)
+        }
+
+        function test_saveDuringATestCompletesBoth() {
+            const server = webdavServer()
+            const r = openNew("webdav")
+            fillWebdav(r.form, server, server.password)
+            press(r.form, "sheetTextAction")
+            verify(r.form.model.testing)
+            press(r.form, "account-form-save")
+            tryVerify(function () { return r.done }, 10000, "the sheet closed")
+            compare(Accounts.list.length, 1)
+            compare(Accounts.list[0].label, "Home")
+            compare(Accounts.list[0].settings.baseUrl, server.url)
+        }
+
+        function test_anEditWithBlankSecretsKeepsTheStoredOnesAndItsTestConnects() {
+            const server = webdavServer()
+            const r = openNew("webdav")
+            fillWebdav(r.form, server, server.password)
+            press(r.form, "account-form-save")
+            tryVerify(function () { return r.done }, 5000)
+            const account = Accounts.list[0]
+            const digest = Harness.keychainDigest(account.id)
+            verify(digest !== "")
+
+            const e = openEdit(account)
+            compare(e.form.title, "Edit WebDAV account")
+            compare(findChild(e.form, "field-password").text, "")
+            type(e.form, "field-label", "Home server")
+            press(e.form, "sheetTextAction")
+            tryCompare(e.form.model, "testing", false, 10000)
+            compare(result(e.form), "Connected.")
+            press(e.form, "account-form-save")
+            tryVerify(function () { return e.done }, 5000)
+            compare(Accounts.byId(account.id).label, "Home server")
+            compare(Harness.keychainDigest(account.id), digest)
+        }
+
+        function test_aRefusedInsertShowsSaveFailedAndKeepsTheValues() {
+            Harness.failAccountInserts(true)
+            const r = openNew("webdav")
+            fillWebdav(r.form, { url: "http://127.0.0.1:9/dav/", user: "me" }, "pw")
+            press(r.form, "account-form-save")
+            tryVerify(function () { return result(r.form) !== "" }, 5000)
+            verify(result(r.form).startsWith("Save failed: "), result(r.form))
+            verify(!r.form.model.saving)
+            compare(findChild(r.form, "field-username").text, "me")
+            compare(findChild(r.form, "field-label").text, "Home")
+            compare(Accounts.list.length, 0)
+            verify(!r.done)
+        }
+
+        function test_aGitHubAccountShowsItsFiveFieldsAndItsTestFails() {
+            let added = null
+            Accounts.add({ id: "gh-1", label: "Repo", kind: "github",
+                           settings: { owner: "me", repo: "notes", branch: "main",
+                                       apiBaseUrl: "https://api.github.com" } },
+                         {}, function (res) { added = res })
+            tryVerify(function () { return added !== null })
+            verify(added.ok, added.error)
+            const r = openEdit(Accounts.byId("gh-1"))
+            for (const id of ["owner", "repo", "branch", "apiBaseUrl", "token"])
+                verify(findChild(r.form, "field-" + id), id)
+            compare(r.form.model.rowCount(), 5)
+            press(r.form, "sheetTextAction")
+            tryCompare(r.form.model, "testing", false, 5000)
+            verify(result(r.form).startsWith("Failed: "), result(r.form))
+            verify(result(r.form).endsWith("The GitHub provider is not connected yet"), result(r.form))
+        }
+    }
+}
