@@ -1,20 +1,20 @@
 pragma Singleton
 import QtQuick
+import Wendlemark.Screens
 
-// The forms the home screen opens: the account form and the pairing form,
-// each for a new record, over the calling item. Until the forms exist they
-// only count their openings.
+// The forms the home screen opens over the calling item: the account form
+// (for a new account, or to edit `account`) and the pairing form for a new
+// pairing. Counts its openings, which tests read.
 QtObject {
     property int accountFormOpens: 0
     property int pairingFormOpens: 0
 
-    // The account form for a new account (it asks for the storage kind first).
-    function showAccountForm(context) {
+    function showAccountForm(context, account) {
         accountFormOpens += 1
+        return Forms.showAccountForm(context, account)
     }
-
-    // The pairing form for a new pairing.
     function showPairingForm(context) {
         pairingFormOpens += 1
+        return Forms.showPairingForm(context)
     }
 }
