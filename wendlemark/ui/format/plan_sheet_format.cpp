@@ -96,9 +96,11 @@ AttentionTexts attentionTexts(const AppLocalizations& catalogue, const SyncPlan&
 LedgerLook ledgerLook(OpKind kind) {
     switch (kind) {
         case OpKind::upload:
-            return {QStringLiteral("\u2191"), QStringLiteral("accent"), QStringLiteral("ink"), true};
+            return {QStringLiteral("\u2191"), QStringLiteral("accent"), QStringLiteral("ink"),
+                    true};
         case OpKind::download:
-            return {QStringLiteral("\u2193"), QStringLiteral("accent"), QStringLiteral("ink"), true};
+            return {QStringLiteral("\u2193"), QStringLiteral("accent"), QStringLiteral("ink"),
+                    true};
         case OpKind::conflict:
             return {QString(), QStringLiteral("warning"), QStringLiteral("ink"), true};
         case OpKind::deleteRemote:
@@ -131,8 +133,9 @@ QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
         const SyncOp op = opFromMap(ops.at(i).toMap());
         const LedgerLook look = ledgerLook(op.kind);
         rows.append(QVariantMap{
-            {QStringLiteral("kind"), QString::fromLatin1(toName(op.kind).data(),
-                                                         static_cast<qsizetype>(toName(op.kind).size()))},
+            {QStringLiteral("kind"),
+             QString::fromLatin1(toName(op.kind).data(),
+                                 static_cast<qsizetype>(toName(op.kind).size()))},
             {QStringLiteral("relPath"), QString::fromStdString(op.relPath)},
             {QStringLiteral("size"), look.showsSize ? fmtBytes(op.sizeBytes) : QString()},
             {QStringLiteral("mark"), look.mark},
@@ -141,8 +144,7 @@ QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
             {QStringLiteral("showsSize"), look.showsSize},
         });
     }
-    const QString more =
-        ops.size() > listed ? catalogue.andMore(ops.size() - listed) : QString();
+    const QString more = ops.size() > listed ? catalogue.andMore(ops.size() - listed) : QString();
     return {{QStringLiteral("summary"), previewSummary(catalogue, counts)},
             {QStringLiteral("canRun"), !ops.isEmpty()},
             {QStringLiteral("rows"), rows},

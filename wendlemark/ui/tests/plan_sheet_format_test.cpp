@@ -42,11 +42,13 @@ TEST(PlanSheetFormatTest, SummaryEndingsAndTheTotalOverEveryOperation) {
               QStringLiteral("249 to transfer (249.0 KB), 1 to delete."));
 
     ops.push_back(op(OpKind::conflict, "both", 1024));
-    EXPECT_EQ(previewSummary(en, PlanCounts::of(SyncPlan(ops, 300))),
-              QStringLiteral("250 to transfer (250.0 KB), 1 to delete, 1 conflict to copy-and-review."));
+    EXPECT_EQ(
+        previewSummary(en, PlanCounts::of(SyncPlan(ops, 300))),
+        QStringLiteral("250 to transfer (250.0 KB), 1 to delete, 1 conflict to copy-and-review."));
     ops.push_back(op(OpKind::conflict, "again", 0));
-    EXPECT_EQ(previewSummary(en, PlanCounts::of(SyncPlan(ops, 300))),
-              QStringLiteral("251 to transfer (250.0 KB), 1 to delete, 2 conflicts to copy-and-review."));
+    EXPECT_EQ(
+        previewSummary(en, PlanCounts::of(SyncPlan(ops, 300))),
+        QStringLiteral("251 to transfer (250.0 KB), 1 to delete, 2 conflicts to copy-and-review."));
 }
 
 TEST(PlanSheetFormatTest, TheThreeDeleteCases) {
@@ -66,7 +68,8 @@ TEST(PlanSheetFormatTest, TheThreeDeleteCases) {
         {"local deletes only", deletes(OpKind::deleteLocal, 11, "l"),
          "This run would delete 11 of the files in this folder", "Keep local files",
          "\u2212 l0.txt"},
-        {"both sides", joined(deletes(OpKind::deleteLocal, 5, "a"), deletes(OpKind::deleteRemote, 7, "b")),
+        {"both sides",
+         joined(deletes(OpKind::deleteLocal, 5, "a"), deletes(OpKind::deleteRemote, 7, "b")),
          "This run would delete 5 files here and 7 in the bucket", "Keep everything",
          "\u2212 local: a0.txt"},
     };
@@ -98,8 +101,8 @@ TEST(PlanSheetFormatTest, TheDeleteActionCountsBothSides) {
 TEST(PlanSheetFormatTest, SixDeleteLinesThenHowManyMore) {
     const AppLocalizationsEn en;
     // Transfers in the plan are not delete lines.
-    std::vector<SyncOp> six = joined({op(OpKind::upload, "new.txt", 5)},
-                                     deletes(OpKind::deleteRemote, 6, "r"));
+    std::vector<SyncOp> six =
+        joined({op(OpKind::upload, "new.txt", 5)}, deletes(OpKind::deleteRemote, 6, "r"));
     const QStringList sixLines = attentionTexts(en, SyncPlan(six, 40), "x").lines.split(u'\n');
     ASSERT_EQ(sixLines.size(), 6);
     EXPECT_EQ(sixLines.last(), QStringLiteral("\u2212 r5.txt"));
