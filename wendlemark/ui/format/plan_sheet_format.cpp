@@ -123,19 +123,22 @@ void PlanSheetFormat::registerQmlSingleton() {
 QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
     const AppLocalizations catalogue = engineCatalogue(engine_);
     const QVariantList ops = plan.value(QStringLiteral("ops")).toList();
-    const PlanCounts counts{static_cast<std::int64_t>(ops.size()), intField(plan, "transferCount"),
-                            intField(plan, "deleteCount"), intField(plan, "conflictCount"),
-                            intField(plan, "totalBytes")};
+    // The caller may hand over only the listed operations and their number.
+    const std::int64_t opCount = plan.contains(QStringLiteral("opCount"))
+                                     ? intField(plan, "opCount")
+                                     : static_cast<std::int64_t>(ops.size());
+    const PlanCounts counts{opCount, intField(plan, "transferCount"), intField(plan, "deleteCount"),
+                            intField(plan, "conflictCount"), intField(plan, "totalBytes")};
     const qsizetype listed = std::min<qsizetype>(ops.size(), kPreviewListedOps);
     QVariantList rows;
     rows.reserve(listed);
     for (qsizetype i = 0; i < listed; ++i) {
         const SyncOp op = opFromMap(ops.at(i).toMap());
         const LedgerLook look = ledgerLook(op.kind);
+        const std::string_view kind = toName(op.kind);
         rows.append(QVariantMap{
             {QStringLiteral("kind"),
-             QString::fromLatin1(toName(op.kind).data(),
-                                 static_cast<qsizetype>(toName(op.kind).size()))},
+             QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()))},
             {QStringLiteral("relPath"), QString::fromStdString(op.relPath)},
             {QStringLiteral("size"), look.showsSize ? fmtBytes(op.sizeBytes) : QString()},
             {QStringLiteral("mark"), look.mark},
@@ -144,9 +147,9 @@ QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
             {QStringLiteral("showsSize"), look.showsSize},
         });
     }
-    const QString more = ops.size() > listed ? catalogue.andMore(ops.size() - listed) : QString();
+    const QString more = opCount > listed ? catalogue.andMore(opCount - listed) : QString();
     return {{QStringLiteral("summary"), previewSummary(catalogue, counts)},
-            {QStringLiteral("canRun"), !ops.isEmpty()},
+            {QStringLiteral("canRun"), opCount > 0},
             {QStringLiteral("rows"), rows},
             {QStringLiteral("more"), more}};
 }

@@ -70,7 +70,9 @@ public:
 
     // {summary, canRun, rows: [{kind, relPath, size, mark, markRole,
     // pathRole, showsSize}] (at most the listed number), more ("" or the
-    // "… and n more" line)}. Reads only the listed operations.
+    // "… and n more" line)}. Reads only the listed operations; `opCount`, when
+    // given, is the plan's number of operations (the caller may then hand
+    // over only the first ones).
     Q_INVOKABLE QVariantMap preview(const QVariantMap& plan) const;
     // {headline, body, keepLabel, deleteLabel, lines}
     Q_INVOKABLE QVariantMap attention(const QVariantMap& plan, const QString& pairingName) const;
