@@ -15,6 +15,9 @@
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_image_provider.h"
+// Run history and plan sheets: their formatting singletons.
+#include "ui/format/plan_sheet_format.h"
+#include "ui/format/run_history_format.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -68,6 +71,9 @@ void registerTypes() {
     qmlRegisterType<TableLayout>("Wendlemark.Kit", 1, 0, "TableLayout");
     qmlRegisterSingletonType<KitLayout>("Wendlemark.Kit", 1, 0, "KitLayout",
                                         [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
+    // Run history and plan sheets.
+    RunHistoryFormat::registerQmlSingleton();
+    PlanSheetFormat::registerQmlSingleton();
 }
 
 }  // namespace
