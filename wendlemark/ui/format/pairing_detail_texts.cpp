@@ -1,25 +1,16 @@
 #include "ui/format/pairing_detail_texts.h"
 
+#include <QtQml/qqml.h>
+
+#include <QQmlEngine>
+
 #include <utility>
+
+#include "ui/format/run_history_format.h"
 
 namespace wendlemark {
 
 namespace {
-
-// The label of a finished run's status, as the run history shows it.
-QString reportStatusLabel(SyncStatus status, const AppLocalizations& texts) {
-    switch (status) {
-    case SyncStatus::ok:
-        return texts.completedStatus();
-    case SyncStatus::partial:
-        return texts.partialStatus();
-    case SyncStatus::attention:
-        return texts.needsAttentionStatus();
-    case SyncStatus::failed:
-        return texts.failedStatus();
-    }
-    return texts.unknownStatus();
-}
 
 std::optional<PairingStatusKind> statusKindFromName(const QString& name) {
     const std::string text = name.toStdString();
@@ -65,7 +56,7 @@ QString detailStatusText(const DetailStatusFacts& facts, const AppLocalizations&
     case DetailStatusRule::neverSynced:
         return texts.neverSyncedStatus();
     case DetailStatusRule::lastReport:
-        return reportStatusLabel(*facts.lastReport, texts);
+        return statusLabel(texts, *facts.lastReport);
     }
     return texts.unknownStatus();
 }
@@ -113,6 +104,13 @@ DetailControls detailControls(bool paused, bool syncing, std::int64_t openConfli
 
 DetailTexts::DetailTexts(Catalogue catalogue, QObject* parent)
     : QObject(parent), catalogue_(std::move(catalogue)) {}
+
+void DetailTexts::registerQmlSingleton() {
+    qmlRegisterSingletonType<DetailTexts>(
+        "Wendlemark.Format", 1, 0, "DetailTexts", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+            return new DetailTexts([engine] { return engineCatalogue(engine); });
+        });
+}
 
 DetailStatusFacts DetailTexts::statusFacts(bool paused, std::int64_t openConflicts,
                                            const QVariantMap& status) {

@@ -2,7 +2,7 @@
 // redraw: its mode, the status text, the remote and direction texts, and
 // which of its controls are shown and usable. Pure functions over values,
 // so that every rule has one place and one table test; the screen gets them
-// through the singleton DetailTexts of the module Wendlemark.Detail.
+// through the singleton DetailTexts of the module Wendlemark.Format.
 #pragma once
 
 #include <QObject>
@@ -92,6 +92,8 @@ class DetailTexts : public QObject {
 public:
     using Catalogue = std::function<AppLocalizations()>;
     explicit DetailTexts(Catalogue catalogue, QObject* parent = nullptr);
+
+    static void registerQmlSingleton();
 
     Q_INVOKABLE bool reviewMode(int openConflicts) const { return isReviewMode(openConflicts); }
     // `status`: {kind, report, done, total, ...}; `paused`: the pairing's.

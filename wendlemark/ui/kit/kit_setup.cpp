@@ -16,6 +16,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_image_provider.h"
 // Run history and plan sheets: their formatting singletons.
+#include "ui/format/pairing_detail_texts.h"
 #include "ui/format/plan_sheet_format.h"
 #include "ui/format/run_history_format.h"
 #include "util/errors.h"
@@ -74,6 +75,7 @@ void registerTypes() {
     // Run history and plan sheets.
     RunHistoryFormat::registerQmlSingleton();
     PlanSheetFormat::registerQmlSingleton();
+    DetailTexts::registerQmlSingleton();
 }
 
 }  // namespace
