@@ -2,10 +2,13 @@
 
 #include <QtQml/qqml.h>
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QQmlEngine>
 
 #include <utility>
 
+#include "scan/rel_path.h"
 #include "ui/format/run_history_format.h"
 
 namespace wendlemark {
@@ -86,6 +89,25 @@ QString detailDirectionArrow(std::string_view direction) {
     return QStringLiteral("\u21c4");
 }
 
+std::optional<std::pair<QString, QString>> describeLocalFile(std::string_view localRoot,
+                                                             std::string_view relPath) {
+    if (localRoot.empty() || !isSafeRelPath(relPath))
+        return std::nullopt;
+    const std::string path = localPathFor(localRoot, relPath);
+    const QFileInfo info(QString::fromStdString(path));
+    if (!info.exists() || info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    return std::pair{fmtBytes(info.size()), hhmm(info.lastModified().toMSecsSinceEpoch())};
+}
+
+QString describeLine(std::string_view localRoot, std::string_view relPath,
+                     const AppLocalizations& texts) {
+    const auto facts = describeLocalFile(localRoot, relPath);
+    if (!facts)
+        return texts.missingValue();
+    return facts->first + QStringLiteral(" \u00b7 ") + facts->second;
+}
+
 DetailControls detailControls(bool paused, bool syncing, std::int64_t openConflicts, bool compact,
                               bool exists) {
     DetailControls controls;
@@ -146,6 +168,10 @@ QString DetailTexts::directionLabel(const QString& direction) const {
 
 QString DetailTexts::directionArrow(const QString& direction) const {
     return detailDirectionArrow(direction.toStdString());
+}
+
+QString DetailTexts::describeLine(const QString& localRoot, const QString& relPath) const {
+    return wendlemark::describeLine(localRoot.toStdString(), relPath.toStdString(), catalogue_());
 }
 
 QVariantMap DetailTexts::controls(bool paused, const QVariantMap& status, int openConflicts,

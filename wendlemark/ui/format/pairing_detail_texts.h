@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "l10n/app_localizations.h"
 #include "model/sync_report.h"
@@ -62,6 +63,15 @@ QString detailDirectionLabel(std::string_view direction, const AppLocalizations&
 // "→", "←", and "⇄" for any other text.
 QString detailDirectionArrow(std::string_view direction);
 
+// A conflict's local file below the pairing's folder, read now: its size
+// and its local time of day ("1.5 KB", "09:07"); none when it is not there
+// or the path would reach outside the folder.
+std::optional<std::pair<QString, QString>> describeLocalFile(std::string_view localRoot,
+                                                             std::string_view relPath);
+// "1.5 KB · 09:07", or "missing".
+QString describeLine(std::string_view localRoot, std::string_view relPath,
+                     const AppLocalizations& texts);
+
 // The screen's controls in one state of the pairing.
 struct DetailControls {
     bool reviewMode = false;
@@ -102,6 +112,7 @@ public:
     Q_INVOKABLE QString remoteText(const QVariant& account, const QString& remotePrefix) const;
     Q_INVOKABLE QString directionLabel(const QString& direction) const;
     Q_INVOKABLE QString directionArrow(const QString& direction) const;
+    Q_INVOKABLE QString describeLine(const QString& localRoot, const QString& relPath) const;
     // {reviewMode, pauseShown, pauseEnabled, syncNowShown, syncNowEnabled,
     // menuShown, footerShown, factsEnabled}.
     Q_INVOKABLE QVariantMap controls(bool paused, const QVariantMap& status, int openConflicts,

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <string>
 
@@ -101,6 +105,30 @@ TEST(PairingDetailTextsTest, RemoteAndDirectionTexts) {
         EXPECT_EQ(detailDirectionLabel(d.text, kEnglish).toStdString(), d.label) << d.text;
         EXPECT_EQ(detailDirectionArrow(d.text).toStdString(), d.arrow) << d.text;
     }
+}
+
+TEST(PairingDetailTextsTest, DescribeLineReadsTheFileNowAndOnlyInsideTheFolder) {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    QDir(dir.path()).mkpath("docs");
+    QFile file(dir.filePath("docs/a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1536, 'x'));
+    file.close();
+    const QDateTime at = QDateTime::fromString("2024-03-05T09:07:00", Qt::ISODate);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(at, QFileDevice::FileModificationTime));
+    file.close();
+
+    EXPECT_EQ(describeLine(root, "docs/a.txt", kEnglish).toStdString(), "1.5 KB · 09:07");
+    EXPECT_EQ(describeLine(root, "docs/gone.txt", kEnglish).toStdString(), "missing");
+    EXPECT_EQ(describeLine(root, "docs", kEnglish).toStdString(), "missing") << "a folder";
+    EXPECT_EQ(describeLine(root + "/docs", "../docs/a.txt", kEnglish).toStdString(), "missing");
+    QFile::link(dir.filePath("docs/a.txt"), dir.filePath("link.txt"));
+    EXPECT_EQ(describeLine(root, "link.txt", kEnglish).toStdString(), "missing");
+    QFile::remove(dir.filePath("docs/a.txt"));
+    EXPECT_EQ(describeLine(root, "docs/a.txt", kEnglish).toStdString(), "missing")
+        << "nothing is cached";
 }
 
 TEST(PairingDetailTextsTest, TheBridgesStatusMapGivesTheSameFacts) {
