@@ -128,7 +128,8 @@ Item {
             EyebrowText {
                 colors: review.colors
                 color: review.colors.warning
-                text: (L10n.revision, L10n.conflictsOpenPaused(review.openCount))
+                // Not "syncing paused": runs go on while conflicts are open.
+                text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
             }
             ProseText {
                 width: parent.width - 40

@@ -21,9 +21,11 @@ HairlineRow {
     rightPadding: 20
     semanticLabel: label + ": " + value
 
+    // Centred in the row's 44 (one line each, well below it).
     Item {
         width: parent.width
-        implicitHeight: Math.max(caption.implicitHeight, valueText.implicitHeight)
+        height: Math.max(caption.implicitHeight, valueText.implicitHeight)
+        y: Math.max(0, (fact.minHeight - 1 - height) / 2)
         EyebrowText {
             id: caption
             colors: fact.colors

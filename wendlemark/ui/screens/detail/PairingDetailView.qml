@@ -119,8 +119,8 @@ Rectangle {
                 { label: L10n.statusColumn, value: view.statusText,
                   color: view.reviewMode ? view.colors.warning : null },
                 { label: L10n.directionSection, value: view.directionText },
-                { label: L10n.scheduleSection,
-                  value: view.reviewMode ? L10n.pausedUntilResolved : view.scheduleText },
+                // Runs go on in review mode: the schedule stays what it is.
+                { label: L10n.scheduleSection, value: view.scheduleText },
                 { label: L10n.filtersTitle, value: L10n.activeRules(view.enabledRules),
                   color: view.colors.accent, action: view.act(view.filtersAction),
                   key: "detail-filters" },
@@ -261,11 +261,17 @@ Rectangle {
             pathLine: view.pairing.localPath || ""
             backAction: view.backAction
         }
+        Item {
+            id: phoneHeaderGap
+            anchors.top: phoneHeader.bottom
+            width: parent.width
+            height: 18
+        }
 
         Flickable {
             id: phoneScroll
             visible: !view.reviewMode
-            anchors.top: phoneHeader.bottom
+            anchors.top: phoneHeaderGap.bottom
             anchors.bottom: footer.top
             width: parent.width
             clip: true
@@ -317,9 +323,9 @@ Rectangle {
                     height: visible ? phoneCard.implicitHeight + 40 : 0
                     SingleConflict {
                         id: phoneCard
-                        x: 20
+                        x: 16
                         y: 20
-                        width: parent.width - 40
+                        width: parent.width - 32
                         colors: view.colors
                         compact: true
                         row: view.openCount === 1 ? view.conflicts[0] : view.noConflict
@@ -383,7 +389,7 @@ Rectangle {
 
         ConflictReview {
             visible: view.reviewMode
-            anchors.top: phoneHeader.bottom
+            anchors.top: phoneHeaderGap.bottom
             anchors.bottom: parent.bottom
             width: parent.width
             compact: true

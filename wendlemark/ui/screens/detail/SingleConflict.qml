@@ -49,16 +49,16 @@ Column {
 
     Rectangle {
         width: parent.width
-        height: box.implicitHeight + 36
+        height: box.implicitHeight + 2 * box.y
         color: "transparent"
         border.width: 1
         border.color: card.colors.warningEdge
 
         Grid {
             id: box
-            x: 18
-            y: 18
-            width: parent.width - 36
+            x: card.compact ? 12 : 18
+            y: x
+            width: parent.width - 2 * x
             columns: card.compact ? 1 : 2
             columnSpacing: 24
             rowSpacing: 14
@@ -84,7 +84,7 @@ Column {
                     colors: card.colors
                     size: 11
                     lineHeightFactor: 1.65
-                    elide: Text.ElideRight
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     text: (L10n.revision, L10n.conflictVersionDetails(
                                card.deviceName, card.row.conflictRelPath,
                                DetailTexts.describeLine(card.localRoot, card.row.conflictRelPath),
