@@ -25,6 +25,7 @@
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/root_model.h"
+#include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/state_module.h"
 #include "ui/bridge/toolkit_language.h"
 #include "ui/kit/kit_setup.h"
@@ -294,6 +295,7 @@ void AppMain::showRoot() {
         // The screens' singletons over the state.
         stateModule_ = std::make_unique<StateModule>(*state_);
         stateModule_->registerTypes();
+        DetailResolution::registerQmlSingleton(*state_);
         // The root's one argument is its model over the state.
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));

@@ -22,6 +22,7 @@
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
 #include "ui/bridge/root_model.h"
+#include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/state_module.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
@@ -74,6 +75,7 @@ void UiFixture::install(QQmlEngine& engine) {
     installKit(engine);
     L10nCell::registerQmlSingleton(&state_->l10n());
     module_->registerTypes();
+    DetailResolution::registerQmlSingleton(*state_);
     qmlRegisterSingletonInstance("Wendlemark.Harness", 1, 0, "Harness", this);
 }
 
@@ -221,6 +223,33 @@ QString UiFixture::pixel(QQuickItem* item, int x, int y) {
 void UiFixture::captureUrl(const QUrl& url) {
     openedUrls_ << url.toString();
     emit openedUrlsChanged();
+}
+
+// --- Pairing detail screen -----------------------------------------------------
+
+QVariantMap UiFixture::addConflict(const QString& pairingId, const QString& relPath,
+                                   const QString& conflictRelPath) {
+    const std::string id = pairingId.toStdString();
+    database_->insertConflict(id, {relPath.toStdString(), conflictRelPath.toStdString(), "laptop"},
+                              static_cast<std::int64_t>(nowMs()));
+    state_->conflicts().reload();
+    for (const ConflictRow& row : database_->listOpenConflicts(id)) {
+        if (row.relPath == relPath.toStdString() &&
+            row.conflictRelPath == conflictRelPath.toStdString())
+            return {{QStringLiteral("id"), static_cast<double>(row.id)},
+                    {QStringLiteral("relPath"), relPath},
+                    {QStringLiteral("conflictRelPath"), conflictRelPath}};
+    }
+    return {};
+}
+
+QString UiFixture::conflictResolution(double conflictId) {
+    sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
+    auto st = raw.prepare("SELECT resolution, resolved_at_ms FROM conflicts WHERE id = ?");
+    st.bind(1, static_cast<std::int64_t>(conflictId));
+    if (!st.step() || st.columnText(0).empty())
+        return {};
+    return QString::fromStdString(st.columnText(0) + "@" + std::to_string(st.columnInt64(1)));
 }
 
 }  // namespace wendlemark

@@ -105,6 +105,14 @@ public:
     testkit::ScriptedRunner& runner() { return *runner_; }
     MemorySecretsBackend& keychain() { return *keychain_; }
 
+    // --- Pairing detail screen ---------------------------------------------
+    // An open conflict of the pairing, as a run records one (device
+    // "laptop"); the counts are read again. The row as a ConflictRow map.
+    Q_INVOKABLE QVariantMap addConflict(const QString& pairingId, const QString& relPath,
+                                        const QString& conflictRelPath);
+    // "resolution@time" of a resolved conflict, "" while it is open.
+    Q_INVOKABLE QString conflictResolution(double conflictId);
+
 signals:
     void openedUrlsChanged();
     void updateChecksChanged();
