@@ -24,6 +24,7 @@ Item {
     // The desktop list's last item (the collapsed run history).
     property Component runsFooter: null
 
+    readonly property alias listView: list
     readonly property int openCount: conflicts.length
     readonly property int chosenCount: resolution ? (resolution.choices,
                                                      resolution.chosenCount(conflicts)) : 0
