@@ -48,106 +48,111 @@ Item {
         ])
     }
 
-    Column {
+    // Only the form in use is built: a review table may hold many rows, and
+    // its first frame should not pay for the other form's parts.
+    Loader {
         id: head
         width: parent.width
-
-        // Desktop: heading, help and the keep-all actions.
-        Item {
-            visible: !review.compact
-            width: parent.width
-            height: visible ? Math.max(headTexts.implicitHeight, keepAll.height) + 44 : 0
+        sourceComponent: review.compact ? compactHead : desktopHead
+    }
+    Component {
+        id: desktopHead
+        Column {
+            width: parent ? parent.width : 0
+            Item {
+                width: parent.width
+                height: Math.max(headTexts.implicitHeight, keepAll.height) + 44
+                Column {
+                    id: headTexts
+                    x: 30
+                    y: 22
+                    width: parent.width - 60 - keepAll.width - 20
+                    spacing: 10
+                    EyebrowText {
+                        colors: review.colors
+                        color: review.colors.warning
+                        text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
+                    }
+                    Text {
+                        width: parent.width
+                        text: L10n.conflictChoicesHelp
+                        font.family: Theme.bodyFont
+                        font.pointSize: KitLayout.points(12.5)
+                        color: review.colors.inkMuted
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Row {
+                    id: keepAll
+                    anchors.right: parent.right
+                    anchors.rightMargin: 30
+                    y: 22
+                    spacing: 10
+                    HeaderAction {
+                        colors: review.colors
+                        label: L10n.keepAllMineAction
+                        controlKey: "conflicts-keep-all-mine"
+                        tapAction: function () { review.bulk("keepMine") }
+                    }
+                    HeaderAction {
+                        colors: review.colors
+                        label: L10n.keepAllTheirsAction
+                        controlKey: "conflicts-keep-all-theirs"
+                        tapAction: function () { review.bulk("keepTheirs") }
+                    }
+                }
+            }
+            TableHeader {
+                colors: review.colors
+                layout: columns
+                topColor: review.colors.warningEdge
+                height: 30
+            }
+        }
+    }
+    Component {
+        id: compactHead
+        Column {
+            width: parent ? parent.width : 0
+            Item {
+                width: parent.width
+                height: 18
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: review.colors.warningEdge
+            }
             Column {
-                id: headTexts
-                x: 30
-                y: 22
-                width: parent.width - 60 - keepAll.width - 20
-                spacing: 10
+                width: parent.width
+                height: implicitHeight
+                topPadding: 14
+                bottomPadding: 14
+                leftPadding: 20
+                rightPadding: 20
+                spacing: 9
                 EyebrowText {
                     colors: review.colors
                     color: review.colors.warning
+                    // Not "syncing paused": runs go on while conflicts are open.
                     text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
                 }
-                Text {
-                    width: parent.width
+                ProseText {
+                    width: parent.width - 40
+                    colors: review.colors
                     text: L10n.conflictChoicesHelp
-                    font.family: Theme.bodyFont
-                    font.pointSize: KitLayout.points(12.5)
-                    color: review.colors.inkMuted
-                    wrapMode: Text.Wrap
                 }
             }
-            Row {
-                id: keepAll
-                anchors.right: parent.right
-                anchors.rightMargin: 30
-                y: 22
-                spacing: 10
-                HeaderAction {
-                    colors: review.colors
-                    label: L10n.keepAllMineAction
-                    controlKey: "conflicts-keep-all-mine"
-                    tapAction: function () { review.bulk("keepMine") }
-                }
-                HeaderAction {
-                    colors: review.colors
-                    label: L10n.keepAllTheirsAction
-                    controlKey: "conflicts-keep-all-theirs"
-                    tapAction: function () { review.bulk("keepTheirs") }
-                }
-            }
-        }
-        TableHeader {
-            visible: !review.compact
-            colors: review.colors
-            layout: columns
-            topColor: review.colors.warningEdge
-            height: visible ? 30 : 0
-        }
-
-        // Compact: the notice and the keep-all strip.
-        Item {
-            visible: review.compact
-            width: parent.width
-            height: visible ? 18 : 0
-        }
-        Rectangle {
-            visible: review.compact
-            width: parent.width
-            height: visible ? 1 : 0
-            color: review.colors.warningEdge
-        }
-        Column {
-            visible: review.compact
-            width: parent.width
-            height: visible ? implicitHeight : 0
-            topPadding: 14
-            bottomPadding: 14
-            leftPadding: 20
-            rightPadding: 20
-            spacing: 9
-            EyebrowText {
+            ActionStrip {
+                height: implicitHeight
                 colors: review.colors
-                color: review.colors.warning
-                // Not "syncing paused": runs go on while conflicts are open.
-                text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
+                actions: (L10n.revision, [
+                    { label: L10n.keepAllMineAction, controlKey: "conflicts-keep-all-mine",
+                      tapAction: function () { review.bulk("keepMine") } },
+                    { label: L10n.keepAllTheirsAction, controlKey: "conflicts-keep-all-theirs",
+                      tapAction: function () { review.bulk("keepTheirs") } }
+                ])
             }
-            ProseText {
-                width: parent.width - 40
-                colors: review.colors
-                text: L10n.conflictChoicesHelp
-            }
-        }
-        ActionStrip {
-            visible: review.compact
-            height: visible ? implicitHeight : 0
-            colors: review.colors
-            actions: (L10n.revision, [
-                { label: L10n.keepAllMineAction, controlKey: "conflicts-keep-all-mine",
-                  tapAction: function () { review.bulk("keepMine") } },
-                { label: L10n.keepAllTheirsAction, controlKey: "conflicts-keep-all-theirs",
-                  tapAction: function () { review.bulk("keepTheirs") } }
-            ])
         }
     }
 
@@ -168,47 +173,47 @@ Item {
     Component {
         id: tableLine
         TableLine {
-            id: line
-            required property var modelData
-            colors: review.colors
-            layout: columns
-            width: ListView.view ? ListView.view.width : 0
-            minHeight: 52
-            stretch: true
-            semanticLabel: modelData.relPath
-            cells: [
-                MonoText {
-                    colors: review.colors
-                    size: 12.5
-                    color: review.colors.ink
-                    verticalAlignment: Text.AlignVCenter
-                    text: line.modelData.relPath
-                    maximumLineCount: 1
-                    wrapMode: Text.NoWrap
-                    elide: Text.ElideRight
-                },
-                MonoText {
-                    colors: review.colors
-                    size: 11.5
-                    verticalAlignment: Text.AlignVCenter
-                    text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
-                                                                  line.modelData.conflictRelPath))
-                    elide: Text.ElideRight
-                },
-                MonoText {
-                    colors: review.colors
-                    size: 11.5
-                    verticalAlignment: Text.AlignVCenter
-                    text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
-                                                                  line.modelData.relPath))
-                    elide: Text.ElideRight
-                },
-                ChoiceControl {
-                    colors: review.colors
-                    row: line.modelData
-                    resolution: review.resolution
-                }
-            ]
+        id: line
+        required property var modelData
+        colors: review.colors
+        layout: columns
+        width: ListView.view ? ListView.view.width : 0
+        minHeight: 52
+        stretch: true
+        semanticLabel: modelData.relPath
+        cells: [
+            MonoText {
+                colors: review.colors
+                size: 12.5
+                color: review.colors.ink
+                verticalAlignment: Text.AlignVCenter
+                text: line.modelData.relPath
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+            },
+            MonoText {
+                colors: review.colors
+                size: 11.5
+                verticalAlignment: Text.AlignVCenter
+                text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
+                                                              line.modelData.conflictRelPath))
+                elide: Text.ElideRight
+            },
+            MonoText {
+                colors: review.colors
+                size: 11.5
+                verticalAlignment: Text.AlignVCenter
+                text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
+                                                              line.modelData.relPath))
+                elide: Text.ElideRight
+            },
+            ChoiceControl {
+                colors: review.colors
+                row: line.modelData
+                resolution: review.resolution
+            }
+        ]
         }
     }
 
