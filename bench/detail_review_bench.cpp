@@ -23,8 +23,8 @@
 
 #include "bench_support.h"
 #include "l10n/app_localizations_lookup.h"
-#include "state/l10n_cell.h"
 #include "quick_scene.h"
+#include "state/l10n_cell.h"
 #include "ui/format/pairing_detail_texts.h"
 #include "ui/kit/kit_setup.h"
 
@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
             const QString folder = QStringLiteral("raw/%1").arg(i / 100);
             QDir(dir.path()).mkpath(folder);
             const QString rel = QStringLiteral("%1/IMG_%2.CR3").arg(folder).arg(1000 + i);
-            const QString copy = QStringLiteral("%1/IMG_%2 (conflict laptop).CR3").arg(folder).arg(1000 + i);
+            const QString copy =
+                QStringLiteral("%1/IMG_%2 (conflict laptop).CR3").arg(folder).arg(1000 + i);
             writeFile(dir.filePath(rel), 100 + i);
             writeFile(dir.filePath(copy), 200 + i);
             const std::string root = dir.path().toStdString();
@@ -155,8 +156,7 @@ int main(int argc, char** argv) {
                 {QStringLiteral("id"), static_cast<double>(i + 1)},
                 {QStringLiteral("relPath"), rel},
                 {QStringLiteral("conflictRelPath"), copy},
-                {QStringLiteral("mine"),
-                 wendlemark::describeLine(root, copy.toStdString(), texts)},
+                {QStringLiteral("mine"), wendlemark::describeLine(root, copy.toStdString(), texts)},
                 {QStringLiteral("theirs"),
                  wendlemark::describeLine(root, rel.toStdString(), texts)}});
         }
@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
         engine.rootContext()->setContextProperty(QStringLiteral("benchRoot"), dir.path());
         const Figures ours = measure(engine, kReview, repeats);
         const Figures baseline = measure(engine, kPlainList, repeats);
-        report("detail_review.first_frame_1000_conflicts", ours.firstFrame, baseline.firstFrame, 2.0);
+        report("detail_review.first_frame_1000_conflicts", ours.firstFrame, baseline.firstFrame,
+               2.0);
         report("detail_review.scroll_1000_conflicts", ours.scroll, baseline.scroll, 1.5);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_detail_review: %s\n", e.what());

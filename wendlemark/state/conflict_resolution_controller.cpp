@@ -91,8 +91,8 @@ void ConflictResolutionController::reportFailure(const std::exception_ptr& error
     }
     const std::string text = errorText(error);
     qCWarning(lcState).noquote() << "conflict resolution failed:" << QString::fromStdString(text);
-    emit snackRequested(localizedSyncError(
-        texts, QString::fromStdString(shortErrorText(text, kSnackErrorUnits))));
+    emit snackRequested(
+        localizedSyncError(texts, QString::fromStdString(shortErrorText(text, kSnackErrorUnits))));
 }
 
 QFuture<void> ConflictResolutionController::resolveOne(const ConflictRow& row,
@@ -101,30 +101,30 @@ QFuture<void> ConflictResolutionController::resolveOne(const ConflictRow& row,
     resolving_.insert(row.id);
     emit changed();
     QPointer<ConflictResolutionController> self(this);
-    whenFinished(run({{row.id, resolution}}, {row}), &state_,
-                 [self, done, id = row.id](QFuture<ConflictResolutionResult> future) {
-                     std::exception_ptr failure;
-                     std::optional<std::string> rowFailure;
-                     try {
-                         const ConflictResolutionResult result = async_steps::outcomeOf(future);
-                         if (!result.failures.empty())
-                             rowFailure = result.failures.front().second;
-                     } catch (...) {
-                         failure = std::current_exception();
-                     }
-                     if (self) {
-                         if (failure) {
-                             self->reportFailure(failure);
-                         } else if (rowFailure) {
-                             emit self->snackRequested(
-                                 localizedSyncError(self->state_.l10n().catalogue(),
-                                                    QString::fromStdString(*rowFailure)));
-                         }
-                         self->resolving_.erase(id);
-                         emit self->changed();
-                     }
-                     done->finish();
-                 });
+    whenFinished(
+        run({{row.id, resolution}}, {row}), &state_,
+        [self, done, id = row.id](QFuture<ConflictResolutionResult> future) {
+            std::exception_ptr failure;
+            std::optional<std::string> rowFailure;
+            try {
+                const ConflictResolutionResult result = async_steps::outcomeOf(future);
+                if (!result.failures.empty())
+                    rowFailure = result.failures.front().second;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (self) {
+                if (failure) {
+                    self->reportFailure(failure);
+                } else if (rowFailure) {
+                    emit self->snackRequested(localizedSyncError(
+                        self->state_.l10n().catalogue(), QString::fromStdString(*rowFailure)));
+                }
+                self->resolving_.erase(id);
+                emit self->changed();
+            }
+            done->finish();
+        });
     return done->future();
 }
 

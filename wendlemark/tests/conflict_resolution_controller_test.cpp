@@ -92,8 +92,8 @@ protected:
 
     ConflictResolutionController& controller() {
         if (!controller_)
-            controller_ = std::make_unique<ConflictResolutionController>(state(), "p",
-                                                                         pairing_.localPath);
+            controller_ =
+                std::make_unique<ConflictResolutionController>(state(), "p", pairing_.localPath);
         return *controller_;
     }
 
@@ -101,7 +101,8 @@ protected:
     std::map<std::int64_t, std::pair<std::string, std::int64_t>> resolvedRows() {
         sqlite::Database raw((dir_.path() / "wendlemark.db").string());
         auto st = raw.prepare(
-            "SELECT id, resolution, resolved_at_ms FROM conflicts WHERE resolved_at_ms IS NOT NULL");
+            "SELECT id, resolution, resolved_at_ms FROM conflicts WHERE resolved_at_ms IS NOT "
+            "NULL");
         std::map<std::int64_t, std::pair<std::string, std::int64_t>> rows;
         while (st.step())
             rows[st.columnInt64(0)] = {st.columnText(1), st.columnInt64(2)};

@@ -30,13 +30,13 @@ void DetailResolution::registerQmlSingleton(AppState& state) {
     qmlRegisterUncreatableType<ConflictResolutionController>(
         "Wendlemark.State", 1, 0, "ConflictResolutionController",
         QStringLiteral("Made by DetailResolution.create"));
-    qmlRegisterSingletonType<DetailResolution>(
-        "Wendlemark.State", 1, 0, "DetailResolution",
-        [](QQmlEngine*, QJSEngine*) -> DetailResolution* {
-            DetailResolution* instance = registered();
-            QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
-            return instance;
-        });
+    qmlRegisterSingletonType<DetailResolution>("Wendlemark.State", 1, 0, "DetailResolution",
+                                               [](QQmlEngine*, QJSEngine*) -> DetailResolution* {
+                                                   DetailResolution* instance = registered();
+                                                   QQmlEngine::setObjectOwnership(
+                                                       instance, QQmlEngine::CppOwnership);
+                                                   return instance;
+                                               });
 }
 
 QObject* DetailResolution::create(const QString& pairingId, const QString& localPath,

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QQmlEngine>
-
 #include <utility>
 
 #include "scan/rel_path.h"
@@ -32,34 +31,34 @@ DetailStatusRule detailStatusRule(const DetailStatusFacts& facts) {
     if (isReviewMode(facts.openConflicts))
         return DetailStatusRule::reviewMode;
     switch (facts.kind) {
-    case PairingStatusKind::syncing:
-        return DetailStatusRule::syncing;
-    case PairingStatusKind::attention:
-        return DetailStatusRule::attention;
-    case PairingStatusKind::error:
-        return DetailStatusRule::error;
-    case PairingStatusKind::idle:
-        break;
+        case PairingStatusKind::syncing:
+            return DetailStatusRule::syncing;
+        case PairingStatusKind::attention:
+            return DetailStatusRule::attention;
+        case PairingStatusKind::error:
+            return DetailStatusRule::error;
+        case PairingStatusKind::idle:
+            break;
     }
     return facts.lastReport ? DetailStatusRule::lastReport : DetailStatusRule::neverSynced;
 }
 
 QString detailStatusText(const DetailStatusFacts& facts, const AppLocalizations& texts) {
     switch (detailStatusRule(facts)) {
-    case DetailStatusRule::paused:
-        return texts.pausedStatus();
-    case DetailStatusRule::reviewMode:
-        return texts.needsAttentionStatus();
-    case DetailStatusRule::syncing:
-        return texts.syncingProgress(facts.done, facts.total);
-    case DetailStatusRule::attention:
-        return texts.needsReviewStatus();
-    case DetailStatusRule::error:
-        return texts.lastRunFailedStatus();
-    case DetailStatusRule::neverSynced:
-        return texts.neverSyncedStatus();
-    case DetailStatusRule::lastReport:
-        return statusLabel(texts, *facts.lastReport);
+        case DetailStatusRule::paused:
+            return texts.pausedStatus();
+        case DetailStatusRule::reviewMode:
+            return texts.needsAttentionStatus();
+        case DetailStatusRule::syncing:
+            return texts.syncingProgress(facts.done, facts.total);
+        case DetailStatusRule::attention:
+            return texts.needsReviewStatus();
+        case DetailStatusRule::error:
+            return texts.lastRunFailedStatus();
+        case DetailStatusRule::neverSynced:
+            return texts.neverSyncedStatus();
+        case DetailStatusRule::lastReport:
+            return statusLabel(texts, *facts.lastReport);
     }
     return texts.unknownStatus();
 }
@@ -176,7 +175,8 @@ QString DetailTexts::describeLine(const QString& localRoot, const QString& relPa
 
 QVariantMap DetailTexts::controls(bool paused, const QVariantMap& status, int openConflicts,
                                   bool compact, bool exists) const {
-    const bool syncing = status.value(QStringLiteral("kind")).toString() == QLatin1String("syncing");
+    const bool syncing =
+        status.value(QStringLiteral("kind")).toString() == QLatin1String("syncing");
     const DetailControls c = detailControls(paused, syncing, openConflicts, compact, exists);
     return {{QStringLiteral("reviewMode"), c.reviewMode},
             {QStringLiteral("pauseShown"), c.pauseShown},

@@ -43,16 +43,16 @@ TEST(PairingDetailTextsTest, StatusModeAndSyncNowFollowTheFirstRuleThatApplies) 
          "Needs attention", true, false},
         {"paused wins over review", facts(true, 3, kIdle, SyncStatus::ok), "Paused", true, false},
         {"review wins over syncing",
-         facts(false, 2, PairingStatusKind::syncing, std::nullopt, 3, 10), "Needs attention",
-         true, false},
+         facts(false, 2, PairingStatusKind::syncing, std::nullopt, 3, 10), "Needs attention", true,
+         false},
         {"syncing 3 of 10", facts(false, 0, PairingStatusKind::syncing, std::nullopt, 3, 10),
          "Syncing 3 of 10", false, false},
         {"stopped at the delete guard", facts(false, 0, PairingStatusKind::attention),
          "Needs review", false, true},
         {"error", facts(false, 1, PairingStatusKind::error), "Last run failed", false, true},
         {"never synced", facts(false, 0, kIdle), "Never synced", false, true},
-        {"last run failed as a report", facts(false, 0, kIdle, SyncStatus::failed), "Failed",
-         false, true},
+        {"last run failed as a report", facts(false, 0, kIdle, SyncStatus::failed), "Failed", false,
+         true},
         {"last run stopped for attention", facts(false, 0, kIdle, SyncStatus::attention),
          "Needs attention", false, true},
     };
@@ -90,8 +90,9 @@ TEST(PairingDetailTextsTest, APairingGoneFromTheListActsNoMore) {
 
 TEST(PairingDetailTextsTest, RemoteAndDirectionTexts) {
     EXPECT_EQ(detailRemoteText(QStringLiteral("Team drive"), {}, kEnglish), "Team drive");
-    EXPECT_EQ(detailRemoteText(QStringLiteral("Team drive"), QStringLiteral("photos/2024"), kEnglish),
-              "Team drive/photos/2024");
+    EXPECT_EQ(
+        detailRemoteText(QStringLiteral("Team drive"), QStringLiteral("photos/2024"), kEnglish),
+        "Team drive/photos/2024");
     EXPECT_EQ(detailRemoteText(std::nullopt, QStringLiteral("photos"), kEnglish), "the remote");
 
     struct Direction {
@@ -99,9 +100,10 @@ TEST(PairingDetailTextsTest, RemoteAndDirectionTexts) {
         const char* label;
         const char* arrow;
     };
-    for (const Direction& d : {Direction{"push", "Push", "→"}, Direction{"pull", "Pull", "←"},
-                               Direction{"twoWay", "Two way", "⇄"},
-                               Direction{"sideways", "Two way", "⇄"}, Direction{"", "Two way", "⇄"}}) {
+    for (const Direction& d :
+         {Direction{"push", "Push", "→"}, Direction{"pull", "Pull", "←"},
+          Direction{"twoWay", "Two way", "⇄"}, Direction{"sideways", "Two way", "⇄"},
+          Direction{"", "Two way", "⇄"}}) {
         EXPECT_EQ(detailDirectionLabel(d.text, kEnglish).toStdString(), d.label) << d.text;
         EXPECT_EQ(detailDirectionArrow(d.text).toStdString(), d.arrow) << d.text;
     }
