@@ -4,11 +4,13 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -453,6 +455,26 @@ void UiFixture::restoreIndex() {
     QDir(index).removeRecursively();
     if (QFile::exists(index + QStringLiteral(".aside")))
         QFile::rename(index + QStringLiteral(".aside"), index);
+}
+
+QString UiFixture::detailFolder() {
+    const QString folder = dir_.filePath(QStringLiteral("detail-files"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void UiFixture::writeDetailFile(const QString& relPath, double size, double modifiedMs) {
+    const QString path = QDir(detailFolder()).filePath(relPath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QByteArray(static_cast<int>(size), 'x')) != static_cast<qint64>(size)) {
+        qWarning() << "cannot write" << path;
+        return;
+    }
+    file.flush();  // else closing writes the rest and stamps the time anew
+    file.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(modifiedMs)),
+                     QFileDevice::FileModificationTime);
 }
 
 }  // namespace wendlemark

@@ -147,6 +147,10 @@ public:
                                         const QString& conflictRelPath);
     // "resolution@time" of a resolved conflict, "" while it is open.
     Q_INVOKABLE QString conflictResolution(double conflictId);
+    // A folder of the fixture for a page's local files, and a file of
+    // `size` bytes below it, last modified at `modifiedMs`.
+    Q_INVOKABLE QString detailFolder();
+    Q_INVOKABLE void writeDetailFile(const QString& relPath, double size, double modifiedMs);
 
 signals:
     void openedUrlsChanged();

@@ -16,6 +16,12 @@ QtObject {
 
     function prepare(s) {
         state = s
+        // Both versions of every conflict on disk, for the file facts.
+        const all = oneConflict.concat(threeConflicts)
+        for (let i = 0; i < all.length; ++i) {
+            Harness.writeDetailFile(all[i].relPath, 1536 + 4096 * i, Harness.nowMs - (40 + i) * 60000)
+            Harness.writeDetailFile(all[i].conflictRelPath, 2048 + 8192 * i, Harness.nowMs - (12 + i) * 60000)
+        }
     }
 
     function report(minutesAgo, status, transferred, deleted, durationMs, notes, failures) {
@@ -82,7 +88,7 @@ QtObject {
                 id: view
                 anchors.fill: parent
                 pairing: family.pairing
-                localRoot: ""
+                localRoot: Harness.detailFolder()
                 status: family.state === "normal"
                         ? { kind: "idle", report: family.reports[0] } : { kind: "idle", report: family.reports[1] }
                 conflicts: family.state === "card" ? family.oneConflict
