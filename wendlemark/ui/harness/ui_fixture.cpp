@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 
+#include "data/failed_future.h"
 #include "data/memory_secrets_backend.h"
 #include "data/setup_document.h"
 #include "services/semantic_version.h"
@@ -28,6 +29,7 @@
 #include "testing/manual_timers.h"
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
+#include "ui/bridge/action_singletons.h"
 #include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
@@ -77,7 +79,8 @@ UiFixture::UiFixture(QObject* parent)
       keychain_(std::make_shared<MemorySecretsBackend>()),
       notifications_(std::make_unique<testkit::SilentNotifications>()),
       runner_(std::make_unique<testkit::ScriptedRunner>()),
-      timers_(std::make_shared<testkit::ManualTimers>(kStartMs)) {
+      timers_(std::make_shared<testkit::ManualTimers>(kStartMs)),
+      homeActions_(std::make_shared<HomeActionsSingleton>()) {
     if (!dir_.isValid())
         throw StateError("The fixture's temporary folder cannot be created");
     // A timer out of range is a fault of the code under test: the QML tests
@@ -91,6 +94,29 @@ UiFixture::UiFixture(QObject* parent)
     options.runner = runner_.get();
     options.timers = timers_;
     options.folderWatcher = std::make_shared<QuietFolderWatcher>();
+    options.homeDialogs = homeActions_;
+    // The user's update check (App.checkForUpdates) reads the same answers
+    // as the automatic one, from a manifest served here.
+    options.updateService = [this] {
+        UpdateServiceOptions update;
+        update.platformKey = "linux";
+        update.fetch = [this](const QUrl&) -> QFuture<std::string> {
+            if (updateFails_)
+                return failedFuture<std::string>(
+                    std::make_exception_ptr(SocketError("Connection refused")));
+            const std::string version = (release_.isEmpty() ? version_ : release_).toStdString();
+            const std::string checksum(64, 'a');
+            return QtFuture::makeReadyFuture(
+                R"({"version":")" + version + R"(","notesUrl":"https://example.com/releases/)" +
+                version +
+                R"(","platforms":{"linux":{"url":"https://downloads.example.com/wendlemark-)" +
+                version + R"(.AppImage","sha256":")" + checksum + R"("}}})");
+        };
+        return std::make_unique<UpdateService>(
+            QUrl(QStringLiteral("https://updates.example.com/manifest.json")),
+            UpdateService::lastCheckReader(keychain_), UpdateService::lastCheckWriter(keychain_),
+            std::move(update));
+    };
     // The interface follows the platform as a test machine reports it: English.
     options.systemLocale = [] { return std::string("en-US"); };
     state_ = std::make_unique<AppState>(
@@ -101,7 +127,7 @@ UiFixture::UiFixture(QObject* parent)
             return QtFuture::makeReadyFuture(PackageInfo{version_.toStdString(), "15"});
         },
         std::move(options));
-    module_ = std::make_unique<StateModule>(*state_);
+    module_ = std::make_unique<StateModule>(*state_, homeActions_);
     connect(&module_->pairings(), &PairingsSingleton::removeFinished, this,
             [this] { restoreIndex(); });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
@@ -334,6 +360,10 @@ testkit::ScriptedRunner::Call* UiFixture::openRun(const QString& pairingId) {
     if (auto* call = runOf(pairingId))
         return call;
     return startRun(pairingId) ? runOf(pairingId) : nullptr;
+}
+
+bool UiFixture::hasRun(const QString& pairingId) {
+    return runOf(pairingId) != nullptr;
 }
 
 bool UiFixture::startRun(const QString& pairingId) {
