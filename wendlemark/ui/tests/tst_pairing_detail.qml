@@ -253,4 +253,97 @@ TestCase {
         mouseClick(findChild(sheet, "segment-2"))
         tryVerify(function () { return value === 4 }, 5000, "closed with " + value)
     }
+
+    // --- The page over the state (the demo data) -----------------------------
+
+    Component {
+        id: screenComponent
+        PairingDetailScreen {
+            width: test.width
+            height: test.height
+        }
+    }
+
+    property int pops: 0
+
+    function openScreen(id) {
+        Harness.loadDemo()
+        pops = 0
+        const screen = createTemporaryObject(screenComponent, test, {
+            pairing: Pairings.byId(id),
+            popAction: function () { test.pops += 1 }
+        })
+        verify(screen !== null)
+        waitForRendering(screen)
+        return screen
+    }
+
+    function sheetItem(name) {
+        let found = null
+        tryVerify(function () {
+            found = findChild(test.Window.window.contentItem, name)
+            return found !== null && found instanceof Item && found.visible
+        }, 5000, name)
+        waitForRendering(found)
+        return found
+    }
+
+    function test_theDemoPairingWithConflictsIsInReview() {
+        const screen = openScreen("photos")
+        verify(screen.view.reviewMode)
+        compare(screen.view.conflicts.length, 3)
+        compare(screen.view.statusText, "Needs attention")
+        verify(!findChild(screen, "detail-sync-now").enabled)
+        verify(screen.resolution !== null)
+    }
+
+    function test_deleteCancelledStaysConfirmedPops() {
+        const screen = openScreen("sketches")
+        screen.deleteHere()
+        mouseClick(sheetItem("confirm-cancel"))
+        wait(50)
+        compare(pops, 0)
+        verify(Pairings.byId("sketches") !== undefined)
+        tryVerify(function () { return findChild(test.Window.window.contentItem, "confirmDeleteSheet") === null })
+        screen.deleteHere()
+        mouseClick(sheetItem("confirm-delete"))
+        tryCompare(test, "pops", 1)
+        compare(Pairings.byId("sketches"), undefined)
+        wait(50)
+        compare(pops, 1, "popped once")
+    }
+
+    SignalSpy {
+        id: pairingChanges
+        target: Pairings
+        signalName: "listChanged"
+    }
+
+    function test_reChoosingTheSameConcurrencyStoresIt() {
+        const screen = openScreen("sketches")
+        const before = Pairings.byId("sketches").concurrency
+        pairingChanges.clear()
+        screen.chooseConcurrency()
+        const sheet = sheetItem("concurrencySheet")
+        mouseClick(findChild(sheet, "segment-" + [1, 2, 4, 8].indexOf(before)))
+        tryCompare(pairingChanges, "count", 1)
+        compare(Pairings.byId("sketches").concurrency, before)
+        screen.chooseConcurrency()
+        mouseClick(sheetItem("concurrency-cancel"))
+        wait(50)
+        compare(pairingChanges.count, 1, "Cancel stores nothing")
+    }
+
+    function test_keepTheirsCancelledChangesNothing() {
+        Harness.loadDemo()
+        const keep = Harness.addConflict("sketches", "a.txt", "a (conflict).txt")
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.byId("sketches") })
+        waitForRendering(screen)
+        compare(screen.view.conflicts.length, 1)
+        mouseClick(findChild(screen, "conflict-keep-theirs"))
+        mouseClick(sheetItem("confirm-cancel"))
+        wait(50)
+        compare(Harness.conflictResolution(keep.id), "")
+        compare(screen.view.conflicts.length, 1)
+    }
 }
