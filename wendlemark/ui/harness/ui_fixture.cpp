@@ -5,11 +5,13 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -33,6 +35,7 @@
 #include "testing/silent_notifications.h"
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/folder_dialog.h"
+#include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
@@ -180,6 +183,7 @@ void UiFixture::install(QQmlEngine& engine) {
     L10nCell::registerQmlSingleton(&state_->l10n());
     module_->registerTypes();
     folderDialog_->registerType();
+    DetailResolution::registerQmlSingleton(*state_);
     qmlRegisterSingletonInstance("Wendlemark.Harness", 1, 0, "Harness", this);
 }
 
@@ -392,6 +396,31 @@ void UiFixture::answerNextFolder(const QString& path) {
 
 int UiFixture::foldersAsked() const {
     return folderAnswers_->asked;
+// --- Pairing detail screen -----------------------------------------------------
+
+QVariantMap UiFixture::addConflict(const QString& pairingId, const QString& relPath,
+                                   const QString& conflictRelPath) {
+    const std::string id = pairingId.toStdString();
+    database_->insertConflict(id, {relPath.toStdString(), conflictRelPath.toStdString(), "laptop"},
+                              static_cast<std::int64_t>(nowMs()));
+    state_->conflicts().reload();
+    for (const ConflictRow& row : database_->listOpenConflicts(id)) {
+        if (row.relPath == relPath.toStdString() &&
+            row.conflictRelPath == conflictRelPath.toStdString())
+            return {{QStringLiteral("id"), static_cast<double>(row.id)},
+                    {QStringLiteral("relPath"), relPath},
+                    {QStringLiteral("conflictRelPath"), conflictRelPath}};
+    }
+    return {};
+}
+
+QString UiFixture::conflictResolution(double conflictId) {
+    sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
+    auto st = raw.prepare("SELECT resolution, resolved_at_ms FROM conflicts WHERE id = ?");
+    st.bind(1, static_cast<std::int64_t>(conflictId));
+    if (!st.step() || st.columnText(0).empty())
+        return {};
+    return QString::fromStdString(st.columnText(0) + "@" + std::to_string(st.columnInt64(1)));
 }
 
 }  // namespace wendlemark
@@ -561,6 +590,24 @@ void UiFixture::restoreIndex() {
 
 int UiFixture::runnerCalls() const {
     return static_cast<int>(runner_->calls.size());
+QString UiFixture::detailFolder() {
+    const QString folder = dir_.filePath(QStringLiteral("detail-files"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void UiFixture::writeDetailFile(const QString& relPath, double size, double modifiedMs) {
+    const QString path = QDir(detailFolder()).filePath(relPath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QByteArray(static_cast<int>(size), 'x')) != static_cast<qint64>(size)) {
+        qWarning() << "cannot write" << path;
+        return;
+    }
+    file.flush();  // else closing writes the rest and stamps the time anew
+    file.setFileTime(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(modifiedMs)),
+                     QFileDevice::FileModificationTime);
 }
 
 }  // namespace wendlemark

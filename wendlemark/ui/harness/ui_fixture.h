@@ -170,6 +170,17 @@ public:
     // cancelled dialog (the default).
     Q_INVOKABLE void answerNextFolder(const QString& path);
     Q_INVOKABLE int foldersAsked() const;
+    // --- Pairing detail screen ---------------------------------------------
+    // An open conflict of the pairing, as a run records one (device
+    // "laptop"); the counts are read again. The row as a ConflictRow map.
+    Q_INVOKABLE QVariantMap addConflict(const QString& pairingId, const QString& relPath,
+                                        const QString& conflictRelPath);
+    // "resolution@time" of a resolved conflict, "" while it is open.
+    Q_INVOKABLE QString conflictResolution(double conflictId);
+    // A folder of the fixture for a page's local files, and a file of
+    // `size` bytes below it, last modified at `modifiedMs`.
+    Q_INVOKABLE QString detailFolder();
+    Q_INVOKABLE void writeDetailFile(const QString& relPath, double size, double modifiedMs);
 
 signals:
     void openedUrlsChanged();

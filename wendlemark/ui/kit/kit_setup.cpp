@@ -19,6 +19,10 @@
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_image_provider.h"
+// Run history and plan sheets: their formatting singletons.
+#include "ui/format/pairing_detail_texts.h"
+#include "ui/format/plan_sheet_format.h"
+#include "ui/format/run_history_format.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -99,6 +103,10 @@ void registerTypes() {
     registerAccountsActivityTypes();
     // The account and pairing forms.
     registerFormTypes();
+    // Run history and plan sheets.
+    RunHistoryFormat::registerQmlSingleton();
+    PlanSheetFormat::registerQmlSingleton();
+    DetailTexts::registerQmlSingleton();
 }
 
 template <std::size_t N>

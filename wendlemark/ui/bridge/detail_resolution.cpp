@@ -1,0 +1,52 @@
+#include "ui/bridge/detail_resolution.h"
+
+#include <QtQml/qqml.h>
+
+#include <QPointer>
+#include <QQmlEngine>
+
+#include "state/app_state.h"
+#include "state/conflict_resolution_controller.h"
+
+namespace wendlemark {
+
+namespace {
+QPointer<DetailResolution>& registered() {
+    static QPointer<DetailResolution> instance;
+    return instance;
+}
+}  // namespace
+
+DetailResolution::DetailResolution(AppState& state, QObject* parent)
+    : QObject(parent), state_(state) {}
+
+void DetailResolution::registerQmlSingleton(AppState& state) {
+    delete registered();
+    registered() = new DetailResolution(state, &state);
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    qmlRegisterUncreatableType<ConflictResolutionController>(
+        "Wendlemark.State", 1, 0, "ConflictResolutionController",
+        QStringLiteral("Made by DetailResolution.create"));
+    qmlRegisterSingletonType<DetailResolution>("Wendlemark.State", 1, 0, "DetailResolution",
+                                               [](QQmlEngine*, QJSEngine*) -> DetailResolution* {
+                                                   DetailResolution* instance = registered();
+                                                   QQmlEngine::setObjectOwnership(
+                                                       instance, QQmlEngine::CppOwnership);
+                                                   return instance;
+                                               });
+}
+
+QObject* DetailResolution::create(const QString& pairingId, const QString& localPath,
+                                  QObject* owner) {
+    if (owner == nullptr)
+        return nullptr;
+    auto* controller = new ConflictResolutionController(state_, pairingId.toStdString(),
+                                                        localPath.toStdString(), owner);
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
+}
+
+}  // namespace wendlemark

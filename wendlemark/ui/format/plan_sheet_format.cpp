@@ -1,0 +1,170 @@
+#include "ui/format/plan_sheet_format.h"
+
+#include <QtQml/qqml.h>
+
+#include <QQmlEngine>
+#include <QStringList>
+#include <QVariantList>
+#include <algorithm>
+
+#include "ui/format/run_history_format.h"
+
+namespace wendlemark {
+
+namespace {
+
+// U+2212 MINUS SIGN, then a space.
+const QString kDeleteLinePrefix = QStringLiteral("\u2212 ");
+
+std::int64_t intField(const QVariantMap& map, const char* name) {
+    return static_cast<std::int64_t>(map.value(QLatin1String(name)).toDouble());
+}
+
+SyncOp opFromMap(const QVariantMap& map) {
+    SyncOp op;
+    op.kind = opKindFromName(map.value(QStringLiteral("kind")).toString().toStdString())
+                  .value_or(OpKind::upload);
+    op.relPath = map.value(QStringLiteral("relPath")).toString().toStdString();
+    op.sizeBytes = intField(map, "sizeBytes");
+    return op;
+}
+
+}  // namespace
+
+PlanCounts PlanCounts::of(const SyncPlan& plan) {
+    return {static_cast<std::int64_t>(plan.ops().size()), plan.transferCount(), plan.deleteCount(),
+            plan.conflictCount(), plan.totalBytes()};
+}
+
+QString previewSummary(const AppLocalizations& catalogue, const PlanCounts& counts) {
+    if (counts.opCount == 0)
+        return catalogue.nothingToDo();
+    const QString ending = counts.conflictCount == 0
+                               ? QStringLiteral(".")
+                               : catalogue.previewConflicts(counts.conflictCount);
+    return catalogue.previewSummary(counts.transferCount, fmtBytes(counts.totalBytes),
+                                    counts.deleteCount, ending);
+}
+
+AttentionTexts attentionTexts(const AppLocalizations& catalogue, const SyncPlan& plan,
+                              const QString& pairingName) {
+    std::int64_t localDeletes = 0;
+    std::int64_t remoteDeletes = 0;
+    for (const SyncOp& op : plan.ops()) {
+        localDeletes += op.kind == OpKind::deleteLocal ? 1 : 0;
+        remoteDeletes += op.kind == OpKind::deleteRemote ? 1 : 0;
+    }
+    const bool mixed = localDeletes >= 1 && remoteDeletes >= 1;
+
+    AttentionTexts texts;
+    if (mixed) {
+        texts.headline = catalogue.deleteMixedHeadline(localDeletes, remoteDeletes);
+        texts.body = catalogue.deleteMixedBody(pairingName);
+        texts.keepLabel = catalogue.keepEverythingAction();
+    } else if (localDeletes == 0) {
+        texts.headline = catalogue.deleteRemoteHeadline(plan.deleteCount(), plan.targetFileCount());
+        texts.body = catalogue.deleteRemoteBody(pairingName);
+        texts.keepLabel = catalogue.keepRemoteFilesAction();
+    } else {
+        texts.headline = catalogue.deleteLocalHeadline(localDeletes);
+        texts.body = catalogue.deleteLocalBody(pairingName);
+        texts.keepLabel = catalogue.keepLocalFilesAction();
+    }
+    texts.deleteLabel = catalogue.deleteFilesAction(plan.deleteCount());
+
+    QStringList lines;
+    std::int64_t deletes = 0;
+    for (const SyncOp& op : plan.ops()) {
+        if (!isDelete(op.kind))
+            continue;
+        if (++deletes > kAttentionListedDeletes)
+            continue;
+        QString line = QString::fromStdString(op.relPath);
+        if (mixed) {
+            const QString side =
+                op.kind == OpKind::deleteLocal ? catalogue.localSide() : catalogue.remoteSide();
+            line = side + QStringLiteral(": ") + line;
+        }
+        lines << kDeleteLinePrefix + line;
+    }
+    if (deletes > kAttentionListedDeletes)
+        lines << catalogue.andMore(deletes - kAttentionListedDeletes);
+    texts.lines = lines.join(u'\n');
+    return texts;
+}
+
+LedgerLook ledgerLook(OpKind kind) {
+    switch (kind) {
+        case OpKind::upload:
+            return {QStringLiteral("\u2191"), QStringLiteral("accent"), QStringLiteral("ink"),
+                    true};
+        case OpKind::download:
+            return {QStringLiteral("\u2193"), QStringLiteral("accent"), QStringLiteral("ink"),
+                    true};
+        case OpKind::conflict:
+            return {QString(), QStringLiteral("warning"), QStringLiteral("ink"), true};
+        case OpKind::deleteRemote:
+        case OpKind::deleteLocal:
+            return {QStringLiteral("\u2715"), QStringLiteral("danger"), QStringLiteral("inkMuted"),
+                    false};
+    }
+    return {};
+}
+
+PlanSheetFormat::PlanSheetFormat(QQmlEngine* engine, QObject* parent)
+    : QObject(parent), engine_(engine) {}
+
+void PlanSheetFormat::registerQmlSingleton() {
+    qmlRegisterSingletonType<PlanSheetFormat>(
+        "Wendlemark.Format", 1, 0, "PlanSheetFormat",
+        [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new PlanSheetFormat(engine); });
+}
+
+QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
+    const AppLocalizations catalogue = engineCatalogue(engine_);
+    const QVariantList ops = plan.value(QStringLiteral("ops")).toList();
+    // The caller may hand over only the listed operations and their number.
+    const std::int64_t opCount = plan.contains(QStringLiteral("opCount"))
+                                     ? intField(plan, "opCount")
+                                     : static_cast<std::int64_t>(ops.size());
+    const PlanCounts counts{opCount, intField(plan, "transferCount"), intField(plan, "deleteCount"),
+                            intField(plan, "conflictCount"), intField(plan, "totalBytes")};
+    const qsizetype listed = std::min<qsizetype>(ops.size(), kPreviewListedOps);
+    QVariantList rows;
+    rows.reserve(listed);
+    for (qsizetype i = 0; i < listed; ++i) {
+        const SyncOp op = opFromMap(ops.at(i).toMap());
+        const LedgerLook look = ledgerLook(op.kind);
+        const std::string_view kind = toName(op.kind);
+        rows.append(QVariantMap{
+            {QStringLiteral("kind"),
+             QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()))},
+            {QStringLiteral("relPath"), QString::fromStdString(op.relPath)},
+            {QStringLiteral("size"), look.showsSize ? fmtBytes(op.sizeBytes) : QString()},
+            {QStringLiteral("mark"), look.mark},
+            {QStringLiteral("markRole"), look.markRole},
+            {QStringLiteral("pathRole"), look.pathRole},
+            {QStringLiteral("showsSize"), look.showsSize},
+        });
+    }
+    const QString more = opCount > listed ? catalogue.andMore(opCount - listed) : QString();
+    return {{QStringLiteral("summary"), previewSummary(catalogue, counts)},
+            {QStringLiteral("canRun"), opCount > 0},
+            {QStringLiteral("rows"), rows},
+            {QStringLiteral("more"), more}};
+}
+
+QVariantMap PlanSheetFormat::attention(const QVariantMap& plan, const QString& pairingName) const {
+    std::vector<SyncOp> ops;
+    for (const QVariant& item : plan.value(QStringLiteral("ops")).toList())
+        ops.push_back(opFromMap(item.toMap()));
+    const SyncPlan copy(std::move(ops), intField(plan, "targetFileCount"));
+    const AttentionTexts texts = attentionTexts(engineCatalogue(engine_), copy, pairingName);
+    return {{QStringLiteral("headline"), texts.headline},
+            {QStringLiteral("body"), texts.body},
+            {QStringLiteral("keepLabel"), texts.keepLabel},
+            {QStringLiteral("deleteLabel"), texts.deleteLabel},
+            {QStringLiteral("lines"), texts.lines}};
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,84 @@
+// The texts of the two plan sheets (the preview of a run and the delete
+// confirmation of a run the delete guard stopped), fixed when a sheet opens:
+// pure functions over the plan, plus the QML singleton `PlanSheetFormat`
+// (module Wendlemark.Format) over the plan as the bridge hands it out (a map
+// with the SyncPlan field names and counts).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+
+#include "l10n/app_localizations.h"
+#include "model/sync_plan.h"
+
+class QQmlEngine;
+
+namespace wendlemark {
+
+// The preview lists this many operations, then says how many more there are.
+inline constexpr int kPreviewListedOps = 200;
+// The delete confirmation lists this many deletes.
+inline constexpr int kAttentionListedDeletes = 6;
+
+// What the preview's summary reads of a plan.
+struct PlanCounts {
+    std::int64_t opCount = 0;
+    std::int64_t transferCount = 0;
+    std::int64_t deleteCount = 0;
+    std::int64_t conflictCount = 0;
+    // Over every operation, also those the preview does not list.
+    std::int64_t totalBytes = 0;
+
+    static PlanCounts of(const SyncPlan& plan);
+};
+
+// "Nothing to do. Already in sync." for an empty plan, else the transfers,
+// the byte total, the deletes and the conflicts.
+QString previewSummary(const AppLocalizations& catalogue, const PlanCounts& counts);
+
+// The delete confirmation's texts, chosen by which sides lose files.
+struct AttentionTexts {
+    QString headline;
+    QString body;
+    QString keepLabel;
+    QString deleteLabel;
+    // The first deletes, each after "− ", then how many more; one a line.
+    QString lines;
+};
+AttentionTexts attentionTexts(const AppLocalizations& catalogue, const SyncPlan& plan,
+                              const QString& pairingName);
+
+// How a ledger row shows an operation: its mark (empty: the warning
+// triangle), the palette roles of mark and path, and whether the size shows.
+struct LedgerLook {
+    QString mark;
+    QString markRole;
+    QString pathRole;
+    bool showsSize = true;
+};
+LedgerLook ledgerLook(OpKind kind);
+
+class PlanSheetFormat : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PlanSheetFormat(QQmlEngine* engine, QObject* parent = nullptr);
+
+    static void registerQmlSingleton();
+
+    // {summary, canRun, rows: [{kind, relPath, size, mark, markRole,
+    // pathRole, showsSize}] (at most the listed number), more ("" or the
+    // "… and n more" line)}. Reads only the listed operations; `opCount`, when
+    // given, is the plan's number of operations (the caller may then hand
+    // over only the first ones).
+    Q_INVOKABLE QVariantMap preview(const QVariantMap& plan) const;
+    // {headline, body, keepLabel, deleteLabel, lines}
+    Q_INVOKABLE QVariantMap attention(const QVariantMap& plan, const QString& pairingName) const;
+
+private:
+    QQmlEngine* engine_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,194 @@
+#include "ui/format/run_history_format.h"
+
+#include <QtQml/qqml.h>
+
+#include <QDateTime>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QVariantList>
+
+#include "l10n/app_localizations_en.h"
+#include "l10n/localized_sync_error.h"
+#include "state/l10n_cell.h"
+
+namespace wendlemark {
+
+namespace {
+
+constexpr std::int64_t kKiB = 1024;
+constexpr std::int64_t kMiB = kKiB * 1024;
+constexpr std::int64_t kGiB = kMiB * 1024;
+
+// value / divisor with `digits` decimals, ties away from zero, in integers:
+// printf would round the binary double and send 1.25 to 1.2.
+QString fixedPoint(std::int64_t value, std::int64_t divisor, int digits) {
+    std::int64_t scale = 1;
+    for (int i = 0; i < digits; ++i)
+        scale *= 10;
+    const std::int64_t whole = value / divisor;
+    const std::int64_t rest = value % divisor;  // rest * scale * 2 stays far below 2^63
+    const std::int64_t units = whole * scale + (2 * rest * scale + divisor) / (2 * divisor);
+    QString text = QString::number(units / scale);
+    if (digits > 0)
+        text += u'.' + QString::number(units % scale).rightJustified(digits, u'0');
+    return text;
+}
+
+QDateTime localTime(std::int64_t ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+}
+
+std::int64_t intField(const QVariantMap& map, const char* name) {
+    return static_cast<std::int64_t>(map.value(QLatin1String(name)).toDouble());
+}
+
+QString statusRoleOf(SyncStatus status) {
+    switch (status) {
+        case SyncStatus::ok:
+            return QStringLiteral("ink");
+        case SyncStatus::failed:
+            return QStringLiteral("danger");
+        case SyncStatus::partial:
+        case SyncStatus::attention:
+            return QStringLiteral("warning");
+    }
+    return QStringLiteral("ink");
+}
+
+}  // namespace
+
+QString fmtBytes(std::int64_t bytes) {
+    if (bytes < kKiB)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < kMiB)
+        return fixedPoint(bytes, kKiB, 1) + QStringLiteral(" KB");
+    if (bytes < kGiB)
+        return fixedPoint(bytes, kMiB, 1) + QStringLiteral(" MB");
+    return fixedPoint(bytes, kGiB, 2) + QStringLiteral(" GB");
+}
+
+QString hhmm(std::int64_t ms) {
+    return localTime(ms).toString(QStringLiteral("HH:mm"));
+}
+
+QString stamp(std::int64_t ms) {
+    return localTime(ms).toString(QStringLiteral("MM-dd HH:mm"));
+}
+
+QString tookText(std::int64_t durationMs) {
+    if (durationMs == 0)
+        return {};
+    const bool negative = durationMs < 0;
+    const QString text = fixedPoint(negative ? -durationMs : durationMs, 1000, 1);
+    return (negative ? QStringLiteral("-") : QString()) + text + QStringLiteral(" s");
+}
+
+QString statusLabel(const AppLocalizations& catalogue, SyncStatus status) {
+    switch (status) {
+        case SyncStatus::ok:
+            return catalogue.completedStatus();
+        case SyncStatus::partial:
+            return catalogue.partialStatus();
+        case SyncStatus::attention:
+            return catalogue.needsAttentionStatus();
+        case SyncStatus::failed:
+            return catalogue.failedStatus();
+    }
+    return catalogue.completedStatus();
+}
+
+QString localizedNote(const AppLocalizations& catalogue, const QString& note) {
+    static const QRegularExpression pattern(QStringLiteral("^resolved (\\d+) conflicts?$"));
+    const QRegularExpressionMatch match = pattern.match(note);
+    if (!match.hasMatch())
+        return note;
+    bool fits = false;
+    const qlonglong count = match.captured(1).toLongLong(&fits);
+    // A count too large for an integer cannot have come from a resolution.
+    return fits ? catalogue.resolvedConflictsNote(count) : note;
+}
+
+QString runDetail(const AppLocalizations& catalogue, const SyncReport& report) {
+    QStringList parts{catalogue.transferredCount(report.filesTransferred),
+                      catalogue.deletedCount(report.filesDeleted)};
+    if (!report.notes.empty())
+        parts << localizedNote(catalogue, QString::fromStdString(report.notes.front()));
+    if (!report.failures.empty())
+        parts << localizedSyncError(catalogue,
+                                    QString::fromStdString(report.failures.front().message));
+    return parts.join(QStringLiteral(" · "));
+}
+
+SyncReport syncReportFromMap(const QVariantMap& map) {
+    SyncReport report;
+    report.pairingId = map.value(QStringLiteral("pairingId")).toString().toStdString();
+    report.startedAtMs = intField(map, "startedAtMs");
+    report.durationMs = intField(map, "durationMs");
+    report.filesTransferred = intField(map, "filesTransferred");
+    report.bytesTransferred = intField(map, "bytesTransferred");
+    report.filesDeleted = intField(map, "filesDeleted");
+    report.status = syncStatusFromName(map.value(QStringLiteral("status")).toString().toStdString())
+                        .value_or(SyncStatus::ok);
+    for (const QVariant& item : map.value(QStringLiteral("failures")).toList()) {
+        const QVariantMap failure = item.toMap();
+        report.failures.push_back(
+            {failure.value(QStringLiteral("relPath")).toString().toStdString(),
+             failure.value(QStringLiteral("message")).toString().toStdString()});
+    }
+    for (const QVariant& item : map.value(QStringLiteral("notes")).toList())
+        report.notes.push_back(item.toString().toStdString());
+    return report;
+}
+
+AppLocalizations engineCatalogue(QQmlEngine* engine) {
+    static const int typeId = qmlTypeId("Wendlemark.L10n", 1, 0, "L10n");
+    if (engine != nullptr && typeId >= 0) {
+        if (auto* cell = engine->singletonInstance<L10nCell*>(typeId))
+            return cell->catalogue();
+    }
+    return AppLocalizationsEn();
+}
+
+RunHistoryFormat::RunHistoryFormat(QQmlEngine* engine, QObject* parent)
+    : QObject(parent), engine_(engine) {}
+
+void RunHistoryFormat::registerQmlSingleton() {
+    qmlRegisterSingletonType<RunHistoryFormat>(
+        "Wendlemark.Format", 1, 0, "RunHistoryFormat",
+        [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new RunHistoryFormat(engine); });
+}
+
+QString RunHistoryFormat::fmtBytes(double bytes) const {
+    return wendlemark::fmtBytes(static_cast<std::int64_t>(bytes));
+}
+
+QString RunHistoryFormat::stamp(double ms) const {
+    return wendlemark::stamp(static_cast<std::int64_t>(ms));
+}
+
+QString RunHistoryFormat::hhmm(double ms) const {
+    return wendlemark::hhmm(static_cast<std::int64_t>(ms));
+}
+
+QString RunHistoryFormat::took(const QVariantMap& report) const {
+    return tookText(intField(report, "durationMs"));
+}
+
+QString RunHistoryFormat::statusLabel(const QVariantMap& report) const {
+    return wendlemark::statusLabel(engineCatalogue(engine_), syncReportFromMap(report).status);
+}
+
+QString RunHistoryFormat::statusRole(const QVariantMap& report) const {
+    return statusRoleOf(syncReportFromMap(report).status);
+}
+
+QString RunHistoryFormat::runDetail(const QVariantMap& report) const {
+    return wendlemark::runDetail(engineCatalogue(engine_), syncReportFromMap(report));
+}
+
+QString RunHistoryFormat::localizedNote(const QString& note) const {
+    return wendlemark::localizedNote(engineCatalogue(engine_), note);
+}
+
+}  // namespace wendlemark

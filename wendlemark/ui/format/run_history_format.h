@@ -1,0 +1,78 @@
+// The texts of a pairing's run history (the runs table, the compact rows,
+// the collapsed row) and the byte sizes of the plan sheets and conflict
+// facts: pure functions over the stored report, plus the QML singleton
+// `RunHistoryFormat` (module Wendlemark.Format) that takes the reports as
+// the bridge hands them out (maps with the SyncReport field names).
+//
+// QML bindings read `L10n.revision` beside a call, so that a change of
+// language evaluates them again:
+//   text: L10n.revision, RunHistoryFormat.runDetail(report)
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <cstdint>
+
+#include "l10n/app_localizations.h"
+#include "model/sync_report.h"
+
+class QQmlEngine;
+
+namespace wendlemark {
+
+// In units of 1024: "1023 B", "1.5 KB", "1.0 MB", "1.13 GB". The decimals
+// round half away from zero (1280 gives 1.3 KB); a value just under a limit
+// may show the divisor of the next unit (1048575 gives 1024.0 KB).
+QString fmtBytes(std::int64_t bytes);
+
+// Local time of day, "09:07".
+QString hhmm(std::int64_t ms);
+// Local month, day and time of day, "03-05 09:07".
+QString stamp(std::int64_t ms);
+
+// The run's duration in seconds with one decimal, "1.2 s"; empty for 0
+// (the record of a conflict resolution).
+QString tookText(std::int64_t durationMs);
+
+QString statusLabel(const AppLocalizations& catalogue, SyncStatus status);
+
+// A stored note in the interface language: the resolution's
+// "resolved N conflict(s)" (matched whole and case-sensitively) becomes the
+// catalogue's message; any other note is shown as stored.
+QString localizedNote(const AppLocalizations& catalogue, const QString& note);
+
+// "N transferred · N deleted", then the first note and the first failure's
+// message, each localized.
+QString runDetail(const AppLocalizations& catalogue, const SyncReport& report);
+
+// A report as the bridge hands it to QML. Missing or malformed fields read as
+// their defaults; never throws.
+SyncReport syncReportFromMap(const QVariantMap& map);
+
+// The catalogue of the L10n singleton of `engine`, English without one.
+AppLocalizations engineCatalogue(QQmlEngine* engine);
+
+class RunHistoryFormat : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RunHistoryFormat(QQmlEngine* engine, QObject* parent = nullptr);
+
+    static void registerQmlSingleton();
+
+    Q_INVOKABLE QString fmtBytes(double bytes) const;
+    Q_INVOKABLE QString stamp(double ms) const;
+    Q_INVOKABLE QString hhmm(double ms) const;
+    Q_INVOKABLE QString took(const QVariantMap& report) const;
+    // The status's label and its palette role: "ink", "danger" or "warning".
+    Q_INVOKABLE QString statusLabel(const QVariantMap& report) const;
+    Q_INVOKABLE QString statusRole(const QVariantMap& report) const;
+    Q_INVOKABLE QString runDetail(const QVariantMap& report) const;
+    Q_INVOKABLE QString localizedNote(const QString& note) const;
+
+private:
+    QQmlEngine* engine_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,345 @@
+import QtQuick
+import Wendlemark.Format
+import Wendlemark.Kit
+import Wendlemark.L10n
+
+// Review mode's conflict section: a choice per open conflict, keep-all
+// actions, the failure lines of the last application and the bar that
+// applies the choices. The desktop form is a table whose list ends with the
+// collapsed run history (`runsFooter`); the compact form is a list of
+// entries and has no Clear choices.
+Item {
+    id: review
+
+    property Palette colors: NativeColors.current
+    property bool compact: false
+    // ConflictRow maps, oldest first.
+    property var conflicts: []
+    // The page's ConflictResolutionController (null: nothing can be chosen).
+    property var resolution: null
+    property string deviceName
+    property string remoteLabel
+    property string localRoot
+    property bool syncing: false
+    // The desktop list's last item (the collapsed run history).
+    property Component runsFooter: null
+
+    readonly property alias listView: list
+    readonly property int openCount: conflicts.length
+    readonly property int chosenCount: resolution ? (resolution.choices,
+                                                     resolution.chosenCount(conflicts)) : 0
+    readonly property bool canApply: resolution ? (resolution.choices, resolution.applying,
+                                                   resolution.canApply(conflicts, syncing)) : false
+    readonly property string failureText: resolution ? resolution.failureMessage : ""
+
+    function bulk(name) {
+        if (resolution)
+            resolution.chooseAll(conflicts, name)
+    }
+
+    TableLayout {
+        id: columns
+        width: review.width - 60
+        columns: (L10n.revision, [
+            { label: L10n.fileColumn },
+            { label: L10n.yoursColumn(review.deviceName), width: 150 },
+            { label: L10n.theirsColumn(review.remoteLabel), width: 150 },
+            { label: L10n.keepColumn, width: 210 }
+        ])
+    }
+
+    // Only the form in use is built: a review table may hold many rows, and
+    // its first frame should not pay for the other form's parts.
+    Loader {
+        id: head
+        width: parent.width
+        sourceComponent: review.compact ? compactHead : desktopHead
+    }
+    Component {
+        id: desktopHead
+        Column {
+            width: parent ? parent.width : 0
+            Item {
+                width: parent.width
+                height: Math.max(headTexts.implicitHeight, keepAll.height) + 44
+                Column {
+                    id: headTexts
+                    x: 30
+                    y: 22
+                    width: parent.width - 60 - keepAll.width - 20
+                    spacing: 10
+                    EyebrowText {
+                        colors: review.colors
+                        color: review.colors.warning
+                        text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
+                    }
+                    Text {
+                        width: parent.width
+                        text: L10n.conflictChoicesHelp
+                        font.family: Theme.bodyFont
+                        font.pointSize: KitLayout.points(12.5)
+                        color: review.colors.inkMuted
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Row {
+                    id: keepAll
+                    anchors.right: parent.right
+                    anchors.rightMargin: 30
+                    y: 22
+                    spacing: 10
+                    HeaderAction {
+                        colors: review.colors
+                        label: L10n.keepAllMineAction
+                        controlKey: "conflicts-keep-all-mine"
+                        tapAction: function () { review.bulk("keepMine") }
+                    }
+                    HeaderAction {
+                        colors: review.colors
+                        label: L10n.keepAllTheirsAction
+                        controlKey: "conflicts-keep-all-theirs"
+                        tapAction: function () { review.bulk("keepTheirs") }
+                    }
+                }
+            }
+            TableHeader {
+                colors: review.colors
+                layout: columns
+                topColor: review.colors.warningEdge
+                height: 30
+            }
+        }
+    }
+    Component {
+        id: compactHead
+        Column {
+            width: parent ? parent.width : 0
+            Item {
+                width: parent.width
+                height: 18
+            }
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: review.colors.warningEdge
+            }
+            Column {
+                width: parent.width
+                height: implicitHeight
+                topPadding: 14
+                bottomPadding: 14
+                leftPadding: 20
+                rightPadding: 20
+                spacing: 9
+                EyebrowText {
+                    colors: review.colors
+                    color: review.colors.warning
+                    // Not "syncing paused": runs go on while conflicts are open.
+                    text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
+                }
+                ProseText {
+                    width: parent.width - 40
+                    colors: review.colors
+                    text: L10n.conflictChoicesHelp
+                }
+            }
+            ActionStrip {
+                height: implicitHeight
+                colors: review.colors
+                actions: (L10n.revision, [
+                    { label: L10n.keepAllMineAction, controlKey: "conflicts-keep-all-mine",
+                      tapAction: function () { review.bulk("keepMine") } },
+                    { label: L10n.keepAllTheirsAction, controlKey: "conflicts-keep-all-theirs",
+                      tapAction: function () { review.bulk("keepTheirs") } }
+                ])
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "conflict-list"
+        anchors.top: head.bottom
+        anchors.bottom: failures.top
+        width: parent.width
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: review.conflicts
+        reuseItems: true
+        delegate: review.compact ? compactEntry : tableLine
+        footer: review.compact ? null : review.runsFooter
+    }
+
+    Component {
+        id: tableLine
+        TableLine {
+        id: line
+        required property var modelData
+        colors: review.colors
+        layout: columns
+        width: ListView.view ? ListView.view.width : 0
+        minHeight: 52
+        stretch: true
+        semanticLabel: modelData.relPath
+        cells: [
+            MonoText {
+                colors: review.colors
+                size: 12.5
+                color: review.colors.ink
+                verticalAlignment: Text.AlignVCenter
+                text: line.modelData.relPath
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+            },
+            MonoText {
+                colors: review.colors
+                size: 11.5
+                verticalAlignment: Text.AlignVCenter
+                text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
+                                                              line.modelData.conflictRelPath))
+                elide: Text.ElideRight
+            },
+            MonoText {
+                colors: review.colors
+                size: 11.5
+                verticalAlignment: Text.AlignVCenter
+                text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
+                                                              line.modelData.relPath))
+                elide: Text.ElideRight
+            },
+            ChoiceControl {
+                colors: review.colors
+                row: line.modelData
+                resolution: review.resolution
+            }
+        ]
+        }
+    }
+
+    Component {
+        id: compactEntry
+        Column {
+            id: entry
+            required property var modelData
+            width: ListView.view ? ListView.view.width : 0
+            topPadding: 14
+            spacing: 7
+            MonoText {
+                x: 20
+                width: parent.width - 40
+                colors: review.colors
+                size: 12.5
+                color: review.colors.ink
+                text: entry.modelData.relPath
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+            }
+            MonoText {
+                x: 20
+                width: parent.width - 40
+                colors: review.colors
+                size: 11
+                color: review.colors.ink
+                textFormat: Text.StyledText
+                maximumLineCount: 1
+                wrapMode: Text.NoWrap
+                elide: Text.ElideRight
+                function muted(t) {
+                    return "<font color=\"" + review.colors.inkMuted + "\">" + t + " </font>"
+                }
+                function escaped(t) {
+                    return t.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+                }
+                text: (L10n.revision, muted(L10n.yoursLabel)
+                       + escaped(DetailTexts.describeLine(review.localRoot,
+                                                         entry.modelData.conflictRelPath))
+                       + "&nbsp;&nbsp;&nbsp;" + muted(L10n.theirsLabel)
+                       + escaped(DetailTexts.describeLine(review.localRoot,
+                                                         entry.modelData.relPath)))
+            }
+            Item { width: 1; height: 7 }
+            ChoiceControl {
+                colors: review.colors
+                width: parent.width
+                phone: true
+                row: entry.modelData
+                resolution: review.resolution
+            }
+            Hairline { width: parent.width; colors: review.colors }
+        }
+    }
+
+    Text {
+        id: failures
+        objectName: "conflict-failures"
+        anchors.bottom: bar.top
+        x: review.compact ? 20 : 30
+        width: parent.width - 2 * x
+        height: visible ? implicitHeight + 16 : 0
+        topPadding: 8
+        bottomPadding: 8
+        visible: review.failureText !== ""
+        text: review.failureText
+        font.family: Theme.bodyFont
+        font.pointSize: KitLayout.points(12)
+        lineHeightMode: Text.FixedHeight
+        lineHeight: 18
+        color: review.colors.danger
+        wrapMode: Text.Wrap
+    }
+
+    Item {
+        id: bar
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: (review.compact ? 48 : 44) + 28 + (review.compact ? Metrics.bottomInset : 0)
+        Hairline { width: parent.width; colors: review.colors }
+        Row {
+            x: review.compact ? 20 : 30
+            y: 14
+            width: parent.width - 2 * x
+            spacing: review.compact ? 14 : 10
+            MonoText {
+                id: summary
+                objectName: "chosen-summary"
+                anchors.verticalCenter: parent.verticalCenter
+                colors: review.colors
+                size: review.compact ? 11 : 11.5
+                lineHeightFactor: review.compact ? 1.5 : 0
+                width: review.compact ? (parent.width - 14) / 2
+                                      : parent.width - clear.width - apply.width - 30
+                wrapMode: Text.Wrap
+                text: (L10n.revision, L10n.chosenSummary(review.chosenCount, review.openCount,
+                                                         review.openCount - review.chosenCount))
+            }
+            HeaderAction {
+                id: clear
+                visible: !review.compact
+                width: visible ? implicitWidth : 0
+                anchors.verticalCenter: parent.verticalCenter
+                colors: review.colors
+                label: L10n.clearChoicesAction
+                controlKey: "conflicts-clear"
+                tapAction: review.chosenCount > 0 && review.resolution
+                           ? function () { review.resolution.clearChoices() } : null
+            }
+            BlockButton {
+                id: apply
+                anchors.verticalCenter: parent.verticalCenter
+                colors: review.colors
+                width: review.compact ? (parent.width - 14) / 2 : 170
+                implicitHeight: review.compact ? 48 : 44
+                fill: review.colors.accent
+                textColor: review.colors.onAccent
+                controlKey: "apply-choices"
+                label: review.resolution && review.resolution.applying
+                       ? L10n.applyingAction
+                       : (L10n.revision, L10n.applyChoicesAction(review.chosenCount))
+                tapAction: review.canApply ? function () { review.resolution.apply(review.conflicts) }
+                                           : null
+            }
+        }
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
+import Wendlemark.L10n
+
+// An action of the compact footer: icon and label centred in 56; greyed
+// without an action.
+AbstractButton {
+    id: footerAction
+
+    property Palette colors: NativeColors.current
+    property string iconName
+    property string label
+    property var tapAction: null
+    property string controlKey
+
+    objectName: controlKey
+    enabled: tapAction !== null
+    height: 56
+    padding: 0
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    onClicked: if (tapAction) tapAction()
+
+    background: Rectangle {
+        color: footerAction.down ? Kit.alpha(footerAction.colors.ink, Kit.pressOpacity)
+             : "transparent"
+    }
+    contentItem: Item {
+        Row {
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, footerAction.width - 16)
+            spacing: 9
+            Icon {
+                id: glyph
+                anchors.verticalCenter: parent.verticalCenter
+                name: footerAction.iconName
+                size: 15
+                color: footerAction.enabled ? footerAction.colors.accent
+                                            : footerAction.colors.inkMuted
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, footerAction.width - 16 - glyph.width - 9)
+                text: footerAction.label
+                font.family: Theme.bodyFont
+                font.pointSize: KitLayout.points(13)
+                font.weight: Font.DemiBold
+                color: footerAction.enabled ? footerAction.colors.ink
+                                            : footerAction.colors.inkMuted
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

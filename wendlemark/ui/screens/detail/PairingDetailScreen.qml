@@ -1,0 +1,166 @@
+import QtQuick
+import Wendlemark.Format
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.State
+
+// The full page of one pairing, pushed by HomeActions.open with the record
+// that was selected. Everything it shows comes from the state as it is now:
+// the current record of the pairing list (else the one it was opened with),
+// its status, open conflicts, runs, schedule, filter rules and account. The
+// conflict copies are described and resolved in the folder of the record the
+// page was opened with: they lie where the runs that found them left them.
+Item {
+    id: screen
+
+    // The Pairing map the page was opened with.
+    property var pairing: ({})
+    // Pops this page (set by whoever pushed it).
+    property var popAction: null
+    // The edit form and the filter manager; by default the screens that
+    // provide them (showPairingForm, FilterManagerScreen).
+    property var editAction: null
+    property var filtersAction: null
+
+    readonly property string pairingId: pairing.id || ""
+    readonly property var current: {
+        const list = Pairings.list
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i].id === pairingId)
+                return list[i]
+        }
+        return null
+    }
+    readonly property bool exists: current !== null
+    readonly property var record: current !== null ? current : pairing
+    readonly property var detail: PairingDetail.of(pairingId)
+    readonly property var statusObject: Status.of(pairingId)
+    readonly property var runtime: Schedules.runtime[pairingId]
+    readonly property var account: {
+        const list = Accounts.list
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i].id === record.accountId)
+                return list[i]
+        }
+        return undefined
+    }
+    readonly property int enabledRules: {
+        const rules = FilterRules.of(pairingId).rules
+        let n = 0
+        for (let i = 0; i < rules.length; ++i)
+            n += rules[i].rule.enabled ? 1 : 0
+        return n
+    }
+    readonly property int runsLastThreeDays: {
+        const since = App.now() - 72 * 3600 * 1000
+        const reports = detail ? detail.reports : []
+        let n = 0
+        for (let i = 0; i < reports.length; ++i)
+            n += reports[i].startedAtMs >= since ? 1 : 0
+        return n
+    }
+    readonly property QtObject resolution: DetailResolution.create(pairingId,
+                                                                   pairing.localPath || "", screen)
+    readonly property alias view: view
+
+    objectName: "pairingDetailScreen"
+
+    function pop() {
+        if (popAction)
+            popAction()
+    }
+
+    function togglePause() {
+        if (record.paused)
+            Pairings.resume(pairingId)
+        else
+            Pairings.pause(pairingId)
+    }
+
+    function chooseConcurrency() {
+        const id = pairingId
+        Sheets.open(concurrencySheet, { current: record.concurrency || 4 },
+                    { scrimHeight: 240, context: screen })
+            .then(function (value) {
+                if (typeof value === "number")
+                    Pairings.setConcurrency(id, value)
+            })
+    }
+
+    function deleteHere() {
+        const id = pairingId
+        const gone = function () {
+            const list = Pairings.list
+            for (let i = 0; i < list.length; ++i) {
+                if (list[i].id === id)
+                    return false
+            }
+            return true
+        }
+        const popHere = screen.popAction
+        Kit.deletePairing(record, { context: screen }).then(function () {
+            if (gone() && popHere)
+                popHere()
+        })
+    }
+
+    function resolveOne(row, resolution) {
+        if (!screen.resolution)
+            return
+        if (resolution !== "keepTheirs") {
+            screen.resolution.resolve(row, resolution)
+            return
+        }
+        const target = screen.resolution
+        Kit.confirmDelete(L10n.deleteConflictCopyTitle,
+                          L10n.deleteConflictCopyBody(row.conflictRelPath),
+                          L10n.deleteConflictCopyAction, { context: screen })
+            .then(function (confirmed) {
+                if (confirmed)
+                    target.resolve(row, "keepTheirs")
+            })
+    }
+
+    Connections {
+        target: screen.resolution
+        function onSnackRequested(text) { Messenger.show(text) }
+    }
+
+    Component {
+        id: concurrencySheet
+        ConcurrencySheet {}
+    }
+
+    PairingDetailView {
+        id: view
+        anchors.fill: parent
+        pairing: screen.record
+        exists: screen.exists
+        localRoot: screen.pairing.localPath || ""
+        status: screen.statusObject ? screen.statusObject.value : ({ kind: "idle" })
+        conflicts: screen.detail ? screen.detail.conflicts : []
+        reports: screen.detail ? screen.detail.reports : []
+        account: screen.account
+        deviceName: Settings.value.deviceName || ""
+        // The home screen's schedule cell text; until that formatter is
+        // shared, the schedule kind alone.
+        scheduleText: (L10n.revision, screen.record.paused ? L10n.pausedStatus
+                       : screen.record.scheduleKind === "onChange" ? L10n.onChangeSchedule
+                       : screen.record.scheduleKind === "interval"
+                         ? L10n.intervalSchedule(screen.record.intervalMinutes || 60)
+                       : L10n.manualSchedule)
+        enabledRules: screen.enabledRules
+        runsLastThreeDays: screen.runsLastThreeDays
+        resolution: screen.resolution
+
+        backAction: function () { screen.pop() }
+        togglePauseAction: function () { screen.togglePause() }
+        syncNowAction: function () { HomeActions.sync(screen, screen.pairingId) }
+        previewAction: function () { HomeActions.preview(screen, screen.pairingId) }
+        editAction: function () { if (screen.editAction) screen.editAction(screen.record) }
+        deleteAction: function () { screen.deleteHere() }
+        filtersAction: function () { if (screen.filtersAction) screen.filtersAction(screen.pairingId) }
+        concurrencyAction: function () { screen.chooseConcurrency() }
+        resolveAction: function (row, resolution) { screen.resolveOne(row, resolution) }
+    }
+}

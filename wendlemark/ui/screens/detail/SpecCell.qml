@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
+import Wendlemark.L10n
+
+// One cell of the desktop fact strip: the label upper-cased in the small
+// mono caption style and, 8 below, the value (semibold in the warning
+// colour). With an action the whole cell is a button.
+AbstractButton {
+    id: cell
+
+    property Palette colors: NativeColors.current
+    property string label
+    property string value
+    // A palette colour or null (ink).
+    property var valueColor: null
+    property var tapAction: null
+    property string controlKey
+    property real textInset: 20
+
+    objectName: controlKey
+    enabled: tapAction !== null
+    hoverEnabled: enabled
+    padding: 0
+    implicitHeight: column.implicitHeight + 36
+    focusPolicy: enabled ? Qt.StrongFocus : Qt.NoFocus
+    Accessible.role: tapAction !== null ? Accessible.Button : Accessible.StaticText
+    Accessible.name: label + ": " + value
+    onClicked: if (tapAction) tapAction()
+
+    background: Rectangle {
+        color: cell.visualFocus ? Kit.alpha(cell.colors.accent, Kit.focusOpacity)
+             : cell.down ? Kit.alpha(cell.colors.ink, Kit.pressOpacity)
+             : cell.hovered ? Kit.alpha(cell.colors.ink, Kit.hoverOpacity)
+             : "transparent"
+    }
+    contentItem: Item {
+        Column {
+            id: column
+            x: cell.textInset
+            y: 18
+            width: parent.width - cell.textInset - 16
+            spacing: 8
+            MonoText {
+                colors: cell.colors
+                width: parent.width
+                size: 10
+                font.letterSpacing: 0.8
+                color: cell.colors.inkMuted
+                text: cell.label.toUpperCase()
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                objectName: "value"
+                width: parent.width
+                text: cell.value
+                font.family: Theme.bodyFont
+                font.pointSize: KitLayout.points(13)
+                font.weight: cell.valueColor !== null
+                             && Qt.colorEqual(cell.valueColor, cell.colors.warning)
+                             ? Font.DemiBold : Font.Normal
+                color: cell.valueColor !== null ? cell.valueColor : cell.colors.ink
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import Wendlemark.Kit
+import Wendlemark.Screens
+
+// The plan sheets over an empty page: the preview of a plan and of an
+// empty one, the delete confirmation of remote deletes and of deletes on
+// both sides.
+QtObject {
+    id: family
+
+    readonly property string screen: "plan"
+    readonly property var states: ["preview-plan", "preview-empty", "attention-remote", "attention-mixed"]
+    readonly property bool compact: true
+    property string state: "preview-plan"
+
+    function prepare(s) {
+        state = s
+    }
+
+    function planOf(ops, targetFileCount) {
+        let deletes = 0, conflicts = 0, bytes = 0
+        for (const op of ops) {
+            deletes += op.kind === "deleteRemote" || op.kind === "deleteLocal" ? 1 : 0
+            conflicts += op.kind === "conflict" ? 1 : 0
+            bytes += op.sizeBytes
+        }
+        return {
+            ops: ops, targetFileCount: targetFileCount, deleteCount: deletes,
+            transferCount: ops.length - deletes, conflictCount: conflicts, totalBytes: bytes
+        }
+    }
+
+    function previewPlan() {
+        const ops = [
+            { kind: "upload", relPath: "raw/2024-03/IMG_2231.CR3", sizeBytes: 27262976 },
+            { kind: "upload", relPath: "raw/2024-03/IMG_2232.CR3", sizeBytes: 26843545 },
+            { kind: "download", relPath: "edits/portfolio/cover-final-v3-really-final-this-time.tiff", sizeBytes: 1207959552 },
+            { kind: "conflict", relPath: "notes/shoot-plan.md", sizeBytes: 1280 },
+            { kind: "upload", relPath: "exports/web/gallery.zip", sizeBytes: 1048575 },
+            { kind: "deleteRemote", relPath: "tmp/old-preview.jpg", sizeBytes: 0 },
+            { kind: "deleteLocal", relPath: "cache/thumbs.db", sizeBytes: 0 },
+        ]
+        for (let i = 0; i < 230; ++i)
+            ops.push({ kind: "upload", relPath: "raw/2024-02/IMG_" + (1000 + i) + ".CR3", sizeBytes: 25000000 + i })
+        return planOf(ops, 4120)
+    }
+
+    function deletes(kind, count, stem) {
+        const ops = []
+        for (let i = 0; i < count; ++i)
+            ops.push({ kind: kind, relPath: stem + "/file-" + (i + 1) + ".jpg", sizeBytes: 0 })
+        return ops
+    }
+
+    readonly property Component page: Component {
+        Rectangle {
+            id: pageRoot
+            readonly property Palette colors: NativeColors.current
+            color: colors.canvasBase
+
+            PlanDialogs {
+                id: dialogs
+            }
+            Component.onCompleted: Qt.callLater(function () {
+                if (family.state === "preview-plan")
+                    dialogs.showPreview(family.previewPlan(), pageRoot)
+                else if (family.state === "preview-empty")
+                    dialogs.showPreview(family.planOf([], 0), pageRoot)
+                else if (family.state === "attention-remote")
+                    dialogs.showAttention(family.planOf(family.deletes("deleteRemote", 14, "photos/2023"), 40),
+                                          "Photography", pageRoot)
+                else
+                    dialogs.showAttention(family.planOf(family.deletes("deleteLocal", 5, "Documents/letters")
+                                                            .concat(family.deletes("deleteRemote", 7, "archive")), 60),
+                                          "Documents", pageRoot)
+            })
+        }
+    }
+}

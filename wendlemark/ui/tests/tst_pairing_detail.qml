@@ -1,0 +1,349 @@
+import QtQuick
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.Screens
+import Wendlemark.State
+
+// The pairing detail page: its texts and controls in every state of the
+// pairing, and the choices of review mode over a real resolution controller
+// (the application's state on its database file).
+TestCase {
+    id: test
+    name: "PairingDetail"
+    width: 1080
+    height: 700
+    visible: true
+    when: windowShown
+
+    readonly property var basePairing: ({
+        id: "p1", name: "Photography", localPath: "/tmp/wendlemark-detail-test/p1",
+        accountId: "a1", remotePrefix: "photos", direction: "twoWay", scheduleKind: "manual",
+        paused: false, concurrency: 4
+    })
+    readonly property var account: ({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
+
+    Component {
+        id: viewComponent
+        PairingDetailView {
+            width: test.width
+            height: test.height
+            pairing: test.basePairing
+            account: test.account
+            deviceName: "laptop"
+            scheduleText: "Manual"
+            enabledRules: 2
+            backAction: function () {}
+            togglePauseAction: function () {}
+            syncNowAction: function () {}
+            filtersAction: function () {}
+            concurrencyAction: function () {}
+        }
+    }
+
+    Component {
+        id: chooserComponent
+        ConcurrencySheet {}
+    }
+
+    function init() {
+        Harness.reset()
+    }
+
+    function conflicts(n) {
+        const rows = []
+        for (let i = 0; i < n; ++i)
+            rows.push({ id: 100 + i, relPath: "f" + i + ".txt", conflictRelPath: "f" + i + " (c).txt" })
+        return rows
+    }
+
+    function makeView(props) {
+        const view = createTemporaryObject(viewComponent, test, props)
+        verify(view !== null)
+        return view
+    }
+
+    // The n-th cell of the desktop fact strip.
+    function cellValue(view, index) {
+        const cells = []
+        const walk = function (item) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.hasOwnProperty("textInset"))
+                    cells.push(child)
+                walk(child)
+            }
+        }
+        walk(view)
+        return cells[index]
+    }
+
+    function test_statusScheduleFifthCellAndSyncNow_data() {
+        const report = { status: "ok", startedAtMs: 0, notes: [], failures: [], conflicts: [] }
+        return [
+            { tag: "no conflict", paused: false, n: 0, status: { kind: "idle", report: report },
+              text: "Completed", schedule: "Manual", fifth: "Parallel transfers", fifthValue: "4", sync: true },
+            { tag: "one conflict", paused: false, n: 1, status: { kind: "idle", report: report },
+              text: "Completed", schedule: "Manual", fifth: "Parallel transfers", fifthValue: "4", sync: true },
+            { tag: "two conflicts", paused: false, n: 2, status: { kind: "idle", report: report },
+              text: "Needs attention", schedule: "Manual", fifth: "Conflicts", fifthValue: "2 open", sync: false },
+            { tag: "paused with three", paused: true, n: 3, status: { kind: "idle", report: report },
+              text: "Paused", schedule: "Manual", fifth: "Conflicts", fifthValue: "3 open", sync: false },
+            { tag: "syncing 3 of 10", paused: false, n: 0, status: { kind: "syncing", done: 3, total: 10 },
+              text: "Syncing 3 of 10", schedule: "Manual", fifth: "Parallel transfers", fifthValue: "4", sync: false },
+            { tag: "error", paused: false, n: 0, status: { kind: "error", message: "Exception: x" },
+              text: "Last run failed", schedule: "Manual", fifth: "Parallel transfers", fifthValue: "4", sync: true },
+            { tag: "never synced", paused: false, n: 0, status: { kind: "idle", report: undefined },
+              text: "Never synced", schedule: "Manual", fifth: "Parallel transfers", fifthValue: "4", sync: true },
+        ]
+    }
+
+    function test_statusScheduleFifthCellAndSyncNow(data) {
+        const pairing = Object.assign({}, basePairing, { paused: data.paused })
+        const view = makeView({ pairing: pairing, status: data.status, conflicts: conflicts(data.n) })
+        compare(view.statusText, data.text)
+        compare(cellValue(view, 0).value, data.text)
+        compare(cellValue(view, 2).value, data.schedule)
+        compare(cellValue(view, 4).label, data.fifth)
+        compare(cellValue(view, 4).value, data.fifthValue)
+        compare(findChild(view, "detail-concurrency") !== null && findChild(view, "detail-concurrency").visible,
+                data.fifth === "Parallel transfers")
+        const syncNow = findChild(view, "detail-sync-now")
+        compare(syncNow.enabled, data.sync)
+        verify(findChild(view, "detail-pause").enabled, "pause is always usable")
+        compare(findChild(view, "detail-pause").label, data.paused ? "Resume syncing" : "Pause syncing")
+    }
+
+    function test_remoteTextsAndDirection() {
+        const view = makeView({})
+        compare(view.pathLine, "/tmp/wendlemark-detail-test/p1 ⇄ Studio NAS/photos")
+        view.pairing = Object.assign({}, basePairing, { remotePrefix: "" })
+        compare(view.remoteText, "Studio NAS")
+        view.account = undefined
+        compare(view.remoteText, "the remote")
+        view.pairing = Object.assign({}, basePairing, { direction: "sideways" })
+        compare(view.directionText, "Two way")
+        compare(view.arrow, "⇄")
+        view.pairing = Object.assign({}, basePairing, { direction: "pull" })
+        compare(view.pathLine, "/tmp/wendlemark-detail-test/p1 ← the remote", "no prefix without the account")
+    }
+
+    function test_compactReviewHasNoPauseSyncNowOrMenu() {
+        const view = makeView({ compact: true, conflicts: conflicts(2) })
+        const visibleNamed = function (name) {
+            const found = []
+            const walk = function (item) {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.objectName === name && child.visible)
+                        found.push(child)
+                    walk(child)
+                }
+            }
+            walk(view)
+            return found.length
+        }
+        compare(visibleNamed("detail-pause"), 0)
+        compare(visibleNamed("detail-sync-now"), 0)
+        compare(visibleNamed("detail-menu"), 0)
+        compare(visibleNamed("conflict-list"), 1)
+        view.conflicts = conflicts(1)
+        compare(visibleNamed("detail-pause"), 1)
+        compare(visibleNamed("detail-menu"), 1)
+        compare(visibleNamed("single-conflict"), 1)
+    }
+
+    function test_aPairingGoneActsNoMore() {
+        const view = makeView({ exists: false, conflicts: conflicts(1) })
+        verify(!findChild(view, "detail-pause").enabled)
+        verify(!findChild(view, "detail-sync-now").enabled)
+        verify(!findChild(view, "detail-concurrency").enabled)
+        verify(!findChild(view, "conflict-keep-mine").enabled)
+    }
+
+    function test_theCardIsBusyWhileSyncing() {
+        const view = makeView({ conflicts: conflicts(1), status: { kind: "syncing", done: 0, total: 4 } })
+        for (const key of ["conflict-keep-mine", "conflict-keep-theirs", "conflict-keep-both"])
+            verify(!findChild(view, key).enabled, key)
+        view.status = { kind: "idle", report: undefined }
+        for (const key of ["conflict-keep-mine", "conflict-keep-theirs", "conflict-keep-both"])
+            verify(findChild(view, key).enabled, key)
+    }
+
+    function storedConflicts(n) {
+        let answer
+        Accounts.add({ id: "a1", label: "Studio NAS", kind: "webdav",
+                       settings: { baseUrl: "http://127.0.0.1:1/dav/", username: "u" } },
+                     { password: "pw" }, function (result) { answer = result })
+        tryVerify(function () { return answer !== undefined })
+        verify(answer.ok, answer.error)
+        const added = Pairings.add(basePairing)
+        verify(added.ok, added.error)
+        const rows = []
+        for (let i = 0; i < n; ++i)
+            rows.push(Harness.addConflict("p1", "f" + i + ".txt", "f" + i + " (c).txt"))
+        return rows
+    }
+
+    function segment(view, row, index) {
+        const grid = findChild(view, "conflict-choice-" + row.id)
+        verify(grid !== null, "choice of " + row.id)
+        return findChild(grid, "segment-" + index)
+    }
+
+    function test_choicesCountClearAndKeepAll() {
+        const rows = storedConflicts(3)
+        compare(Conflicts.counts["p1"], 3)
+        const view = makeView({ conflicts: rows })
+        view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
+        verify(view.resolution !== null)
+        waitForRendering(view)
+        const summary = findChild(view, "chosen-summary")
+        const apply = findChild(view, "apply-choices")
+        const clear = findChild(view, "conflicts-clear")
+        compare(summary.text, "0 of 3 chosen · 3 still open")
+        verify(!apply.enabled)
+        verify(!clear.enabled)
+
+        mouseClick(segment(view, rows[0], 1))
+        compare(summary.text, "1 of 3 chosen · 2 still open")
+        compare(apply.label, "Apply 1 choice")
+        verify(apply.enabled)
+        mouseClick(segment(view, rows[0], 1))
+        compare(summary.text, "0 of 3 chosen · 3 still open", "the chosen segment again clears it")
+        verify(!apply.enabled)
+
+        mouseClick(segment(view, rows[1], 2))
+        mouseClick(findChild(view, "conflicts-keep-all-mine"))
+        compare(summary.text, "3 of 3 chosen · 0 still open")
+        for (const row of rows)
+            compare(view.resolution.choiceOf(row.id), "keepMine")
+
+        view.status = { kind: "syncing", done: 1, total: 5 }
+        verify(!apply.enabled, "not while the pairing syncs")
+        mouseClick(segment(view, rows[2], 2))
+        compare(view.resolution.choiceOf(rows[2].id), "keepBoth", "choices stay usable meanwhile")
+        view.status = { kind: "idle", report: undefined }
+        verify(clear.enabled)
+        mouseClick(clear)
+        compare(summary.text, "0 of 3 chosen · 3 still open")
+    }
+
+    function test_applyingKeepBothMarksTheRowsAndLeavesTheList() {
+        const rows = storedConflicts(2)
+        const view = makeView({ conflicts: rows })
+        view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
+        waitForRendering(view)
+        mouseClick(segment(view, rows[0], 2))
+        mouseClick(segment(view, rows[1], 2))
+        mouseClick(findChild(view, "apply-choices"))
+        tryCompare(view.resolution, "applying", false)
+        verify(Harness.conflictResolution(rows[0].id).indexOf("keepBoth@") === 0)
+        compare(Harness.conflictResolution(rows[0].id), Harness.conflictResolution(rows[1].id))
+        compare(Conflicts.counts["p1"], undefined)
+        compare(view.resolution.failureMessage, "")
+    }
+
+    function test_theChooserGivesTheSelectedValueToo() {
+        let value = "none"
+        Sheets.open(chooserComponent, { current: 4 }, { context: test }).then(function (v) { value = v })
+        let sheet = null
+        tryVerify(function () { sheet = findChild(test.Window.window.contentItem, "concurrencySheet"); return sheet !== null })
+        waitForRendering(sheet)
+        mouseClick(findChild(sheet, "segment-2"))
+        tryVerify(function () { return value === 4 }, 5000, "closed with " + value)
+    }
+
+    // --- The page over the state (the demo data) -----------------------------
+
+    Component {
+        id: screenComponent
+        PairingDetailScreen {
+            width: test.width
+            height: test.height
+        }
+    }
+
+    property int pops: 0
+
+    function openScreen(id) {
+        Harness.loadDemo()
+        pops = 0
+        const screen = createTemporaryObject(screenComponent, test, {
+            pairing: Pairings.byId(id),
+            popAction: function () { test.pops += 1 }
+        })
+        verify(screen !== null)
+        waitForRendering(screen)
+        return screen
+    }
+
+    function sheetItem(name) {
+        let found = null
+        tryVerify(function () {
+            found = findChild(test.Window.window.contentItem, name)
+            return found !== null && found instanceof Item && found.visible
+        }, 5000, name)
+        waitForRendering(found)
+        return found
+    }
+
+    function test_theDemoPairingWithConflictsIsInReview() {
+        const screen = openScreen("photos")
+        verify(screen.view.reviewMode)
+        compare(screen.view.conflicts.length, 3)
+        compare(screen.view.statusText, "Needs attention")
+        verify(!findChild(screen, "detail-sync-now").enabled)
+        verify(screen.resolution !== null)
+    }
+
+    function test_deleteCancelledStaysConfirmedPops() {
+        const screen = openScreen("sketches")
+        screen.deleteHere()
+        mouseClick(sheetItem("confirm-cancel"))
+        wait(50)
+        compare(pops, 0)
+        verify(Pairings.byId("sketches") !== undefined)
+        tryVerify(function () { return findChild(test.Window.window.contentItem, "confirmDeleteSheet") === null })
+        screen.deleteHere()
+        mouseClick(sheetItem("confirm-delete"))
+        tryCompare(test, "pops", 1)
+        compare(Pairings.byId("sketches"), undefined)
+        wait(50)
+        compare(pops, 1, "popped once")
+    }
+
+    SignalSpy {
+        id: pairingChanges
+        target: Pairings
+        signalName: "listChanged"
+    }
+
+    function test_reChoosingTheSameConcurrencyStoresIt() {
+        const screen = openScreen("sketches")
+        const before = Pairings.byId("sketches").concurrency
+        pairingChanges.clear()
+        screen.chooseConcurrency()
+        const sheet = sheetItem("concurrencySheet")
+        mouseClick(findChild(sheet, "segment-" + [1, 2, 4, 8].indexOf(before)))
+        tryCompare(pairingChanges, "count", 1)
+        compare(Pairings.byId("sketches").concurrency, before)
+        screen.chooseConcurrency()
+        mouseClick(sheetItem("concurrency-cancel"))
+        wait(50)
+        compare(pairingChanges.count, 1, "Cancel stores nothing")
+    }
+
+    function test_keepTheirsCancelledChangesNothing() {
+        Harness.loadDemo()
+        const keep = Harness.addConflict("sketches", "a.txt", "a (conflict).txt")
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.byId("sketches") })
+        waitForRendering(screen)
+        compare(screen.view.conflicts.length, 1)
+        mouseClick(findChild(screen, "conflict-keep-theirs"))
+        mouseClick(sheetItem("confirm-cancel"))
+        wait(50)
+        compare(Harness.conflictResolution(keep.id), "")
+        compare(screen.view.conflicts.length, 1)
+    }
+}

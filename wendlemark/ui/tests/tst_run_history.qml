@@ -1,0 +1,117 @@
+import QtQuick
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.Screens
+
+Item {
+    id: container
+    width: 1080
+    height: 700
+
+    function report(fields) {
+        return Object.assign({
+            pairingId: "p1", startedAtMs: Harness.nowMs, durationMs: 0, filesTransferred: 0,
+            bytesTransferred: 0, filesDeleted: 0, status: "ok", failures: [], conflicts: [], notes: []
+        }, fields)
+    }
+
+    Component {
+        id: recentRuns
+        RecentRuns {}
+    }
+    Component {
+        id: review
+        Column {
+            id: column
+            property bool expanded: false
+            property var reports: []
+            width: 1080
+            CollapsedRuns {
+                expanded: column.expanded
+                count: column.reports.length
+                toggleAction: function () { column.expanded = !column.expanded }
+            }
+            RunsTable {
+                objectName: "review-table"
+                visible: column.expanded
+                reports: column.reports
+            }
+        }
+    }
+
+    TestCase {
+        name: "RunHistory"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/./)
+            Harness.reset()
+        }
+
+        function test_noReportsSaysSoInBothLayouts() {
+            for (const compact of [false, true]) {
+                const runs = createTemporaryObject(recentRuns, container, { compact: compact, reports: [] })
+                verify(findChild(runs, "runs-empty").visible)
+                compare(findChild(runs, "runs-empty").text, "No activity yet.")
+                compare(findChild(runs, "recent-runs-heading").text, "RECENT RUNS")
+                verify(findChild(runs, "run-line-0") === null)
+                verify(findChild(runs, "compact-run-0") === null)
+            }
+        }
+
+        function test_collapsedRowExpandsToTheHeaderAlone() {
+            const column = createTemporaryObject(review, container, { reports: [] })
+            const toggle = findChild(column, "runs-toggle")
+            compare(findChild(toggle, "runs-count").text, "none yet")
+            compare(findChild(toggle, "runs-chevron").name, "expand_more")
+            verify(!findChild(column, "review-table").visible)
+            mouseClick(toggle)
+            verify(column.expanded)
+            compare(findChild(toggle, "runs-chevron").name, "expand_less")
+            const table = findChild(column, "review-table")
+            verify(table.visible)
+            verify(findChild(table, "runs-header").visible)
+            verify(findChild(table, "run-line-0") === null)
+            mouseClick(toggle)
+            verify(!column.expanded)
+        }
+
+        function test_aResolutionReadsCompletedWithItsNoteAndNoDuration() {
+            const resolution = report({ notes: ["resolved 1 conflict"] })
+            const failed = report({
+                status: "failed", durationMs: 1234, filesTransferred: 2,
+                failures: [{ relPath: "a", message: "Exception: disk full" }, { relPath: "b", message: "second" }]
+            })
+            const runs = createTemporaryObject(recentRuns, container, { reports: [resolution, failed] })
+            const first = findChild(runs, "run-line-0")
+            compare(findChild(first, "run-result").text, "Completed")
+            compare(findChild(first, "run-result").font.weight, Font.Normal)
+            compare(findChild(first, "run-detail").text, "0 transferred · 0 deleted · resolved 1 conflict")
+            compare(findChild(first, "run-took").text, "")
+            const second = findChild(runs, "run-line-1")
+            compare(findChild(second, "run-result").text, "Failed")
+            compare(findChild(second, "run-result").color, NativeColors.current.danger)
+            compare(findChild(second, "run-result").font.weight, Font.DemiBold)
+            compare(findChild(second, "run-detail").text, "2 transferred · 0 deleted · disk full")
+            compare(findChild(second, "run-took").text, "1.2 s")
+        }
+
+        function test_compactRowsShowTheStatusOnlyWhenNotOkAndTheTimeOfDay() {
+            const runs = createTemporaryObject(recentRuns, container, {
+                compact: true, reports: [report({}), report({ status: "partial" })]
+            })
+            const ok = findChild(runs, "compact-run-0")
+            verify(ok.topLine)
+            verify(!findChild(ok, "run-status").visible)
+            compare(findChild(ok, "run-detail").color, NativeColors.current.ink)
+            verify(/^\d\d:\d\d$/.test(findChild(ok, "run-time").text))
+            const partial = findChild(runs, "compact-run-1")
+            verify(!partial.topLine)
+            verify(findChild(partial, "run-status").visible)
+            compare(findChild(partial, "run-status").text, "Partial")
+            compare(findChild(partial, "run-status").color, NativeColors.current.warning)
+            compare(findChild(partial, "run-detail").color, NativeColors.current.inkMuted)
+        }
+    }
+}
