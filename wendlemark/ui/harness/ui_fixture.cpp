@@ -366,6 +366,8 @@ void UiFixture::addReport(const QString& pairingId, const QVariantMap& report) {
                      .value_or(SyncStatus::ok);
     state_->database().insertReport(run.pairingId, run);
     state_->activityRevision().refresh();
+}
+
 // --- Account and pairing forms ----------------------------------------------
 
 QString UiFixture::environment(const QString& name) const {
@@ -396,6 +398,8 @@ void UiFixture::answerNextFolder(const QString& path) {
 
 int UiFixture::foldersAsked() const {
     return folderAnswers_->asked;
+}
+
 // --- Pairing detail screen -----------------------------------------------------
 
 QVariantMap UiFixture::addConflict(const QString& pairingId, const QString& relPath,
@@ -590,6 +594,10 @@ void UiFixture::restoreIndex() {
 
 int UiFixture::runnerCalls() const {
     return static_cast<int>(runner_->calls.size());
+}
+
+// --- Pairing detail screen -----------------------------------------------------
+
 QString UiFixture::detailFolder() {
     const QString folder = dir_.filePath(QStringLiteral("detail-files"));
     QDir().mkpath(folder);
