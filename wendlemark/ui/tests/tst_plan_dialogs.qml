@@ -128,9 +128,16 @@ Item {
             verify(!findChild(gone, "ledger-size").visible)
         }
 
-        function test_thePreviewsScrimAnswersNone() {
+        function test_thePreviewsScrimAndEscapeAnswerNone_data() {
+            return [{ tag: "scrim", key: false }, { tag: "escape", key: true }]
+        }
+
+        function test_thePreviewsScrimAndEscapeAnswerNone(data) {
             const r = opened(function () { return dialogs.showPreview(planOf(uploads(3), 3), container) })
-            mouseClick(container, 10, 690)
+            if (data.key)
+                keyClick(Qt.Key_Escape)
+            else
+                mouseClick(container, 10, 690)
             answered(r, undefined)
         }
 
