@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "data/account.h"
+#include "data/conflict_resolution.h"
 #include "data/memory_secrets_backend.h"
 #include "data/pairing.h"
 #include "data/secrets.h"
@@ -124,7 +125,7 @@ std::vector<SyncReport> demoReports(std::int64_t nowMs) {
             report.failures.push_back({"", "SocketError: Connection timed out", std::nullopt});
         }
         if (i % 9 == 2)
-            report.notes.push_back("Resolved 2 conflicts");
+            report.notes.push_back(conflictResolutionNote(2));
         if (i % 17 == 8)
             report.notes.push_back("Skipped 3 files matched by filters");
         reports.push_back(std::move(report));

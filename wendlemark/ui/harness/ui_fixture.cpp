@@ -26,6 +26,7 @@
 #include "testing/manual_timers.h"
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
+#include "ui/bridge/action_singletons.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
@@ -74,7 +75,8 @@ UiFixture::UiFixture(QObject* parent)
       keychain_(std::make_shared<MemorySecretsBackend>()),
       notifications_(std::make_unique<testkit::SilentNotifications>()),
       runner_(std::make_unique<testkit::ScriptedRunner>()),
-      timers_(std::make_shared<testkit::ManualTimers>(kStartMs)) {
+      timers_(std::make_shared<testkit::ManualTimers>(kStartMs)),
+      homeActions_(std::make_shared<HomeActionsSingleton>()) {
     if (!dir_.isValid())
         throw StateError("The fixture's temporary folder cannot be created");
     // A timer out of range is a fault of the code under test: the QML tests
@@ -88,6 +90,7 @@ UiFixture::UiFixture(QObject* parent)
     options.runner = runner_.get();
     options.timers = timers_;
     options.folderWatcher = std::make_shared<QuietFolderWatcher>();
+    options.homeDialogs = homeActions_;
     // The interface follows the platform as a test machine reports it: English.
     options.systemLocale = [] { return std::string("en-US"); };
     state_ = std::make_unique<AppState>(
@@ -98,7 +101,7 @@ UiFixture::UiFixture(QObject* parent)
             return QtFuture::makeReadyFuture(PackageInfo{version_.toStdString(), "15"});
         },
         std::move(options));
-    module_ = std::make_unique<StateModule>(*state_);
+    module_ = std::make_unique<StateModule>(*state_, homeActions_);
     connect(&module_->pairings(), &PairingsSingleton::removeFinished, this,
             [this] { restoreIndex(); });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
@@ -303,6 +306,10 @@ testkit::ScriptedRunner::Call* UiFixture::openRun(const QString& pairingId) {
     if (auto* call = runOf(pairingId))
         return call;
     return startRun(pairingId) ? runOf(pairingId) : nullptr;
+}
+
+bool UiFixture::hasRun(const QString& pairingId) {
+    return runOf(pairingId) != nullptr;
 }
 
 bool UiFixture::startRun(const QString& pairingId) {

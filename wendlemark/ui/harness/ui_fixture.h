@@ -30,6 +30,7 @@ class QQuickItem;
 namespace wendlemark {
 
 class AppState;
+class HomeActionsSingleton;
 class MemorySecretsBackend;
 class RootModel;
 class SettingsNotifier;
@@ -111,6 +112,8 @@ public:
     // waits until it reaches the scripted runner. False when it did not
     // (refused: paused, already running, no credentials...).
     Q_INVOKABLE bool startRun(const QString& pairingId);
+    // Whether a run or preview of the pairing waits in the scripted runner.
+    Q_INVOKABLE bool hasRun(const QString& pairingId);
     // Plays on the pairing's run under way (started when none is): the plan
     // of `total` uploads, `done` of them completed, `path` (when not empty)
     // the one in progress.
@@ -157,6 +160,7 @@ private:
     std::unique_ptr<testkit::SilentNotifications> notifications_;
     std::unique_ptr<testkit::ScriptedRunner> runner_;
     std::shared_ptr<testkit::ManualTimers> timers_;
+    std::shared_ptr<HomeActionsSingleton> homeActions_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<StateModule> module_;
     QStringList openedUrls_;
