@@ -101,6 +101,11 @@ Page {
         id: snackBars
     }
 
+    // The plan sheets the home sync actions ask for.
+    PlanDialogs {
+        answersHomeActions: true
+    }
+
     Component {
         id: homeScreen
         HomeScreen {}
