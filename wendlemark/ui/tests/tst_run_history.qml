@@ -49,6 +49,17 @@ Item {
         }
     }
 
+    // The count as the usage comment of CollapsedRuns takes it (at the
+    // harness's clock).
+    Component {
+        id: storedCount
+        CollapsedRuns {
+            property string pairingId
+            count: (Activity.recent, (Activity.countsSince(Harness.nowMs - 72 * 3600000)
+                                            .value.byPairing[pairingId] || { total: 0 }).total)
+        }
+    }
+
     TestCase {
         name: "RunHistory"
         when: windowShown
@@ -141,6 +152,18 @@ Item {
             const first = findChild(runs, "run-line-0")
             compare(findChild(first, "run-result").text, "Completed")
             compare(findChild(first, "run-took").text, "")
+        }
+    
+        function test_theThreeDayCountOfAStoredPairing() {
+            Harness.loadDemo()
+            const never = createTemporaryObject(storedCount, container, { pairingId: "sketches" })
+            compare(findChild(never, "runs-count").text, "none yet")
+            const photos = createTemporaryObject(storedCount, container, { pairingId: "photos" })
+            const before = photos.count
+            verify(before > 0)
+            verify(Harness.finishRun("photos", {}))
+            tryCompare(photos, "count", before + 1)
+            compare(findChild(photos, "runs-count").text, (before + 1) + " in the last three days")
         }
     }
 }
