@@ -2,7 +2,7 @@ import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
 
-// The delete confirmation over a page, on both layouts.
+// The delete confirmation of a pairing over a page, on both layouts.
 QtObject {
     id: family
 
@@ -14,6 +14,10 @@ QtObject {
     function prepare(s) {
         state = s
     }
+
+    // Only shown: the sheet is never answered.
+    readonly property var pairings: [{ id: "p1", name: "Photos" }, { id: "p2", name: "Documents" },
+                                     { id: "p3", name: "Music library" }]
 
     readonly property Component page: Component {
         Rectangle {
@@ -30,10 +34,10 @@ QtObject {
                     size: 30
                 }
                 Repeater {
-                    model: ["Photos", "Documents", "Music"]
+                    model: family.pairings
                     Text {
-                        required property string modelData
-                        text: modelData
+                        required property var modelData
+                        text: modelData.name
                         color: pageRoot.colors.ink
                     }
                 }
@@ -42,10 +46,7 @@ QtObject {
             Timer {
                 interval: 1
                 running: true
-                onTriggered: Kit.confirmDelete("Delete pairing 'Photos'?",
-                                               "Your local folder and the remote stay untouched. "
-                                               + "Only the pairing and its activity history are removed.",
-                                               "Delete pairing", { context: pageRoot })
+                onTriggered: Kit.deletePairing(family.pairings[0], { context: pageRoot })
             }
         }
     }
