@@ -49,13 +49,12 @@ Item {
         }
     }
 
-    // The count as the usage comment of CollapsedRuns takes it (at the
-    // harness's clock).
+    // The count as the usage comment of CollapsedRuns takes it.
     Component {
         id: storedCount
         CollapsedRuns {
             property string pairingId
-            count: (Activity.recent, (Activity.countsSince(Harness.nowMs - 72 * 3600000)
+            count: (Activity.recent, (Activity.countsSince(App.now() - 72 * 3600000)
                                             .value.byPairing[pairingId] || { total: 0 }).total)
         }
     }
