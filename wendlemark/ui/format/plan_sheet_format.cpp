@@ -21,7 +21,7 @@ SyncOp opFromMap(const QVariantMap& map) {
     op.kind = opKindFromName(map.value(QStringLiteral("kind")).toString().toStdString())
                   .value_or(OpKind::upload);
     op.relPath = map.value(QStringLiteral("relPath")).toString().toStdString();
-    op.sizeBytes = wholeField(map, "sizeBytes");
+    op.sizeBytes = wholeFieldOrZero(map, "sizeBytes");
     return op;
 }
 
@@ -121,11 +121,11 @@ QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
     const QVariantList ops = plan.value(QStringLiteral("ops")).toList();
     // The caller may hand over only the listed operations and their number.
     const std::int64_t opCount = plan.contains(QStringLiteral("opCount"))
-                                     ? wholeField(plan, "opCount")
+                                     ? wholeFieldOrZero(plan, "opCount")
                                      : static_cast<std::int64_t>(ops.size());
-    const PlanCounts counts{opCount, wholeField(plan, "transferCount"),
-                            wholeField(plan, "deleteCount"), wholeField(plan, "conflictCount"),
-                            wholeField(plan, "totalBytes")};
+    const PlanCounts counts{
+        opCount, wholeFieldOrZero(plan, "transferCount"), wholeFieldOrZero(plan, "deleteCount"),
+        wholeFieldOrZero(plan, "conflictCount"), wholeFieldOrZero(plan, "totalBytes")};
     const qsizetype listed = std::min<qsizetype>(ops.size(), kPreviewListedOps);
     QVariantList rows;
     rows.reserve(listed);
@@ -155,7 +155,7 @@ QVariantMap PlanSheetFormat::attention(const QVariantMap& plan, const QString& p
     std::vector<SyncOp> ops;
     for (const QVariant& item : plan.value(QStringLiteral("ops")).toList())
         ops.push_back(opFromMap(item.toMap()));
-    const SyncPlan copy(std::move(ops), wholeField(plan, "targetFileCount"));
+    const SyncPlan copy(std::move(ops), wholeFieldOrZero(plan, "targetFileCount"));
     const AttentionTexts texts = attentionTexts(engineCatalogue(engine_), copy, pairingName);
     return {{QStringLiteral("headline"), texts.headline},
             {QStringLiteral("body"), texts.body},

@@ -121,11 +121,11 @@ QString runDetail(const AppLocalizations& catalogue, const SyncReport& report) {
 SyncReport syncReportFromMap(const QVariantMap& map) {
     SyncReport report;
     report.pairingId = map.value(QStringLiteral("pairingId")).toString().toStdString();
-    report.startedAtMs = wholeField(map, "startedAtMs");
-    report.durationMs = wholeField(map, "durationMs");
-    report.filesTransferred = wholeField(map, "filesTransferred");
-    report.bytesTransferred = wholeField(map, "bytesTransferred");
-    report.filesDeleted = wholeField(map, "filesDeleted");
+    report.startedAtMs = wholeFieldOrZero(map, "startedAtMs");
+    report.durationMs = wholeFieldOrZero(map, "durationMs");
+    report.filesTransferred = wholeFieldOrZero(map, "filesTransferred");
+    report.bytesTransferred = wholeFieldOrZero(map, "bytesTransferred");
+    report.filesDeleted = wholeFieldOrZero(map, "filesDeleted");
     report.status = syncStatusFromName(map.value(QStringLiteral("status")).toString().toStdString())
                         .value_or(SyncStatus::ok);
     for (const QVariant& item : map.value(QStringLiteral("failures")).toList()) {
@@ -139,15 +139,15 @@ SyncReport syncReportFromMap(const QVariantMap& map) {
     return report;
 }
 
-std::int64_t wholeNumber(double value) {
+std::int64_t wholeOrZero(double value) {
     constexpr double kLimit = 9007199254740992.0;  // 2^53
     if (std::isnan(value))
         return 0;
     return static_cast<std::int64_t>(std::clamp(value, -kLimit, kLimit));
 }
 
-std::int64_t wholeField(const QVariantMap& map, const char* name) {
-    return wholeNumber(map.value(QLatin1String(name)).toDouble());
+std::int64_t wholeFieldOrZero(const QVariantMap& map, const char* name) {
+    return wholeOrZero(map.value(QLatin1String(name)).toDouble());
 }
 
 AppLocalizations engineCatalogue(QQmlEngine* engine) {
@@ -169,19 +169,19 @@ void RunHistoryFormat::registerQmlSingleton() {
 }
 
 QString RunHistoryFormat::fmtBytes(double bytes) const {
-    return wendlemark::fmtBytes(wholeNumber(bytes));
+    return wendlemark::fmtBytes(wholeOrZero(bytes));
 }
 
 QString RunHistoryFormat::stamp(double ms) const {
-    return wendlemark::stamp(wholeNumber(ms));
+    return wendlemark::stamp(wholeOrZero(ms));
 }
 
 QString RunHistoryFormat::hhmm(double ms) const {
-    return wendlemark::hhmm(wholeNumber(ms));
+    return wendlemark::hhmm(wholeOrZero(ms));
 }
 
 QString RunHistoryFormat::took(const QVariantMap& report) const {
-    return tookText(wholeField(report, "durationMs"));
+    return tookText(wholeFieldOrZero(report, "durationMs"));
 }
 
 QString RunHistoryFormat::statusLabel(const QVariantMap& report) const {

@@ -162,8 +162,8 @@ TEST(RunHistoryFormatTest, ReportFromTheBridgesMap) {
     EXPECT_EQ(report.notes, std::vector<std::string>{"n"});
     // What QML hands over for a missing or odd number.
     EXPECT_EQ(syncReportFromMap({{"startedAtMs", std::nan("")}}).startedAtMs, 0);
-    EXPECT_EQ(wholeNumber(1e300), std::int64_t{1} << 53);
-    EXPECT_EQ(wholeNumber(-1e300), -(std::int64_t{1} << 53));
+    EXPECT_EQ(wholeOrZero(1e300), std::int64_t{1} << 53);
+    EXPECT_EQ(wholeOrZero(-1e300), -(std::int64_t{1} << 53));
     // An unknown status is not a failure to show.
     EXPECT_EQ(syncReportFromMap({{"status", "odd"}}).status, SyncStatus::ok);
 }
