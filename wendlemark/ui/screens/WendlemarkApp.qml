@@ -102,9 +102,7 @@ Page {
     }
 
     // The plan sheets the home sync actions ask for.
-    PlanDialogs {
-        answersHomeActions: true
-    }
+    HomePlanDialogs {}
 
     Component {
         id: homeScreen

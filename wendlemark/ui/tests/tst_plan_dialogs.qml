@@ -14,9 +14,7 @@ Item {
         id: dialogs
     }
     // The root's: it answers the home actions.
-    PlanDialogs {
-        answersHomeActions: true
-    }
+    HomePlanDialogs {}
     Component {
         id: contextItem
         Item {}

@@ -1,12 +1,10 @@
 import QtQuick
 import Wendlemark.Format
 import Wendlemark.Kit
-import Wendlemark.State
 
 // The plan sheets of the home sync actions: the preview of a run and the
-// delete confirmation of a run the delete guard stopped. The root holds the
-// one that answers the core's requests (HomeActions' tickets, with
-// answersHomeActions) with the user's choice.
+// delete confirmation of a run the delete guard stopped. HomePlanDialogs
+// opens them for the core's requests.
 //
 //   showPreview(plan, context)   → Promise: true (run), false (close),
 //                                  undefined (dismissed by scrim or Escape)
@@ -16,9 +14,6 @@ Item {
     id: dialogs
 
     property Palette colors: NativeColors.current
-    // Only one item of a window may answer the tickets: each would open
-    // its own sheet.
-    property bool answersHomeActions: false
 
     function showPreview(plan, context) {
         return Sheets.open(previewSheet, { plan: listedPart(plan) }, {
@@ -43,32 +38,6 @@ Item {
         return Sheets.open(attentionSheet, { texts: texts }, {
             scrimHeight: 240, dismissible: false, edgeColor: colors.warningEdge, context: context || null
         }).then(function (value) { return value === true })
-    }
-
-    // The sheet opens over the window of the item that asked; a context that
-    // is not an item in a window falls back to the root's.
-    function sheetContext(context) {
-        return context && context.Window && context.Window.window ? context : null
-    }
-
-    Connections {
-        target: dialogs.answersHomeActions ? HomeActions : null
-        function onPreviewRequested(ticket, plan, context) {
-            dialogs.showPreview(plan, dialogs.sheetContext(context)).then(function (value) {
-                HomeActions.answer(ticket, value === true ? true : value === false ? false : undefined)
-            }, function (error) {
-                console.warn("The preview could not open:", error)
-                HomeActions.answer(ticket, undefined)
-            })
-        }
-        function onAttentionRequested(ticket, plan, pairingName, context) {
-            dialogs.showAttention(plan, pairingName, dialogs.sheetContext(context)).then(function (value) {
-                HomeActions.answer(ticket, value)
-            }, function (error) {
-                console.warn("The delete confirmation could not open:", error)
-                HomeActions.answer(ticket, false)
-            })
-        }
     }
 
     Component {
