@@ -16,16 +16,12 @@ namespace {
 // U+2212 MINUS SIGN, then a space.
 const QString kDeleteLinePrefix = QStringLiteral("\u2212 ");
 
-std::int64_t intField(const QVariantMap& map, const char* name) {
-    return static_cast<std::int64_t>(map.value(QLatin1String(name)).toDouble());
-}
-
 SyncOp opFromMap(const QVariantMap& map) {
     SyncOp op;
     op.kind = opKindFromName(map.value(QStringLiteral("kind")).toString().toStdString())
                   .value_or(OpKind::upload);
     op.relPath = map.value(QStringLiteral("relPath")).toString().toStdString();
-    op.sizeBytes = intField(map, "sizeBytes");
+    op.sizeBytes = wholeFieldOrZero(map, "sizeBytes");
     return op;
 }
 
@@ -125,10 +121,11 @@ QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
     const QVariantList ops = plan.value(QStringLiteral("ops")).toList();
     // The caller may hand over only the listed operations and their number.
     const std::int64_t opCount = plan.contains(QStringLiteral("opCount"))
-                                     ? intField(plan, "opCount")
+                                     ? wholeFieldOrZero(plan, "opCount")
                                      : static_cast<std::int64_t>(ops.size());
-    const PlanCounts counts{opCount, intField(plan, "transferCount"), intField(plan, "deleteCount"),
-                            intField(plan, "conflictCount"), intField(plan, "totalBytes")};
+    const PlanCounts counts{
+        opCount, wholeFieldOrZero(plan, "transferCount"), wholeFieldOrZero(plan, "deleteCount"),
+        wholeFieldOrZero(plan, "conflictCount"), wholeFieldOrZero(plan, "totalBytes")};
     const qsizetype listed = std::min<qsizetype>(ops.size(), kPreviewListedOps);
     QVariantList rows;
     rows.reserve(listed);
@@ -158,7 +155,7 @@ QVariantMap PlanSheetFormat::attention(const QVariantMap& plan, const QString& p
     std::vector<SyncOp> ops;
     for (const QVariant& item : plan.value(QStringLiteral("ops")).toList())
         ops.push_back(opFromMap(item.toMap()));
-    const SyncPlan copy(std::move(ops), intField(plan, "targetFileCount"));
+    const SyncPlan copy(std::move(ops), wholeFieldOrZero(plan, "targetFileCount"));
     const AttentionTexts texts = attentionTexts(engineCatalogue(engine_), copy, pairingName);
     return {{QStringLiteral("headline"), texts.headline},
             {QStringLiteral("body"), texts.body},

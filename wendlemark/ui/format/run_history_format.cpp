@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QVariantList>
+#include <algorithm>
+#include <cmath>
 
 #include "l10n/app_localizations_en.h"
 #include "l10n/localized_sync_error.h"
@@ -37,10 +39,6 @@ QString fixedPoint(std::int64_t value, std::int64_t divisor, int digits) {
 
 QDateTime localTime(std::int64_t ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-}
-
-std::int64_t intField(const QVariantMap& map, const char* name) {
-    return static_cast<std::int64_t>(map.value(QLatin1String(name)).toDouble());
 }
 
 QString statusRoleOf(SyncStatus status) {
@@ -123,11 +121,11 @@ QString runDetail(const AppLocalizations& catalogue, const SyncReport& report) {
 SyncReport syncReportFromMap(const QVariantMap& map) {
     SyncReport report;
     report.pairingId = map.value(QStringLiteral("pairingId")).toString().toStdString();
-    report.startedAtMs = intField(map, "startedAtMs");
-    report.durationMs = intField(map, "durationMs");
-    report.filesTransferred = intField(map, "filesTransferred");
-    report.bytesTransferred = intField(map, "bytesTransferred");
-    report.filesDeleted = intField(map, "filesDeleted");
+    report.startedAtMs = wholeFieldOrZero(map, "startedAtMs");
+    report.durationMs = wholeFieldOrZero(map, "durationMs");
+    report.filesTransferred = wholeFieldOrZero(map, "filesTransferred");
+    report.bytesTransferred = wholeFieldOrZero(map, "bytesTransferred");
+    report.filesDeleted = wholeFieldOrZero(map, "filesDeleted");
     report.status = syncStatusFromName(map.value(QStringLiteral("status")).toString().toStdString())
                         .value_or(SyncStatus::ok);
     for (const QVariant& item : map.value(QStringLiteral("failures")).toList()) {
@@ -139,6 +137,17 @@ SyncReport syncReportFromMap(const QVariantMap& map) {
     for (const QVariant& item : map.value(QStringLiteral("notes")).toList())
         report.notes.push_back(item.toString().toStdString());
     return report;
+}
+
+std::int64_t wholeOrZero(double value) {
+    constexpr double kLimit = 9007199254740992.0;  // 2^53
+    if (std::isnan(value))
+        return 0;
+    return static_cast<std::int64_t>(std::clamp(value, -kLimit, kLimit));
+}
+
+std::int64_t wholeFieldOrZero(const QVariantMap& map, const char* name) {
+    return wholeOrZero(map.value(QLatin1String(name)).toDouble());
 }
 
 AppLocalizations engineCatalogue(QQmlEngine* engine) {
@@ -160,19 +169,19 @@ void RunHistoryFormat::registerQmlSingleton() {
 }
 
 QString RunHistoryFormat::fmtBytes(double bytes) const {
-    return wendlemark::fmtBytes(static_cast<std::int64_t>(bytes));
+    return wendlemark::fmtBytes(wholeOrZero(bytes));
 }
 
 QString RunHistoryFormat::stamp(double ms) const {
-    return wendlemark::stamp(static_cast<std::int64_t>(ms));
+    return wendlemark::stamp(wholeOrZero(ms));
 }
 
 QString RunHistoryFormat::hhmm(double ms) const {
-    return wendlemark::hhmm(static_cast<std::int64_t>(ms));
+    return wendlemark::hhmm(wholeOrZero(ms));
 }
 
 QString RunHistoryFormat::took(const QVariantMap& report) const {
-    return tookText(intField(report, "durationMs"));
+    return tookText(wholeFieldOrZero(report, "durationMs"));
 }
 
 QString RunHistoryFormat::statusLabel(const QVariantMap& report) const {

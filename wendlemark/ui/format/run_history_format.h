@@ -50,6 +50,12 @@ QString runDetail(const AppLocalizations& catalogue, const SyncReport& report);
 // their defaults; never throws.
 SyncReport syncReportFromMap(const QVariantMap& map);
 
+// A JS number as a whole number for display, never failing: truncated, NaN
+// as 0, held to ±2^53 (what a double counts exactly).
+std::int64_t wholeOrZero(double value);
+// A map's field as wholeOrZero; 0 when missing.
+std::int64_t wholeFieldOrZero(const QVariantMap& map, const char* name);
+
 // The catalogue of the L10n singleton of `engine`, English without one.
 AppLocalizations engineCatalogue(QQmlEngine* engine);
 

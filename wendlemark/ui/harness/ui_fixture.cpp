@@ -618,4 +618,36 @@ void UiFixture::writeDetailFile(const QString& relPath, double size, double modi
                      QFileDevice::FileModificationTime);
 }
 
+// --- Plan dialogs ----------------------------------------------------------
+
+QVariantList UiFixture::runRequests(const QString& pairingId) const {
+    QVariantList requests;
+    for (const auto& call : runner_->calls) {
+        const SyncRunRequest& request = call->request;
+        if (request.pairing.pairingId != pairingId.toStdString())
+            continue;
+        requests.append(QVariantMap{
+            {QStringLiteral("previewOnly"), request.previewOnly},
+            {QStringLiteral("approvedDeleteCount"),
+             request.approvedDeleteCount
+                 ? QVariant(static_cast<double>(*request.approvedDeleteCount))
+                 : QVariant()},
+        });
+    }
+    return requests;
+}
+
+bool UiFixture::endRunWithPlan(const QString& pairingId, int uploads) {
+    auto* call = runOf(pairingId);
+    if (call == nullptr)
+        return false;
+    std::vector<SyncOp> ops;
+    for (int i = 0; i < uploads; ++i)
+        ops.push_back(upload(i));
+    call->listener.onEvent(PlanReady{SyncPlan(ops, uploads)});
+    call->closed = true;
+    call->listener.onDone();
+    return true;
+}
+
 }  // namespace wendlemark

@@ -140,6 +140,14 @@ public:
     // and the pairing stays.
     Q_INVOKABLE void failNextPairingRemoval();
 
+    // --- Plan dialogs ------------------------------------------------------
+    // The run requests the pairing's runs have made so far, oldest first:
+    // {previewOnly, approvedDeleteCount (undefined when none)}.
+    Q_INVOKABLE QVariantList runRequests(const QString& pairingId) const;
+    // Plays a plan of `uploads` uploads on the pairing's run under way (a
+    // preview's) and ends it without a report. False when none is under way.
+    Q_INVOKABLE bool endRunWithPlan(const QString& pairingId, int uploads);
+
     AppState& state() { return *state_; }
     SettingsNotifier& settings();
     testkit::ScriptedRunner& runner() { return *runner_; }

@@ -101,6 +101,9 @@ Page {
         id: snackBars
     }
 
+    // The plan sheets the home sync actions ask for.
+    HomePlanDialogs {}
+
     Component {
         id: homeScreen
         HomeScreen {}

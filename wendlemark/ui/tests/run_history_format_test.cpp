@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -159,6 +160,10 @@ TEST(RunHistoryFormatTest, ReportFromTheBridgesMap) {
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].message, "disk full");
     EXPECT_EQ(report.notes, std::vector<std::string>{"n"});
+    // What QML hands over for a missing or odd number.
+    EXPECT_EQ(syncReportFromMap({{"startedAtMs", std::nan("")}}).startedAtMs, 0);
+    EXPECT_EQ(wholeOrZero(1e300), std::int64_t{1} << 53);
+    EXPECT_EQ(wholeOrZero(-1e300), -(std::int64_t{1} << 53));
     // An unknown status is not a failure to show.
     EXPECT_EQ(syncReportFromMap({{"status", "odd"}}).status, SyncStatus::ok);
 }

@@ -3,6 +3,7 @@ import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 Item {
     id: container
@@ -11,6 +12,12 @@ Item {
 
     PlanDialogs {
         id: dialogs
+    }
+    // The root's: it answers the home actions.
+    HomePlanDialogs {}
+    Component {
+        id: contextItem
+        Item {}
     }
 
     function planOf(ops, targetFileCount) {
@@ -128,9 +135,16 @@ Item {
             verify(!findChild(gone, "ledger-size").visible)
         }
 
-        function test_thePreviewsScrimAnswersNone() {
+        function test_thePreviewsScrimAndEscapeAnswerNone_data() {
+            return [{ tag: "scrim", key: false }, { tag: "escape", key: true }]
+        }
+
+        function test_thePreviewsScrimAndEscapeAnswerNone(data) {
             const r = opened(function () { return dialogs.showPreview(planOf(uploads(3), 3), container) })
-            mouseClick(container, 10, 690)
+            if (data.key)
+                keyClick(Qt.Key_Escape)
+            else
+                mouseClick(container, 10, 690)
             answered(r, undefined)
         }
 
@@ -149,6 +163,71 @@ Item {
             compare(findChild(content, "attention-lines").text.split("\n")[0], "− local: deleteLocal0.txt")
             mouseClick(findChild(content, "attention-keep"))
             answered(r, false)
+        }
+    
+        function newestSheet() {
+            tryVerify(function () { return Sheets.openSheets.length === 1 })
+            const sheet = Sheets.openSheets[0]
+            tryVerify(function () { return sheet.opened })
+            return sheet
+        }
+
+        function test_approvingTheDeletesMakesOneRequestWithTheirCount() {
+            Harness.loadDemo()
+            const context = createTemporaryObject(contextItem, container)
+            let ended
+            HomeActions.sync(context, "photos", function (result) { ended = result })
+            tryVerify(function () { return Harness.hasRun("photos") })
+            const before = Harness.runRequests("photos").length
+            verify(Harness.stopAtDeleteGuard("photos", 12, 20))
+            const sheet = newestSheet()
+            const remove = findChild(sheet.content, "attention-delete")
+            compare(remove.text, "Delete 12 files")
+            compare(findChild(sheet.content, "attention-lines").text.split("\n")[0],
+                    "− Old reports/report-2010.pdf")
+            mouseClick(remove)
+            tryVerify(function () { return Harness.hasRun("photos") })
+            const requests = Harness.runRequests("photos")
+            compare(requests.length, before + 1)
+            compare(requests[requests.length - 1].previewOnly, false)
+            compare(requests[requests.length - 1].approvedDeleteCount, 12)
+            verify(Harness.finishRun("photos", { filesDeleted: 12 }))
+            tryVerify(function () { return ended !== undefined })
+            verify(ended.ok, ended.error)
+            compare(Sheets.openSheets.length, 0)
+            compare(HomeActions.openTickets(), 0)
+        }
+
+        function test_keepingTheFilesMakesNoRequest() {
+            Harness.loadDemo()
+            const context = createTemporaryObject(contextItem, container)
+            let ended
+            HomeActions.sync(context, "photos", function (result) { ended = result })
+            tryVerify(function () { return Harness.hasRun("photos") })
+            const before = Harness.runRequests("photos").length
+            verify(Harness.stopAtDeleteGuard("photos", 12, 20))
+            mouseClick(findChild(newestSheet().content, "attention-keep"))
+            tryVerify(function () { return ended !== undefined })
+            compare(Harness.runRequests("photos").length, before)
+            compare(Harness.hasRun("photos"), false)
+        }
+
+        function test_aPreviewClosedByItsScrimMakesNoRequest() {
+            Harness.loadDemo()
+            const context = createTemporaryObject(contextItem, container)
+            let ended
+            HomeActions.preview(context, "photos", function (result) { ended = result })
+            tryVerify(function () { return Harness.hasRun("photos") })
+            const before = Harness.runRequests("photos").length
+            compare(Harness.runRequests("photos")[before - 1].previewOnly, true)
+            verify(Harness.endRunWithPlan("photos", 3))
+            const sheet = newestSheet()
+            compare(findChild(sheet.content, "preview-rows").count, 3)
+            mouseClick(container, 10, 690)
+            tryVerify(function () { return ended !== undefined })
+            compare(Harness.runRequests("photos").length, before)
+            compare(Harness.hasRun("photos"), false)
+            compare(HomeActions.openTickets(), 0)
         }
     }
 }

@@ -3,6 +3,7 @@ import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 Item {
     id: container
@@ -19,6 +20,14 @@ Item {
     Component {
         id: recentRuns
         RecentRuns {}
+    }
+    // The history of one stored pairing, as the detail screen places it.
+    Component {
+        id: storedRuns
+        RecentRuns {
+            property string pairingId
+            reports: PairingDetail.of(pairingId).reports
+        }
     }
     Component {
         id: review
@@ -37,6 +46,16 @@ Item {
                 visible: column.expanded
                 reports: column.reports
             }
+        }
+    }
+
+    // The count as the usage comment of CollapsedRuns takes it.
+    Component {
+        id: storedCount
+        CollapsedRuns {
+            property string pairingId
+            count: (Activity.recent, (Activity.countsSince(App.now() - 72 * 3600000)
+                                            .value.byPairing[pairingId] || { total: 0 }).total)
         }
     }
 
@@ -112,6 +131,38 @@ Item {
             compare(findChild(partial, "run-status").text, "Partial")
             compare(findChild(partial, "run-status").color, NativeColors.current.warning)
             compare(findChild(partial, "run-detail").color, NativeColors.current.inkMuted)
+        }
+    
+        function test_theStoredHistoryOfAPairing() {
+            Harness.loadDemo()
+            const never = createTemporaryObject(storedRuns, container, { pairingId: "sketches" })
+            verify(findChild(never, "runs-empty").visible)
+            verify(findChild(never, "run-line-0") === null)
+
+            // A report like a resolution's record (no duration, the resolved
+            // note) shows at the top once it is stored.
+            const runs = createTemporaryObject(storedRuns, container, { pairingId: "photos" })
+            verify(findChild(runs, "run-line-0") !== null)
+            verify(Harness.finishRun("photos", { notes: ["resolved 1 conflict"] }))
+            tryVerify(function () {
+                return findChild(findChild(runs, "run-line-0"), "run-detail").text
+                        === "0 transferred · 0 deleted · resolved 1 conflict"
+            })
+            const first = findChild(runs, "run-line-0")
+            compare(findChild(first, "run-result").text, "Completed")
+            compare(findChild(first, "run-took").text, "")
+        }
+    
+        function test_theThreeDayCountOfAStoredPairing() {
+            Harness.loadDemo()
+            const never = createTemporaryObject(storedCount, container, { pairingId: "sketches" })
+            compare(findChild(never, "runs-count").text, "none yet")
+            const photos = createTemporaryObject(storedCount, container, { pairingId: "photos" })
+            const before = photos.count
+            verify(before > 0)
+            verify(Harness.finishRun("photos", {}))
+            tryCompare(photos, "count", before + 1)
+            compare(findChild(photos, "runs-count").text, (before + 1) + " in the last three days")
         }
     }
 }

@@ -9,7 +9,10 @@ import Wendlemark.L10n
 //
 //   CollapsedRuns {
 //       expanded: screen.runsExpanded
-//       count: runsLastThreeDays     // the pairing's reports of the last 72 hours
+//       // the pairing's reports of the last 72 hours (all of them, not only
+//       // the 50 the detail holds)
+//       count: (Activity.recent, (Activity.countsSince(App.now() - 72 * 3600000)
+//                                       .value.byPairing[pairingId] || { total: 0 }).total)
 //       toggleAction: function () { screen.runsExpanded = !screen.runsExpanded }
 //   }
 //   RunsTable { visible: screen.runsExpanded; reports: detail.reports }

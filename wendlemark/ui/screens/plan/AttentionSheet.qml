@@ -1,5 +1,4 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
 
@@ -10,10 +9,8 @@ import Wendlemark.L10n
 SheetScaffold {
     id: attention
 
-    // A SyncPlan map and the pairing's name.
-    property var plan: ({ ops: [] })
-    property string pairingName
-    readonly property var texts: PlanSheetFormat.attention(plan, pairingName)
+    // PlanSheetFormat.attention's texts of the plan.
+    property var texts: ({})
 
     objectName: "attentionSheet"
     title: texts.headline

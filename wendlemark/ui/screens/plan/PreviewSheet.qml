@@ -10,18 +10,10 @@ import Wendlemark.L10n
 SheetScaffold {
     id: preview
 
-    // A SyncPlan map.
+    // A SyncPlan map. Its ops may be only the first ones, with `opCount`
+    // the plan's number of operations (PlanDialogs hands over no more).
     property var plan: ({ ops: [] })
-    // Only the listed operations cross into C++: a plan of 100,000
-    // operations opens as fast as one of 200.
-    readonly property var texts: {
-        const ops = plan.ops || []
-        return PlanSheetFormat.preview({
-            ops: ops.slice(0, 201), opCount: ops.length, transferCount: plan.transferCount,
-            deleteCount: plan.deleteCount, conflictCount: plan.conflictCount,
-            totalBytes: plan.totalBytes
-        })
-    }
+    readonly property var texts: PlanSheetFormat.preview(plan)
 
     objectName: "previewSheet"
     title: L10n.previewTitle

@@ -61,7 +61,14 @@ QtObject {
             PlanDialogs {
                 id: dialogs
             }
-            Component.onCompleted: Qt.callLater(function () {
+            // Opened once the window is shown at its size: a sheet takes its
+            // frame from the window when it opens.
+            Timer {
+                interval: 100
+                running: true
+                onTriggered: pageRoot.openSheet()
+            }
+            function openSheet() {
                 if (family.state === "preview-plan")
                     dialogs.showPreview(family.previewPlan(), pageRoot)
                 else if (family.state === "preview-empty")
@@ -73,7 +80,7 @@ QtObject {
                     dialogs.showAttention(family.planOf(family.deletes("deleteLocal", 5, "Documents/letters")
                                                             .concat(family.deletes("deleteRemote", 7, "archive")), 60),
                                           "Documents", pageRoot)
-            })
+            }
         }
     }
 }

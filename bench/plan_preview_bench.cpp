@@ -1,0 +1,110 @@
+// The preview sheet's first frame: the time from opening the preview of a
+// plan of 100,000 operations to the frame that shows it, beside the same for
+// a plan of 200 operations (both list 200 rows). The plan is held by QML
+// before the timing starts, as the home actions hand it over. Goal: at most
+// 1.3 times the baseline. Offscreen, software rendering, motion off; each
+// figure is the best of WENDLEMARK_BENCH_REPEATS openings (default 10).
+//
+//   bench_plan_preview
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QVariantList>
+#include <QVariantMap>
+#include <cstdio>
+#include <string>
+
+#include "bench_support.h"
+#include "quick_scene.h"
+#include "state/l10n_cell.h"
+#include "ui/kit/kit_setup.h"
+
+namespace {
+
+using wendlemark::bench::bestOf;
+using wendlemark::bench::envInt;
+using wendlemark::bench::frameAfter;
+using wendlemark::bench::report;
+using Scene = wendlemark::bench::QuickScene;
+
+constexpr char kScene[] = R"(
+import QtQuick
+import Wendlemark.Kit
+import Wendlemark.Screens
+Item {
+    id: root
+    width: 1080; height: 700
+    property var plan
+    Metrics.reducedMotion: true
+    PlanDialogs { id: dialogs }
+    function openPreview() { dialogs.showPreview(plan, root) }
+    function closeAll() {
+        for (const s of Sheets.openSheets)
+            s.close(undefined)
+    }
+}
+)";
+
+QVariantMap planOf(int count) {
+    QVariantList ops;
+    ops.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        ops.append(QVariantMap{
+            {QStringLiteral("kind"), QStringLiteral("upload")},
+            {QStringLiteral("relPath"), QStringLiteral("photos/2024/IMG_%1.CR3").arg(i)},
+            {QStringLiteral("sizeBytes"), 25'000'000.0 + i}});
+    }
+    return {{QStringLiteral("ops"), ops},
+            {QStringLiteral("targetFileCount"), static_cast<double>(count)},
+            {QStringLiteral("deleteCount"), 0.0},
+            {QStringLiteral("transferCount"), static_cast<double>(count)},
+            {QStringLiteral("conflictCount"), 0.0},
+            {QStringLiteral("totalBytes"), 25'000'000.0 * count}};
+}
+
+double firstFrame(Scene& scene, int repeats) {
+    return bestOf(repeats, [&] {
+        const double seconds = frameAfter(
+            scene.window, [&] { QMetaObject::invokeMethod(scene.root.get(), "openPreview"); });
+        QMetaObject::invokeMethod(scene.root.get(), "closeAll");
+        frameAfter(scene.window, [] {});
+        return seconds;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const int repeats = envInt("WENDLEMARK_BENCH_REPEATS", 10);
+    try {
+        wendlemark::installKitFonts();
+        wendlemark::L10nCell catalogue(wendlemark::AppLocale::en, [] { return std::string("en"); });
+        wendlemark::L10nCell::registerQmlSingleton(&catalogue);
+        QQmlEngine engine;
+        wendlemark::installKit(engine);
+
+        Scene small;
+        wendlemark::bench::loadScene(engine, small, kScene, 1080, 700);
+        small.root->setProperty("plan", planOf(200));
+        frameAfter(small.window, [] {});
+        // One opening first: the sheet's components compile once per engine.
+        firstFrame(small, 1);
+        const double baseline = firstFrame(small, repeats);
+        small.window.hide();
+
+        Scene large;
+        wendlemark::bench::loadScene(engine, large, kScene, 1080, 700);
+        large.root->setProperty("plan", planOf(100'000));
+        frameAfter(large.window, [] {});
+        const double ours = firstFrame(large, repeats);
+        report("plan_preview.first_frame_100k_ops", ours, baseline, 1.3);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_plan_preview: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
