@@ -11,6 +11,7 @@
 #include <QQuickStyle>
 #include <QStringList>
 
+#include "ui/bridge/filter_qml_types.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
@@ -68,6 +69,8 @@ void registerTypes() {
     qmlRegisterType<TableLayout>("Wendlemark.Kit", 1, 0, "TableLayout");
     qmlRegisterSingletonType<KitLayout>("Wendlemark.Kit", 1, 0, "KitLayout",
                                         [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
+    // The filter screens' C++ (module Wendlemark.Filters).
+    registerFilterQmlTypes();
 }
 
 }  // namespace
