@@ -47,4 +47,73 @@ QtObject {
     function alpha(c, a) {
         return Qt.rgba(c.r, c.g, c.b, a)
     }
+
+    // A callback-taking call of the state bridge as a Promise:
+    //
+    //     Kit.promised(Accounts.remove, id).then(function (value) { ... },
+    //                                            function (result) { result.error })
+    //
+    // `fn(args..., callback)` calls back once with {ok, value, error}; the
+    // promise resolves with `value`, or rejects with the whole result (its
+    // error text and any extra fields, such as inUse).
+    function promised(fn) {
+        const args = Array.prototype.slice.call(arguments, 1)
+        return new Promise(function (resolve, reject) {
+            let answered = false
+            args.push(function (result) {
+                if (answered)
+                    return
+                answered = true
+                if (result && result.ok)
+                    resolve(result.value)
+                else
+                    reject(result || { ok: false, error: "" })
+            })
+            try {
+                fn.apply(null, args)
+            } catch (e) {
+                answered = true
+                reject({ ok: false, error: String(e) })
+            }
+        })
+    }
+
+    // The confirmation of a destructive action: a sheet with the title, the
+    // body and, stacked, Cancel above the destructive button labelled
+    // `confirmLabel`. Resolves true only for that button; Cancel, a scrim
+    // tap and Escape give false.
+    function confirmDelete(title, body, confirmLabel, options) {
+        const opts = Object.assign({ scrimHeight: 240, dismissible: true }, options || {})
+        return Sheets.open(_flows.confirm(), { title: title, body: body, confirmLabel: confirmLabel }, opts)
+            .then(function (value) { return value === true })
+    }
+
+    // Deletes a pairing (a Pairing map) after confirmation; a failed
+    // removal shows a snack bar and goes no further. Resolves with nothing
+    // either way; the pairing list tells whether the pairing is gone.
+    function deletePairing(pairing, options) {
+        return _flows.pairingDeletion().run(pairing, options)
+    }
+
+    // The flows that need the catalogue or the state bridge, built on
+    // first use (the kit itself loads without either).
+    readonly property QtObject _flows: QtObject {
+        property Component _confirm: null
+        property QtObject _deletion: null
+
+        function confirm() {
+            if (!_confirm)
+                _confirm = Qt.createComponent(Qt.resolvedUrl("sheets/ConfirmDeleteSheet.qml"))
+            return _confirm
+        }
+        function pairingDeletion() {
+            if (!_deletion) {
+                const c = Qt.createComponent(Qt.resolvedUrl("sheets/PairingDeletion.qml"))
+                _deletion = c.createObject(null)
+                if (!_deletion)
+                    throw new Error("Kit.deletePairing: " + c.errorString())
+            }
+            return _deletion
+        }
+    }
 }

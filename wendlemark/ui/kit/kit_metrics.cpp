@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "ui/kit/kit_layout.h"
+#include "ui/kit/sheet_frame.h"
 
 namespace wendlemark {
 
@@ -108,6 +109,14 @@ void MetricsAttached::setReducedMotion(bool value) {
     emit platform().reducedMotionChanged();
 }
 
+double MetricsAttached::compactTopInset(double design) const {
+    bool tooSmall = false;
+    const double inset = wendlemark::compactTopInset(platform().safeTop, design, &tooSmall);
+    if (tooSmall)
+        qWarning("compactTopInset: design %g is below 8; using 8", design);
+    return inset;
+}
+
 MetricsAttached* Metrics::qmlAttachedProperties(QObject* owner) {
     return new MetricsAttached(owner);
 }
@@ -170,6 +179,25 @@ QVariantMap KitLayout::wrapLines(const QVariantList& widths, double maxWidth, do
     return {{QStringLiteral("items"), items},
             {QStringLiteral("width"), wrapped.width},
             {QStringLiteral("lines"), wrapped.lines}};
+}
+
+QVariantMap KitLayout::sheetFrame(bool compact, double width, double height, double scrimHeight,
+                                  double keyboard) const {
+    const SheetFrame f = wendlemark::sheetFrame(compact, width, height, scrimHeight, keyboard);
+    return {{QStringLiteral("x"), f.x},           {QStringLiteral("y"), f.y},
+            {QStringLiteral("width"), f.width},   {QStringLiteral("height"), f.height},
+            {QStringLiteral("maxHeight"), f.maxHeight}, {QStringLiteral("lift"), f.lift}};
+}
+
+QQuickItem* KitLayout::primaryWindowItem() const {
+    if (auto* focused = qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow()))
+        return focused->contentItem();
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (quick != nullptr && quick->isVisible())
+            return quick->contentItem();
+    }
+    return nullptr;
 }
 
 }  // namespace wendlemark

@@ -44,6 +44,10 @@ public:
     bool reducedMotion() const;
     void setReducedMotion(bool value);
 
+    // The empty band above a compact page's header (sheet_frame.h); a
+    // `design` under 8 counts as 8, with a warning.
+    Q_INVOKABLE double compactTopInset(double design = 76) const;
+
 signals:
     void compactChanged();
     void bottomInsetChanged();
@@ -115,6 +119,16 @@ public:
     // {items: [{line, x}], width, lines}
     Q_INVOKABLE QVariantMap wrapLines(const QVariantList& widths, double maxWidth,
                                       double gap) const;
+
+    // A native sheet's frame (sheet_frame.h) as {x, y, width, height,
+    // maxHeight, lift}.
+    Q_INVOKABLE QVariantMap sheetFrame(bool compact, double width, double height,
+                                       double scrimHeight, double keyboard) const;
+
+    // The content item of the application's window, for what opens without
+    // a caller's item: the focused Qt Quick window, else the first visible
+    // one; null when there is none.
+    Q_INVOKABLE QQuickItem* primaryWindowItem() const;
 };
 
 }  // namespace wendlemark

@@ -69,6 +69,9 @@ Page {
     Component.onCompleted: {
         // The first value is taken at once; later changes animate.
         Theme.applyModeNow(model.themeMode)
+        // Sheets and snack bars open on this window, snack bars above sheets.
+        Sheets.host = app
+        Messenger.host = snackBars
         showFirstScreen()
     }
 
@@ -92,6 +95,10 @@ Page {
             objectName: "pageStack"
             anchors.fill: parent
         }
+    }
+
+    SnackBars {
+        id: snackBars
     }
 
     Component {

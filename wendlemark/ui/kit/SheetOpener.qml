@@ -1,0 +1,43 @@
+import QtQuick
+import Wendlemark.Kit
+
+// Sheets.open's work (see Sheets.qml).
+QtObject {
+    property var openSheets: []
+
+    readonly property Component _sheet: Component {
+        NativeSheet {}
+    }
+
+    function open(component, props, options, host) {
+        const opts = options || {}
+        const context = opts.context || host || KitLayout.primaryWindowItem()
+        return new Promise(function (resolve, reject) {
+            if (!context || !context.Window.window) {
+                reject(new Error("Sheets.open: no window to show a sheet in"))
+                return
+            }
+            const window = context.Window.window
+            const sheet = _sheet.createObject(window.contentItem, {
+                dismissible: opts.dismissible === undefined ? true : !!opts.dismissible,
+                edgeColor: opts.edgeColor === undefined ? null : opts.edgeColor,
+                scrimHeight: opts.scrimHeight === undefined ? 48 : opts.scrimHeight,
+                opener: window.activeFocusItem
+            })
+            if (!sheet) {
+                reject(new Error("Sheets.open: the sheet could not be created"))
+                return
+            }
+            sheet.finished.connect(function (value) {
+                openSheets = openSheets.filter(function (s) { return s !== sheet })
+                resolve(value)
+            })
+            if (!sheet.show(component, props || {})) {
+                sheet.destroy()
+                reject(new Error("Sheets.open: " + (component ? component.errorString() : "no component")))
+                return
+            }
+            openSheets = openSheets.concat([sheet])
+        })
+    }
+}

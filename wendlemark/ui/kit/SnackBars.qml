@@ -1,0 +1,95 @@
+import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
+
+// The overlay of Messenger's snack bars: one at a time, `duration` ms each,
+// the others queued. Floating above the bottom inset: on the desktop
+// centred and as wide as the text needs up to 560, compact the full width
+// less 16 each side. A Popup above the sheets' (higher z), never modal,
+// never focused, never closed by a press: it only shows.
+Item {
+    id: overlay
+
+    property Palette colors: NativeColors.current
+    property int duration: 4000
+    // The message shown now ("" when none) and those waiting.
+    readonly property string current: _current
+    readonly property var queued: _queue
+
+    property string _current: ""
+    property var _queue: []
+
+    readonly property bool compact: Metrics.compact
+    readonly property real inset: Metrics.bottomInset
+    readonly property Item _windowItem: Window.window ? Window.window.contentItem : null
+
+    function show(text) {
+        if (_current === "") {
+            _current = text
+            timer.restart()
+        } else {
+            _queue = _queue.concat([text])
+        }
+    }
+
+    function next() {
+        if (_queue.length > 0) {
+            _current = _queue[0]
+            _queue = _queue.slice(1)
+            timer.restart()
+        } else {
+            _current = ""
+        }
+    }
+
+    Component.onCompleted: {
+        if (!Messenger.host)
+            Messenger.host = overlay
+    }
+
+    Timer {
+        id: timer
+        interval: overlay.duration
+        onTriggered: overlay.next()
+    }
+
+    Popup {
+        id: popup
+        parent: overlay._windowItem
+        z: 1000
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        visible: overlay._current !== "" && parent !== null
+        padding: 0
+        readonly property real windowWidth: parent ? parent.width : 0
+        readonly property real windowHeight: parent ? parent.height : 0
+        width: overlay.compact ? windowWidth - 32
+                               : Math.min(560, Math.ceil(message.implicitWidth) + 32, windowWidth - 32)
+        x: (windowWidth - width) / 2
+        y: windowHeight - overlay.inset - height
+        enter: null
+        exit: null
+
+        background: Rectangle {
+            color: overlay.colors.ink
+        }
+        contentItem: Item {
+            implicitHeight: Math.max(48, message.implicitHeight + 28)
+            Text {
+                id: message
+                objectName: "snackText"
+                x: 16
+                width: parent.width - 32
+                anchors.verticalCenter: parent.verticalCenter
+                text: overlay._current
+                wrapMode: Text.Wrap
+                font.family: Theme.bodyFont
+                font.pointSize: KitLayout.points(13)
+                color: overlay.colors.sheetSurface
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+        }
+    }
+}

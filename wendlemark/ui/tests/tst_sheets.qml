@@ -1,0 +1,282 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+
+Item {
+    id: container
+    width: 1080
+    height: 700
+
+    readonly property Palette colors: NativeColors.current
+
+    Window {
+        id: phone
+        width: 390
+        height: 844
+        visible: true
+        Item {
+            id: phoneItem
+            anchors.fill: parent
+        }
+    }
+
+    Button {
+        id: opener
+        objectName: "opener"
+        text: "Open"
+    }
+
+    Component {
+        id: plainSheet
+        SheetScaffold {
+            title: "Plain"
+            actions: [{ label: "Cancel", key: "cancel", onPressed: function () { sheet.close(false) } },
+                      { label: "Apply", key: "apply", style: SheetActionStyle.filled,
+                        onPressed: function () { sheet.close(true) } }]
+        }
+    }
+    Component {
+        id: footerSheet
+        SheetScaffold {
+            title: "Footer"
+        }
+    }
+    Component {
+        id: rowsSheet
+        SheetScaffold {
+            title: "Rows"
+            SheetSection {
+                title: "Section"
+                Repeater {
+                    model: 40
+                    Text { text: "Row " + index; height: 30 }
+                }
+            }
+        }
+    }
+
+    TestCase {
+        name: "Sheets"
+        when: windowShown
+
+        function init() {
+            Harness.reset()
+            container.Metrics.reducedMotion = true
+        }
+
+        function cleanup() {
+            for (const s of Sheets.openSheets)
+                s.close(undefined)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            container.Metrics.reducedMotion = false
+        }
+
+        // Opens a sheet; the returned record fills in when the promise settles.
+        function open(component, props, options) {
+            const r = { done: false, value: "unset", sheet: null }
+            Sheets.open(component, props || {}, Object.assign({ context: container }, options || {}))
+                .then(function (v) { r.done = true; r.value = v })
+            r.sheet = Sheets.openSheets[Sheets.openSheets.length - 1]
+            verify(r.sheet, "a sheet opened")
+            tryVerify(function () { return r.sheet.opened }, 1000, "the sheet is open")
+            return r
+        }
+
+        function settled(r, expected) {
+            tryVerify(function () { return r.done }, 1000, "the promise settled")
+            compare(r.value, expected)
+        }
+
+        function test_scrimTapAndEscape_data() {
+            return [
+                { tag: "dismissible scrim", dismissible: true, key: false, closes: true },
+                { tag: "dismissible escape", dismissible: true, key: true, closes: true },
+                { tag: "answer required, scrim", dismissible: false, key: false, closes: false },
+                { tag: "answer required, escape", dismissible: false, key: true, closes: false },
+            ]
+        }
+
+        function test_scrimTapAndEscape(data) {
+            const r = open(plainSheet, {}, { dismissible: data.dismissible })
+            if (data.key)
+                keyClick(Qt.Key_Escape)
+            else
+                mouseClick(container, 10, 690)
+            if (data.closes) {
+                settled(r, undefined)
+            } else {
+                wait(50)
+                verify(r.sheet.opened)
+                verify(!r.done)
+                mouseClick(findChild(r.sheet.content, "apply"))
+                settled(r, true)
+            }
+        }
+
+        function test_closeWithAValue() {
+            const r = open(plainSheet)
+            r.sheet.content.sheet.close(true)
+            settled(r, true)
+            const s = open(plainSheet)
+            mouseClick(findChild(s.sheet.content, "cancel"))
+            settled(s, false)
+        }
+
+        function test_reducedMotionShowsTheSheetAtOnce() {
+            Sheets.open(plainSheet, {}, { context: container })
+            const sheet = Sheets.openSheets[0]
+            compare(sheet.opacity, 1)
+            compare(sheet.y, 54)
+        }
+
+        function test_animatedSheetSlidesDownIntoPlace() {
+            container.Metrics.reducedMotion = false
+            Sheets.open(plainSheet, {}, { context: container })
+            const sheet = Sheets.openSheets[0]
+            verify(sheet.opacity < 1)
+            verify(sheet.y < 54)
+            tryCompare(sheet, "opacity", 1, 1000)
+            tryCompare(sheet, "y", 54, 1000)
+        }
+
+        function test_desktopPanelFrame() {
+            const r = open(rowsSheet, {}, { edgeColor: colors.warningEdge })
+            compare(r.sheet.x, 305)
+            compare(r.sheet.y, 54)
+            compare(r.sheet.width, 470)
+            // 40 rows need more than the 700-high window leaves: the panel
+            // stops at 700 − 54 − 12 and its body scrolls.
+            compare(r.sheet.height, 634)
+            verify(findChild(r.sheet.content, "sheetBody").interactive)
+            const edge = findChild(r.sheet.background, "sheetEdge")
+            compare(String(edge.color), String(colors.warningEdge))
+            // A short content gives a short panel.
+            const s = open(footerSheet)
+            verify(s.sheet.height < 300)
+            verify(!findChild(s.sheet.content, "sheetBody").interactive)
+        }
+
+        function test_compactSheetFrame() {
+            const r = open(footerSheet, {}, { context: phoneItem, scrimHeight: 240 })
+            compare(r.sheet.x, 0)
+            compare(r.sheet.width, 390)
+            compare(r.sheet.height, 604)
+            compare(r.sheet.y, 240)
+            // The scaffold fills the sheet: the footer stands at its bottom.
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            compare(footer.y + footer.height, r.sheet.content.height)
+            const d = open(footerSheet, {}, { context: phoneItem })
+            compare(d.sheet.height, 844 - 48)
+        }
+
+        function test_stackedFooterHidesTheTextAction() {
+            const r = open(footerSheet, {
+                stackActions: true,
+                textAction: { label: "Copy", onPressed: function () {} },
+                actions: [{ label: "Cancel", key: "a" }, { label: "Delete", key: "b", style: SheetActionStyle.danger }]
+            })
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            verify(!findChild(footer, "sheetTextAction").visible)
+            const a = findChild(footer, "a")
+            const b = findChild(footer, "b")
+            compare(a.height, 48)
+            compare(a.width, 428)
+            compare(b.width, 428)
+            const pa = a.mapToItem(footer, 0, 0)
+            const pb = b.mapToItem(footer, 0, 0)
+            compare(pb.y - pa.y, 56)
+            compare(pa.x, 20)
+        }
+
+        function buttonBox(footer, key) {
+            const b = findChild(footer, key)
+            const p = b.mapToItem(footer, 0, 0)
+            return { x: p.x, width: b.width, height: b.height }
+        }
+
+        function test_compactRowSplitsByFlex() {
+            const r = open(footerSheet, {
+                actions: [{ label: "Cancel", key: "a" },
+                          { label: "Save", key: "b", flex: 1.4, style: SheetActionStyle.filled }]
+            }, { context: phoneItem })
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            const a = buttonBox(footer, "a")
+            const b = buttonBox(footer, "b")
+            // 390 less 2 × 20 padding and the 10 gap, split 10 : 14.
+            fuzzyCompare(a.width, 340 * 10 / 24, 1e-6)
+            fuzzyCompare(b.width, 340 * 14 / 24, 1e-6)
+            compare(a.x, 20)
+            fuzzyCompare(b.x, 20 + a.width + 10, 1e-6)
+            compare(a.height, 44)
+        }
+
+        function test_compactRowWithATextActionHasButtonsOf88() {
+            let copied = 0
+            const r = open(footerSheet, {
+                textAction: { label: "Copy", onPressed: function () { ++copied } },
+                actions: [{ label: "Cancel", key: "a" }, { label: "Save", key: "b", flex: 1.4 }]
+            }, { context: phoneItem })
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            compare(buttonBox(footer, "a").width, 88)
+            compare(buttonBox(footer, "b").width, 88)
+            const text = findChild(footer, "sheetTextAction")
+            verify(text.visible)
+            // The free width is 350 − 186; the text action gets at most half of
+            // it, then an empty half, then the buttons.
+            const free = 350 - 186
+            verify(text.width <= free / 2)
+            compare(buttonBox(footer, "a").x, 20 + text.width + free / 2)
+            mouseClick(text)
+            compare(copied, 1)
+        }
+
+        function test_desktopButtonsStandTrailing() {
+            const r = open(footerSheet, {
+                actions: [{ label: "OK", key: "a" },
+                          { label: "A much longer label than eighty-eight", key: "b" }]
+            })
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            const a = buttonBox(footer, "a")
+            const b = buttonBox(footer, "b")
+            compare(a.width, 88)
+            verify(b.width > 88)
+            compare(b.x + b.width, 470 - 2 - 20)
+            compare(b.x - (a.x + a.width), 8)
+        }
+
+        function test_disabledActionsDoNothing() {
+            const r = open(footerSheet, {
+                actions: [{ label: "Off", key: "a" }, { label: "Text", key: "t", style: SheetActionStyle.text }]
+            })
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            verify(!findChild(footer, "a").enabled)
+            compare(findChild(footer, "a").opacity, 0.5)
+            verify(!findChild(footer, "t").enabled)
+        }
+
+        function test_tabStaysInsideAndFocusReturns() {
+            opener.forceActiveFocus()
+            const r = open(plainSheet)
+            const cancel = findChild(r.sheet.content, "cancel")
+            const apply = findChild(r.sheet.content, "apply")
+            const seen = []
+            for (let i = 0; i < 4; ++i) {
+                keyClick(Qt.Key_Tab)
+                seen.push(container.Window.window.activeFocusItem)
+            }
+            compare(seen[0], cancel)
+            compare(seen[1], apply)
+            compare(seen[2], cancel)
+            compare(seen[3], apply)
+            keyClick(Qt.Key_Backtab)
+            compare(container.Window.window.activeFocusItem, cancel)
+            // Enter presses the focused button.
+            keyClick(Qt.Key_Return)
+            settled(r, false)
+            verify(opener.activeFocus)
+        }
+    }
+}
