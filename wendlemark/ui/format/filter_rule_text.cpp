@@ -42,9 +42,10 @@ QString escaped(const QString& text) {
 }
 
 QString fontStyle(const QFont& font) {
-    return QStringLiteral("font-family:'%1';font-size:%2px;font-weight:%3;")
-        .arg(font.family())
-        .arg(font.pixelSize() > 0 ? font.pixelSize() : qRound(font.pointSizeF()))
+    const QString size = font.pixelSize() > 0 ? QString::number(font.pixelSize()) + QStringLiteral("px")
+                                              : QString::number(font.pointSizeF()) + QStringLiteral("pt");
+    return QStringLiteral("font-family:'%1';font-size:%2;font-weight:%3;")
+        .arg(font.family().toHtmlEscaped(), size)
         .arg(static_cast<int>(font.weight()));
 }
 
@@ -86,6 +87,21 @@ QString filterRuleStatusText(const AppLocalizations& l10n, const FilterRule& rul
     if (rule.modifiedBeforeMs())
         parts << l10n.modifiedBeforeShort();
     return parts.join(QStringLiteral(" \u00b7 "));
+}
+
+QString filterRuleSentenceHtml(const AppLocalizations& l10n, FilterAction action,
+                               FilterTarget target, const QString& pattern,
+                               const QFont& patternFont, const QColor& patternColor) {
+    QString word = filterTargetWord(l10n, target);
+    if (!word.isEmpty())
+        word = word.left(1).toUpper() + word.mid(1);
+    const QString trimmed = pattern.trimmed();
+    const QString shown = trimmed.isEmpty() ? l10n.thisPattern() : trimmed;
+    const QString tail =
+        action == FilterAction::exclude ? l10n.filterExcludeTail() : l10n.filterIncludeTail();
+    return QStringLiteral("%1<span style=\"%2color:%3;white-space:pre-wrap;\">%4</span>%5")
+        .arg(escaped(l10n.filterRuleHead(word)), fontStyle(patternFont),
+             patternColor.name(QColor::HexRgb), escaped(shown), escaped(tail));
 }
 
 QString cutFilterRulePattern(const QString& head, const QString& pattern, const QFont& headFont,
@@ -149,6 +165,17 @@ QString FilterRuleText::status(QObject* l10n, const QVariantMap& rule) const {
     } catch (const Error&) {
         return {};
     }
+}
+
+QString FilterRuleText::sentence(QObject* l10n, const QString& action, const QString& target,
+                                 const QString& pattern, const QFont& patternFont,
+                                 const QColor& patternColor) const {
+    const AppLocalizations* catalogue = catalogueOf(l10n);
+    const auto a = filterActionFromName(action.toStdString());
+    const auto t = filterTargetFromName(target.toStdString());
+    if (!catalogue || !a || !t)
+        return {};
+    return filterRuleSentenceHtml(*catalogue, *a, *t, pattern, patternFont, patternColor);
 }
 
 QString FilterRuleText::line(const QString& head, const QString& pattern, const QFont& headFont,

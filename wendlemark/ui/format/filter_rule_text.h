@@ -2,6 +2,7 @@
 // (head and pattern, cut to two lines) and its status line.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QObject>
 #include <QString>
@@ -34,6 +35,14 @@ QString filterRuleLineHtml(const QString& head, const QString& pattern, const QF
 QString cutFilterRulePattern(const QString& head, const QString& pattern, const QFont& headFont,
                              const QFont& patternFont, qreal width, int maxLines);
 
+// The form's sentence box as rich text: the head with the target word's
+// first letter upper-cased ("Files matching "), the trimmed pattern (or
+// "this pattern") escaped in `patternFont` and `patternColor`, and the tail
+// of the action (" will not sync, in either direction.").
+QString filterRuleSentenceHtml(const AppLocalizations& l10n, FilterAction action,
+                               FilterTarget target, const QString& pattern,
+                               const QFont& patternFont, const QColor& patternColor);
+
 // The functions for QML, as the singleton FilterRuleText of
 // Wendlemark.Filters. `l10n` is the L10n singleton; a binding that calls them
 // also reads L10n.revision. Rules are the maps of filterRuleToMap.
@@ -46,6 +55,9 @@ public:
     Q_INVOKABLE QString target(QObject* l10n, const QString& target) const;
     Q_INVOKABLE QString head(QObject* l10n, const QVariantMap& rule) const;
     Q_INVOKABLE QString status(QObject* l10n, const QVariantMap& rule) const;
+    Q_INVOKABLE QString sentence(QObject* l10n, const QString& action, const QString& target,
+                                 const QString& pattern, const QFont& patternFont,
+                                 const QColor& patternColor) const;
     Q_INVOKABLE QString line(const QString& head, const QString& pattern, const QFont& headFont,
                              const QFont& patternFont, qreal width) const;
 };
