@@ -16,8 +16,8 @@ NativeDialog {
     // The day shown first (already within the pickable range).
     property double startMs: FilterRuleForm.firstPickableMs
     readonly property date startDate: new Date(startMs)
-    property int year: startDate.getFullYear()
-    property int month: startDate.getMonth()
+    property int year: 1990
+    property int month: 0
     readonly property var uiLocale: Qt.locale(L10n.localeName)
 
     signal picked(double ms)
@@ -25,6 +25,11 @@ NativeDialog {
     objectName: "date-picker"
     title: after ? L10n.modifiedAfterAction : L10n.modifiedBeforeAction
 
+    // Shows the month of startMs.
+    function showStart() {
+        year = startDate.getFullYear()
+        month = startDate.getMonth()
+    }
     function step(months) {
         const index = year * 12 + month + months
         const first = new Date(FilterRuleForm.firstPickableMs)
@@ -96,6 +101,7 @@ NativeDialog {
             id: grid
             objectName: "picker-grid"
             width: parent.width
+            height: 6 * 36 + 5 * spacing
             month: picker.month
             year: picker.year
             locale: picker.uiLocale

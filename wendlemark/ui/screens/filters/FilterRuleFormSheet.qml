@@ -46,24 +46,22 @@ SheetScaffold {
         error = L10n[result.error] !== undefined ? L10n[result.error] : result.error
     }
     function pickDate(after) {
-        const picker = pickerComponent.createObject(form, {
-            after: after,
-            startMs: FilterRuleForm.pickerStart(after ? afterMs : beforeMs, now())
-        })
-        picker.picked.connect(function (ms) {
+        datePicker.after = after
+        datePicker.startMs = FilterRuleForm.pickerStart(after ? afterMs : beforeMs, now())
+        datePicker.showStart()
+        datePicker.open()
+        return datePicker
+    }
+
+    FilterDatePicker {
+        id: datePicker
+        colors: form.colors
+        onPicked: function (ms) {
             if (after)
                 form.afterMs = ms
             else
                 form.beforeMs = ms
-        })
-        picker.closed.connect(function () { picker.destroy() })
-        picker.open()
-        return picker
-    }
-
-    Component {
-        id: pickerComponent
-        FilterDatePicker {}
+        }
     }
 
     SheetSection {

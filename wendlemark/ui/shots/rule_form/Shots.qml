@@ -19,7 +19,7 @@ QtObject {
     readonly property var edited: ({
         action: "exclude", pattern: "renders/**/*.exr", target: "files", enabled: true,
         minSizeBytes: 1048576, maxSizeBytes: 250000000,
-        modifiedAfterMs: 1704063600000, modifiedBeforeMs: undefined
+        modifiedAfterMs: 1704110400000, modifiedBeforeMs: undefined
     })
 
     readonly property Component page: Component {
