@@ -10,7 +10,7 @@ SheetScaffold {
 
     title: L10n.filterPresetsTitle
     actions: [{ label: L10n.cancelAction, style: SheetActionStyle.outlined, flex: 1,
-                onPressed: function () { presets.sheet.close(undefined) } }]
+                key: "presets-cancel", onPressed: function () { presets.sheet.close(undefined) } }]
 
     // A preset's label; a name outside the known ones is shown unchanged.
     function label(name) {

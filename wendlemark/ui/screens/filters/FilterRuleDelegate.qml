@@ -74,6 +74,9 @@ Item {
             property bool swiping: false
             property bool reordering: false
             property int fromIndex: -1
+            // A swipe or a drag happened since the press: its release is
+            // no tap.
+            property bool gestured: false
 
             function reset() {
                 swiping = false
@@ -85,6 +88,7 @@ Item {
 
             onPressed: function (mouse) {
                 start = mapToItem(root, mouse.x, mouse.y)
+                gestured = false
                 reset()
             }
             onPositionChanged: function (mouse) {
@@ -100,6 +104,7 @@ Item {
                 const dy = p.y - start.y
                 if (!swiping && dx * root.startward > 8 && Math.abs(dx) > Math.abs(dy)) {
                     swiping = true
+                    gestured = true
                     preventStealing = true
                 }
                 if (swiping)
@@ -109,6 +114,7 @@ Item {
                 if (swiping)
                     return
                 reordering = true
+                gestured = true
                 preventStealing = true
                 root.view.dragging = true
                 fromIndex = root.visualIndex
@@ -139,7 +145,7 @@ Item {
                 content.x = 0
             }
             onClicked: {
-                if (!swiping && !reordering)
+                if (!gestured)
                     root.screen.editAt(root.index)
             }
         }

@@ -27,7 +27,7 @@ SheetScaffold {
 
     title: edit === undefined ? L10n.newFilterRuleTitle : L10n.editFilterRuleTitle
     actions: [{ label: L10n.cancelAction, style: SheetActionStyle.outlined, flex: 1,
-                onPressed: function () { form.sheet.close(undefined) } },
+                key: "rule-cancel", onPressed: function () { form.sheet.close(undefined) } },
               { label: L10n.saveRuleAction, style: SheetActionStyle.filled, flex: 1.4,
                 key: "rule-save", onPressed: function () { form.submit() } }]
 
