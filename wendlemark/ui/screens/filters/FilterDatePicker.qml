@@ -128,9 +128,13 @@ NativeDialog {
                     opacity: cell.pickable ? (cell.inMonth ? 1 : 0.45) : 0.25
                     color: cell.current ? picker.colors.onAccent : picker.colors.ink
                 }
-            }
-            onClicked: function (date) {
-                picker.pick(date.getFullYear(), date.getMonth(), date.getDate())
+                // Each day takes its own taps: the grid's own hit test
+                // answers from its cell geometry, not from where the days
+                // are drawn.
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: picker.pick(cell.year, cell.month, cell.day)
+                }
             }
         }
     }

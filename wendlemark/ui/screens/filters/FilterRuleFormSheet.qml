@@ -25,6 +25,9 @@ SheetScaffold {
     readonly property bool conditionsAllowed: target !== "folders"
     readonly property alias pattern: patternField.text
 
+    // The sheet focuses its content; the pattern takes it from there.
+    onActiveFocusChanged: if (activeFocus) patternField.forceActiveFocus()
+
     title: edit === undefined ? L10n.newFilterRuleTitle : L10n.editFilterRuleTitle
     actions: [{ label: L10n.cancelAction, style: SheetActionStyle.outlined, flex: 1,
                 key: "rule-cancel", onPressed: function () { form.sheet.close(undefined) } },
@@ -99,7 +102,6 @@ SheetScaffold {
             font.family: Theme.monoFont
             font.pointSize: KitLayout.points(13)
             color: form.colors.ink
-            Component.onCompleted: forceActiveFocus()
             onAccepted: form.submit()
         }
         Item { width: 1; height: 8 }
