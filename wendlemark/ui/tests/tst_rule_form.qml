@@ -190,7 +190,7 @@ Item {
             // A stored bound inside the range opens on its own month.
             const p2 = r.form.pickDate(false)
             compare(p2.startMs, Harness.nowMs)
-            mouseClick(findChild(p2.contentItem, "picker-cancel"))
+            mouseClick(findChild(p2.footer, "picker-cancel"))
             tryVerify(function () { return !p2.visible })
             compare(r.form.beforeMs, undefined)
         }
