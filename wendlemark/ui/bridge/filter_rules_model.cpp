@@ -45,6 +45,20 @@ QHash<int, QByteArray> FilterRulesModel::roleNames() const {
 void FilterRulesModel::setRecords(const QVariantList& records) {
     if (records == records_)
         return;
+    if (records_.isEmpty() || records.isEmpty()) {
+        // The first list (or none): one insertion or removal of every row.
+        if (!records_.isEmpty()) {
+            beginRemoveRows({}, 0, static_cast<int>(records_.size()) - 1);
+            records_.clear();
+            endRemoveRows();
+        } else {
+            beginInsertRows({}, 0, static_cast<int>(records.size()) - 1);
+            records_ = records;
+            endInsertRows();
+        }
+        emit recordsChanged();
+        return;
+    }
     if (!applyAsOneMove(records))
         applyInSteps(records);
     // The moves and insertions above only place the rows; the values are
@@ -111,6 +125,13 @@ void FilterRulesModel::applyInSteps(const QVariantList& next) {
         if (i < records_.size() && idOf(records_[i]) == id)
             continue;
         const qsizetype at = indexOfId(records_, id, i);
+        if (at < 0 && i == records_.size()) {
+            // The rest is new (an appended preset): one insertion.
+            beginInsertRows({}, static_cast<int>(i), static_cast<int>(next.size()) - 1);
+            records_.append(next.mid(i));
+            endInsertRows();
+            break;
+        }
         if (at > i) {
             beginMoveRows({}, static_cast<int>(at), static_cast<int>(at), {}, static_cast<int>(i));
             records_.move(at, i);
