@@ -24,8 +24,8 @@
 #include "data/memory_secrets_backend.h"
 #include "index/sqlite_index_store.h"
 #include "services/setup_service.h"
-#include "silent_notifications.h"
 #include "state/app_state.h"
+#include "testing/silent_notifications.h"
 #include "wait_for.h"
 
 namespace fs = std::filesystem;

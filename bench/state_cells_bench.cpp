@@ -26,8 +26,8 @@
 #include "data/memory_secrets_backend.h"
 #include "scripted_sync_run.h"
 #include "services/worker_sync_runner.h"
-#include "silent_notifications.h"
 #include "state/app_state.h"
+#include "testing/silent_notifications.h"
 #include "util/clock.h"
 #include "wait_for.h"
 

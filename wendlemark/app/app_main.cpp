@@ -25,6 +25,7 @@
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/root_model.h"
+#include "ui/bridge/state_module.h"
 #include "ui/bridge/toolkit_language.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
@@ -290,6 +291,9 @@ void AppMain::showRoot() {
     try {
         // The screens read the catalogue of the language setting as L10n.
         L10nCell::registerQmlSingleton(&state_->l10n());
+        // The screens' singletons over the state.
+        stateModule_ = std::make_unique<StateModule>(*state_);
+        stateModule_->registerTypes();
         // The root's one argument is its model over the state.
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));
@@ -368,6 +372,7 @@ void AppMain::releaseState() {
         host_.view->setSource(QUrl());
     }
     rootModel_.reset();
+    stateModule_.reset();
     toolkitLanguage_.reset();
     state_.reset();
 }

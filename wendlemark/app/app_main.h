@@ -14,8 +14,9 @@
 //   9. the desktop shell, started (window set-up, tray, launch at login,
 //      notifications, the "Up to date" status);
 //  10. the sync coordinator, which arms the stored pairings' schedules;
-//  11. the application root replaces the launch screen, with the tray
-//      status bridge beside it.
+//  11. the application root replaces the launch screen (the screens reach
+//      the state through the module Wendlemark.State), with the tray status
+//      bridge beside it.
 // A step that fails is logged and ends start-up there: the launch screen
 // stays, no schedule runs, and the process lives until the window is closed.
 //
@@ -44,6 +45,7 @@ namespace wendlemark {
 
 class AppDatabase;
 class RootModel;
+class StateModule;
 class ToolkitLanguage;
 class DesktopShell;
 class DesktopStatusBridge;
@@ -133,6 +135,7 @@ private:
     std::string indexPath_;
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<StateModule> stateModule_;
     std::unique_ptr<RootModel> rootModel_;
     std::unique_ptr<ToolkitLanguage> toolkitLanguage_;
     bool coordinatorStarted_ = false;

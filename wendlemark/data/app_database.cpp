@@ -446,6 +446,24 @@ std::vector<PairingReport> AppDatabase::listRecentReports() {
     return reports;
 }
 
+std::map<std::string, std::map<SyncStatus, std::int64_t>> AppDatabase::reportCountsSince(
+    std::int64_t sinceMs) {
+    auto st = db_.prepare(
+        "SELECT pairing_id, json_extract(report_json, '$.status') AS status, COUNT(*) "
+        "FROM activity WHERE started_at_ms >= ? GROUP BY pairing_id, status");
+    st.bind(1, sinceMs);
+    std::map<std::string, std::map<SyncStatus, std::int64_t>> counts;
+    while (st.step()) {
+        // The reader of the reports refuses a status it does not know; so
+        // does the count.
+        const std::optional<SyncStatus> status = syncStatusFromName(st.requireText(1));
+        if (!status)
+            throw FormatError("A stored report has an unknown status");
+        counts[st.requireText(0)][*status] = st.requireInt64(2);
+    }
+    return counts;
+}
+
 // ---- conflicts ----------------------------------------------------------------
 
 void AppDatabase::insertConflict(const std::string& pairingId, const ConflictRecord& conflict,

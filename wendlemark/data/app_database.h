@@ -101,6 +101,10 @@ public:
     std::optional<SyncReport> lastReport(const std::string& pairingId);
     // The 60 newest reports of all pairings, newest first.
     std::vector<PairingReport> listRecentReports();
+    // How many reports started at or after `sinceMs`, by pairing id and
+    // status; no entry where there are none.
+    std::map<std::string, std::map<SyncStatus, std::int64_t>> reportCountsSince(
+        std::int64_t sinceMs);
 
     // Records one conflict copy of a run as an open conflict.
     void insertConflict(const std::string& pairingId, const ConflictRecord& conflict,

@@ -23,6 +23,7 @@ public:
     const std::map<std::string, std::string>& items() const { return items_; }
     std::optional<std::string> item(const std::string& key) const;
     void setItem(const std::string& key, const std::string& text) { items_[key] = text; }
+    void clear() { items_.clear(); }
 
     // While set, every operation fails with this error and changes nothing,
     // as when the keychain cannot be reached.

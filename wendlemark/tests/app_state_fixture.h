@@ -16,10 +16,10 @@
 #include "data/app_database.h"
 #include "data/memory_secrets_backend.h"
 #include "data/secrets.h"
-#include "manual_timers.h"
-#include "scripted_runner.h"
 #include "services/sync_notifications.h"
 #include "state/app_state.h"
+#include "testing/manual_timers.h"
+#include "testing/scripted_runner.h"
 #include "testkit/testkit.h"
 #include "wait_for.h"
 

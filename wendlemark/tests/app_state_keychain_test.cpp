@@ -7,8 +7,8 @@
 #include <QUuid>
 
 #include "data/keychain_secrets_backend.h"
-#include "silent_notifications.h"
 #include "state/app_state.h"
+#include "testing/silent_notifications.h"
 #include "testkit/testkit.h"
 #include "util/clock.h"
 #include "wait_for.h"

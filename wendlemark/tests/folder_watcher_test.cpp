@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "coordinator_test_support.h"
-#include "manual_timers.h"
 #include "services/sync_coordinator.h"
+#include "testing/manual_timers.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 #include "wait_for.h"

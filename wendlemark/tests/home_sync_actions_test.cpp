@@ -16,8 +16,8 @@
 #include "coordinator_test_support.h"
 #include "data/failed_future.h"
 #include "l10n/app_localizations_lookup.h"
-#include "manual_timers.h"
-#include "scripted_runner.h"
+#include "testing/manual_timers.h"
+#include "testing/scripted_runner.h"
 #include "util/errors.h"
 #include "wait_for.h"
 

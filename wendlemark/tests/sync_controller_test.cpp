@@ -10,8 +10,8 @@
 
 #include "app_db_test_support.h"
 #include "data/secrets_backend.h"
-#include "scripted_runner.h"
 #include "services/worker_sync_runner.h"
+#include "testing/scripted_runner.h"
 #include "util/errors.h"
 #include "wait_for.h"
 #include "worker_runner_fixture.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "coordinator_test_support.h"
-#include "manual_timers.h"
+#include "testing/manual_timers.h"
 #include "util/errors.h"
 #include "wait_for.h"
 

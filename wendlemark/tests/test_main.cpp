@@ -4,9 +4,14 @@
 
 #include <QCoreApplication>
 
+#include "testing/manual_timers.h"
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wendlemark-tests"));
     ::testing::InitGoogleTest(&argc, argv);
+    wendlemark::testkit::ManualTimers::misuseReporter() = [](const std::string& what) {
+        ADD_FAILURE() << what;
+    };
     return RUN_ALL_TESTS();
 }

@@ -9,27 +9,55 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <cmath>
 
-#include "l10n/app_localizations.h"
+#include "data/memory_secrets_backend.h"
+#include "data/setup_document.h"
 #include "services/semantic_version.h"
 #include "services/when_finished.h"
+#include "state/app_state.h"
 #include "state/l10n_cell.h"
 #include "state/settings_notifier.h"
+#include "testing/manual_timers.h"
+#include "testing/scripted_runner.h"
+#include "testing/silent_notifications.h"
 #include "ui/bridge/root_model.h"
+#include "ui/bridge/state_module.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 
-UiFixture::UiFixture(QObject* parent) : QObject(parent) {
+UiFixture::UiFixture(QObject* parent)
+    : QObject(parent),
+      keychain_(std::make_shared<MemorySecretsBackend>()),
+      notifications_(std::make_unique<testkit::SilentNotifications>()),
+      runner_(std::make_unique<testkit::ScriptedRunner>()),
+      timers_(std::make_shared<testkit::ManualTimers>(kStartMs)) {
     if (!dir_.isValid())
         throw StateError("The fixture's temporary folder cannot be created");
+    // A timer out of range is a fault of the code under test: the QML tests
+    // fail on any warning.
+    testkit::ManualTimers::misuseReporter() = [](const std::string& what) {
+        qWarning().noquote() << "Manual timers misused:" << QString::fromStdString(what);
+    };
     database_ = std::make_unique<AppDatabase>(
         sqlite::Database(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString()));
-    settings_ = std::make_unique<SettingsNotifier>(*database_);
+    AppStateOptions options;
+    options.runner = runner_.get();
+    options.timers = timers_;
     // The interface follows the platform as a test machine reports it: English.
-    l10n_ = std::make_unique<L10nCell>(AppLocale::system, [] { return std::string("en-US"); });
+    options.systemLocale = [] { return std::string("en-US"); };
+    state_ = std::make_unique<AppState>(
+        *database_, keychain_, dir_.filePath(QStringLiteral("sync_index.db")).toStdString(),
+        dir_.filePath(QStringLiteral("known_hosts")).toStdString(), *notifications_,
+        timers_->clock(),
+        [this] {
+            return QtFuture::makeReadyFuture(PackageInfo{version_.toStdString(), "15"});
+        },
+        std::move(options));
+    module_ = std::make_unique<StateModule>(*state_);
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "captureUrl");
 }
@@ -37,18 +65,31 @@ UiFixture::UiFixture(QObject* parent) : QObject(parent) {
 UiFixture::~UiFixture() {
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    module_.reset();
+    state_.reset();
+    testkit::ManualTimers::misuseReporter() = nullptr;
 }
 
 void UiFixture::install(QQmlEngine& engine) {
     installKit(engine);
-    L10nCell::registerQmlSingleton(l10n_.get());
+    L10nCell::registerQmlSingleton(&state_->l10n());
+    module_->registerTypes();
     qmlRegisterSingletonInstance("Wendlemark.Harness", 1, 0, "Harness", this);
 }
 
+SettingsNotifier& UiFixture::settings() {
+    return state_->settings();
+}
+
+double UiFixture::nowMs() const {
+    return static_cast<double>(timers_->nowMs());
+}
+
 void UiFixture::setNow(double ms) {
-    if (ms == nowMs_)
+    const auto target = static_cast<std::int64_t>(std::floor(ms));
+    if (target == timers_->nowMs())
         return;
-    nowMs_ = ms;
+    timers_->setNow(target);
     emit nowChanged();
 }
 
@@ -71,19 +112,32 @@ QObject* UiFixture::createRootModel() {
                          QUrl(QStringLiteral("https://example.com/releases/") + release_)};
         return QtFuture::makeReadyFuture(std::optional<ReleaseInfo>(std::move(info)));
     };
-    auto* model = new RootModel(*settings_, version, check, this);
+    auto* model = new RootModel(state_->settings(), version, check, this);
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     newestModel_ = model;
     return model;
 }
 
 void UiFixture::completeOnboarding() {
-    settings_->completeOnboarding();
+    state_->settings().completeOnboarding();
 }
 
 void UiFixture::reset() {
-    settings_->save(AppSettings{});
-    l10n_->setLocale(AppLocale::system);
+    // Everything stored goes, through the path a setup replacement takes.
+    AppState& state = *state_;
+    state.database().replaceSetup(SetupDocument{});
+    keychain_->clear();
+    state.settings().save(AppSettings{});
+    state.accounts().reload();
+    state.pairings().reload();
+    state.conflicts().reload();
+    // Runs under way are cancelled with their controllers.
+    state.controllers().invalidateAll();
+    state.filterRules().invalidateAll();
+    state.activityRevision().refresh();
+    runner_->calls.clear();
+    setNow(static_cast<double>(kStartMs));
+
     kitTheme().setMotion(true);
     kitTheme().setSystemDark(false);
     kitTheme().applyModeNow(QStringLiteral("system"));
@@ -104,7 +158,7 @@ void UiFixture::setThemeMode(const QString& mode) {
         qWarning() << "Unknown theme mode" << mode;
         return;
     }
-    settings_->save(settings_->state().copyWith({.themeMode = *parsed}));
+    state_->settings().save(state_->settings().state().copyWith({.themeMode = *parsed}));
 }
 
 void UiFixture::setLanguage(const QString& language) {
@@ -113,7 +167,8 @@ void UiFixture::setLanguage(const QString& language) {
         qWarning() << "Unknown language" << language;
         return;
     }
-    l10n_->setLocale(*parsed);
+    // The catalogue follows the setting, as in the application.
+    state_->settings().save(state_->settings().state().copyWith({.locale = *parsed}));
 }
 
 void UiFixture::setSystemDark(bool dark) {

@@ -1,9 +1,11 @@
 // The world the screens see in Qt Quick tests and screenshots, played by
-// the test: a real settings row in a temporary database, the catalogue, the
-// theme's system appearance, a clock, the running version and what the
-// automatic update check answers, and the addresses opened in the browser
-// (captured, never opened). QML reaches it as the singleton Harness of the
-// module Wendlemark.Harness.
+// the test: the real application state (AppState) over a temporary database,
+// with an in-memory keychain, a scripted sync runner, manual timers on the
+// fixture's clock and silent notifications; the module Wendlemark.State over
+// it; the catalogue, the theme's system appearance, the running version and
+// what the automatic update check answers, and the addresses opened in the
+// browser (captured, never opened). QML reaches it as the singleton Harness
+// of the module Wendlemark.Harness.
 //
 // Main thread only.
 #pragma once
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVariantMap>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -25,9 +28,17 @@ class QQuickItem;
 
 namespace wendlemark {
 
-class L10nCell;
+class AppState;
+class MemorySecretsBackend;
 class RootModel;
 class SettingsNotifier;
+class StateModule;
+
+namespace testkit {
+class ManualTimers;
+class ScriptedRunner;
+class SilentNotifications;
+}  // namespace testkit
 
 class UiFixture : public QObject {
     Q_OBJECT
@@ -38,30 +49,35 @@ class UiFixture : public QObject {
     Q_PROPERTY(int pagesPopped READ pagesPopped NOTIFY pagesPoppedChanged)
 
 public:
-    // throw what opening the temporary database throws
+    // 2024-03-05 10:00 in Berlin.
+    static constexpr std::int64_t kStartMs = 1709629200000;
+
+    // throw what opening the temporary database or building the state throws
     explicit UiFixture(QObject* parent = nullptr);
     ~UiFixture() override;
 
-    // Registers the singletons Harness and L10n (over this fixture) and the
-    // kit in `engine`.
+    // Registers the singletons Harness, L10n and those of Wendlemark.State
+    // (over this fixture's state) and the kit in `engine`.
     void install(QQmlEngine& engine);
 
     QStringList openedUrls() const { return openedUrls_; }
     int updateChecks() const { return updateChecks_; }
     int pagesPopped() const { return pagesPopped_; }
-    double nowMs() const { return nowMs_; }
+    double nowMs() const;
+    // Moves the clock; forwards fires the timers that fall due on the way.
     void setNow(double ms);
 
     // A root model over the fixture's settings, as a new start of the
     // application would build it (owned by the fixture).
     Q_INVOKABLE QObject* createRootModel();
-    // Back to a first start: default settings, English, light system
-    // appearance, motion on, version 2.0.1, no newer release, nothing opened.
+    // Back to a first start: no accounts, pairings, reports or credentials,
+    // default settings, English, light system appearance, motion on, the
+    // clock at kStartMs, version 2.0.1, no newer release, nothing opened.
     Q_INVOKABLE void reset();
     // Onboarding completed the way a setup import does it.
     Q_INVOKABLE void completeOnboarding();
     Q_INVOKABLE void setThemeMode(const QString& mode);
-    // The interface language: "system" or a language code.
+    // The interface language setting: "system" or a language code.
     Q_INVOKABLE void setLanguage(const QString& language);
     // The operating system's appearance.
     Q_INVOKABLE void setSystemDark(bool dark);
@@ -84,7 +100,10 @@ public:
     // The capture of https addresses (QDesktopServices' URL handler).
     Q_INVOKABLE void captureUrl(const QUrl& url);
 
-    SettingsNotifier& settings() { return *settings_; }
+    AppState& state() { return *state_; }
+    SettingsNotifier& settings();
+    testkit::ScriptedRunner& runner() { return *runner_; }
+    MemorySecretsBackend& keychain() { return *keychain_; }
 
 signals:
     void openedUrlsChanged();
@@ -95,13 +114,16 @@ signals:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<AppDatabase> database_;
-    std::unique_ptr<SettingsNotifier> settings_;
-    std::unique_ptr<L10nCell> l10n_;
+    std::shared_ptr<MemorySecretsBackend> keychain_;
+    std::unique_ptr<testkit::SilentNotifications> notifications_;
+    std::unique_ptr<testkit::ScriptedRunner> runner_;
+    std::shared_ptr<testkit::ManualTimers> timers_;
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<StateModule> module_;
     QStringList openedUrls_;
     int updateChecks_ = 0;
     int pagesPopped_ = 0;
     QPointer<RootModel> newestModel_;
-    double nowMs_ = 1709629200000.0;  // 2024-03-05 10:00 in Berlin
     QString version_ = QStringLiteral("2.0.1");
     QString release_;
     bool updateFails_ = false;

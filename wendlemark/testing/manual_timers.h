@@ -1,15 +1,17 @@
 // A manual clock with timers that fire only when the test moves the clock on:
 // advanceBy() fires every due timer in due order, each with the clock set to
-// its own due time, including timers that callbacks start on the way.
+// its own due time, including timers that callbacks start on the way. Shared
+// by the core tests and the screens' harness, so it needs no test framework:
+// a timer asked for out of range goes to misuseReporter() (the GoogleTest
+// entry makes it a test failure) and then throws.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "services/timer_factory.h"
@@ -20,6 +22,12 @@ namespace wendlemark::testkit {
 class ManualTimers final : public TimerFactory {
 public:
     explicit ManualTimers(std::int64_t startMs = 1'700'000'000'000) : nowMs_(startMs) {}
+
+    // Told of every misuse before it throws; by default nothing.
+    static std::function<void(const std::string&)>& misuseReporter() {
+        static std::function<void(const std::string&)> reporter;
+        return reporter;
+    }
 
     std::int64_t nowMs() const { return nowMs_; }
     // The clock to give alongside these timers.
@@ -34,7 +42,8 @@ public:
     std::unique_ptr<OneShotTimer> startOneShot(std::chrono::milliseconds delay,
                                                std::function<void()> onTimeout) override {
         if (delay.count() < 0 || delay > maxDelay()) {
-            ADD_FAILURE() << "a timer of " << delay.count() << " ms";
+            if (misuseReporter())
+                misuseReporter()("a timer of " + std::to_string(delay.count()) + " ms");
             throw ArgumentError("out of range", "delay", static_cast<std::int64_t>(delay.count()));
         }
         startedDelaysMs.push_back(delay.count());
@@ -63,6 +72,15 @@ public:
         }
         std::erase_if(entries_, [](const auto& e) { return !e->onTimeout; });
         nowMs_ = target;
+    }
+
+    // Moves the clock to `ms`: forwards as advanceBy() does; backwards
+    // without firing anything (pending timers keep their due times).
+    void setNow(std::int64_t ms) {
+        if (ms >= nowMs_)
+            advanceBy(ms - nowMs_);
+        else
+            nowMs_ = ms;
     }
 
     // Timers started and neither fired nor cancelled.

@@ -1,0 +1,152 @@
+#include "ui/bridge/live_singletons.h"
+
+#include <QDebug>
+#include <QQmlEngine>
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "state/app_state.h"
+#include "ui/bridge/js_callback.h"
+#include "ui/bridge/state_maps.h"
+
+namespace wendlemark {
+
+namespace maps = state_maps;
+
+// --- Status ------------------------------------------------------------------
+
+PairingStatusObject::PairingStatusObject(AppState& state, QString pairingId, QObject* parent)
+    : QObject(parent), state_(state), pairingId_(std::move(pairingId)) {
+    value_ = maps::toMap(state_.controllers().controller(pairingId_.toStdString()).status());
+}
+
+void PairingStatusObject::take() {
+    value_ = maps::toMap(state_.controllers().controller(pairingId_.toStdString()).status());
+    emit valueChanged();
+}
+
+StatusSingleton::StatusSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state) {
+    SyncControllerRegistry& controllers = state_.controllers();
+    connect(&controllers, &SyncControllerRegistry::statusChanged, this,
+            [this](const QString& pairingId) {
+                const auto it = objects_.find(pairingId.toStdString());
+                if (it != objects_.end())
+                    it->second->take();
+            });
+    // A discarded controller (a setup import) is made afresh with the newest
+    // stored report.
+    connect(&controllers, &SyncControllerRegistry::revisionChanged, this, [this] {
+        for (const auto& [id, object] : objects_) {
+            if (state_.pairings().find(id) != nullptr)
+                object->take();
+        }
+    });
+    connect(&state_.pairings(), &PairingsNotifier::changed, this, [this] { dropRemoved(); });
+}
+
+StatusSingleton::~StatusSingleton() = default;
+
+PairingStatusObject* StatusSingleton::of(const QString& pairingId) {
+    const std::string id = pairingId.toStdString();
+    if (const auto it = objects_.find(id); it != objects_.end())
+        return it->second;
+    if (state_.pairings().find(id) == nullptr)
+        return nullptr;
+    PairingStatusObject* object = nullptr;
+    try {
+        object = new PairingStatusObject(state_, pairingId, this);  // throw the lastReport read
+    } catch (...) {
+        qWarning().noquote() << "The status of a pairing cannot be read:"
+                             << QString::fromStdString(errorText(std::current_exception()));
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    objects_.emplace(id, object);
+    return object;
+}
+
+void StatusSingleton::dropRemoved() {
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        if (state_.pairings().find(it->first) == nullptr) {
+            // Bindings may still hold it in this turn.
+            it->second->deleteLater();
+            it = objects_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// --- Schedules ---------------------------------------------------------------
+
+SchedulesSingleton::SchedulesSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state) {
+    runtime_ = maps::toMap(state_.scheduleRuntime().value());
+    connect(&state_.scheduleRuntime(), &DerivedCell::changed, this, [this] { take(); });
+}
+
+void SchedulesSingleton::take() {
+    QVariantMap next = maps::toMap(state_.scheduleRuntime().value());
+    if (next == runtime_)
+        return;
+    runtime_ = std::move(next);
+    emit runtimeChanged();
+}
+
+// --- Activity ----------------------------------------------------------------
+
+ActivitySingleton::ActivitySingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state) {
+    recent_ = maps::toList(state_.recentActivity().value());
+    connect(&state_.recentActivity(), &DerivedCell::changed, this, [this] { take(); });
+    connect(&state_.activityRevision(), &ActivityRevisionNotifier::changed, this,
+            &ActivitySingleton::revisionChanged);
+}
+
+void ActivitySingleton::take() {
+    recent_ = maps::toList(state_.recentActivity().value());
+    emit recentChanged();
+}
+
+double ActivitySingleton::revision() const {
+    return static_cast<double>(state_.activityRevision().state());
+}
+
+void ActivitySingleton::refresh() {
+    state_.activityRevision().refresh();
+}
+
+QVariantMap ActivitySingleton::countsSince(double sinceMs) {
+    return resultOf([&] {
+        const auto counts = state_.database().reportCountsSince(
+            maps::wholeNumber(QVariant(std::floor(sinceMs)), "sinceMs"));
+        auto tally = [](const std::map<SyncStatus, std::int64_t>& byStatus, QVariantMap& into) {
+            double total = 0;
+            for (std::size_t i = 0; i < kSyncStatusNames.size(); ++i) {
+                const auto status = static_cast<SyncStatus>(i);
+                const auto it = byStatus.find(status);
+                const double n = it == byStatus.end() ? 0.0 : static_cast<double>(it->second);
+                const QString key = QString::fromUtf8(toName(status).data());
+                into.insert(key, into.value(key).toDouble() + n);
+                total += n;
+            }
+            into.insert(QStringLiteral("total"),
+                        into.value(QStringLiteral("total")).toDouble() + total);
+        };
+        QVariantMap all;
+        QVariantMap byPairing;
+        tally({}, all);
+        for (const auto& [pairingId, byStatus] : counts) {
+            QVariantMap one;
+            tally(byStatus, one);
+            tally(byStatus, all);
+            byPairing.insert(maps::text(pairingId), one);
+        }
+        all.insert(QStringLiteral("byPairing"), byPairing);
+        return all;
+    });
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,116 @@
+// The singletons Status, Schedules and Activity of the module
+// Wendlemark.State: what changes while the application runs (the pairings'
+// live status, their next runs, the newest reports), as maps replaced as a
+// whole at each change.
+//
+// Main thread only; the state must outlive them.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtGlobal>
+#include <map>
+#include <string>
+
+namespace wendlemark {
+
+class AppState;
+
+// One pairing's PairingStatus map (`value`), following its controller.
+class PairingStatusObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
+    Q_PROPERTY(QVariantMap value READ value NOTIFY valueChanged)
+
+public:
+    PairingStatusObject(AppState& state, QString pairingId, QObject* parent = nullptr);
+
+    QString pairingId() const { return pairingId_; }
+    QVariantMap value() const { return value_; }
+
+    // Reads the controller's status again; announces a change.
+    void take();
+
+signals:
+    void valueChanged();
+
+private:
+    AppState& state_;
+    QString pairingId_;
+    QVariantMap value_;
+};
+
+class StatusSingleton : public QObject {
+    Q_OBJECT
+
+public:
+    explicit StatusSingleton(AppState& state, QObject* parent = nullptr);
+    ~StatusSingleton() override;
+
+    // The status object of a stored pairing (kept by the bridge while the
+    // pairing is stored), else null.
+    Q_INVOKABLE wendlemark::PairingStatusObject* of(const QString& pairingId);
+
+private:
+    void dropRemoved();
+
+    AppState& state_;
+    std::map<std::string, PairingStatusObject*> objects_;
+};
+
+class SchedulesSingleton : public QObject {
+    Q_OBJECT
+    // Pairing id -> {nextRunAtMs (or undefined), watching}; no entry for a
+    // pairing without a schedule.
+    Q_PROPERTY(QVariantMap runtime READ runtime NOTIFY runtimeChanged)
+
+public:
+    explicit SchedulesSingleton(AppState& state, QObject* parent = nullptr);
+
+    QVariantMap runtime() const { return runtime_; }
+
+signals:
+    void runtimeChanged();
+
+private:
+    void take();
+
+    AppState& state_;
+    QVariantMap runtime_;
+};
+
+class ActivitySingleton : public QObject {
+    Q_OBJECT
+    // The 60 newest reports of all pairings, newest first: {pairingId, report}.
+    Q_PROPERTY(QVariantList recent READ recent NOTIFY recentChanged)
+    // Rises whenever the activity changed in a way no status announces.
+    Q_PROPERTY(double revision READ revision NOTIFY revisionChanged)
+
+public:
+    explicit ActivitySingleton(AppState& state, QObject* parent = nullptr);
+
+    QVariantList recent() const { return recent_; }
+    double revision() const;
+
+    Q_INVOKABLE void refresh();
+    // The reports started at or after `sinceMs` (the home screens pass now
+    // minus 72 hours), as the result's value: {total, ok, partial,
+    // attention, failed, byPairing: {pairingId: {total, ok, partial,
+    // attention, failed}}}; counts of 0 included, pairings without reports
+    // left out of byPairing.
+    Q_INVOKABLE QVariantMap countsSince(double sinceMs);
+
+signals:
+    void recentChanged();
+    void revisionChanged();
+
+private:
+    void take();
+
+    AppState& state_;
+    QVariantList recent_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,184 @@
+#include "ui/bridge/record_singletons.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "data/provider_kinds.h"
+#include "services/provider_factory.h"
+#include "state/app_state.h"
+#include "state/async_steps.h"
+#include "ui/bridge/js_callback.h"
+#include "ui/bridge/state_maps.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+
+namespace maps = state_maps;
+namespace steps = async_steps;
+
+namespace {
+
+ProviderKind kindNamed(const QString& name) {
+    const std::optional<ProviderKind> kind = providerKindFromName(name.toStdString());
+    if (!kind)
+        throw ArgumentError("is not a known name", "kind", name.toStdString());
+    return *kind;
+}
+
+// The stored secrets with every non-empty typed value laid over them.
+FieldValues laidOver(FieldValues stored, const FieldValues& typed) {
+    for (const auto& [id, value] : typed) {
+        if (!value.empty())
+            stored.set(id, value);
+    }
+    return stored;
+}
+
+}  // namespace
+
+// --- Settings ----------------------------------------------------------------
+
+SettingsSingleton::SettingsSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state), value_(maps::toMap(state.settings().state())) {
+    connect(&state_.settings(), &SettingsNotifier::changed, this,
+            [this](const AppSettings&, const AppSettings& current) {
+                value_ = maps::toMap(current);
+                emit valueChanged();
+            });
+}
+
+QVariantMap SettingsSingleton::save(const QVariantMap& changes) {
+    return resultOf(
+        [&] { state_.settings().save(maps::settingsFrom(changes, state_.settings().state())); });
+}
+
+QVariantMap SettingsSingleton::completeOnboarding() {
+    return resultOf([&] { state_.settings().completeOnboarding(); });
+}
+
+// --- Accounts ----------------------------------------------------------------
+
+AccountsSingleton::AccountsSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state), list_(maps::toList(state.accounts().state())) {
+    for (const ProviderDescriptor& descriptor : ProviderDescriptor::all())
+        descriptors_.append(maps::toMap(descriptor));
+    connect(&state_.accounts(), &AccountsNotifier::changed, this, [this] {
+        list_ = maps::toList(state_.accounts().state());
+        emit listChanged();
+    });
+}
+
+QVariant AccountsSingleton::byId(const QString& id) const {
+    const Account* account = state_.accounts().find(id.toStdString());
+    return account ? QVariant(maps::toMap(*account)) : QVariant();
+}
+
+void AccountsSingleton::add(const QVariantMap& account, const QVariantMap& secrets,
+                            const QJSValue& callback) {
+    answerAsync(this, callback, "Adding the account was cancelled", [&] {
+        return state_.accounts().add(maps::accountFrom(account), maps::fieldValuesFrom(secrets));
+    });
+}
+
+void AccountsSingleton::update(const QVariantMap& account, const QVariantMap& secrets,
+                               const QJSValue& callback) {
+    answerAsync(this, callback, "Saving the account was cancelled", [&] {
+        return state_.accounts().update(maps::accountFrom(account), maps::fieldValuesFrom(secrets));
+    });
+}
+
+void AccountsSingleton::remove(const QString& id, const QJSValue& callback) {
+    answerAsync(this, callback, "Removing the account was cancelled",
+                [&] { return state_.accounts().remove(id.toStdString()); });
+}
+
+void AccountsSingleton::testConnection(const QString& kind, const QVariantMap& settings,
+                                       const QVariantMap& secrets, const QString& accountId,
+                                       const QJSValue& callback) {
+    answerAsync(this, callback, "The connection test was cancelled", [&]() -> QFuture<void> {
+        ProviderSpec spec{.kind = kindNamed(kind),
+                          .settings = maps::fieldValuesFrom(settings),
+                          .secrets = maps::fieldValuesFrom(secrets),
+                          .remotePrefix = {}};
+        if (accountId.isEmpty())
+            return state_.providerWorkers().testConnection(std::move(spec));
+        // The stored secrets stay in C++: read here, laid under the typed
+        // ones, handed to the worker.
+        auto promise = steps::startPromise<void>();
+        steps::guarded(promise, [&] {
+            steps::then(
+                state_.secrets().readSecret(accountId.toStdString()), this, promise,
+                [this, promise, spec = std::move(spec)](std::optional<FieldValues> stored) mutable {
+                    spec.secrets = laidOver(stored.value_or(FieldValues{}), spec.secrets);
+                    steps::then(state_.providerWorkers().testConnection(std::move(spec)), this,
+                                promise, [promise] { steps::succeed(promise); });
+                });
+        });
+        return promise->future();
+    });
+}
+
+// --- Pairings ----------------------------------------------------------------
+
+PairingsSingleton::PairingsSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state), list_(maps::toList(state.pairings().state())) {
+    connect(&state_.pairings(), &PairingsNotifier::changed, this, [this] {
+        list_ = maps::toList(state_.pairings().state());
+        emit listChanged();
+    });
+}
+
+QVariant PairingsSingleton::byId(const QString& id) const {
+    const Pairing* pairing = state_.pairings().find(id.toStdString());
+    return pairing ? QVariant(maps::toMap(*pairing)) : QVariant();
+}
+
+QVariantMap PairingsSingleton::add(const QVariantMap& pairing) {
+    return resultOf([&] { state_.pairings().add(maps::pairingFrom(pairing)); });
+}
+
+QVariantMap PairingsSingleton::update(const QVariantMap& pairing) {
+    return resultOf([&] { state_.pairings().update(maps::pairingFrom(pairing)); });
+}
+
+QVariantMap PairingsSingleton::pause(const QString& id) {
+    return resultOf([&] { state_.pairings().pause(id.toStdString()); });
+}
+
+QVariantMap PairingsSingleton::resume(const QString& id) {
+    return resultOf([&] { state_.pairings().resume(id.toStdString()); });
+}
+
+QVariantMap PairingsSingleton::setConcurrency(const QString& id, double concurrency) {
+    return resultOf([&] {
+        state_.pairings().setConcurrency(id.toStdString(),
+                                         maps::wholeNumber(QVariant(concurrency), "concurrency"));
+    });
+}
+
+void PairingsSingleton::remove(const QString& id, const QJSValue& callback) {
+    answerAsync(this, callback, "Removing the pairing was cancelled",
+                [&] { return state_.pairings().remove(id.toStdString()); });
+}
+
+// --- Conflicts ---------------------------------------------------------------
+
+ConflictsSingleton::ConflictsSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state), counts_(maps::toMap(state.conflicts().state())) {
+    connect(&state_.conflicts(), &ConflictsNotifier::changed, this, [this] { take(); });
+}
+
+void ConflictsSingleton::take() {
+    counts_ = maps::toMap(state_.conflicts().state());
+    emit countsChanged();
+}
+
+QVariantMap ConflictsSingleton::reload() {
+    return resultOf([&] {
+        state_.conflicts().reload();
+        return counts_;
+    });
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,129 @@
+// The singletons Settings, Accounts, Pairings and Conflicts of the module
+// Wendlemark.State: the stored records as maps and lists (ui/bridge/
+// state_maps.h), replaced as a whole when their notifier changes, and the
+// notifiers' operations. Synchronous operations answer {ok, value, error};
+// asynchronous ones call a callback once with it. Nothing thrown reaches
+// QML. No secret is ever handed out: account maps hold settings only, and
+// the secrets a form sends go straight to the notifier.
+//
+// Main thread only; the state must outlive them.
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace wendlemark {
+
+class AppState;
+
+class SettingsSingleton : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap value READ value NOTIFY valueChanged)
+
+public:
+    explicit SettingsSingleton(AppState& state, QObject* parent = nullptr);
+
+    QVariantMap value() const { return value_; }
+
+    // The current settings with the fields `changes` has.
+    Q_INVOKABLE QVariantMap save(const QVariantMap& changes);
+    Q_INVOKABLE QVariantMap completeOnboarding();
+
+signals:
+    void valueChanged();
+
+private:
+    AppState& state_;
+    QVariantMap value_;
+};
+
+class AccountsSingleton : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList list READ list NOTIFY listChanged)
+    Q_PROPERTY(QVariantList descriptors READ descriptors CONSTANT)
+
+public:
+    explicit AccountsSingleton(AppState& state, QObject* parent = nullptr);
+
+    QVariantList list() const { return list_; }
+    QVariantList descriptors() const { return descriptors_; }
+
+    // The account map, or undefined.
+    Q_INVOKABLE QVariant byId(const QString& id) const;
+    // `secrets`: field id -> typed text; empty values keep the stored ones
+    // (update) or are left out (add).
+    Q_INVOKABLE void add(const QVariantMap& account, const QVariantMap& secrets,
+                         const QJSValue& callback);
+    Q_INVOKABLE void update(const QVariantMap& account, const QVariantMap& secrets,
+                            const QJSValue& callback);
+    // Refused with {ok: false, error, inUse: n} while n pairings use it.
+    Q_INVOKABLE void remove(const QString& id, const QJSValue& callback);
+    // A connection test of the settings and typed secrets of a form; for a
+    // stored account (`accountId` not empty) its stored secrets fill in the
+    // fields left empty, in C++: they never reach QML. value: true.
+    Q_INVOKABLE void testConnection(const QString& kind, const QVariantMap& settings,
+                                    const QVariantMap& secrets, const QString& accountId,
+                                    const QJSValue& callback);
+
+signals:
+    void listChanged();
+
+private:
+    AppState& state_;
+    QVariantList list_;
+    QVariantList descriptors_;
+};
+
+class PairingsSingleton : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList list READ list NOTIFY listChanged)
+
+public:
+    explicit PairingsSingleton(AppState& state, QObject* parent = nullptr);
+
+    QVariantList list() const { return list_; }
+
+    // The pairing map, or undefined.
+    Q_INVOKABLE QVariant byId(const QString& id) const;
+    Q_INVOKABLE QVariantMap add(const QVariantMap& pairing);
+    Q_INVOKABLE QVariantMap update(const QVariantMap& pairing);
+    Q_INVOKABLE QVariantMap pause(const QString& id);
+    Q_INVOKABLE QVariantMap resume(const QString& id);
+    Q_INVOKABLE QVariantMap setConcurrency(const QString& id, double concurrency);
+    Q_INVOKABLE void remove(const QString& id, const QJSValue& callback);
+
+signals:
+    void listChanged();
+
+private:
+    AppState& state_;
+    QVariantList list_;
+};
+
+class ConflictsSingleton : public QObject {
+    Q_OBJECT
+    // Pairing id -> number of open conflicts; no entry at 0.
+    Q_PROPERTY(QVariantMap counts READ counts NOTIFY countsChanged)
+
+public:
+    explicit ConflictsSingleton(AppState& state, QObject* parent = nullptr);
+
+    QVariantMap counts() const { return counts_; }
+    // The counts read afresh.
+    Q_INVOKABLE QVariantMap reload();
+
+signals:
+    void countsChanged();
+
+private:
+    void take();
+
+    AppState& state_;
+    QVariantMap counts_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,52 @@
+#include "ui/bridge/state_module.h"
+
+#include <QtQml/qqml.h>
+
+#include <QQmlEngine>
+
+#include "ui/bridge/live_singletons.h"
+#include "ui/bridge/record_singletons.h"
+
+namespace wendlemark {
+
+namespace {
+
+constexpr const char* kUri = "Wendlemark.State";
+
+template <typename T>
+void registerSingleton(T* object, const char* name) {
+    qmlRegisterSingletonType<T>(kUri, 1, 0, name, [object](QQmlEngine*, QJSEngine*) -> QObject* {
+        // The module owns it; the engine must never delete it.
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        return object;
+    });
+}
+
+}  // namespace
+
+StateModule::StateModule(AppState& state, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      settings_(new SettingsSingleton(state, this)),
+      accounts_(new AccountsSingleton(state, this)),
+      pairings_(new PairingsSingleton(state, this)),
+      conflicts_(new ConflictsSingleton(state, this)),
+      status_(new StatusSingleton(state, this)),
+      schedules_(new SchedulesSingleton(state, this)),
+      activity_(new ActivitySingleton(state, this)) {
+    qRegisterMetaType<PairingStatusObject*>();
+}
+
+StateModule::~StateModule() = default;
+
+void StateModule::registerTypes() {
+    registerSingleton(settings_, "Settings");
+    registerSingleton(accounts_, "Accounts");
+    registerSingleton(pairings_, "Pairings");
+    registerSingleton(conflicts_, "Conflicts");
+    registerSingleton(status_, "Status");
+    registerSingleton(schedules_, "Schedules");
+    registerSingleton(activity_, "Activity");
+}
+
+}  // namespace wendlemark

@@ -1,0 +1,55 @@
+// The QML module Wendlemark.State: the singletons through which the screens
+// reach the application's state. One module object per state; registering
+// it makes engines created from then on see its singletons (the newest
+// registration wins).
+//
+// Main thread only. The state must outlive the module, and the module every
+// engine that used it (or at least every item of such an engine that still
+// binds to it).
+#pragma once
+
+#include <QObject>
+
+namespace wendlemark {
+
+class AppState;
+class SettingsSingleton;
+class AccountsSingleton;
+class PairingsSingleton;
+class ConflictsSingleton;
+class StatusSingleton;
+class SchedulesSingleton;
+class ActivitySingleton;
+
+class StateModule : public QObject {
+    Q_OBJECT
+
+public:
+    // Creates the coordinator (the schedules follow it).
+    // throw what the state's cells throw on their first read
+    explicit StateModule(AppState& state, QObject* parent = nullptr);
+    ~StateModule() override;
+
+    void registerTypes();
+
+    AppState& state() const { return state_; }
+    SettingsSingleton& settings() const { return *settings_; }
+    AccountsSingleton& accounts() const { return *accounts_; }
+    PairingsSingleton& pairings() const { return *pairings_; }
+    ConflictsSingleton& conflicts() const { return *conflicts_; }
+    StatusSingleton& status() const { return *status_; }
+    SchedulesSingleton& schedules() const { return *schedules_; }
+    ActivitySingleton& activity() const { return *activity_; }
+
+private:
+    AppState& state_;
+    SettingsSingleton* settings_;
+    AccountsSingleton* accounts_;
+    PairingsSingleton* pairings_;
+    ConflictsSingleton* conflicts_;
+    StatusSingleton* status_;
+    SchedulesSingleton* schedules_;
+    ActivitySingleton* activity_;
+};
+
+}  // namespace wendlemark

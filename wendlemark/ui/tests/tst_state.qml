@@ -1,0 +1,136 @@
+import QtQuick
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.State
+
+TestCase {
+    name: "State"
+
+    function init() {
+        failOnWarning(/./)
+        Harness.reset()
+    }
+
+    function call(fn) {
+        let answer
+        const args = Array.prototype.slice.call(arguments, 1)
+        args.push(function (result) { answer = result })
+        fn.apply(null, args)
+        tryVerify(function () { return answer !== undefined })
+        return answer
+    }
+
+    SignalSpy {
+        id: settingsChanges
+        target: Settings
+        signalName: "valueChanged"
+    }
+
+    function test_settingsReadAndSave() {
+        compare(Settings.value.themeMode, "system")
+        compare(Settings.value.onboardingCompleted, false)
+        settingsChanges.clear()
+        const saved = Settings.save({ themeMode: "dark", closeToTray: false })
+        verify(saved.ok, saved.error)
+        compare(settingsChanges.count, 1)
+        compare(Settings.value.themeMode, "dark")
+        compare(Settings.value.closeToTray, false)
+        // Fields left out keep their value.
+        compare(Settings.value.notificationsEnabled, true)
+        verify(Settings.completeOnboarding().ok)
+        compare(Settings.value.onboardingCompleted, true)
+        compare(Settings.value.themeMode, "dark")
+
+        const refused = Settings.save({ themeMode: "sepia" })
+        compare(refused.ok, false)
+        verify(refused.error.indexOf("themeMode") >= 0, refused.error)
+        compare(Settings.value.themeMode, "dark")
+    }
+
+    function account(id) {
+        return { id: id, label: "Files " + id, kind: "webdav",
+                 settings: { baseUrl: "https://dav.example.com/", username: "ann" } }
+    }
+
+    function test_accountsAddUpdateRemove() {
+        compare(Accounts.list.length, 0)
+        let answer = call(Accounts.add, account("a1"), { password: "secret-one" })
+        verify(answer.ok, answer.error)
+        compare(Accounts.list.length, 1)
+        compare(Accounts.list[0].label, "Files a1")
+        compare(Accounts.byId("a1").settings.username, "ann")
+        compare(Accounts.byId("missing"), undefined)
+        // No secret in what QML gets.
+        verify(JSON.stringify(Accounts.list).indexOf("secret-one") < 0)
+
+        const changed = account("a1")
+        changed.label = "Renamed"
+        answer = call(Accounts.update, changed, { password: "" })
+        verify(answer.ok, answer.error)
+        compare(Accounts.byId("a1").label, "Renamed")
+
+        verify(Pairings.add(pairing("p1", "a1")).ok)
+        answer = call(Accounts.remove, "a1")
+        compare(answer.ok, false)
+        compare(answer.inUse, 1, JSON.stringify(answer))
+        verify(call(Pairings.remove, "p1").ok)
+        answer = call(Accounts.remove, "a1")
+        verify(answer.ok, answer.error)
+        compare(Accounts.list.length, 0)
+    }
+
+    function test_descriptorsCarryTheFields() {
+        const kinds = Accounts.descriptors.map(function (d) { return d.kind })
+        compare(kinds, ["s3", "webdav", "sftp", "github"])
+        const webdav = Accounts.descriptors[1]
+        const password = webdav.fields.filter(function (f) { return f.id === "password" })[0]
+        compare(password.secret, true)
+        compare(typeof webdav.fields[0].required, "boolean")
+    }
+
+    function pairing(id, accountId) {
+        return { id: id, name: "Pairing " + id, localPath: "/tmp/wendlemark-state-test/" + id,
+                 accountId: accountId, remotePrefix: "backup/" + id, direction: "push",
+                 scheduleKind: "manual", paused: false, concurrency: 4 }
+    }
+
+    function test_pairingsWriteThrough() {
+        verify(call(Accounts.add, account("a1"), {}).ok)
+        const added = Pairings.add(pairing("p1", "a1"))
+        verify(added.ok, added.error)
+        const stored = Pairings.byId("p1")
+        compare(stored.intervalMinutes, undefined)
+        compare(stored.concurrency, 4)
+        verify(Pairings.pause("p1").ok)
+        compare(Pairings.byId("p1").paused, true)
+        verify(Pairings.resume("p1").ok)
+        verify(Pairings.setConcurrency("p1", 8).ok)
+        compare(Pairings.list[0].concurrency, 8)
+        compare(Pairings.setConcurrency("p1", 3).ok, false)
+
+        const interval = pairing("p1", "a1")
+        interval.scheduleKind = "interval"
+        interval.intervalMinutes = 15
+        verify(Pairings.update(interval).ok)
+        compare(Pairings.byId("p1").intervalMinutes, 15)
+        tryVerify(function () { return Schedules.runtime["p1"] !== undefined })
+        compare(Schedules.runtime["p1"].nextRunAtMs, Harness.nowMs + 15 * 60000)
+
+        compare(Pairings.pause("missing").ok, false)
+    }
+
+    function test_statusAndActivityFollowTheState() {
+        verify(call(Accounts.add, account("a1"), { password: "pw" }).ok)
+        verify(Pairings.add(pairing("p1", "a1")).ok)
+        const status = Status.of("p1")
+        verify(status !== null)
+        compare(status.value.kind, "idle")
+        compare(status.value.report, undefined)
+        compare(Status.of("missing"), null)
+        compare(Activity.recent.length, 0)
+        const counts = Activity.countsSince(Harness.nowMs - 72 * 3600000)
+        verify(counts.ok, counts.error)
+        compare(counts.value.total, 0)
+        compare(Conflicts.counts, {})
+    }
+}
