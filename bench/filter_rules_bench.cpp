@@ -2,12 +2,11 @@
 // ListView that is the page's scroll view, with its header, action strip,
 // summary and foot note) from creation to its first frame, beside a plain
 // ListView of the same rule rows; goal 1.3. (A page that laid all rows out
-// in a column would build every row and lose by orders of magnitude.) Toggle: one rule switched off through the notifier (the
-// whole list replaced in one transaction and re-read), handed to the screen
-// and drawn, beside the sqlite3 CLI running the same delete and 1,000
-// inserts in one transaction on a copy of the database; goal 1.5.
-// Offscreen, software rendering; each figure is the best of
-// WENDLEMARK_BENCH_REPEATS runs (default 5).
+// in a column would build every row and lose by orders of magnitude.) Toggle: one rule switched off
+// through the notifier (the whole list replaced in one transaction and re-read), handed to the
+// screen and drawn, beside the sqlite3 CLI running the same delete and 1,000 inserts in one
+// transaction on a copy of the database; goal 1.5. Offscreen, software rendering; each figure is
+// the best of WENDLEMARK_BENCH_REPEATS runs (default 5).
 //
 //   bench_filter_rules [sqlite3]
 #include <QGuiApplication>
@@ -30,6 +29,7 @@
 #include "quick_scene.h"
 #include "state/filter_rules_notifier.h"
 #include "ui/bridge/filter_rule_edits.h"
+#include "ui/bridge/state_maps.h"
 #include "ui/harness/ui_fixture.h"
 
 namespace {
@@ -83,7 +83,7 @@ std::vector<FilterRuleRecord> makeRules() {
 QVariantList toList(const std::vector<FilterRuleRecord>& records) {
     QVariantList list;
     for (const FilterRuleRecord& record : records)
-        list.push_back(wendlemark::filterRuleRecordToMap(record));
+        list.push_back(wendlemark::state_maps::toMap(record));
     return list;
 }
 
@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
                 store->setProperty("rules", toList(notifier.state()));
             });
         });
-        const std::filesystem::path script = dir.filePath(QStringLiteral("toggle.sql")).toStdString();
+        const std::filesystem::path script =
+            dir.filePath(QStringLiteral("toggle.sql")).toStdString();
         writeScript(script, notifier.state());
         const std::filesystem::path copy = dir.filePath(QStringLiteral("copy.db")).toStdString();
         std::filesystem::copy_file(db, copy);

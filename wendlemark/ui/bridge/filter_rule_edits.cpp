@@ -2,37 +2,17 @@
 
 #include <QUuid>
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
 
 #include "data/filter_presets.h"
+#include "ui/bridge/state_maps.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 
 namespace {
-
-QVariant boundToVariant(const std::optional<std::int64_t>& bound) {
-    return bound ? QVariant(static_cast<double>(*bound)) : QVariant();
-}
-
-std::optional<std::int64_t> boundFromVariant(const QVariant& value, const char* name) {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    // 2^63 and above do not fit; a fraction is no byte count or instant.
-    if (!ok || !std::isfinite(number) || number != std::floor(number) ||
-        std::fabs(number) >= 9223372036854775808.0)
-        throw ArgumentError("must be a whole number", name, value.toString().toStdString());
-    return static_cast<std::int64_t>(number);
-}
-
-std::string textOf(const QVariantMap& map, const QString& key) {
-    return map.value(key).toString().toStdString();
-}
 
 void checkIndex(std::size_t index, std::size_t size) {
     if (index >= size)
@@ -44,16 +24,8 @@ std::vector<FilterRuleRecord> recordsFromList(const QVariantList& list) {
     records.reserve(static_cast<std::size_t>(list.size()));
     for (const QVariant& item : list)
         records.push_back(
-            filterRuleRecordFromMap(item.toMap()));  // throw ArgumentError, FormatError
+            state_maps::filterRuleRecordFrom(item.toMap()));  // throw ArgumentError, FormatError
     return records;
-}
-
-QVariantList recordsToList(const std::vector<FilterRuleRecord>& records) {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(records.size()));
-    for (const FilterRuleRecord& record : records)
-        list.push_back(filterRuleRecordToMap(record));
-    return list;
 }
 
 QVariantMap succeeded(QVariant value) {
@@ -83,61 +55,16 @@ std::size_t indexOf(int index) {
 }  // namespace
 
 QVariantMap filterRuleToMap(const FilterRule& rule) {
-    return {
-        {QStringLiteral("action"), QString::fromUtf8(toName(rule.action()))},
-        {QStringLiteral("pattern"), QString::fromStdString(rule.pattern())},
-        {QStringLiteral("target"), QString::fromUtf8(toName(rule.target()))},
-        {QStringLiteral("enabled"), rule.enabled()},
-        {QStringLiteral("minSizeBytes"), boundToVariant(rule.minSizeBytes())},
-        {QStringLiteral("maxSizeBytes"), boundToVariant(rule.maxSizeBytes())},
-        {QStringLiteral("modifiedAfterMs"), boundToVariant(rule.modifiedAfterMs())},
-        {QStringLiteral("modifiedBeforeMs"), boundToVariant(rule.modifiedBeforeMs())},
-    };
+    return state_maps::toMap(
+               FilterRuleRecord{.id = {}, .pairingId = {}, .position = 0, .rule = rule})
+        .value(QStringLiteral("rule"))
+        .toMap();
 }
 
 FilterRule filterRuleFromMap(const QVariantMap& map) {
-    const std::string actionName = textOf(map, QStringLiteral("action"));
-    const std::string targetName = textOf(map, QStringLiteral("target"));
-    const std::optional<FilterAction> action = filterActionFromName(actionName);
-    if (!action)
-        throw ArgumentError("unknown filter action", "action", actionName);
-    const std::optional<FilterTarget> target = filterTargetFromName(targetName);
-    if (!target)
-        throw ArgumentError("unknown filter target", "target", targetName);
-    const QVariant enabled = map.value(QStringLiteral("enabled"));
-    return FilterRule(
-        *action, textOf(map, QStringLiteral("pattern")), *target,
-        FilterRuleOptions{
-            .enabled = enabled.isValid() ? enabled.toBool() : true,
-            .minSizeBytes =
-                boundFromVariant(map.value(QStringLiteral("minSizeBytes")), "minSizeBytes"),
-            .maxSizeBytes =
-                boundFromVariant(map.value(QStringLiteral("maxSizeBytes")), "maxSizeBytes"),
-            .modifiedAfterMs =
-                boundFromVariant(map.value(QStringLiteral("modifiedAfterMs")), "modifiedAfterMs"),
-            .modifiedBeforeMs =
-                boundFromVariant(map.value(QStringLiteral("modifiedBeforeMs")), "modifiedBeforeMs"),
-        });  // throw ArgumentError, FormatError
-}
-
-QVariantMap filterRuleRecordToMap(const FilterRuleRecord& record) {
-    return {
-        {QStringLiteral("id"), QString::fromStdString(record.id)},
-        {QStringLiteral("pairingId"), QString::fromStdString(record.pairingId)},
-        {QStringLiteral("position"), static_cast<double>(record.position)},
-        {QStringLiteral("rule"), filterRuleToMap(record.rule)},
-    };
-}
-
-FilterRuleRecord filterRuleRecordFromMap(const QVariantMap& map) {
-    const std::optional<std::int64_t> position =
-        boundFromVariant(map.value(QStringLiteral("position")), "position");
-    return FilterRuleRecord{
-        .id = textOf(map, QStringLiteral("id")),
-        .pairingId = textOf(map, QStringLiteral("pairingId")),
-        .position = position.value_or(0),
-        .rule = filterRuleFromMap(map.value(QStringLiteral("rule")).toMap()),
-    };
+    // A record without id, pairing or position reads as its rule alone.
+    return state_maps::filterRuleRecordFrom({{QStringLiteral("rule"), map}})
+        .rule;  // throw ArgumentError, FormatError
 }
 
 namespace filter_rule_edits {
@@ -209,9 +136,9 @@ FilterRule withEnabled(const FilterRule& rule, bool enabled) {
 QVariantMap FilterRuleEdits::replaceAt(const QVariantList& shown, const QString& pairingId,
                                        int index, const QVariantMap& rule) const {
     return attempt([&] {
-        return recordsToList(filter_rule_edits::replaceAt(recordsFromList(shown),
-                                                          pairingId.toStdString(), indexOf(index),
-                                                          filterRuleFromMap(rule)));
+        return state_maps::toList(
+            filter_rule_edits::replaceAt(recordsFromList(shown), pairingId.toStdString(),
+                                         indexOf(index), filterRuleFromMap(rule)));
     });
 }
 
@@ -221,7 +148,7 @@ QVariantMap FilterRuleEdits::setEnabledAt(const QVariantList& shown, const QStri
         const std::vector<FilterRuleRecord> records = recordsFromList(shown);
         const std::size_t at = indexOf(index);
         checkIndex(at, records.size());
-        return recordsToList(filter_rule_edits::replaceAt(
+        return state_maps::toList(filter_rule_edits::replaceAt(
             records, pairingId.toStdString(), at,
             filter_rule_edits::withEnabled(records[at].rule, enabled)));
     });
@@ -230,8 +157,8 @@ QVariantMap FilterRuleEdits::setEnabledAt(const QVariantList& shown, const QStri
 QVariantMap FilterRuleEdits::removeAt(const QVariantList& shown, const QString& pairingId,
                                       int index) const {
     return attempt([&] {
-        return recordsToList(filter_rule_edits::removeAt(recordsFromList(shown),
-                                                         pairingId.toStdString(), indexOf(index)));
+        return state_maps::toList(filter_rule_edits::removeAt(
+            recordsFromList(shown), pairingId.toStdString(), indexOf(index)));
     });
 }
 
@@ -242,7 +169,7 @@ QVariantMap FilterRuleEdits::append(const QVariantList& shown, const QString& pa
         added.reserve(static_cast<std::size_t>(rules.size()));
         for (const QVariant& rule : rules)
             added.push_back(filterRuleFromMap(rule.toMap()));
-        return recordsToList(
+        return state_maps::toList(
             filter_rule_edits::append(recordsFromList(shown), pairingId.toStdString(), added));
     });
 }

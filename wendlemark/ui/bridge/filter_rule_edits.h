@@ -1,6 +1,5 @@
 // What the filter manager sends to a pairing's FilterRulesNotifier: whole new
-// lists and orders formed from the list shown, and the conversions between
-// rule records and the maps QML holds.
+// lists and orders formed from the list shown.
 #pragma once
 
 #include <QObject>
@@ -17,16 +16,11 @@
 
 namespace wendlemark {
 
-// {action, pattern, target, enabled, minSizeBytes, maxSizeBytes,
-// modifiedAfterMs, modifiedBeforeMs}; absent bounds are undefined.
+// The `rule` map of a record as state_maps writes and reads it (records
+// themselves cross through state_maps).
 QVariantMap filterRuleToMap(const FilterRule& rule);
-// throw ArgumentError, FormatError (the rule's validation; an unknown action
-//   or target name is an ArgumentError)
+// throw ArgumentError, FormatError (the rule's validation)
 FilterRule filterRuleFromMap(const QVariantMap& map);
-// {id, pairingId, position, rule}
-QVariantMap filterRuleRecordToMap(const FilterRuleRecord& record);
-// throw as filterRuleFromMap
-FilterRuleRecord filterRuleRecordFromMap(const QVariantMap& map);
 
 // The operations below read `shown` (the list as drawn) and never change it.
 // Every record they return carries `pairingId` and its index as position.

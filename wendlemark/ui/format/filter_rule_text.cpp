@@ -42,8 +42,9 @@ QString escaped(const QString& text) {
 }
 
 QString fontStyle(const QFont& font) {
-    const QString size = font.pixelSize() > 0 ? QString::number(font.pixelSize()) + QStringLiteral("px")
-                                              : QString::number(font.pointSizeF()) + QStringLiteral("pt");
+    const QString size = font.pixelSize() > 0
+                             ? QString::number(font.pixelSize()) + QStringLiteral("px")
+                             : QString::number(font.pointSizeF()) + QStringLiteral("pt");
     return QStringLiteral("font-family:'%1';font-size:%2;font-weight:%3;")
         .arg(font.family().toHtmlEscaped(), size)
         .arg(static_cast<int>(font.weight()));

@@ -20,6 +20,7 @@
 #include "ui/bridge/filter_rule_edits.h"
 #include "ui/bridge/filter_rule_form.h"
 #include "ui/bridge/filter_rules_model.h"
+#include "ui/bridge/state_maps.h"
 #include "ui/format/byte_sizes.h"
 #include "ui/format/filter_rule_text.h"
 #include "util/errors.h"
@@ -351,7 +352,7 @@ TEST_F(FilterRuleEditsTest, ARefusedListChangesNeitherDatabaseNorCell) {
 
 TEST(FilterRuleEditsQmlTest, RefusalsComeBackAsResultsNotExceptions) {
     FilterRuleEdits edits;
-    const QVariantList shown = {filterRuleRecordToMap(
+    const QVariantList shown = {state_maps::toMap(
         FilterRuleRecord{.id = "a", .pairingId = "p1", .position = 0, .rule = exclude("A")})};
     EXPECT_FALSE(edits.removeAt(shown, "p1", 5).value("ok").toBool());
     EXPECT_FALSE(edits.move(shown, -1, 0).value("ok").toBool());
@@ -371,7 +372,7 @@ QVariantList records(std::initializer_list<std::pair<const char*, bool>> rows) {
     QVariantList list;
     int position = 0;
     for (const auto& [id, enabled] : rows) {
-        list.push_back(filterRuleRecordToMap(FilterRuleRecord{
+        list.push_back(state_maps::toMap(FilterRuleRecord{
             .id = id, .pairingId = "p1", .position = position++, .rule = exclude(id, enabled)}));
     }
     return list;
