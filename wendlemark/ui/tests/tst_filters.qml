@@ -222,12 +222,17 @@ Item {
         }
 
         function test_aRefusedWriteShowsWhatIsStored() {
+            const said = []
+            const real = manager.messenger
+            manager.messenger = { show: function (text) { said.push(text) } }
             const shown = store.rules
             // A record list the store refuses (a stale position).
             manager._replace({ ok: true, value: shown.map(function (r) {
                 return { id: r.id, pairingId: r.pairingId, position: 7, rule: r.rule } }) })
+            manager.messenger = real
             compare(store.rules, shown)
             compare(row("r1").index, 1)
+            compare(said, ["Save failed: Invalid argument(s): Filter rule IDs and pairing references must be valid"])
         }
 
         function test_noRulesShowsOnlyTheMessage() {
