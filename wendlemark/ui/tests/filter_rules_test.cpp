@@ -105,7 +105,7 @@ TEST(ByteSizesTest, WhatIsWrittenReadsBackAsTheSameSize) {
 // ---- the rule form ----------------------------------------------------
 
 FilterRuleFormInput input(const char* pattern) {
-    return FilterRuleFormInput{.pattern = QString::fromUtf8(pattern)};
+    return FilterRuleFormInput{.pattern = QString::fromUtf8(pattern), .conditionsShown = true};
 }
 
 TEST(FilterRuleFormTest, ARefusedSaveNamesTheMessageOfItsCause) {
@@ -170,6 +170,16 @@ TEST(FilterRuleFormTest, SavesTrimmedPatternBoundsAndEnabled) {
     EXPECT_EQ(rule.maxSizeBytes(), 1048576);
     EXPECT_EQ(rule.modifiedAfterMs(), 5000);
     EXPECT_FALSE(rule.enabled());
+}
+
+TEST(FilterRuleFormTest, HiddenConditionsAreNotSavedNorChecked) {
+    FilterRuleFormInput in = input("*.iso");
+    in.conditionsShown = false;
+    in.minSize = "10 M";
+    in.afterMs = 1000;
+    const auto result = submitFilterRuleForm(in);
+    ASSERT_TRUE(std::holds_alternative<FilterRule>(result));
+    EXPECT_FALSE(std::get<FilterRule>(result).hasMetadataPredicates());
 }
 
 TEST(FilterRuleFormTest, AFolderRuleDropsEveryHiddenBoundEvenMalformedOnes) {

@@ -149,7 +149,7 @@ Item {
             compare(value.modifiedAfterMs, undefined)
         }
 
-        function test_aSizeTypedWithTheSwitchOffIsStillSaved() {
+        function test_theSwitchHidesConditionsWhichThenAreNotSaved() {
             const r = open(undefined)
             field(r, "rule-pattern").text = "*.iso"
             mouseClick(field(r, "rule-advanced"))
@@ -157,7 +157,17 @@ Item {
             mouseClick(field(r, "rule-advanced"))
             verify(!field(r, "rule-conditions").visible)
             save(r)
-            compare(saved(r).minSizeBytes, 2000)
+            compare(saved(r).minSizeBytes, undefined)
+            // Shown again, the value is still there and is saved.
+            const s = open(undefined)
+            field(s, "rule-pattern").text = "*.iso"
+            mouseClick(field(s, "rule-advanced"))
+            field(s, "rule-min-size").text = "2kb"
+            mouseClick(field(s, "rule-advanced"))
+            mouseClick(field(s, "rule-advanced"))
+            compare(field(s, "rule-min-size").text, "2kb")
+            save(s)
+            compare(saved(s).minSizeBytes, 2000)
         }
 
         function test_anEditKeepsEnabledAndItsSizes() {
