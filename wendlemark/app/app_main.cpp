@@ -24,6 +24,7 @@
 #include "services/system_notifier_api.h"
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/action_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
 #include "ui/bridge/toolkit_language.h"
@@ -228,9 +229,14 @@ void AppMain::createState() {
         return QtFuture::makeReadyFuture(
             PackageInfo{package.version.toStdString(), package.buildNumber.toStdString()});
     };
-    state_ = std::make_unique<AppState>(*database_, host_.keychain, indexPath_,
-                                        (dir / kKnownHostsFileName).string(), *notifications_,
-                                        std::move(nowMs), std::move(packageInfo), options_.state);
+    AppStateOptions stateOptions = options_.state;
+    if (!stateOptions.homeDialogs) {
+        homeActions_ = std::make_shared<HomeActionsSingleton>();
+        stateOptions.homeDialogs = homeActions_;
+    }
+    state_ = std::make_unique<AppState>(
+        *database_, host_.keychain, indexPath_, (dir / kKnownHostsFileName).string(),
+        *notifications_, std::move(nowMs), std::move(packageInfo), std::move(stateOptions));
 }
 
 void AppMain::startShell() {
@@ -292,7 +298,7 @@ void AppMain::showRoot() {
         // The screens read the catalogue of the language setting as L10n.
         L10nCell::registerQmlSingleton(&state_->l10n());
         // The screens' singletons over the state.
-        stateModule_ = std::make_unique<StateModule>(*state_);
+        stateModule_ = std::make_unique<StateModule>(*state_, homeActions_);
         stateModule_->registerTypes();
         // The root's one argument is its model over the state.
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
@@ -375,6 +381,7 @@ void AppMain::releaseState() {
     stateModule_.reset();
     toolkitLanguage_.reset();
     state_.reset();
+    homeActions_.reset();
 }
 
 }  // namespace wendlemark

@@ -46,6 +46,7 @@ namespace wendlemark {
 class AppDatabase;
 class RootModel;
 class StateModule;
+class HomeActionsSingleton;
 class ToolkitLanguage;
 class DesktopShell;
 class DesktopStatusBridge;
@@ -135,6 +136,9 @@ private:
     std::string indexPath_;
     std::unique_ptr<NotificationService> notifications_;
     std::unique_ptr<AppState> state_;
+    // The screens' sheets and detail page for the home sync actions, unless
+    // the options bring other dialogs.
+    std::shared_ptr<HomeActionsSingleton> homeActions_;
     std::unique_ptr<StateModule> stateModule_;
     std::unique_ptr<RootModel> rootModel_;
     std::unique_ptr<ToolkitLanguage> toolkitLanguage_;

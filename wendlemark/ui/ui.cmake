@@ -69,8 +69,9 @@ wendlemark_bundle_files(wendlemark_app wendlemark_licenses "/licenses" ${WENDLEM
 
 # The fixture that plays the screens' world in Qt Quick tests and
 # screenshots.
-add_library(wendlemark_ui_harness STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/harness/ui_fixture.cpp ${CMAKE_CURRENT_LIST_DIR}/harness/ui_fixture.h)
+file(GLOB UI_HARNESS_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/harness/*.cpp ${CMAKE_CURRENT_LIST_DIR}/harness/*.h)
+add_library(wendlemark_ui_harness STATIC ${UI_HARNESS_SOURCES})
 target_link_libraries(wendlemark_ui_harness PUBLIC wendlemark_app)
 
 # wendlemark_shots: the screenshots of scripts/screenshots.

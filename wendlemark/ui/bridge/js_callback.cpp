@@ -18,6 +18,8 @@ QVariantMap failureResult(std::exception_ptr error) {
         std::rethrow_exception(error);
     } catch (const AccountInUse& inUse) {
         result.insert(QStringLiteral("inUse"), static_cast<double>(inUse.pairingCount()));
+    } catch (const MissingCredentials&) {
+        result.insert(QStringLiteral("missingCredentials"), true);
     } catch (...) {
     }
     return result;

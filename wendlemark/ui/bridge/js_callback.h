@@ -19,9 +19,17 @@
 
 namespace wendlemark {
 
+// A pairing whose account or credentials are not stored (the screens show
+// their own message for it).
+class MissingCredentials : public StateError {
+public:
+    MissingCredentials() : StateError("The account's credentials are missing") {}
+};
+
 // {ok: false, value: undefined, error: the exception's text}, with the
 // extra fields of the failures the screens tell apart: `inUse` (the number
-// of pairings) for an account that pairings still use.
+// of pairings) for an account that pairings still use, `missingCredentials`
+// (true) for MissingCredentials.
 QVariantMap failureResult(std::exception_ptr error);
 
 // Calls `callback` with `result` (as a JavaScript object of the scope's

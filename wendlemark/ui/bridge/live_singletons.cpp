@@ -1,7 +1,5 @@
 #include "ui/bridge/live_singletons.h"
 
-#include <QDebug>
-#include <QQmlEngine>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -27,56 +25,28 @@ void PairingStatusObject::take() {
 }
 
 StatusSingleton::StatusSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state) {
+    : QObject(parent), state_(state), objects_(this, state, [&state](const QString& id) {
+          return new PairingStatusObject(state, id);  // throw the lastReport read
+      }) {
     SyncControllerRegistry& controllers = state_.controllers();
     connect(&controllers, &SyncControllerRegistry::statusChanged, this,
             [this](const QString& pairingId) {
-                const auto it = objects_.find(pairingId.toStdString());
-                if (it != objects_.end())
+                const auto it = objects_.objects().find(pairingId.toStdString());
+                if (it != objects_.objects().end())
                     it->second->take();
             });
     // A discarded controller (a setup import) is made afresh with the newest
     // stored report.
     connect(&controllers, &SyncControllerRegistry::revisionChanged, this, [this] {
-        for (const auto& [id, object] : objects_) {
+        for (const auto& [id, object] : objects_.objects()) {
             if (state_.pairings().find(id) != nullptr)
                 object->take();
         }
     });
-    connect(&state_.pairings(), &PairingsNotifier::changed, this, [this] { dropRemoved(); });
 }
-
-StatusSingleton::~StatusSingleton() = default;
 
 PairingStatusObject* StatusSingleton::of(const QString& pairingId) {
-    const std::string id = pairingId.toStdString();
-    if (const auto it = objects_.find(id); it != objects_.end())
-        return it->second;
-    if (state_.pairings().find(id) == nullptr)
-        return nullptr;
-    PairingStatusObject* object = nullptr;
-    try {
-        object = new PairingStatusObject(state_, pairingId, this);  // throw the lastReport read
-    } catch (...) {
-        qWarning().noquote() << "The status of a pairing cannot be read:"
-                             << QString::fromStdString(errorText(std::current_exception()));
-        return nullptr;
-    }
-    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
-    objects_.emplace(id, object);
-    return object;
-}
-
-void StatusSingleton::dropRemoved() {
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (state_.pairings().find(it->first) == nullptr) {
-            // Bindings may still hold it in this turn.
-            it->second->deleteLater();
-            it = objects_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return objects_.of(pairingId);
 }
 
 // --- Schedules ---------------------------------------------------------------

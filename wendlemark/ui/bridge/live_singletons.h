@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "ui/bridge/per_pairing_objects.h"
+
 namespace wendlemark {
 
 class AppState;
@@ -47,17 +49,14 @@ class StatusSingleton : public QObject {
 
 public:
     explicit StatusSingleton(AppState& state, QObject* parent = nullptr);
-    ~StatusSingleton() override;
 
     // The status object of a stored pairing (kept by the bridge while the
     // pairing is stored), else null.
     Q_INVOKABLE wendlemark::PairingStatusObject* of(const QString& pairingId);
 
 private:
-    void dropRemoved();
-
     AppState& state_;
-    std::map<std::string, PairingStatusObject*> objects_;
+    PerPairingObjects<PairingStatusObject> objects_;
 };
 
 class SchedulesSingleton : public QObject {

@@ -158,8 +158,19 @@ QVariantMap PairingsSingleton::setConcurrency(const QString& id, double concurre
 }
 
 void PairingsSingleton::remove(const QString& id, const QJSValue& callback) {
-    answerAsync(this, callback, "Removing the pairing was cancelled",
-                [&] { return state_.pairings().remove(id.toStdString()); });
+    QFuture<void> removal;
+    try {
+        removal = state_.pairings().remove(id.toStdString());
+    } catch (...) {
+        emit removeFinished(id, false);
+        callBackLater(this, callback, failureResult(std::current_exception()));
+        return;
+    }
+    whenFinished(removal, this, [this, id, callback](QFuture<void> done) {
+        const QVariantMap result = resultOf([&] { steps::outcomeOf(done); });
+        emit removeFinished(id, result.value(QStringLiteral("ok")).toBool());
+        callBack(this, callback, result);
+    });
 }
 
 // --- Conflicts ---------------------------------------------------------------

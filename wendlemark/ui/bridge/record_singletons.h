@@ -98,6 +98,8 @@ public:
 
 signals:
     void listChanged();
+    // After each remove, before its callback.
+    void removeFinished(const QString& id, bool ok);
 
 private:
     AppState& state_;

@@ -4,6 +4,7 @@
 
 #include <QQmlEngine>
 
+#include "ui/bridge/action_singletons.h"
 #include "ui/bridge/live_singletons.h"
 #include "ui/bridge/record_singletons.h"
 
@@ -24,7 +25,8 @@ void registerSingleton(T* object, const char* name) {
 
 }  // namespace
 
-StateModule::StateModule(AppState& state, QObject* parent)
+StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> homeActions,
+                         QObject* parent)
     : QObject(parent),
       state_(state),
       settings_(new SettingsSingleton(state, this)),
@@ -33,8 +35,15 @@ StateModule::StateModule(AppState& state, QObject* parent)
       conflicts_(new ConflictsSingleton(state, this)),
       status_(new StatusSingleton(state, this)),
       schedules_(new SchedulesSingleton(state, this)),
-      activity_(new ActivitySingleton(state, this)) {
+      activity_(new ActivitySingleton(state, this)),
+      homeActions_(homeActions ? std::move(homeActions) : std::make_shared<HomeActionsSingleton>()),
+      pairingDetail_(new PairingDetailSingleton(state, this)),
+      filterRules_(new FilterRulesSingleton(state, this)),
+      resolver_(new ResolverSingleton(state, this)) {
+    homeActions_->attach(state);
     qRegisterMetaType<PairingStatusObject*>();
+    qRegisterMetaType<PairingDetailObject*>();
+    qRegisterMetaType<FilterRulesObject*>();
 }
 
 StateModule::~StateModule() = default;
@@ -47,6 +56,10 @@ void StateModule::registerTypes() {
     registerSingleton(status_, "Status");
     registerSingleton(schedules_, "Schedules");
     registerSingleton(activity_, "Activity");
+    registerSingleton(homeActions_.get(), "HomeActions");
+    registerSingleton(pairingDetail_, "PairingDetail");
+    registerSingleton(filterRules_, "FilterRules");
+    registerSingleton(resolver_, "Resolver");
 }
 
 }  // namespace wendlemark

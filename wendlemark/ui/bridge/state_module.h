@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 
 namespace wendlemark {
 
@@ -20,14 +21,22 @@ class ConflictsSingleton;
 class StatusSingleton;
 class SchedulesSingleton;
 class ActivitySingleton;
+class HomeActionsSingleton;
+class PairingDetailSingleton;
+class FilterRulesSingleton;
+class ResolverSingleton;
 
 class StateModule : public QObject {
     Q_OBJECT
 
 public:
-    // Creates the coordinator (the schedules follow it).
+    // `homeActions`: the dialogs the state was built with, when they are the
+    // screens' (ui/bridge/action_singletons.h); else the module makes one,
+    // whose requests then never come from the state. Creates the
+    // coordinator (the schedules follow it).
     // throw what the state's cells throw on their first read
-    explicit StateModule(AppState& state, QObject* parent = nullptr);
+    explicit StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> homeActions = {},
+                         QObject* parent = nullptr);
     ~StateModule() override;
 
     void registerTypes();
@@ -40,6 +49,7 @@ public:
     StatusSingleton& status() const { return *status_; }
     SchedulesSingleton& schedules() const { return *schedules_; }
     ActivitySingleton& activity() const { return *activity_; }
+    HomeActionsSingleton& homeActions() const { return *homeActions_; }
 
 private:
     AppState& state_;
@@ -50,6 +60,10 @@ private:
     StatusSingleton* status_;
     SchedulesSingleton* schedules_;
     ActivitySingleton* activity_;
+    std::shared_ptr<HomeActionsSingleton> homeActions_;
+    PairingDetailSingleton* pairingDetail_;
+    FilterRulesSingleton* filterRules_;
+    ResolverSingleton* resolver_;
 };
 
 }  // namespace wendlemark

@@ -3,13 +3,18 @@
 #include <QtQml/qqml.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cmath>
+#include <functional>
 
 #include "data/memory_secrets_backend.h"
 #include "data/setup_document.h"
@@ -21,20 +26,57 @@
 #include "testing/manual_timers.h"
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
+#include "ui/bridge/action_singletons.h"
+#include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
+#include "ui/harness/demo_data.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 
+namespace {
+
+// Turns the event loop until `done`, for at most five seconds.
+bool settleUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+SyncOp upload(int n) {
+    return SyncOp{OpKind::upload, "Incoming/file-" + std::to_string(n) + ".bin", 1'048'576,
+                  std::nullopt};
+}
+
+std::int64_t whole(const QVariantMap& map, const char* field) {
+    return static_cast<std::int64_t>(map.value(QLatin1String(field)).toDouble());
+}
+
+// Watches nothing and never fails: the demo's folders are not on this
+// machine, and the screens show the watch, not its events.
+class QuietFolderWatcher final : public FolderWatcher {
+public:
+    std::unique_ptr<FolderWatch> watch(const std::string&, FolderWatchHandlers) override {
+        return std::make_unique<FolderWatch>();
+    }
+};
+
+}  // namespace
+
 UiFixture::UiFixture(QObject* parent)
     : QObject(parent),
       keychain_(std::make_shared<MemorySecretsBackend>()),
       notifications_(std::make_unique<testkit::SilentNotifications>()),
       runner_(std::make_unique<testkit::ScriptedRunner>()),
-      timers_(std::make_shared<testkit::ManualTimers>(kStartMs)) {
+      timers_(std::make_shared<testkit::ManualTimers>(kStartMs)),
+      homeActions_(std::make_shared<HomeActionsSingleton>()) {
     if (!dir_.isValid())
         throw StateError("The fixture's temporary folder cannot be created");
     // A timer out of range is a fault of the code under test: the QML tests
@@ -47,6 +89,8 @@ UiFixture::UiFixture(QObject* parent)
     AppStateOptions options;
     options.runner = runner_.get();
     options.timers = timers_;
+    options.folderWatcher = std::make_shared<QuietFolderWatcher>();
+    options.homeDialogs = homeActions_;
     // The interface follows the platform as a test machine reports it: English.
     options.systemLocale = [] { return std::string("en-US"); };
     state_ = std::make_unique<AppState>(
@@ -57,7 +101,9 @@ UiFixture::UiFixture(QObject* parent)
             return QtFuture::makeReadyFuture(PackageInfo{version_.toStdString(), "15"});
         },
         std::move(options));
-    module_ = std::make_unique<StateModule>(*state_);
+    module_ = std::make_unique<StateModule>(*state_, homeActions_);
+    connect(&module_->pairings(), &PairingsSingleton::removeFinished, this,
+            [this] { restoreIndex(); });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "captureUrl");
 }
@@ -123,6 +169,7 @@ void UiFixture::completeOnboarding() {
 }
 
 void UiFixture::reset() {
+    restoreIndex();
     // Everything stored goes, through the path a setup replacement takes.
     AppState& state = *state_;
     state.database().replaceSetup(SetupDocument{});
@@ -221,6 +268,169 @@ QString UiFixture::pixel(QQuickItem* item, int x, int y) {
 void UiFixture::captureUrl(const QUrl& url) {
     openedUrls_ << url.toString();
     emit openedUrlsChanged();
+}
+
+}  // namespace wendlemark
+
+namespace wendlemark {
+
+void UiFixture::loadDemo() {
+    reset();
+    try {
+        storeDemoData(*state_, *keychain_,
+                      dir_.filePath(QStringLiteral("wendlemark.db")).toStdString(), kStartMs);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "The demo data could not be stored:" << e.what();
+        return;
+    }
+    const bool played = progressRun(QString::fromLatin1(demo::kSyncing), 12, 40,
+                                    QStringLiteral("Albums/Northern Lights/07 - Aurora.flac")) &&
+                        stopAtDeleteGuard(QString::fromLatin1(demo::kAttention), 14, 30) &&
+                        startRun(QString::fromLatin1(demo::kError)) &&
+                        failRun(QString::fromLatin1(demo::kError),
+                                QStringLiteral("HttpError: 401 Bad credentials"));
+    if (!played)
+        qWarning() << "The demo's runs could not be played";
+}
+
+testkit::ScriptedRunner::Call* UiFixture::runOf(const QString& pairingId) {
+    const std::string id = pairingId.toStdString();
+    for (auto it = runner_->calls.rbegin(); it != runner_->calls.rend(); ++it) {
+        if ((*it)->request.pairing.pairingId == id && !(*it)->closed)
+            return it->get();
+    }
+    return nullptr;
+}
+
+testkit::ScriptedRunner::Call* UiFixture::openRun(const QString& pairingId) {
+    if (auto* call = runOf(pairingId))
+        return call;
+    return startRun(pairingId) ? runOf(pairingId) : nullptr;
+}
+
+bool UiFixture::hasRun(const QString& pairingId) {
+    return runOf(pairingId) != nullptr;
+}
+
+bool UiFixture::startRun(const QString& pairingId) {
+    if (state_->pairings().find(pairingId.toStdString()) == nullptr) {
+        qWarning() << "No pairing" << pairingId << "to run";
+        return false;
+    }
+    if (runOf(pairingId) != nullptr)
+        return true;
+    QFuture<bool> run = state_->controllers().controller(pairingId.toStdString()).syncNow();
+    // The run reaches the runner once the credentials are read; a refusal
+    // finishes the future first.
+    settleUntil([&] { return runOf(pairingId) != nullptr || run.isFinished(); });
+    return runOf(pairingId) != nullptr;
+}
+
+bool UiFixture::progressRun(const QString& pairingId, int done, int total, const QString& path) {
+    auto* call = openRun(pairingId);
+    if (call == nullptr)
+        return false;
+    std::vector<SyncOp> ops;
+    for (int i = 0; i < total; ++i)
+        ops.push_back(upload(i));
+    call->listener.onEvent(PlanReady{SyncPlan(ops, total)});
+    for (int i = 0; i < done && i < total; ++i)
+        call->listener.onEvent(OpCompleted{ops[static_cast<std::size_t>(i)]});
+    if (!path.isEmpty())
+        call->listener.onEvent(
+            OpStarted{SyncOp{OpKind::upload, path.toStdString(), 8'388'608, std::nullopt}});
+    return true;
+}
+
+bool UiFixture::finishRun(const QString& pairingId, const QVariantMap& fields) {
+    auto* call = openRun(pairingId);
+    if (call == nullptr)
+        return false;
+    SyncReport report;
+    report.pairingId = pairingId.toStdString();
+    report.startedAtMs = timers_->nowMs() - whole(fields, "durationMs");
+    report.durationMs = whole(fields, "durationMs");
+    report.filesTransferred = whole(fields, "filesTransferred");
+    report.bytesTransferred = whole(fields, "bytesTransferred");
+    report.filesDeleted = whole(fields, "filesDeleted");
+    report.status =
+        syncStatusFromName(
+            fields.value(QStringLiteral("status"), QStringLiteral("ok")).toString().toStdString())
+            .value_or(SyncStatus::ok);
+    for (const QVariant& note : fields.value(QStringLiteral("notes")).toList())
+        report.notes.push_back(note.toString().toStdString());
+    call->listener.onEvent(CycleCompleted{report});
+    call->closed = true;
+    call->listener.onDone();
+    return true;
+}
+
+bool UiFixture::failRun(const QString& pairingId, const QString& message) {
+    auto* call = openRun(pairingId);
+    if (call == nullptr)
+        return false;
+    // As the worker runner reports a failure inside the run.
+    call->listener.onError(StateError(message.toStdString()));
+    call->closed = true;
+    call->listener.onDone();
+    return true;
+}
+
+bool UiFixture::stopAtDeleteGuard(const QString& pairingId, int deletes, int targetFiles) {
+    auto* call = openRun(pairingId);
+    if (call == nullptr)
+        return false;
+    std::vector<SyncOp> ops{upload(1), upload(2)};
+    for (int i = 0; i < deletes; ++i)
+        ops.push_back(SyncOp{OpKind::deleteRemote,
+                             "Old reports/report-" + std::to_string(2010 + i) + ".pdf", 0,
+                             std::nullopt});
+    call->listener.onEvent(NeedsAttention{SyncPlan(ops, targetFiles)});
+    call->closed = true;
+    call->listener.onDone();
+    return true;
+}
+
+bool UiFixture::setStatus(const QString& pairingId, const QVariantMap& status) {
+    const QString kind = status.value(QStringLiteral("kind")).toString();
+    if (kind == u"syncing")
+        return progressRun(pairingId, static_cast<int>(whole(status, "done")),
+                           static_cast<int>(whole(status, "total")),
+                           status.value(QStringLiteral("path")).toString());
+    if (kind == u"attention") {
+        const QVariantMap plan = status.value(QStringLiteral("plan")).toMap();
+        return stopAtDeleteGuard(pairingId, static_cast<int>(whole(plan, "deleteCount")),
+                                 static_cast<int>(whole(plan, "targetFileCount")));
+    }
+    if (kind == u"error")
+        return failRun(pairingId, status.value(QStringLiteral("message")).toString());
+    if (kind == u"idle")
+        return finishRun(pairingId, status.value(QStringLiteral("report")).toMap());
+    qWarning() << "Unknown status kind" << kind;
+    return false;
+}
+
+void UiFixture::failNextPairingRemoval() {
+    if (indexBroken_)
+        return;
+    const QString index = dir_.filePath(QStringLiteral("sync_index.db"));
+    QFile::remove(index + QStringLiteral(".aside"));
+    if (QFile::exists(index))
+        QFile::rename(index, index + QStringLiteral(".aside"));
+    // A folder where the index file belongs: opening it fails.
+    indexBroken_ = QDir().mkpath(index);
+    if (!indexBroken_)
+        qWarning() << "The sync index could not be broken";
+}
+
+void UiFixture::restoreIndex() {
+    if (!indexBroken_)
+        return;
+    indexBroken_ = false;
+    const QString index = dir_.filePath(QStringLiteral("sync_index.db"));
+    QDir(index).removeRecursively();
+    if (QFile::exists(index + QStringLiteral(".aside")))
+        QFile::rename(index + QStringLiteral(".aside"), index);
 }
 
 }  // namespace wendlemark

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "data/app_database.h"
+#include "testing/scripted_runner.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -29,6 +30,7 @@ class QQuickItem;
 namespace wendlemark {
 
 class AppState;
+class HomeActionsSingleton;
 class MemorySecretsBackend;
 class RootModel;
 class SettingsNotifier;
@@ -36,7 +38,6 @@ class StateModule;
 
 namespace testkit {
 class ManualTimers;
-class ScriptedRunner;
 class SilentNotifications;
 }  // namespace testkit
 
@@ -100,6 +101,43 @@ public:
     // The capture of https addresses (QDesktopServices' URL handler).
     Q_INVOKABLE void captureUrl(const QUrl& url);
 
+    // --- Demo data and runs ------------------------------------------------
+    // reset(), then the demo data (ui/harness/demo_data.h) with the clock at
+    // kStartMs and its pairings in every status: "photos" idle with a
+    // report and open conflicts, "sketches" never synced, "music" syncing
+    // (12 of 40, a path), "documents" stopped at the delete guard (14
+    // deletes of 30 files), "code" failed, "archive" paused.
+    Q_INVOKABLE void loadDemo();
+    // Starts a run of the pairing's controller, as "Sync now" does, and
+    // waits until it reaches the scripted runner. False when it did not
+    // (refused: paused, already running, no credentials...).
+    Q_INVOKABLE bool startRun(const QString& pairingId);
+    // Whether a run or preview of the pairing waits in the scripted runner.
+    Q_INVOKABLE bool hasRun(const QString& pairingId);
+    // Plays on the pairing's run under way (started when none is): the plan
+    // of `total` uploads, `done` of them completed, `path` (when not empty)
+    // the one in progress.
+    Q_INVOKABLE bool progressRun(const QString& pairingId, int done, int total,
+                                 const QString& path);
+    // Ends the run under way with a report ({filesTransferred,
+    // bytesTransferred, filesDeleted, durationMs, status, notes}; missing
+    // fields 0, ok, none).
+    Q_INVOKABLE bool finishRun(const QString& pairingId, const QVariantMap& report);
+    // Ends it with a failure of that text, as the worker runner reports one
+    // (the status reads "Bad state: " and the text).
+    Q_INVOKABLE bool failRun(const QString& pairingId, const QString& message);
+    // Stops it at the delete guard: `deletes` remote deletes of
+    // `targetFiles` files (plus two uploads).
+    Q_INVOKABLE bool stopAtDeleteGuard(const QString& pairingId, int deletes, int targetFiles);
+    // Brings the pairing to a PairingStatus map's kind through the runner:
+    // syncing {done, total, path}, attention {plan: {deleteCount,
+    // targetFileCount}}, error {message}, idle {report} (ends a run under
+    // way, or runs one to its end).
+    Q_INVOKABLE bool setStatus(const QString& pairingId, const QVariantMap& status);
+    // The next removal of a pairing fails (its sync index cannot be opened)
+    // and the pairing stays.
+    Q_INVOKABLE void failNextPairingRemoval();
+
     AppState& state() { return *state_; }
     SettingsNotifier& settings();
     testkit::ScriptedRunner& runner() { return *runner_; }
@@ -112,12 +150,17 @@ signals:
     void pagesPoppedChanged();
 
 private:
+    testkit::ScriptedRunner::Call* openRun(const QString& pairingId);
+    testkit::ScriptedRunner::Call* runOf(const QString& pairingId);
+    void restoreIndex();
+
     QTemporaryDir dir_;
     std::unique_ptr<AppDatabase> database_;
     std::shared_ptr<MemorySecretsBackend> keychain_;
     std::unique_ptr<testkit::SilentNotifications> notifications_;
     std::unique_ptr<testkit::ScriptedRunner> runner_;
     std::shared_ptr<testkit::ManualTimers> timers_;
+    std::shared_ptr<HomeActionsSingleton> homeActions_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<StateModule> module_;
     QStringList openedUrls_;
@@ -127,6 +170,7 @@ private:
     QString version_ = QStringLiteral("2.0.1");
     QString release_;
     bool updateFails_ = false;
+    bool indexBroken_ = false;
 };
 
 }  // namespace wendlemark

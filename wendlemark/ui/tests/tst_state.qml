@@ -133,4 +133,62 @@ TestCase {
         compare(counts.value.total, 0)
         compare(Conflicts.counts, {})
     }
+
+    function test_demoHasEveryStatus() {
+        Harness.loadDemo()
+        compare(Harness.nowMs, 1709629200000)
+        compare(Accounts.list.length, 7)
+        compare(Pairings.list.length, 6)
+        compare(Status.of("photos").value.kind, "idle")
+        compare(Status.of("photos").value.report.status, "ok")
+        compare(Status.of("sketches").value.kind, "idle")
+        compare(Status.of("sketches").value.report, undefined)
+        const music = Status.of("music").value
+        compare(music.kind, "syncing")
+        compare([music.done, music.total], [12, 40])
+        verify(music.path.indexOf("Aurora") > 0)
+        const documents = Status.of("documents").value
+        compare(documents.kind, "attention")
+        compare(documents.plan.deleteCount, 14)
+        compare(documents.plan.targetFileCount, 30)
+        compare(Status.of("code").value.kind, "error")
+        verify(Status.of("code").value.message.indexOf("401") >= 0)
+        compare(Pairings.byId("archive").paused, true)
+        compare(Conflicts.counts["photos"], 3)
+        tryCompare(Activity.recent, "length", 60)
+        const counts = Activity.countsSince(Harness.nowMs - 72 * 3600000).value
+        compare(counts.total, 60)
+        verify(counts.partial > 0 && counts.failed > 0)
+        compare(counts.attention, 1)
+        compare(counts.byPairing["sketches"], undefined)
+        // The secretless account has no credentials: its fields alone.
+        compare(Accounts.byId("sftp-build").settings.host, "build.example.com")
+    }
+
+    function test_runsFollowTheHarness() {
+        Harness.loadDemo()
+        verify(Harness.finishRun("music", { filesTransferred: 40, bytesTransferred: 6e9 }))
+        compare(Status.of("music").value.kind, "idle")
+        compare(Status.of("music").value.report.bytesTransferred, 6e9)
+        verify(Harness.setStatus("photos", { kind: "syncing", done: 1, total: 3 }))
+        compare(Status.of("photos").value.total, 3)
+        compare(Status.of("photos").value.path, undefined)
+        verify(Harness.setStatus("photos", { kind: "error", message: "SocketError: gone" }))
+        compare(Status.of("photos").value.message, "Bad state: SocketError: gone")
+        // Paused pairings do not run.
+        compare(Harness.startRun("archive"), false)
+    }
+
+    function test_aFailedRemovalKeepsThePairing() {
+        Harness.loadDemo()
+        Harness.failNextPairingRemoval()
+        let answer = call(Pairings.remove, "sketches")
+        compare(answer.ok, false)
+        verify(answer.error.length > 0)
+        verify(Pairings.byId("sketches") !== undefined)
+        answer = call(Pairings.remove, "sketches")
+        verify(answer.ok, answer.error)
+        compare(Pairings.byId("sketches"), undefined)
+        compare(Status.of("sketches"), null)
+    }
 }

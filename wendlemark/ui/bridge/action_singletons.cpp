@@ -1,0 +1,303 @@
+#include "ui/bridge/action_singletons.h"
+
+#include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QPromise>
+#include <memory>
+#include <utility>
+
+#include "data/conflict_resolution.h"
+#include "state/app_state.h"
+#include "state/async_steps.h"
+#include "state/filter_rules_notifier.h"
+#include "state/pairing_detail_cell.h"
+#include "ui/bridge/js_callback.h"
+#include "ui/bridge/state_maps.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+
+namespace maps = state_maps;
+namespace steps = async_steps;
+
+Q_LOGGING_CATEGORY(lcActions, "wendlemark.bridge.actions", QtInfoMsg)
+
+// --- HomeActions -------------------------------------------------------------
+
+HomeActionsSingleton::HomeActionsSingleton(QObject* parent) : QObject(parent) {}
+
+HomeActionsSingleton::~HomeActionsSingleton() {
+    // The core's waits end as dismissed.
+    std::map<int, Pending> pending = std::exchange(pending_, {});
+    for (auto& [ticket, entry] : pending) {
+        disconnect(entry.contextGone);
+        entry.settle(QVariant());
+    }
+}
+
+void HomeActionsSingleton::run(Action action, QObject* context, const QString& pairingId,
+                               const QJSValue& callback) {
+    answerAsync(this, callback, "The action was cancelled", [&]() -> QFuture<void> {
+        if (state_ == nullptr)
+            throw StateError("The home actions have no state");
+        const Pairing* pairing = state_->pairings().find(pairingId.toStdString());
+        if (pairing == nullptr)
+            throw StateError("No element");
+        QFuture<void> done = (state_->homeSyncActions().*action)(ScreenContext(context), *pairing);
+        logFailure(done);
+        return done;
+    });
+}
+
+void HomeActionsSingleton::logFailure(const QFuture<void>& done) {
+    whenFinished(done, this, [](QFuture<void> finished) {
+        try {
+            steps::outcomeOf(finished);
+        } catch (const CancelledError&) {
+        } catch (...) {
+            qCWarning(lcActions).noquote()
+                << "A home action failed:"
+                << QString::fromStdString(errorText(std::current_exception()));
+        }
+    });
+}
+
+void HomeActionsSingleton::sync(QObject* context, const QString& pairingId,
+                                const QJSValue& callback) {
+    run(&HomeSyncActions::sync, context, pairingId, callback);
+}
+
+void HomeActionsSingleton::preview(QObject* context, const QString& pairingId,
+                                   const QJSValue& callback) {
+    run(&HomeSyncActions::preview, context, pairingId, callback);
+}
+
+void HomeActionsSingleton::open(QObject* context, const QString& pairingId,
+                                const QJSValue& callback) {
+    run(&HomeSyncActions::open, context, pairingId, callback);
+}
+
+int HomeActionsSingleton::openTicket(QObject* context,
+                                     std::function<void(const QVariant&)> settle) {
+    if (context == nullptr) {
+        settle(QVariant());
+        return 0;
+    }
+    const int ticket = nextTicket_++;
+    Pending entry{std::move(settle), {}};
+    entry.contextGone = connect(context, &QObject::destroyed, this, [this, ticket] {
+        // The screen went away unanswered: dismissed.
+        answer(ticket, QVariant());
+    });
+    pending_.emplace(ticket, std::move(entry));
+    return ticket;
+}
+
+bool HomeActionsSingleton::answer(int ticket, const QVariant& value) {
+    const auto it = pending_.find(ticket);
+    if (it == pending_.end())
+        return false;
+    Pending entry = std::move(it->second);
+    pending_.erase(it);
+    disconnect(entry.contextGone);
+    entry.settle(value);
+    return true;
+}
+
+QFuture<bool> HomeActionsSingleton::showAttentionDialog(const ScreenContext& context,
+                                                        const SyncPlan& plan,
+                                                        const std::string& pairingName) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&HomeActionsSingleton::attentionRequested)))
+        return StandInHomeDialogs().showAttentionDialog(context, plan, pairingName);
+    auto promise = steps::startPromise<bool>();
+    const int ticket = openTicket(context.item(), [promise](const QVariant& value) {
+        steps::succeed(promise, value.typeId() == QMetaType::Bool && value.toBool());
+    });
+    if (ticket != 0)
+        emit attentionRequested(ticket, maps::toMap(plan), maps::text(pairingName), context.item());
+    return promise->future();
+}
+
+QFuture<std::optional<bool>> HomeActionsSingleton::showPreviewDialog(const ScreenContext& context,
+                                                                     const SyncPlan& plan) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&HomeActionsSingleton::previewRequested)))
+        return StandInHomeDialogs().showPreviewDialog(context, plan);
+    auto promise = steps::startPromise<std::optional<bool>>();
+    const int ticket = openTicket(context.item(), [promise](const QVariant& value) {
+        steps::succeed(promise, value.typeId() == QMetaType::Bool
+                                    ? std::optional<bool>(value.toBool())
+                                    : std::optional<bool>());
+    });
+    if (ticket != 0)
+        emit previewRequested(ticket, maps::toMap(plan), context.item());
+    return promise->future();
+}
+
+QFuture<void> HomeActionsSingleton::openPairingDetail(const ScreenContext& context,
+                                                      const Pairing& pairing) {
+    if (!isSignalConnected(QMetaMethod::fromSignal(&HomeActionsSingleton::detailRequested)))
+        return StandInHomeDialogs().openPairingDetail(context, pairing);
+    auto promise = steps::startPromise<void>();
+    const int ticket =
+        openTicket(context.item(), [promise](const QVariant&) { steps::succeed(promise); });
+    if (ticket != 0)
+        emit detailRequested(ticket, maps::toMap(pairing), context.item());
+    return promise->future();
+}
+
+// --- PairingDetail -----------------------------------------------------------
+
+PairingDetailObject::PairingDetailObject(AppState& state, const QString& pairingId)
+    : cell_(state.pairingDetail(pairingId.toStdString())), pairingId_(pairingId) {
+    const PairingDetail& detail = cell_.value();
+    conflicts_ = maps::toList(detail.conflicts);
+    reports_ = maps::toList(detail.reports);
+    connect(&cell_, &DerivedCell::changed, this, &PairingDetailObject::take);
+}
+
+void PairingDetailObject::take() {
+    const PairingDetail& detail = cell_.value();
+    conflicts_ = maps::toList(detail.conflicts);
+    reports_ = maps::toList(detail.reports);
+    emit changed();
+}
+
+PairingDetailSingleton::PairingDetailSingleton(AppState& state, QObject* parent)
+    : QObject(parent), objects_(this, state, [&state](const QString& id) {
+          return new PairingDetailObject(state, id);
+      }) {}
+
+PairingDetailObject* PairingDetailSingleton::of(const QString& pairingId) {
+    return objects_.of(pairingId);
+}
+
+// --- FilterRules -------------------------------------------------------------
+
+FilterRulesObject::FilterRulesObject(AppState& state, const QString& pairingId)
+    : state_(state), pairingId_(pairingId) {
+    follow();  // throw what reading the rules throws
+    connect(&state_.filterRules(), &FilterRulesRegistry::revisionChanged, this, [this] {
+        if (notifier_.isNull() && state_.pairings().find(pairingId_.toStdString()) != nullptr) {
+            try {
+                follow();
+            } catch (...) {
+                qCWarning(lcActions).noquote()
+                    << "The filter rules cannot be read:"
+                    << QString::fromStdString(errorText(std::current_exception()));
+                return;
+            }
+            emit rulesChanged();
+        }
+    });
+}
+
+void FilterRulesObject::follow() {
+    FilterRulesNotifier& rules = state_.filterRules().rules(pairingId_.toStdString());
+    if (notifier_ == &rules)
+        return;
+    notifier_ = &rules;
+    rules_ = maps::toList(rules.state());
+    connect(&rules, &FilterRulesNotifier::changed, this, [this] {
+        rules_ = maps::toList(notifier_->state());
+        emit rulesChanged();
+    });
+}
+
+FilterRulesNotifier& FilterRulesObject::notifier() {
+    follow();
+    return *notifier_;
+}
+
+QVariantMap FilterRulesObject::replace(const QVariantList& records) {
+    return resultOf([&] {
+        std::vector<FilterRuleRecord> list;
+        for (const QVariant& record : records) {
+            FilterRuleRecord next = maps::filterRuleRecordFrom(record.toMap());
+            next.pairingId = pairingId_.toStdString();
+            next.position = static_cast<std::int64_t>(list.size());
+            list.push_back(std::move(next));
+        }
+        notifier().replace(list);
+    });
+}
+
+QVariantMap FilterRulesObject::reorder(const QStringList& ids) {
+    return resultOf([&] {
+        std::vector<std::string> ordered;
+        for (const QString& id : ids)
+            ordered.push_back(id.toStdString());
+        notifier().reorder(ordered);
+    });
+}
+
+FilterRulesSingleton::FilterRulesSingleton(AppState& state, QObject* parent)
+    : QObject(parent), objects_(this, state, [&state](const QString& id) {
+          return new FilterRulesObject(state, id);
+      }) {}
+
+FilterRulesObject* FilterRulesSingleton::of(const QString& pairingId) {
+    return objects_.of(pairingId);
+}
+
+// --- Resolver ----------------------------------------------------------------
+
+ResolverSingleton::ResolverSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state) {}
+
+void ResolverSingleton::resolveAll(const QString& pairingId, const QVariantMap& choices,
+                                   const QJSValue& callback) {
+    using Result = QVariantMap;
+    answerAsync(
+        this, callback, "The conflict resolution was cancelled",
+        [&]() -> QFuture<Result> {
+            const std::string id = pairingId.toStdString();
+            const Pairing* pairing = state_.pairings().find(id);
+            if (pairing == nullptr)
+                throw StateError("No element");
+            std::map<std::int64_t, ConflictResolution> chosen;
+            for (auto it = choices.constBegin(); it != choices.constEnd(); ++it) {
+                bool numeric = false;
+                const qlonglong rowId = it.key().toLongLong(&numeric);
+                const auto resolution =
+                    conflictResolutionFromName(it.value().toString().toStdString());
+                if (!numeric || !resolution)
+                    throw ArgumentError("must map conflict ids to choices", "choices",
+                                        it.key().toStdString());
+                chosen.emplace(rowId, *resolution);
+            }
+            auto promise = steps::startPromise<Result>();
+            steps::then(
+                state_.remoteSpecForPairing(id), this, promise,
+                [this, promise, id, localRoot = pairing->localPath,
+                 chosen = std::move(chosen)](std::optional<ProviderSpec> spec) mutable {
+                    if (!spec)
+                        throw MissingCredentials();
+                    ConflictResolutionRequest request{id, std::move(*spec), localRoot,
+                                                      std::move(chosen),
+                                                      state_.database().listOpenConflicts(id)};
+                    steps::then(
+                        state_.providerWorkers().runConflictResolution(std::move(request)), this,
+                        promise, [this, promise, id](ConflictResolutionResult result) {
+                            if (!result.resolved.empty()) {
+                                state_.database().recordResolvedConflicts(id, result.resolved,
+                                                                          state_.nowMs());
+                                state_.conflicts().reload();
+                                state_.activityRevision().refresh();
+                            }
+                            QVariantMap failures;
+                            for (const auto& [relPath, text] : result.failures)
+                                failures.insert(maps::text(relPath), maps::text(text));
+                            QVariantMap applied;
+                            for (const auto& [rowId, resolution] : result.resolved)
+                                applied.insert(QString::number(rowId),
+                                               QString::fromUtf8(toName(resolution).data()));
+                            steps::succeed(promise, Result{{QStringLiteral("failures"), failures},
+                                                           {QStringLiteral("applied"), applied}});
+                        });
+                });
+            return promise->future();
+        },
+        [](const Result& value) { return QVariant(value); });
+}
+
+}  // namespace wendlemark

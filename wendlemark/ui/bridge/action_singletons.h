@@ -1,0 +1,192 @@
+// The singletons HomeActions, PairingDetail, FilterRules and Resolver of the
+// module Wendlemark.State: the home and detail screens' actions, the
+// pairing's records the detail and filter screens show, and conflict
+// resolution.
+//
+// Main thread only; the state must outlive them. Nothing thrown reaches QML.
+#pragma once
+
+#include <QJSValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <functional>
+#include <map>
+
+#include "services/home_dialogs.h"
+#include "ui/bridge/per_pairing_objects.h"
+
+namespace wendlemark {
+
+class AppState;
+class HomeSyncActions;
+class FilterRulesNotifier;
+class PairingDetailCell;
+
+// The home sync actions for QML, and the HomeDialogs the core opens its
+// sheets and the detail page through: each request goes to the screens as
+// a signal with a ticket, answered with answer(ticket, value). A request
+// whose context is gone is dismissed at once, and so is an open one when its
+// context goes away. While no screen listens to a request's signal, it is
+// answered as StandInHomeDialogs answers (nothing opens).
+//
+// Made before the state (which takes it as its dialogs); attach() gives it
+// the state.
+class HomeActionsSingleton : public QObject, public HomeDialogs {
+    Q_OBJECT
+
+public:
+    explicit HomeActionsSingleton(QObject* parent = nullptr);
+    ~HomeActionsSingleton() override;
+
+    void attach(AppState& state) { state_ = &state; }
+
+    // `context`: the calling item. `callback` (optional) is called once the
+    // action has ended, with {ok, error}.
+    Q_INVOKABLE void sync(QObject* context, const QString& pairingId,
+                          const QJSValue& callback = QJSValue());
+    Q_INVOKABLE void preview(QObject* context, const QString& pairingId,
+                             const QJSValue& callback = QJSValue());
+    Q_INVOKABLE void open(QObject* context, const QString& pairingId,
+                          const QJSValue& callback = QJSValue());
+    // The screens' answer: attention true (delete) or false (keep); preview
+    // true (run), false or undefined (dismissed); detail anything, once the
+    // page is closed. False for a ticket that is not open.
+    Q_INVOKABLE bool answer(int ticket, const QVariant& value);
+    // Tickets not answered yet.
+    Q_INVOKABLE int openTickets() const { return static_cast<int>(pending_.size()); }
+
+    QFuture<bool> showAttentionDialog(const ScreenContext& context, const SyncPlan& plan,
+                                      const std::string& pairingName) override;
+    QFuture<std::optional<bool>> showPreviewDialog(const ScreenContext& context,
+                                                   const SyncPlan& plan) override;
+    QFuture<void> openPairingDetail(const ScreenContext& context, const Pairing& pairing) override;
+
+signals:
+    void attentionRequested(int ticket, const QVariantMap& plan, const QString& pairingName,
+                            QObject* context);
+    void previewRequested(int ticket, const QVariantMap& plan, QObject* context);
+    void detailRequested(int ticket, const QVariantMap& pairing, QObject* context);
+
+private:
+    struct Pending {
+        std::function<void(const QVariant&)> settle;
+        QMetaObject::Connection contextGone;
+    };
+    using Action = QFuture<void> (HomeSyncActions::*)(const ScreenContext&, const Pairing&);
+    void run(Action action, QObject* context, const QString& pairingId, const QJSValue& callback);
+    void logFailure(const QFuture<void>& done);
+    // Opens a ticket; false (nothing kept) when the context is gone.
+    int openTicket(QObject* context, std::function<void(const QVariant&)> settle);
+
+    AppState* state_ = nullptr;
+    int nextTicket_ = 1;
+    std::map<int, Pending> pending_;
+};
+
+// One pairing's open conflicts (ConflictRow maps, oldest first) and newest
+// 50 reports (newest first).
+class PairingDetailObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
+    Q_PROPERTY(QVariantList conflicts READ conflicts NOTIFY changed)
+    Q_PROPERTY(QVariantList reports READ reports NOTIFY changed)
+
+public:
+    PairingDetailObject(AppState& state, const QString& pairingId);
+
+    QString pairingId() const { return pairingId_; }
+    QVariantList conflicts() const { return conflicts_; }
+    QVariantList reports() const { return reports_; }
+
+signals:
+    void changed();
+
+private:
+    void take();
+
+    PairingDetailCell& cell_;
+    QString pairingId_;
+    QVariantList conflicts_;
+    QVariantList reports_;
+};
+
+class PairingDetailSingleton : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PairingDetailSingleton(AppState& state, QObject* parent = nullptr);
+    // Null for an id no stored pairing has.
+    Q_INVOKABLE wendlemark::PairingDetailObject* of(const QString& pairingId);
+
+private:
+    PerPairingObjects<PairingDetailObject> objects_;
+};
+
+// One pairing's filter rules (FilterRuleRecord maps in list order) and
+// their two writes.
+class FilterRulesObject : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
+    Q_PROPERTY(QVariantList rules READ rules NOTIFY rulesChanged)
+
+public:
+    FilterRulesObject(AppState& state, const QString& pairingId);
+
+    QString pairingId() const { return pairingId_; }
+    QVariantList rules() const { return rules_; }
+
+    // The whole list as given (ids non-empty and unique; pairing id and
+    // positions are set here from the list).
+    Q_INVOKABLE QVariantMap replace(const QVariantList& records);
+    // Every current rule id once, in the new order.
+    Q_INVOKABLE QVariantMap reorder(const QStringList& ids);
+
+signals:
+    void rulesChanged();
+
+private:
+    // The pairing's notifier, afresh after a setup import discarded it.
+    FilterRulesNotifier& notifier();
+    void follow();
+
+    AppState& state_;
+    QString pairingId_;
+    QPointer<FilterRulesNotifier> notifier_;
+    QVariantList rules_;
+};
+
+class FilterRulesSingleton : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FilterRulesSingleton(AppState& state, QObject* parent = nullptr);
+    Q_INVOKABLE wendlemark::FilterRulesObject* of(const QString& pairingId);
+
+private:
+    PerPairingObjects<FilterRulesObject> objects_;
+};
+
+class ResolverSingleton : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ResolverSingleton(AppState& state, QObject* parent = nullptr);
+
+    // Applies `choices` ({conflictId: "keepTheirs"|"keepMine"|"keepBoth"})
+    // to the pairing's open conflicts on a worker; the applied ones are then
+    // marked resolved with their note report in one transaction, and the
+    // counts and activity reloaded. value: {failures: {relPath: text},
+    // applied: {conflictId: resolution}}. Fails with `missingCredentials:
+    // true` when the account or its credentials are missing.
+    Q_INVOKABLE void resolveAll(const QString& pairingId, const QVariantMap& choices,
+                                const QJSValue& callback);
+
+private:
+    AppState& state_;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,119 @@
+import QtQuick
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.State
+
+Item {
+    id: screen
+    width: 400
+    height: 300
+
+    Component {
+        id: contextItem
+        Item {}
+    }
+
+    property var tickets: []
+
+    Connections {
+        target: HomeActions
+        function onAttentionRequested(ticket, plan, pairingName, context) {
+            screen.tickets.push({ kind: "attention", ticket: ticket, plan: plan,
+                                  name: pairingName, context: context })
+        }
+    }
+
+    TestCase {
+        name: "StateActions"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/./)
+            Harness.loadDemo()
+            screen.tickets = []
+        }
+
+        function call(fn) {
+            let answer
+            const args = Array.prototype.slice.call(arguments, 1)
+            args.push(function (result) { answer = result })
+            fn.apply(null, args)
+            tryVerify(function () { return answer !== undefined })
+            return answer
+        }
+
+        function test_deleteGuardAsksTheScreenAndApprovalRunsAgain() {
+            const context = createTemporaryObject(contextItem, screen)
+            let ended
+            HomeActions.sync(context, "photos", function (result) { ended = result })
+            tryVerify(function () { return Harness.hasRun("photos") })
+            verify(Harness.stopAtDeleteGuard("photos", 12, 20))
+            tryVerify(function () { return screen.tickets.length === 1 })
+            const asked = screen.tickets[0]
+            compare(asked.kind, "attention")
+            compare(asked.name, "Photos")
+            compare(asked.plan.deleteCount, 12)
+            compare(asked.context, context)
+            verify(HomeActions.answer(asked.ticket, true))
+            compare(HomeActions.answer(asked.ticket, true), false)
+            // The approved request runs again.
+            tryVerify(function () { return Harness.hasRun("photos") })
+            verify(Harness.finishRun("photos", { filesDeleted: 12 }))
+            tryVerify(function () { return ended !== undefined })
+            verify(ended.ok, ended.error)
+        }
+
+        function test_aScreenThatGoesAwayKeepsTheFiles() {
+            const context = createTemporaryObject(contextItem, screen)
+            let ended
+            HomeActions.sync(context, "photos", function (result) { ended = result })
+            tryVerify(function () { return Harness.hasRun("photos") })
+            verify(Harness.stopAtDeleteGuard("photos", 12, 20))
+            tryVerify(function () { return screen.tickets.length === 1 })
+            context.destroy()
+            tryVerify(function () { return ended !== undefined })
+            compare(HomeActions.openTickets(), 0)
+            compare(Harness.hasRun("photos"), false)
+            compare(Status.of("photos").value.kind, "attention")
+        }
+
+        function test_detailShowsConflictsAndReports() {
+            const detail = PairingDetail.of("photos")
+            compare(detail.conflicts.length, 3)
+            verify(detail.conflicts[0].relPath.length > 0)
+            verify(detail.reports.length > 5)
+            verify(detail.reports[0].startedAtMs >= detail.reports[1].startedAtMs)
+            compare(PairingDetail.of("missing"), null)
+        }
+
+        function test_filterRulesReorderAndReplace() {
+            const rules = FilterRules.of("photos")
+            verify(rules.rules.length > 1)
+            compare(rules.rules[0].id, "photos:raw")
+            compare(rules.rules[0].rule.minSizeBytes, 50000000)
+            compare(rules.rules[0].rule.maxSizeBytes, undefined)
+            const ids = rules.rules.map(function (r) { return r.id }).reverse()
+            verify(rules.reorder(ids).ok)
+            compare(rules.rules[rules.rules.length - 1].id, "photos:raw")
+            const one = rules.rules[0]
+            one.rule.pattern = "**/*.psd"
+            verify(rules.replace([one]).ok)
+            compare(rules.rules.length, 1)
+            compare(rules.rules[0].rule.pattern, "**/*.psd")
+            one.rule.pattern = "../outside"
+            const refused = rules.replace([one])
+            compare(refused.ok, false)
+            verify(refused.error.indexOf("must be a safe relative glob") >= 0, refused.error)
+            compare(rules.rules[0].rule.pattern, "**/*.psd")
+        }
+
+        function test_resolvingWithoutCredentialsSaysSo() {
+            verify(Pairings.add({ id: "builds", name: "Builds", localPath: "/home/ann/builds",
+                                  accountId: "sftp-build", remotePrefix: "out",
+                                  direction: "pull", scheduleKind: "manual", concurrency: 4 }).ok)
+            const answer = call(Resolver.resolveAll, "builds", {})
+            compare(answer.ok, false)
+            compare(answer.missingCredentials, true)
+        }
+    }
+}
