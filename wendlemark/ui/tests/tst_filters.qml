@@ -3,6 +3,7 @@ import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The filter manager: its gestures, what each writes, and its texts.
 Item {
@@ -10,60 +11,51 @@ Item {
     width: 1080
     height: 700
 
-    // The pairing's rules object as the screen sees it, counting writes.
-    QtObject {
-        id: store
-        property var rules: []
-        property var writes: []
-
-        function rule(pattern, extra) {
-            const r = { action: "exclude", pattern: pattern, target: "files", enabled: true,
-                        minSizeBytes: undefined, maxSizeBytes: undefined,
-                        modifiedAfterMs: undefined, modifiedBeforeMs: undefined }
-            for (const k in extra || {})
-                r[k] = extra[k]
-            return r
-        }
-        function fill(rules) {
-            replace(rules.map(function (r, i) {
-                return { id: "r" + i, pairingId: "p1", position: i, rule: r }
-            }))
-            writes = []
-        }
-        function replace(records) {
-            for (let i = 0; i < records.length; ++i) {
-                if (records[i].position !== i || records[i].pairingId !== "p1")
-                    return { ok: false, error: "Invalid argument(s): Filter rule IDs and pairing references must be valid" }
-            }
-            writes = writes.concat([{ kind: "replace", records: records }])
-            rules = records
-            return { ok: true }
-        }
-        function reorder(ids) {
-            writes = writes.concat([{ kind: "reorder", ids: ids }])
-            rules = ids.map(function (id, i) {
-                const r = rules.find(function (x) { return x.id === id })
-                return { id: r.id, pairingId: r.pairingId, position: i, rule: r.rule }
-            })
-            return { ok: true }
+    Component {
+        id: managerComponent
+        FilterManagerScreen {
+            anchors.fill: parent
         }
     }
 
-    FilterManagerScreen {
-        id: manager
-        anchors.fill: parent
-        pairingId: "p1"
-        rules: store
+    // What the screen writes: every stored change re-reads the list.
+    SignalSpy {
+        id: writes
+        signalName: "rulesChanged"
     }
 
     TestCase {
         name: "FilterManager"
         when: windowShown
 
+        // The demo's idle pairing, its rules replaced by `rules` (ids r0, r1, …).
+        readonly property string pairingId: "photos"
+        property Item manager: null
+        property QtObject store: null
+
+        function rule(pattern, extra) {
+            const r = { action: "exclude", pattern: pattern, target: "files", enabled: true }
+            for (const k in extra || {})
+                r[k] = extra[k]
+            return r
+        }
+        function fill(rules) {
+            const result = store.replace(rules.map(function (r, i) {
+                return { id: "r" + i, pairingId: pairingId, position: i, rule: r }
+            }))
+            verify(result.ok, result.error)
+            writes.clear()
+        }
+
         function init() {
             Harness.reset()
+            Harness.loadDemo()
             container.Metrics.reducedMotion = true
-            store.fill([store.rule("A"), store.rule("B"), store.rule("C")])
+            store = FilterRules.of(pairingId)
+            writes.target = store
+            fill([rule("A"), rule("B"), rule("C")])
+            manager = createTemporaryObject(managerComponent, container, { pairingId: pairingId })
+            verify(manager.rules === store)
             waitForRendering(manager)
         }
 
@@ -97,15 +89,14 @@ Item {
 
         function test_dragReordersAndADropInPlaceWritesNothing() {
             holdAndDrag(row("r0"), row("r2"))
-            compare(store.writes.length, 1)
-            compare(store.writes[0].kind, "reorder")
-            compare(store.writes[0].ids, ["r1", "r2", "r0"])
+            compare(writes.count, 1)
             compare(ids(), "r1,r2,r0")
+            compare(store.rules.map(function (r) { return r.position }), [0, 1, 2])
             // The view shows the stored order: numbers follow the new places.
             tryCompare(row("r0"), "index", 2)
-            store.writes = []
+            writes.clear()
             holdAndDrag(row("r1"), row("r1"))
-            compare(store.writes.length, 0)
+            compare(writes.count, 0)
             compare(ids(), "r1,r2,r0")
         }
 
@@ -117,15 +108,15 @@ Item {
             for (let x = 780; x >= 600; x -= 30)
                 mouseMove(container, x, y, -1, Qt.LeftButton)
             mouseRelease(container, 600, y)
-            compare(store.writes.length, 0)
+            compare(writes.count, 0)
             tryCompare(r, "swipeOffset", 0)
             // Past 40 % of the width it deletes, without confirmation.
             mousePress(container, 900, y)
             for (let x = 870; x >= 300; x -= 30)
                 mouseMove(container, x, y, -1, Qt.LeftButton)
             mouseRelease(container, 300, y)
-            compare(store.writes.length, 1)
-            compare(store.writes[0].records.map(function (x) { return x.id + "@" + x.position }),
+            compare(writes.count, 1)
+            compare(store.rules.map(function (x) { return x.id + "@" + x.position }),
                     ["r0@0", "r2@1"])
             compare(Sheets.openSheets.length, 0)
         }
@@ -135,8 +126,8 @@ Item {
             const toggle = findChild(before, "rule-toggle-r1")
             verify(toggle)
             mouseClick(toggle)
-            compare(store.writes.length, 1)
-            const written = store.writes[0].records
+            compare(writes.count, 1)
+            const written = store.rules
             compare(written.map(function (x) { return x.rule.enabled }), [true, false, true])
             compare(written[1].rule.pattern, "B")
             verify(manager.findRow("r1") === before, "the same delegate")
@@ -160,7 +151,8 @@ Item {
             mouseClick(findChild(presets.content, "presets-cancel"))
             tryVerify(function () { return Sheets.openSheets.length === 0 })
             wait(20)
-            compare(store.writes.length, 0)
+            compare(writes.count, 0)
+            compare(ids(), "r0,r1,r2")
         }
 
         function test_aPresetAppendsItsRulesUnderNewIds() {
@@ -169,8 +161,8 @@ Item {
             const preset = findChild(Sheets.openSheets[0].content, "preset-System files")
             verify(preset)
             mouseClick(preset)
-            tryVerify(function () { return store.writes.length === 1 })
-            const written = store.writes[0].records
+            tryCompare(writes, "count", 1)
+            const written = store.rules
             compare(written.length, 6)
             compare(written.slice(3).map(function (x) { return x.rule.pattern }),
                     [".DS_Store", "Thumbs.db", "desktop.ini"])
@@ -186,15 +178,16 @@ Item {
             compare(findChild(form, "rule-pattern").text, "B")
             findChild(form, "rule-pattern").text = "B2"
             mouseClick(findChild(form, "rule-save"))
-            tryVerify(function () { return store.writes.length === 1 })
-            compare(store.writes[0].records.map(function (x) { return x.id + ":" + x.rule.pattern }),
+            tryCompare(writes, "count", 1)
+            compare(store.rules.map(function (x) { return x.id + ":" + x.rule.pattern }),
                     ["r0:A", "r1:B2", "r2:C"])
         }
 
         function test_statusLines() {
-            store.fill([store.rule("*.psd", { minSizeBytes: 500, maxSizeBytes: 10000000 }),
-                        store.rule("*.mov", { modifiedAfterMs: 1709593200000 })])
+            fill([rule("*.psd", { minSizeBytes: 500, maxSizeBytes: 10000000 }),
+                        rule("*.mov", { modifiedAfterMs: 1709593200000 })])
             compare(findChild(row("r0"), "rule-status").text, "Active · min 500 · max 10.0 MB")
+            compare(findChild(row("r0"), "rule-line").text.indexOf("10.0"), -1)
             compare(findChild(row("r1"), "rule-status").text, "Active · modified after")
         }
 
@@ -210,7 +203,7 @@ Item {
             for (let i = 0; i < 30; ++i)
                 pattern += "folder-" + i + "/"
             pattern = (pattern + "x".repeat(300)).slice(0, 300)
-            store.fill([store.rule(pattern), store.rule("*.tmp")])
+            fill([rule(pattern), rule("*.tmp")])
             const line = findChild(row("r0"), "rule-line")
             tryVerify(function () { return line.lineCount > 0 })
             // Rich text counts no lines of its own: two lines are twice the
@@ -226,17 +219,18 @@ Item {
             const real = manager.messenger
             manager.messenger = { show: function (text) { said.push(text) } }
             const shown = store.rules
-            // A record list the store refuses (a stale position).
+            // A list the notifier refuses: one id twice.
             manager._replace({ ok: true, value: shown.map(function (r) {
-                return { id: r.id, pairingId: r.pairingId, position: 7, rule: r.rule } }) })
+                return { id: "r0", pairingId: r.pairingId, position: r.position, rule: r.rule } }) })
             manager.messenger = real
+            compare(writes.count, 0)
             compare(store.rules, shown)
             compare(row("r1").index, 1)
             compare(said, ["Save failed: Invalid argument(s): Filter rule IDs and pairing references must be valid"])
         }
 
         function test_noRulesShowsOnlyTheMessage() {
-            store.fill([])
+            fill([])
             verify(findChild(manager, "no-filters").visible)
             verify(!findChild(manager, "filter-rules").visible)
         }

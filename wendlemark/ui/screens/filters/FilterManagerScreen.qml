@@ -1,22 +1,27 @@
 import QtQuick
+import QtQuick.Controls
 import QtQml.Models
 import Wendlemark.Filters
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
-// The pushed page on which the user edits one pairing's filter rules. It
-// keeps no copy of the rules: `rules` is the pairing's rules object of the
-// state bridge (FilterRules.of(pairingId): `rules`, `replace(records)`,
-// `reorder(ids)`), and every change is written at once through it and
-// redrawn from what it re-reads.
+// The pushed page on which the user edits one pairing's filter rules
+// (pushed with `pairingId`). It keeps no copy of the rules: `rules` is the
+// pairing's rules object of the state (`rules`, `replace(records)`,
+// `reorder(ids)`), every change is written at once through it, and the page
+// redraws from what it re-reads.
 Rectangle {
     id: manager
 
     property Palette colors: NativeColors.current
     property string pairingId
-    property QtObject rules: null
-    // Pops the page.
-    property var backAction: null
+    property QtObject rules: FilterRules.of(pairingId)
+    // Pops the page; by default off the stack that shows it.
+    property var backAction: function () {
+        if (manager.StackView.view)
+            manager.StackView.view.pop()
+    }
     // What a gesture that the core refused says; the list keeps showing
     // what is stored.
     property var messenger: Messenger
