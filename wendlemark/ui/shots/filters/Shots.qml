@@ -1,6 +1,7 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.L10n
 import Wendlemark.Screens
 import Wendlemark.State
 
@@ -24,7 +25,16 @@ QtObject {
 
     function prepare(s) {
         state = s
+        // loadDemo starts from a reset: the shot's theme, motion and
+        // language are put back.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        const language = L10n.localeName
         Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
         const rules = s === "empty" ? [] : [
             rule("exclude", "*.tmp", "files"),
             rule("exclude", "node_modules", "folders"),
