@@ -183,6 +183,21 @@ Item {
                     ["r0:A", "r1:B2", "r2:C"])
         }
 
+        function test_anEditLandsOnItsRuleEvenIfTheListMovedMeanwhile() {
+            const r = row("r1")
+            mouseClick(r, 300, r.height / 2)
+            tryVerify(function () { return Sheets.openSheets.length === 1 && Sheets.openSheets[0].opened })
+            const form = Sheets.openSheets[0].content
+            // Elsewhere, r0 goes while the form is open.
+            verify(store.replace(store.rules.slice(1)).ok)
+            writes.clear()
+            findChild(form, "rule-pattern").text = "B2"
+            mouseClick(findChild(form, "rule-save"))
+            tryCompare(writes, "count", 1)
+            compare(store.rules.map(function (x) { return x.id + ":" + x.rule.pattern }),
+                    ["r1:B2", "r2:C"])
+        }
+
         function test_statusLines() {
             fill([rule("*.psd", { minSizeBytes: 500, maxSizeBytes: 10000000 }),
                         rule("*.mov", { modifiedAfterMs: 1709593200000 })])

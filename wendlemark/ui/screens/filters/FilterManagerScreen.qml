@@ -56,10 +56,13 @@ Rectangle {
         _replace(FilterRuleEdits.setEnabledAt(shown, pairingId, index, on))
     }
     function editAt(index) {
-        const record = shown[index]
-        _openForm(record.rule).then(function (rule) {
-            if (rule !== undefined)
-                _replace(FilterRuleEdits.replaceAt(shown, pairingId, index, rule))
+        const id = shown[index].id
+        _openForm(shown[index].rule).then(function (rule) {
+            // The rule is found again by its id: the list may have changed
+            // while the form was open (a rule that is gone stays gone).
+            const at = shown.findIndex(function (r) { return r.id === id })
+            if (rule !== undefined && at >= 0)
+                _replace(FilterRuleEdits.replaceAt(shown, pairingId, at, rule))
         })
     }
     function addRule() {
