@@ -42,6 +42,22 @@ std::string_view filterRuleFormErrorKey(FilterRuleFormError error) {
     return "filterPatternRequired";
 }
 
+std::optional<FilterRuleFormError> filterRuleFormErrorOf(const std::exception& error) {
+    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
+        return format->message() == byte_size_messages::kNotAByteSize
+                   ? FilterRuleFormError::sizeFormatError
+                   : FilterRuleFormError::invalidGlobError;
+    }
+    if (const auto* argument = dynamic_cast<const ArgumentError*>(&error)) {
+        if (argument->message() == filter_rule_messages::kFolderRuleWithPredicates)
+            return FilterRuleFormError::folderMetadataError;
+        if (argument->message() == filter_rule_messages::kInvalidRanges)
+            return FilterRuleFormError::filterRangeError;
+        return FilterRuleFormError::filterPatternRequired;
+    }
+    return std::nullopt;
+}
+
 std::variant<FilterRule, FilterRuleFormError> submitFilterRuleForm(
     const FilterRuleFormInput& input) {
     try {
@@ -55,15 +71,9 @@ std::variant<FilterRule, FilterRuleFormError> submitFilterRuleForm(
         return FilterRule(input.action, input.pattern.trimmed().toStdString(), input.target,
                           options);  // throw ArgumentError, FormatError
     } catch (const FormatError& e) {
-        return e.message() == byte_size_messages::kNotAByteSize
-                   ? FilterRuleFormError::sizeFormatError
-                   : FilterRuleFormError::invalidGlobError;
+        return *filterRuleFormErrorOf(e);
     } catch (const ArgumentError& e) {
-        if (e.message() == filter_rule_messages::kFolderRuleWithPredicates)
-            return FilterRuleFormError::folderMetadataError;
-        if (e.message() == filter_rule_messages::kInvalidRanges)
-            return FilterRuleFormError::filterRangeError;
-        return FilterRuleFormError::filterPatternRequired;
+        return *filterRuleFormErrorOf(e);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,12 @@ enum class FilterRuleFormError {
 };
 
 std::string_view filterRuleFormErrorKey(FilterRuleFormError error);
+
+// The message for a refusal of the rule's constructor or of the size
+// parser: format errors (the size text, else the glob) and argument errors
+// (by their message; any other is a pattern the rule refuses). None for any
+// other error, which the form does not catch.
+std::optional<FilterRuleFormError> filterRuleFormErrorOf(const std::exception& error);
 
 // What the form holds when Save is pressed.
 struct FilterRuleFormInput {

@@ -153,6 +153,23 @@ TEST(FilterRuleFormTest, ARefusedSaveNamesTheMessageOfItsCause) {
     }
 }
 
+TEST(FilterRuleFormTest, EachRefusalOfTheRuleHasItsMessage) {
+    using filter_rule_messages::kFolderRuleWithPredicates;
+    using filter_rule_messages::kInvalidRanges;
+    using filter_rule_messages::kUnsafePattern;
+    EXPECT_EQ(filterRuleFormErrorOf(FormatError("Not a byte size")),
+              FilterRuleFormError::sizeFormatError);
+    EXPECT_EQ(filterRuleFormErrorOf(FormatError("Unclosed character class")),
+              FilterRuleFormError::invalidGlobError);
+    EXPECT_EQ(filterRuleFormErrorOf(ArgumentError(std::string(kFolderRuleWithPredicates))),
+              FilterRuleFormError::folderMetadataError);
+    EXPECT_EQ(filterRuleFormErrorOf(ArgumentError(std::string(kInvalidRanges))),
+              FilterRuleFormError::filterRangeError);
+    EXPECT_EQ(filterRuleFormErrorOf(ArgumentError(std::string(kUnsafePattern), "pattern", "/x")),
+              FilterRuleFormError::filterPatternRequired);
+    EXPECT_EQ(filterRuleFormErrorOf(StateError("disk full")), std::nullopt);
+}
+
 TEST(FilterRuleFormTest, SavesTrimmedPatternBoundsAndEnabled) {
     FilterRuleFormInput in = input("  *.iso ");
     in.action = FilterAction::include;
