@@ -1,6 +1,5 @@
 #include "ui/format/byte_sizes.h"
 
-#include <QRegularExpression>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -63,28 +62,43 @@ QString formatByteSize(std::optional<std::int64_t> bytes) {
 }
 
 std::optional<std::int64_t> parseByteSize(const QString& text) {
+    // ^([0-9]+(?:\.[0-9]+)?)\s*(b|kb|mb|gb|kib|mib|gib)?$ on the trimmed,
+    // lower-cased text, read by hand: a regular expression would cost more
+    // than all the rest of a parse.
     const QString input = text.trimmed().toLower();
     if (input.isEmpty())
         return std::nullopt;
-    static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]+(?:\\.[0-9]+)?)\\s*(b|kb|mb|gb|kib|mib|gib)?$"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(input);
-    if (!match.hasMatch())
+    qsizetype at = 0;
+    auto digits = [&] {
+        const qsizetype from = at;
+        while (at < input.size() && input[at] >= u'0' && input[at] <= u'9')
+            ++at;
+        return at > from;
+    };
+    if (!digits())
         refuse();
-    const std::string number = match.captured(1).toStdString();
+    if (at < input.size() && input[at] == u'.') {
+        ++at;
+        if (!digits())
+            refuse();
+    }
+    const std::string number = input.left(at).toStdString();
+    while (at < input.size() && input[at].isSpace())
+        ++at;
+    const QString unit = input.mid(at);
+    double multiplier = unit.isEmpty() ? 1.0 : 0.0;
+    for (const Unit& u : kUnits) {
+        if (unit == QLatin1String(u.name.data(), static_cast<qsizetype>(u.name.size())))
+            multiplier = u.multiplier;
+    }
+    if (multiplier == 0.0)
+        refuse();
     double value = 0.0;
     // from_chars reads any digit count: a 30-digit text gives its nearest
     // double, which the range check below refuses.
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size())
         refuse();
-    double multiplier = 1.0;
-    const std::string unit = match.captured(2).toStdString();
-    for (const Unit& u : kUnits) {
-        if (u.name == unit)
-            multiplier = u.multiplier;
-    }
     const double bytes = std::round(value * multiplier);
     if (!(bytes < kFirstUnrepresentable))
         refuse();
