@@ -1,5 +1,6 @@
 #include "ui/format/byte_sizes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -30,16 +31,21 @@ constexpr std::array<Unit, 7> kUnits = {{
 // 2^63: the first value an int64 cannot hold, exactly representable.
 constexpr double kFirstUnrepresentable = 9223372036854775808.0;
 
-QString decimal(double value, const char* unit) {
+QString decimal(double value, std::string_view unit) {
     std::array<char, 64> buffer{};
     // Fixed notation with the fewest digits that read back as the same
     // double (never an exponent, also for thousands of GB).
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::fixed);
-    std::string text(buffer.data(), error == std::errc() ? end : buffer.data());
-    if (text.find('.') == std::string::npos)
-        text += ".0";
-    return QString::fromStdString(text) + QLatin1String(unit);
+    char* const first = buffer.data();
+    char* const last = first + buffer.size() - 8;  // room for ".0" and the unit
+    auto [end, error] = std::to_chars(first, last, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return {};
+    if (std::find(first, end, '.') == end) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    end = std::copy(unit.begin(), unit.end(), end);
+    return QString::fromLatin1(first, end - first);
 }
 
 [[noreturn]] void refuse() {
@@ -62,10 +68,9 @@ QString formatByteSize(std::optional<std::int64_t> bytes) {
 }
 
 std::optional<std::int64_t> parseByteSize(const QString& text) {
-    // ^([0-9]+(?:\.[0-9]+)?)\s*(b|kb|mb|gb|kib|mib|gib)?$ on the trimmed,
-    // lower-cased text, read by hand: a regular expression would cost more
-    // than all the rest of a parse.
-    const QString input = text.trimmed().toLower();
+    // ^([0-9]+(?:\.[0-9]+)?)\s*(b|kb|mb|gb|kib|mib|gib)?$ on the trimmed
+    // text, any case, read by hand over a view: no copy of the text is made.
+    const QStringView input = QStringView(text).trimmed();
     if (input.isEmpty())
         return std::nullopt;
     qsizetype at = 0;
@@ -82,22 +87,27 @@ std::optional<std::int64_t> parseByteSize(const QString& text) {
         if (!digits())
             refuse();
     }
-    const std::string number = input.left(at).toStdString();
+    // ASCII digits and a point only, so each UTF-16 unit is one char.
+    std::array<char, 64> number{};
+    if (at > static_cast<qsizetype>(number.size()))
+        refuse();  // far beyond 2^63 bytes in any unit
+    for (qsizetype i = 0; i < at; ++i)
+        number[static_cast<std::size_t>(i)] = static_cast<char>(input[i].unicode());
+    const qsizetype numberEnd = at;
     while (at < input.size() && input[at].isSpace())
         ++at;
-    const QString unit = input.mid(at);
+    const QStringView unit = input.mid(at);
     double multiplier = unit.isEmpty() ? 1.0 : 0.0;
     for (const Unit& u : kUnits) {
-        if (unit == QLatin1String(u.name.data(), static_cast<qsizetype>(u.name.size())))
+        if (unit.compare(QLatin1String(u.name.data(), static_cast<qsizetype>(u.name.size())),
+                         Qt::CaseInsensitive) == 0)
             multiplier = u.multiplier;
     }
     if (multiplier == 0.0)
         refuse();
     double value = 0.0;
-    // from_chars reads any digit count: a 30-digit text gives its nearest
-    // double, which the range check below refuses.
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size())
+    const auto [end, error] = std::from_chars(number.data(), number.data() + numberEnd, value);
+    if (error != std::errc() || end != number.data() + numberEnd)
         refuse();
     const double bytes = std::round(value * multiplier);
     if (!(bytes < kFirstUnrepresentable))
