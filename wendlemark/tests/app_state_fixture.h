@@ -19,6 +19,7 @@
 #include "services/sync_notifications.h"
 #include "state/app_state.h"
 #include "testing/manual_timers.h"
+#include "testing/report_rows.h"
 #include "testing/scripted_runner.h"
 #include "testkit/testkit.h"
 #include "wait_for.h"
@@ -131,17 +132,7 @@ protected:
     // Many reports at once, in one transaction of a second connection (one
     // commit rather than one per report).
     void insertReports(const std::vector<SyncReport>& reports) {
-        sqlite::Database raw((dir_.path() / "wendlemark.db").string());
-        raw.exec("BEGIN");
-        for (const SyncReport& report : reports) {
-            raw.prepare(
-                   "INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES (?, ?, ?)")
-                .bind(1, report.pairingId)
-                .bind(2, report.startedAtMs)
-                .bind(3, report.toJsonText())
-                .run();
-        }
-        raw.exec("COMMIT");
+        testkit::insertReports((dir_.path() / "wendlemark.db").string(), reports);
     }
 
     std::optional<std::string> keychainItem(const std::string& accountId) const {

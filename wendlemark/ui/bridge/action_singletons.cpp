@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QPromise>
+#include <QQuickItem>
 #include <memory>
 #include <utility>
 
@@ -79,7 +80,10 @@ void HomeActionsSingleton::open(QObject* context, const QString& pairingId,
 
 int HomeActionsSingleton::openTicket(QObject* context,
                                      std::function<void(const QVariant&)> settle) {
-    if (context == nullptr) {
+    // Still shown: alive, and (for an item) visible in a window.
+    const auto* item = qobject_cast<QQuickItem*>(context);
+    if (context == nullptr ||
+        (item != nullptr && (!item->isVisible() || item->window() == nullptr))) {
         settle(QVariant());
         return 0;
     }

@@ -29,8 +29,9 @@ class PairingDetailCell;
 // The home sync actions for QML, and the HomeDialogs the core opens its
 // sheets and the detail page through: each request goes to the screens as
 // a signal with a ticket, answered with answer(ticket, value). A request
-// whose context is gone is dismissed at once, and so is an open one when its
-// context goes away. While no screen listens to a request's signal, it is
+// whose context is no longer shown (gone, or an item hidden or out of its
+// window) is dismissed at once, and so is an open one when its context is
+// destroyed. While no screen listens to a request's signal, it is
 // answered as StandInHomeDialogs answers (nothing opens).
 //
 // Made before the state (which takes it as its dialogs); attach() gives it

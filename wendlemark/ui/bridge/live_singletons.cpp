@@ -1,5 +1,6 @@
 #include "ui/bridge/live_singletons.h"
 
+#include <QDebug>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -20,7 +21,14 @@ PairingStatusObject::PairingStatusObject(AppState& state, QString pairingId, QOb
 }
 
 void PairingStatusObject::take() {
-    value_ = maps::toMap(state_.controllers().controller(pairingId_.toStdString()).status());
+    try {
+        // A controller made afresh reads the newest report.
+        value_ = maps::toMap(state_.controllers().controller(pairingId_.toStdString()).status());
+    } catch (...) {
+        qWarning().noquote() << "The status of a pairing cannot be read:"
+                             << QString::fromStdString(errorText(std::current_exception()));
+        return;
+    }
     emit valueChanged();
 }
 

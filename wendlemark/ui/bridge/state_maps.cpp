@@ -187,9 +187,19 @@ FieldValues fieldValuesFrom(const QVariantMap& map) {
             values.set(it.key().toStdString(), it.value().toBool() ? "true" : "false");
         else if (type == QMetaType::QString)
             values.set(it.key().toStdString(), it.value().toString().toStdString());
-        else
-            values.set(it.key().toStdString(),
-                       std::to_string(wholeNumber(it.value(), "field value")));
+        else {
+            // The value may be a secret: the error names the field alone.
+            bool whole = false;
+            try {
+                values.set(it.key().toStdString(),
+                           std::to_string(wholeNumber(it.value(), "field value")));
+                whole = true;
+            } catch (const ArgumentError&) {
+            }
+            if (!whole)
+                throw ArgumentError("The value of " + it.key().toStdString() +
+                                    " must be text, a whole number or a switch");
+        }
     }
     return values;
 }

@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 
 #include "ui/bridge/action_singletons.h"
+#include "ui/bridge/app_singletons.h"
 #include "ui/bridge/live_singletons.h"
 #include "ui/bridge/record_singletons.h"
 
@@ -39,7 +40,9 @@ StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> 
       homeActions_(homeActions ? std::move(homeActions) : std::make_shared<HomeActionsSingleton>()),
       pairingDetail_(new PairingDetailSingleton(state, this)),
       filterRules_(new FilterRulesSingleton(state, this)),
-      resolver_(new ResolverSingleton(state, this)) {
+      resolver_(new ResolverSingleton(state, this)),
+      setup_(new SetupSingleton(state, this)),
+      app_(new AppSingleton(state, this)) {
     homeActions_->attach(state);
     qRegisterMetaType<PairingStatusObject*>();
     qRegisterMetaType<PairingDetailObject*>();
@@ -60,6 +63,8 @@ void StateModule::registerTypes() {
     registerSingleton(pairingDetail_, "PairingDetail");
     registerSingleton(filterRules_, "FilterRules");
     registerSingleton(resolver_, "Resolver");
+    registerSingleton(setup_, "Setup");
+    registerSingleton(app_, "App");
 }
 
 }  // namespace wendlemark

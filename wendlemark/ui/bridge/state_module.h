@@ -25,6 +25,8 @@ class HomeActionsSingleton;
 class PairingDetailSingleton;
 class FilterRulesSingleton;
 class ResolverSingleton;
+class SetupSingleton;
+class AppSingleton;
 
 class StateModule : public QObject {
     Q_OBJECT
@@ -64,6 +66,8 @@ private:
     PairingDetailSingleton* pairingDetail_;
     FilterRulesSingleton* filterRules_;
     ResolverSingleton* resolver_;
+    SetupSingleton* setup_;
+    AppSingleton* app_;
 };
 
 }  // namespace wendlemark

@@ -8,7 +8,7 @@
 #include "data/pairing.h"
 #include "data/secrets.h"
 #include "state/app_state.h"
-#include "util/sqlite.h"
+#include "testing/report_rows.h"
 
 namespace wendlemark {
 
@@ -175,19 +175,7 @@ void storeDemoData(AppState& state, MemorySecretsBackend& keychain, const std::s
         rules[i].position = static_cast<std::int64_t>(i);
     database.replaceFilterRules(demo::kIdle, rules);
 
-    {
-        sqlite::Database raw(databasePath);
-        raw.exec("BEGIN");
-        for (const SyncReport& report : demoReports(nowMs)) {
-            raw.prepare(
-                   "INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES (?, ?, ?)")
-                .bind(1, report.pairingId)
-                .bind(2, report.startedAtMs)
-                .bind(3, report.toJsonText())
-                .run();
-        }
-        raw.exec("COMMIT");
-    }
+    testkit::insertReports(databasePath, demoReports(nowMs));
 
     const ConflictRecord conflicts[] = {
         {"2024/03/IMG_2041.HEIC", "2024/03/IMG_2041 (conflict laptop 2024-03-05).HEIC", "laptop"},

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 
+#include "data/failed_future.h"
 #include "data/memory_secrets_backend.h"
 #include "data/setup_document.h"
 #include "services/semantic_version.h"
@@ -91,6 +92,28 @@ UiFixture::UiFixture(QObject* parent)
     options.timers = timers_;
     options.folderWatcher = std::make_shared<QuietFolderWatcher>();
     options.homeDialogs = homeActions_;
+    // The user's update check (App.checkForUpdates) reads the same answers
+    // as the automatic one, from a manifest served here.
+    options.updateService = [this] {
+        UpdateServiceOptions update;
+        update.platformKey = "linux";
+        update.fetch = [this](const QUrl&) -> QFuture<std::string> {
+            if (updateFails_)
+                return failedFuture<std::string>(
+                    std::make_exception_ptr(SocketError("Connection refused")));
+            const std::string version = (release_.isEmpty() ? version_ : release_).toStdString();
+            const std::string checksum(64, 'a');
+            return QtFuture::makeReadyFuture(
+                R"({"version":")" + version + R"(","notesUrl":"https://example.com/releases/)" +
+                version +
+                R"(","platforms":{"linux":{"url":"https://downloads.example.com/wendlemark-)" +
+                version + R"(.AppImage","sha256":")" + checksum + R"("}}})");
+        };
+        return std::make_unique<UpdateService>(
+            QUrl(QStringLiteral("https://updates.example.com/manifest.json")),
+            UpdateService::lastCheckReader(keychain_), UpdateService::lastCheckWriter(keychain_),
+            std::move(update));
+    };
     // The interface follows the platform as a test machine reports it: English.
     options.systemLocale = [] { return std::string("en-US"); };
     state_ = std::make_unique<AppState>(

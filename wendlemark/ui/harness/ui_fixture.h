@@ -66,7 +66,7 @@ public:
     int pagesPopped() const { return pagesPopped_; }
     double nowMs() const;
     // Moves the clock; forwards fires the timers that fall due on the way.
-    void setNow(double ms);
+    Q_INVOKABLE void setNow(double ms);
 
     // A root model over the fixture's settings, as a new start of the
     // application would build it (owned by the fixture).

@@ -130,6 +130,15 @@ TEST(StateMapsTest, FieldValuesKeepTextsAndWriteSwitchesAndNumbersAsText) {
     EXPECT_EQ(values.value("port"), "2222");
     EXPECT_EQ(values.value("pathStyle"), "true");
     EXPECT_FALSE(values.contains("password"));
+
+    // A refusal names the field, never its value (which may be a secret).
+    try {
+        maps::fieldValuesFrom({{QStringLiteral("secretKey"), 12.75}});
+        ADD_FAILURE() << "a fraction was read";
+    } catch (const ArgumentError& e) {
+        EXPECT_NE(std::string(e.what()).find("secretKey"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("12.75"), std::string::npos) << e.what();
+    }
 }
 
 TEST(StateMapsTest, FilterRuleRecordsRoundTripAndKeepTheRulesOwnChecks) {

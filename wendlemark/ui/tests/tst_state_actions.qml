@@ -77,6 +77,17 @@ Item {
             compare(Status.of("photos").value.kind, "attention")
         }
 
+        function test_aHiddenScreenIsNotAsked() {
+            const context = createTemporaryObject(contextItem, screen, { visible: false })
+            let ended
+            HomeActions.sync(context, "photos", function (result) { ended = result })
+            tryVerify(function () { return Harness.hasRun("photos") })
+            verify(Harness.stopAtDeleteGuard("photos", 12, 20))
+            tryVerify(function () { return ended !== undefined })
+            compare(screen.tickets.length, 0)
+            compare(Harness.hasRun("photos"), false)
+        }
+
         function test_detailShowsConflictsAndReports() {
             const detail = PairingDetail.of("photos")
             compare(detail.conflicts.length, 3)
