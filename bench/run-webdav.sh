@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Uploads and downloads 200 files of 1 MiB and one file of 256 MiB through the
 # WebDAV provider at concurrency 1 and 4, each figure beside curl -T / curl -o
-# of the same files against the same Apache in the same run.
+# of the same files against the same Apache in the same run; then the listing
+# of a tree of 46,810 files beside one curl sending a PROPFIND per folder
+# (WENDLEMARK_BENCH_WEBDAV_TREE_DEPTH shrinks it).
 # Usage: bench/run-webdav.sh BUILD_DIR
 # Smaller fixtures for a quick check: WENDLEMARK_BENCH_WEBDAV_FILES (count of
 # small files), WENDLEMARK_BENCH_WEBDAV_LARGE_MIB, WENDLEMARK_BENCH_REPEATS.

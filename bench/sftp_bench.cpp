@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,48 @@ double baseline(const Setup& s, const std::vector<fs::path>& files, const std::s
     return bench::timeCommand("sh -c " + shellQuote(command));
 }
 
+// A tree of `depth` levels below `root` with `files` 64-byte files and
+// `folders` subfolders in every folder; answers the folders' relative paths
+// (the top one as "").
+std::vector<std::string> makeTree(const fs::path& root, int depth, int files, int folders) {
+    std::vector<std::string> all{""};
+    for (std::size_t next = 0; next < all.size(); ++next) {
+        const std::string folder = all[next];
+        const fs::path at = folder.empty() ? root : root / folder;
+        fs::create_directories(at);
+        for (int f = 0; f < files; ++f)
+            std::ofstream(at / ("file" + std::to_string(f) + ".txt")) << std::string(64, 'x');
+        const auto level = static_cast<int>(std::count(folder.begin(), folder.end(), '/')) +
+                           (folder.empty() ? 0 : 1);
+        if (level == depth)
+            continue;
+        for (int d = 0; d < folders; ++d) {
+            const std::string name = "dir" + std::to_string(d);
+            all.push_back(folder.empty() ? name : folder + "/" + name);
+        }
+    }
+    return all;
+}
+
+// One `sftp -b` batch with an `ls -l` of every folder, on one connection.
+double baselineListing(const Setup& s, const std::string& top,
+                       const std::vector<std::string>& folders) {
+    const fs::path batch = s.scratch / "batch-ls";
+    {
+        std::ofstream out(batch);
+        for (const std::string& folder : folders)
+            out << "ls -l " << s.basePath << "/" << top << (folder.empty() ? "" : "/") << folder
+                << "\n";
+    }
+    const std::string command =
+        "sftp -q -i " + shellQuote(s.key) +
+        " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
+        " -o UserKnownHostsFile=" + shellQuote((s.scratch / "sftp_known_hosts").string()) +
+        " -o Compression=no -o LogLevel=ERROR -c " + s.cipher + " -P " + std::to_string(s.port) +
+        " -b " + shellQuote(batch.string()) + " " + s.user + "@" + s.host + " >/dev/null";
+    return bench::timeCommand(command);
+}
+
 void checkSizes(const std::vector<fs::path>& files, const fs::path& dir) {
     for (const auto& f : files) {
         const fs::path copy = dir / f.filename();
@@ -288,6 +331,26 @@ int main() {
                 bench::report("sftp.upload." + tag, upOurs, upBase, 1.5);
                 bench::report("sftp.download." + tag, downOurs, downBase, 1.5);
             }
+        }
+        {
+            // A no-op run's listing: every folder of a tree read once.
+            const int depth = std::stoi(env("WENDLEMARK_BENCH_SFTP_TREE_DEPTH", "4"));
+            const auto folders = makeTree(fs::path(s.basePath) / "bench-tree", depth, 10, 8);
+            std::size_t listedFiles = 0;
+            double ours = 1e9, base = 1e9;
+            for (int r = 0; r < repeats; ++r) {
+                ours = std::min(ours, bench::timeIt([&] {
+                                    auto p = provider(s, "bench-tree");
+                                    listedFiles = p->list({}).size();
+                                    p->close();
+                                }));
+                base = std::min(base, baselineListing(s, "bench-tree", folders));
+            }
+            if (listedFiles != folders.size() * 10)
+                throw std::runtime_error("the listing missed files");
+            std::printf("sftp listing: %zu files in %zu folders\n", listedFiles, folders.size());
+            bench::report("sftp.list.noop", ours, base, 0.7);
+            clearRemote(s, "bench-tree");
         }
         clearRemote(s, "bench-ours");
         clearRemote(s, "bench-sftp");

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,7 @@ struct Server {
     std::string url;  // ends in "/"
     std::string user;
     std::string pass;
+    fs::path dataDir;  // the folder the root serves
 };
 
 class Bench {
@@ -138,6 +140,53 @@ public:
         report("webdav.download_" + std::to_string(smallCount_) + "x1MiB+" + large + "_c4",
                mixDownOurs, mixDownCurl, 1.2);
         raw("DELETE", "bench/");
+        listing();
+    }
+
+    // A no-op run's listing: every folder of a tree read once, beside one
+    // curl that sends a depth-1 PROPFIND for each folder in turn on one
+    // kept-alive connection. The tree is laid in the served folder directly.
+    void listing() {
+        const int depth = envInt("WENDLEMARK_BENCH_WEBDAV_TREE_DEPTH", 4);
+        const fs::path top = server_.dataDir / "bench-tree";
+        std::vector<std::string> folders{""};
+        for (std::size_t next = 0; next < folders.size(); ++next) {
+            const std::string folder = folders[next];
+            fs::create_directories(top / folder);
+            for (int f = 0; f < 10; ++f)
+                std::ofstream(top / folder / ("file" + std::to_string(f) + ".txt"))
+                    << std::string(64, 'x');
+            const auto level =
+                folder.empty()
+                    ? 0
+                    : 1 + static_cast<int>(std::count(folder.begin(), folder.end(), '/'));
+            for (int d = 0; level < depth && d < 8; ++d)
+                folders.push_back((folder.empty() ? "" : folder + "/") + "dir" + std::to_string(d));
+        }
+        const fs::path urls = scratch_ / "propfind.cfg";
+        {
+            std::ofstream out(urls);
+            out << "request = \"PROPFIND\"\nheader = \"Depth: 1\"\n";
+            for (const std::string& folder : folders)
+                out << "url = \"" << server_.url << "bench-tree/" << folder
+                    << (folder.empty() ? "" : "/") << "\"\n";
+        }
+        std::size_t listedFiles = 0;
+        const double ours = bestOf(repeats_, [&] {
+            return bench::timeIt([&] {
+                auto p = std::make_unique<WebDavProvider>(
+                    WebDavConfig::create(server_.url, server_.user, server_.pass, "bench-tree"));
+                listedFiles = p->list({}).size();
+            });
+        });
+        const double base = bestOf(repeats_, [&] {
+            return timeCommand(curlBase() + "-K " + shellQuote(urls.string()) + " >/dev/null");
+        });
+        fs::remove_all(top);
+        if (listedFiles != folders.size() * 10)
+            throw std::runtime_error("the listing missed files");
+        std::printf("webdav listing: %zu files in %zu folders\n", listedFiles, folders.size());
+        report("webdav.list_noop", ours, base, 0.7);
     }
 
 private:
@@ -329,10 +378,11 @@ private:
 int main() {
     using namespace wendlemark;
     Server server{envOr("WENDLEMARK_WEBDAV_URL", ""), envOr("WENDLEMARK_WEBDAV_USER", ""),
-                  envOr("WENDLEMARK_WEBDAV_PASS", "")};
-    if (server.url.empty()) {
+                  envOr("WENDLEMARK_WEBDAV_PASS", ""), envOr("WENDLEMARK_WEBDAV_DATA_DIR", "")};
+    if (server.url.empty() || server.dataDir.empty()) {
         std::fprintf(stderr,
-                     "webdav_bench: WENDLEMARK_WEBDAV_URL is not set (run bench/run-webdav.sh)\n");
+                     "webdav_bench: WENDLEMARK_WEBDAV_URL or _DATA_DIR is not set (run "
+                     "bench/run-webdav.sh)\n");
         return 2;
     }
     if (server.url.back() != '/')

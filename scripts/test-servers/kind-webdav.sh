@@ -4,6 +4,8 @@
 #
 # Exports to the tests:
 #   WENDLEMARK_WEBDAV_URL   the WebDAV root, http://127.0.0.1:PORT/dav/
+#   WENDLEMARK_WEBDAV_DATA_DIR  the folder the root serves (benchmarks lay
+#                           large trees there directly)
 #   WENDLEMARK_WEBDAV_USER  user name accepted by the server
 #   WENDLEMARK_WEBDAV_PASS  its password
 # and prints a provider specification that reaches the root.
@@ -81,6 +83,7 @@ EOF
   add_env "$dir" WENDLEMARK_WEBDAV_URL "$url"
   add_env "$dir" WENDLEMARK_WEBDAV_USER "$user"
   add_env "$dir" WENDLEMARK_WEBDAV_PASS "$pass"
+  add_env "$dir" WENDLEMARK_WEBDAV_DATA_DIR "$d/data"
 
   python3 - "$url" "$user" "$pass" <<'EOF'
 import json, sys

@@ -128,7 +128,7 @@ bool AppMain::eventFilter(QObject* watched, QEvent* event) {
 void AppMain::showLaunchScreen() {
     QQuickView& view = *host_.view;
     try {
-        installKit(*view.engine());  // throw StateError
+        installKit(*view.engine(), KitFonts::launch);  // throw StateError
     } catch (...) {
         qCWarning(lcStartup).noquote()
             << "The screens' kit is incomplete:"
@@ -294,6 +294,13 @@ void AppMain::startCoordinator() {
 
 void AppMain::showRoot() {
     QQuickView& view = *host_.view;
+    try {
+        installKitFonts();  // throw StateError
+    } catch (...) {
+        qCWarning(lcStartup).noquote()
+            << "The screens' kit is incomplete:"
+            << QString::fromStdString(errorText(std::current_exception()));
+    }
     try {
         // The screens read the catalogue of the language setting as L10n.
         L10nCell::registerQmlSingleton(&state_->l10n());

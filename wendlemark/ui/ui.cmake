@@ -3,13 +3,15 @@
 # App library. The QML modules Wendlemark.Kit and Wendlemark.Screens are
 # served from the library's resources (import path "qrc:/").
 find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
+# The kit adds a fallback rule to fontconfig, the system's font matcher.
+find_package(Fontconfig REQUIRED)
 
 file(GLOB UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/kit/*.cpp ${CMAKE_CURRENT_LIST_DIR}/kit/*.h
   ${CMAKE_CURRENT_LIST_DIR}/bridge/*.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/*.h
   ${CMAKE_CURRENT_LIST_DIR}/format/*.cpp ${CMAKE_CURRENT_LIST_DIR}/format/*.h)
 target_sources(wendlemark_app PRIVATE ${UI_SOURCES})
-target_link_libraries(wendlemark_app PUBLIC Qt6::QuickControls2)
+target_link_libraries(wendlemark_app PUBLIC Qt6::QuickControls2 PRIVATE Fontconfig::Fontconfig)
 
 file(GLOB_RECURSE KIT_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kit/*.qml)
 qt_add_resources(wendlemark_app "wendlemark_kit"
@@ -23,8 +25,9 @@ qt_add_resources(wendlemark_app "wendlemark_screens"
   BASE "${CMAKE_CURRENT_LIST_DIR}/screens"
   FILES ${SCREENS_QML} "${CMAKE_CURRENT_LIST_DIR}/screens/qmldir")
 
-# The bundled faces: Space Grotesk (headings), Inter (text), Geist Mono
-# (paths, figures, codes) and Material Icons. A missing file stops the
+# The bundled faces: Space Grotesk (headings), Inter (text), Inter Tabular
+# (Inter with tabular digits, made by scripts/make-tabular-font), Geist
+# Mono (paths, figures, codes) and Material Icons. A missing file stops the
 # configuration here rather than leaving the screens in a fallback face.
 set(SPACE_GROTESK_DIR "${PROJECT_SOURCE_DIR}/node_modules/@expo-google-fonts/space-grotesk")
 set(GEIST_MONO_DIR "${PROJECT_SOURCE_DIR}/node_modules/geist/dist/fonts/geist-mono")
@@ -36,6 +39,8 @@ set(WENDLEMARK_FONT_FILES
   "Inter-Regular.otf=/usr/share/fonts/opentype/inter/Inter-Regular.otf"
   "Inter-SemiBold.otf=/usr/share/fonts/opentype/inter/Inter-SemiBold.otf"
   "Inter-Bold.otf=/usr/share/fonts/opentype/inter/Inter-Bold.otf"
+  "InterTabular-Regular.otf=${PROJECT_SOURCE_DIR}/wendlemark/assets/fonts/InterTabular-Regular.otf"
+  "InterTabular-SemiBold.otf=${PROJECT_SOURCE_DIR}/wendlemark/assets/fonts/InterTabular-SemiBold.otf"
   "GeistMono-Regular.ttf=${GEIST_MONO_DIR}/GeistMono-Regular.ttf"
   "GeistMono-Medium.ttf=${GEIST_MONO_DIR}/GeistMono-Medium.ttf"
   "GeistMono-SemiBold.ttf=${GEIST_MONO_DIR}/GeistMono-SemiBold.ttf"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/remote_files.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 
@@ -84,6 +85,36 @@ TEST(HashingFileSourceTest, SizeChangesDuringTheReadFailIt) {
     auto r2 = shrank.openRead();
     EXPECT_THROW(readAll(r2), FileSystemError);
     EXPECT_FALSE(shrank.md5());
+}
+
+TEST(HashingFileSourceTest, LargeFilesHashBesideTheReadWithTheSameResults) {
+    // Large enough to be hashed on the second thread; odd chunk sizes so the
+    // chunks the hashing thread holds never line up with its blocks.
+    TempDir dir;
+    const std::string content = testkit::randomContent(9 * 1024 * 1024 + 7, 11);
+    writeFile(dir / "big", content);
+    HashingFileSource source(testkit::openForRead(dir / "big"), "big",
+                             static_cast<std::int64_t>(content.size()));
+    for (const std::size_t chunk : {std::size_t{65537}, std::size_t{1} << 20}) {
+        auto reader = source.openRead();
+        EXPECT_EQ(readAll(reader, chunk), content);
+        ASSERT_TRUE(source.md5());
+        EXPECT_EQ(*source.md5(), testkit::md5OfPath(dir / "big"));
+    }
+
+    // A read given up half way, and one that finds the file longer than
+    // announced, leave no hash and no thread behind.
+    {
+        auto reader = source.openRead();
+        std::vector<char> buffer(1 << 20);
+        EXPECT_EQ(reader.read(buffer.data(), buffer.size()), buffer.size());
+    }
+    EXPECT_FALSE(source.md5());
+    HashingFileSource grew(testkit::openForRead(dir / "big"), "big",
+                           static_cast<std::int64_t>(content.size()) - 1);
+    auto reader = grew.openRead();
+    EXPECT_THROW(readAll(reader, 1 << 20), FileSystemError);
+    EXPECT_FALSE(grew.md5());
 }
 
 TEST(HashingFileSourceTest, ReadErrorClearsAnEarlierHash) {

@@ -151,6 +151,38 @@ TEST_F(SftpProviderIntegrationTest, ListingOfAMissingRemoteFolderFailsNamingIt) 
     EXPECT_FALSE(fs::exists(serverPath(""))) << "listing creates nothing";
 }
 
+TEST_F(SftpProviderIntegrationTest, AWideTreeListsWholeAndAnUnreadableFolderFailsIt) {
+    // More folders than a listing reads at once, each with a file and a
+    // subfolder holding another.
+    std::set<std::string> expected;
+    for (int i = 0; i < 80; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        writeFile(serverPath(name + "/a.txt"), "a");
+        writeFile(serverPath(name + "/sub/b.txt"), "bb");
+        expected.insert(name + "/a.txt");
+        expected.insert(name + "/sub/b.txt");
+    }
+    auto provider = makeProvider();
+    const auto paths = listedPaths(*provider);
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+
+    // A folder the server refuses to open fails the whole listing rather
+    // than reading as empty, and the requests still on the wire are dropped
+    // cleanly: the next listing on the same connection is whole again.
+    fs::permissions(serverPath("f41/sub"), fs::perms::none);
+    try {
+        provider->list({});
+        FAIL() << "an unreadable folder must not list as empty";
+    } catch (const SftpStatusError& e) {
+        EXPECT_EQ(e.path(), provider->config().absolutePath("f41/sub"));
+    }
+    fs::permissions(serverPath("f41/sub"), fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+    const auto again = listedPaths(*provider);
+    EXPECT_EQ(std::set<std::string>(again.begin(), again.end()), expected);
+}
+
 TEST_F(SftpProviderIntegrationTest, AListingDeeperThanTheLimitIsRefusedBeforeItGoesOn) {
     std::string deep;
     for (int i = 0; i < 257; ++i)

@@ -142,10 +142,14 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
             EXPECT_FALSE(e.modifiedMs);
         }
     }
-    // One PROPFIND per folder, each once, collection URLs ending in "/".
-    EXPECT_EQ(server.requestLines(),
-              (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/sub/",
-                                        "PROPFIND /dav/root/.wendlemark/"}));
+    // One PROPFIND per folder, each once, collection URLs ending in "/";
+    // the subfolders are read at once, in no fixed order.
+    std::vector<std::string> lines = server.requestLines();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/.wendlemark/",
+                                        "PROPFIND /dav/root/sub/"}));
+    EXPECT_EQ(server.requestLines().at(0), "PROPFIND /dav/root/");
     const ReceivedRequest first = server.requests().at(0);
     EXPECT_EQ(first.header("depth"), "1");
     EXPECT_EQ(first.header("authorization"), basicAuthorization("alice", "s3cret pw"));
@@ -163,6 +167,30 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
     provider.upload(source, {});
     EXPECT_EQ(server.requestLines().back(), "PUT /dav/root/sub/new.txt");
     EXPECT_EQ(server.requestLines().size(), 4u);
+}
+
+TEST(WebDavProviderTest, MoreFoldersThanAreReadAtOnceAllListOnceEach) {
+    CannedServer server;
+    std::vector<Res> top{{"/dav/root/", true}};
+    std::vector<std::string> expectedFiles;
+    for (int i = 0; i < 30; ++i) {
+        const std::string folder = "/dav/root/d" + std::to_string(i) + "/";
+        top.push_back({folder, true});
+        server.on("PROPFIND " + folder,
+                  reply207(multistatus(
+                      {{folder, true},
+                       {folder + "f.txt", false, "<D:getcontentlength>1</D:getcontentlength>"}})));
+        expectedFiles.push_back("d" + std::to_string(i) + "/f.txt");
+    }
+    server.on("PROPFIND /dav/root/", reply207(multistatus(top)));
+    WebDavProvider provider = providerFor(server);
+    std::vector<std::string> listed;
+    for (const RemoteEntry& e : provider.list({}))
+        listed.push_back(e.relPath);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expectedFiles.begin(), expectedFiles.end());
+    EXPECT_EQ(listed, expectedFiles);
+    EXPECT_EQ(server.requestLines().size(), 31u);
 }
 
 TEST(WebDavProviderTest, NamesThatBreakTheRelativePathRuleReachTheListingCheck) {

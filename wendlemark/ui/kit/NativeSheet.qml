@@ -30,6 +30,7 @@ Popup {
 
     property var _value: undefined
     property bool _closing: false
+    property bool _finished: false
 
     readonly property var frame: KitLayout.sheetFrame(compact, parent ? parent.width : 0,
                                                        parent ? parent.height : 0, scrimHeight,
@@ -162,7 +163,15 @@ Popup {
         _value = undefined
         if (opener)
             opener.forceActiveFocus()
+        _finished = true
         finished(value)
         destroy()
+    }
+    // Gone with its window before it closed: the caller hears "dismissed".
+    Component.onDestruction: {
+        if (!_finished) {
+            _finished = true
+            finished(undefined)
+        }
     }
 }

@@ -57,6 +57,8 @@ AbstractButton {
     Menu {
         id: menu
         objectName: "row-menu-popup"
+        // Its right edge under the button's: rows keep the button at their end.
+        x: control.width - width
         y: control.height
         padding: 1
         implicitWidth: 180

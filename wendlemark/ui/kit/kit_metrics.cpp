@@ -184,9 +184,12 @@ QVariantMap KitLayout::wrapLines(const QVariantList& widths, double maxWidth, do
 QVariantMap KitLayout::sheetFrame(bool compact, double width, double height, double scrimHeight,
                                   double keyboard) const {
     const SheetFrame f = wendlemark::sheetFrame(compact, width, height, scrimHeight, keyboard);
-    return {{QStringLiteral("x"), f.x},           {QStringLiteral("y"), f.y},
-            {QStringLiteral("width"), f.width},   {QStringLiteral("height"), f.height},
-            {QStringLiteral("maxHeight"), f.maxHeight}, {QStringLiteral("lift"), f.lift}};
+    return {{QStringLiteral("x"), f.x},
+            {QStringLiteral("y"), f.y},
+            {QStringLiteral("width"), f.width},
+            {QStringLiteral("height"), f.height},
+            {QStringLiteral("maxHeight"), f.maxHeight},
+            {QStringLiteral("lift"), f.lift}};
 }
 
 QQuickItem* KitLayout::primaryWindowItem() const {

@@ -1,6 +1,7 @@
 #include "ui/kit/kit_setup.h"
 
 #include <QtQml/qqml.h>
+#include <fontconfig/fontconfig.h>
 
 #include <QCoreApplication>
 #include <QFont>
@@ -10,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QStringList>
+#include <cstddef>
 
 #include "ui/bridge/filter_qml_types.h"
 #include "ui/kit/kit_metrics.h"
@@ -22,23 +24,46 @@ namespace wendlemark {
 
 namespace {
 
-// The faces bundled in the kit's resources (see ui/kit/kit.cmake).
-const char* const kFontFiles[] = {
-    ":/fonts/SpaceGrotesk-Regular.ttf",
-    ":/fonts/SpaceGrotesk-Medium.ttf",
+// The faces bundled in the kit's resources (see ui/ui.cmake). The launch
+// screen draws with the first two alone; the others load after its first
+// frame, which they would otherwise delay.
+const char* const kLaunchFontFiles[] = {
     ":/fonts/SpaceGrotesk-SemiBold.ttf",
-    ":/fonts/SpaceGrotesk-Bold.ttf",
-    ":/fonts/Inter-Regular.otf",
-    ":/fonts/Inter-SemiBold.otf",
-    ":/fonts/Inter-Bold.otf",
     ":/fonts/GeistMono-Regular.ttf",
-    ":/fonts/GeistMono-Medium.ttf",
-    ":/fonts/GeistMono-SemiBold.ttf",
-    ":/fonts/GeistMono-Bold.ttf",
-    ":/fonts/MaterialIcons-Regular.ttf",
+};
+const char* const kOtherFontFiles[] = {
+    ":/fonts/SpaceGrotesk-Regular.ttf", ":/fonts/SpaceGrotesk-Medium.ttf",
+    ":/fonts/SpaceGrotesk-Bold.ttf",    ":/fonts/Inter-Regular.otf",
+    ":/fonts/Inter-SemiBold.otf",       ":/fonts/Inter-Bold.otf",
+    ":/fonts/InterTabular-Regular.otf", ":/fonts/InterTabular-SemiBold.otf",
+    ":/fonts/GeistMono-Medium.ttf",     ":/fonts/GeistMono-SemiBold.ttf",
+    ":/fonts/GeistMono-Bold.ttf",       ":/fonts/MaterialIcons-Regular.ttf",
 };
 
 constexpr int kWindowFontPixels = 13;
+
+// Space Grotesk has no Cyrillic (nor Greek) letters. Without this rule the
+// system's matcher would draw them in its default sans face; Inter, the
+// text face, sits much closer to the headings' shapes.
+constexpr char kHeadingFallbackRule[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test name="family"><string>Space Grotesk</string></test>
+    <edit name="family" mode="append" binding="strong"><string>Inter</string></edit>
+  </match>
+</fontconfig>
+)";
+
+void installHeadingFallback() {
+    FcConfig* config = FcConfigGetCurrent();
+    if (config == nullptr ||
+        !FcConfigParseAndLoadFromMemory(
+            config, reinterpret_cast<const FcChar8*>(kHeadingFallbackRule), FcTrue))
+        qWarning(
+            "The headings' fallback face could not be set up; other letters use the "
+            "system's default face");
+}
 
 struct Kit {
     QPointer<NativeColors> colors;
@@ -73,30 +98,43 @@ void registerTypes() {
     registerFilterQmlTypes();
 }
 
-}  // namespace
-
-void installKitFonts() {
-    static bool done = false;
-    if (done)
-        return;
+template <std::size_t N>
+void addFonts(const char* const (&files)[N]) {
     QStringList failed;
-    for (const char* file : kFontFiles) {
+    for (const char* file : files) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
             failed << QString::fromLatin1(file);
     }
     if (!failed.isEmpty())
         throw StateError("Bundled fonts did not load: " + failed.join(u", ").toStdString());
-    done = true;
+}
+
+}  // namespace
+
+void installLaunchFonts() {
+    static bool done = false;
+    if (done)
+        return;
     // Before the first QtQuick.Controls import; else the platform's default
     // (Fusion) would draw the standard controls.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    // No face with tabular figures is bundled yet (Qt 6.4 cannot switch on
-    // the "tnum" feature): tabular texts use the body face meanwhile.
-    QFont::insertSubstitution(QStringLiteral("Inter Tabular"),
-                              QString::fromLatin1(kBodyFontFamily));
+    // Qt asks the matcher for a family's fallbacks once and keeps them:
+    // the rule goes in before any text is laid out.
+    installHeadingFallback();
     QFont font(QString::fromLatin1(kBodyFontFamily));
     font.setPixelSize(kWindowFontPixels);
     QGuiApplication::setFont(font);
+    addFonts(kLaunchFontFiles);
+    done = true;
+}
+
+void installKitFonts() {
+    static bool done = false;
+    if (done)
+        return;
+    installLaunchFonts();
+    addFonts(kOtherFontFiles);
+    done = true;
 }
 
 NativeColors& kitColors() {
@@ -107,8 +145,11 @@ Theme& kitTheme() {
     return *kit().theme;
 }
 
-void installKit(QQmlEngine& engine) {
-    installKitFonts();
+void installKit(QQmlEngine& engine, KitFonts fonts) {
+    if (fonts == KitFonts::launch)
+        installLaunchFonts();
+    else
+        installKitFonts();
     registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/"));
     if (engine.imageProvider(QStringLiteral("tinted")) == nullptr)

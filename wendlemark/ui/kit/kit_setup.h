@@ -15,14 +15,21 @@ class Theme;
 // application font. Before any QML is loaded; once per process.
 // throw StateError (a bundled font that does not load)
 void installKitFonts();
+// The same with only the faces the launch screen draws with, so that its
+// first frame comes sooner; installKitFonts adds the others later.
+// throw StateError (a bundled font that does not load)
+void installLaunchFonts();
+
+enum class KitFonts { launch, all };
 
 // The process's palettes and theme (created on first use, owned by the
 // application object).
 NativeColors& kitColors();
 Theme& kitTheme();
 
-// Makes the kit's singletons and providers known to `engine`; the types are
-// registered once per process.
-void installKit(QQmlEngine& engine);
+// Makes the kit's singletons and providers known to `engine` and installs
+// the fonts named; the types are registered once per process.
+// throw StateError (a bundled font that does not load)
+void installKit(QQmlEngine& engine, KitFonts fonts = KitFonts::all);
 
 }  // namespace wendlemark

@@ -24,6 +24,8 @@ class NativeColors;
 
 inline constexpr char kHeadingFontFamily[] = "Space Grotesk";
 inline constexpr char kBodyFontFamily[] = "Inter";
+// Inter whose plain digits are the tabular ones, for figures in columns.
+inline constexpr char kTabularFontFamily[] = "Inter Tabular";
 inline constexpr char kMonoFontFamily[] = "Geist Mono";
 inline constexpr char kIconFontFamily[] = "Material Icons";
 

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import Wendlemark.Kit
 
 // The window's content while start-up runs. It reads no settings: the theme
-// follows the operating system's appearance.
-Page {
+// follows the operating system's appearance. Plain items only: loading the
+// standard controls would delay the first frame by a good part of its time.
+Rectangle {
     id: app
     objectName: "launchApp"
 
@@ -12,9 +12,7 @@ Page {
     // while unknown.
     property string version: ""
 
-    background: Rectangle {
-        color: Theme.blended.canvasBase
-    }
+    color: Theme.blended.canvasBase
 
     Binding {
         target: app.Window.window

@@ -2,7 +2,11 @@
 
 #include <QFont>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <cmath>
 #include <limits>
 
@@ -121,6 +125,55 @@ TEST(KitFontsTest, EachWeightPicksTheFamilysOwnFace) {
     }
     QFont icons(QString::fromLatin1(kIconFontFamily));
     EXPECT_EQ(QFontInfo(icons).family(), QString::fromLatin1(kIconFontFamily));
+}
+
+TEST(KitFontsTest, TabularFaceLinesDigitsUp) {
+    installKitFonts();
+    for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold}) {
+        QFont tabular(QString::fromLatin1(kTabularFontFamily));
+        tabular.setPixelSize(13);
+        tabular.setWeight(weight);
+        EXPECT_EQ(QFontInfo(tabular).family(), QString::fromLatin1(kTabularFontFamily));
+        const QFontMetricsF metrics(tabular);
+        EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("1111")),
+                  metrics.horizontalAdvance(QStringLiteral("0000")))
+            << weight;
+    }
+    // The plain face keeps its proportional digits: the copy is what differs.
+    QFont body(QString::fromLatin1(kBodyFontFamily));
+    body.setPixelSize(13);
+    const QFontMetricsF metrics(body);
+    EXPECT_LT(metrics.horizontalAdvance(QStringLiteral("1111")),
+              metrics.horizontalAdvance(QStringLiteral("0000")));
+}
+
+// The families that actually draw `text` in `family`, fallbacks included.
+QStringList drawingFamilies(const char* family, const QString& text) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(16);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        families << run.rawFont().familyName();
+    families.removeDuplicates();
+    return families;
+}
+
+TEST(KitFontsTest, LettersTheFacesLackComeFromTheRightFallback) {
+    installKitFonts();
+    // Cyrillic headings in the text face rather than the system's default.
+    EXPECT_EQ(drawingFamilies(kHeadingFontFamily, QStringLiteral("Настройки")),
+              QStringList{QString::fromLatin1(kBodyFontFamily)});
+    EXPECT_EQ(drawingFamilies(kHeadingFontFamily, QStringLiteral("Settings")),
+              QStringList{QString::fromLatin1(kHeadingFontFamily)});
+    // Japanese in the CJK face, from headings and text alike.
+    for (const char* family : {kHeadingFontFamily, kBodyFontFamily})
+        EXPECT_EQ(drawingFamilies(family, QStringLiteral("削除")),
+                  QStringList{QStringLiteral("Noto Sans CJK JP")})
+            << family;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include "state/l10n_cell.h"
@@ -19,10 +20,14 @@ TEST(ToolkitLanguageTest, DefaultLocaleFollowsTheCatalogue) {
         catalogue.setLocale(AppLocale::de);
         EXPECT_EQ(language.language(), QStringLiteral("de"));
         EXPECT_EQ(QLocale().language(), QLocale::German);
+        // Qt's own texts (its dialogs' buttons) follow too.
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                  QStringLiteral("Abbrechen"));
         catalogue.setLocale(AppLocale::ja);
         EXPECT_EQ(QLocale().language(), QLocale::Japanese);
     }
     QLocale::setDefault(before);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ import QtQuick.Window
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.Screens
 
 Item {
     id: container
@@ -58,13 +59,34 @@ Item {
         }
     }
 
+    SnackBars {
+        id: snacks
+    }
+
+    Component {
+        id: rootApp
+        WendlemarkApp {
+            anchors.fill: parent
+        }
+    }
+
+    Component {
+        id: rowMenu
+        RowMenu {
+            x: 600
+            y: 100
+        }
+    }
+
     TestCase {
         name: "Sheets"
         when: windowShown
 
         function init() {
+            failOnWarning(/./)
             Harness.reset()
             container.Metrics.reducedMotion = true
+            Messenger.host = snacks
         }
 
         function cleanup() {
@@ -72,6 +94,9 @@ Item {
                 s.close(undefined)
             tryVerify(function () { return Sheets.openSheets.length === 0 })
             container.Metrics.reducedMotion = false
+            snacks.duration = 4000
+            while (snacks.current !== "")
+                snacks.next()
         }
 
         // Opens a sheet; the returned record fills in when the promise settles.
@@ -151,6 +176,10 @@ Item {
             // stops at 700 − 54 − 12 and its body scrolls.
             compare(r.sheet.height, 634)
             verify(findChild(r.sheet.content, "sheetBody").interactive)
+            const scrim = findChild(container.Window.window.contentItem, "sheetScrim")
+            verify(scrim)
+            fuzzyCompare(scrim.color.a, 0.22, 0.01)
+            compare(scrim.color.r, 0)
             const edge = findChild(r.sheet.background, "sheetEdge")
             compare(String(edge.color), String(colors.warningEdge))
             // A short content gives a short panel.
@@ -168,6 +197,10 @@ Item {
             // The scaffold fills the sheet: the footer stands at its bottom.
             const footer = findChild(r.sheet.content, "sheetFooter")
             compare(footer.y + footer.height, r.sheet.content.height)
+            const scrim = findChild(phone.contentItem, "sheetScrim")
+            verify(scrim)
+            compare(String(scrim.color), String(colors.panel))
+            compare(scrim.Accessible.name, "Dismiss")
             const d = open(footerSheet, {}, { context: phoneItem })
             compare(d.sheet.height, 844 - 48)
         }
@@ -277,6 +310,183 @@ Item {
             keyClick(Qt.Key_Return)
             settled(r, false)
             verify(opener.activeFocus)
+        }
+    
+        function confirm() {
+            const r = { done: false, value: "unset" }
+            Kit.confirmDelete("Delete account 'Work'?", "Its pairings stay.", "Delete account",
+                              { context: container })
+                .then(function (v) { r.done = true; r.value = v })
+            r.sheet = Sheets.openSheets[Sheets.openSheets.length - 1]
+            tryVerify(function () { return r.sheet.opened })
+            return r
+        }
+
+        function test_confirmDelete_data() {
+            return [
+                { tag: "cancel", answer: "cancel", value: false },
+                { tag: "scrim", answer: "scrim", value: false },
+                { tag: "escape", answer: "escape", value: false },
+                { tag: "delete", answer: "delete", value: true },
+            ]
+        }
+
+        function test_confirmDelete(data) {
+            const r = confirm()
+            const content = r.sheet.content
+            compare(findChild(content, "sheetTitle").text, "Delete account 'Work'?")
+            compare(findChild(content, "confirmDeleteBody").text, "Its pairings stay.")
+            const cancel = findChild(content, "confirm-cancel")
+            const danger = findChild(content, "confirm-delete")
+            compare(cancel.label, "Cancel")
+            compare(danger.label, "Delete account")
+            compare(String(danger.textColor), String(colors.danger))
+            // Stacked, Cancel above the destructive button, both full width.
+            verify(cancel.mapToItem(content, 0, 0).y < danger.mapToItem(content, 0, 0).y)
+            compare(cancel.width, danger.width)
+            if (data.answer === "cancel")
+                mouseClick(cancel)
+            else if (data.answer === "delete")
+                mouseClick(danger)
+            else if (data.answer === "scrim")
+                mouseClick(container, 10, 690)
+            else
+                keyClick(Qt.Key_Escape)
+            settled(r, data.value)
+        }
+
+        function test_confirmDeleteIsACompactSheetAbove240OfScrim() {
+            const r = { done: false }
+            Kit.confirmDelete("T", "B", "Delete", { context: phoneItem })
+                .then(function (v) { r.done = true; r.value = v })
+            const sheet = Sheets.openSheets[0]
+            tryVerify(function () { return sheet.opened })
+            compare(sheet.y, 240)
+            compare(sheet.height, 604)
+            sheet.close(undefined)
+            settled(r, false)
+        }
+
+        function test_promisedResolvesWithTheValueOrRejectsWithTheResult() {
+            let pending = null
+            const call = function (a, b, cb) { pending = cb; compare([a, b], [1, 2]) }
+            const r = {}
+            Kit.promised(call, 1, 2).then(function (v) { r.value = v })
+            pending({ ok: true, value: "done" })
+            // A second answer changes nothing.
+            pending({ ok: false, error: "late" })
+            tryCompare(r, "value", "done")
+            const f = {}
+            Kit.promised(call, 1, 2).then(null, function (e) { f.error = e.error; f.inUse = e.inUse })
+            pending({ ok: false, error: "busy", inUse: 2 })
+            tryCompare(f, "error", "busy")
+            compare(f.inUse, 2)
+            const t = {}
+            Kit.promised(function () { throw new Error("boom") }).then(null, function (e) { t.error = e.error })
+            tryVerify(function () { return String(t.error).indexOf("boom") >= 0 })
+        }
+
+        function snackText() {
+            return snacks.current
+        }
+
+        function test_snacksQueueAndShowAboveSheets() {
+            snacks.duration = 60000
+            const r = open(plainSheet)
+            Messenger.show("First")
+            Messenger.show("Second")
+            compare(snacks.current, "First")
+            compare(snacks.queued, ["Second"])
+            const text = findChild(snacks, "snackText")
+            waitForRendering(container)
+            // Drawn over the open sheet's scrim: the snack's ink, not the dim.
+            const p = text.mapToItem(container, -8, 0)
+            compare(Harness.pixel(container, p.x, p.y + 2), String(colors.ink))
+            // Desktop: as wide as the text, centred, above the bottom inset.
+            const bar = text.parent.parent
+            const box = bar.mapToItem(container, 0, 0)
+            verify(bar.width < 560)
+            fuzzyCompare(box.x + bar.width / 2, 540, 1)
+            compare(box.y + bar.height, 700 - 12)
+            snacks.duration = 30
+            snacks.next()
+            compare(snacks.current, "Second")
+            tryCompare(snacks, "current", "", 1000)
+            verify(r.sheet.opened)
+        }
+
+        function test_compactSnackIsFullWidthLess32() {
+            const own = createTemporaryQmlObject("import Wendlemark.Kit; SnackBars { duration: 60000 }", phoneItem)
+            own.show("A message on a phone")
+            const text = findChild(own, "snackText")
+            const bar = text.parent.parent
+            tryCompare(bar, "width", 390 - 32)
+            compare(bar.mapToItem(phoneItem, 0, 0).y + bar.height, 844 - 34)
+            own.next()
+        }
+
+        function test_rowMenuRunsTheChosenEntry_data() {
+            return [
+                { tag: "edit", entry: "edit", edits: 1, deletes: 0 },
+                { tag: "delete", entry: "delete", edits: 0, deletes: 1 },
+                { tag: "escape", entry: "", edits: 0, deletes: 0 },
+            ]
+        }
+
+        function test_rowMenuRunsTheChosenEntry(data) {
+            let edits = 0
+            let deletes = 0
+            const m = createTemporaryObject(rowMenu, container, {
+                editAction: function () { ++edits },
+                deleteAction: function () { ++deletes }
+            })
+            compare(m.Accessible.name, "More")
+            mouseClick(m)
+            tryVerify(function () { return m.menu.opened })
+            const edit = findChild(m.menu.contentItem, "edit")
+            const del = findChild(m.menu.contentItem, "delete")
+            compare(edit.height, 40)
+            compare(edit.text, "Edit")
+            compare(del.text, "Delete")
+            compare(String(del.contentItem.color), String(colors.danger))
+            if (data.entry === "")
+                keyClick(Qt.Key_Escape)
+            else
+                mouseClick(data.entry === "edit" ? edit : del)
+            tryVerify(function () { return !m.menu.visible })
+            compare(edits, data.edits)
+            compare(deletes, data.deletes)
+        }
+
+        function test_compactTopInset() {
+            compare(container.Metrics.compactTopInset(), 17)
+            container.Metrics.safeTop = 24
+            compare(container.Metrics.compactTopInset(), 41)
+            compare(container.Metrics.compactTopInset(70), 35)
+            container.Metrics.safeTop = 0
+            compare(container.Metrics.compactTopInset(8), 8)
+        }
+    
+        function test_theRootHostsSheetsAndSnackBarsAboveThem() {
+            const app = createTemporaryObject(rootApp, container, { model: Harness.createRootModel() })
+            compare(Sheets.host, app)
+            verify(Messenger.host !== snacks)
+            const r = { done: false }
+            // No context: the sheet opens on the root's window.
+            Sheets.open(plainSheet, {}, {}).then(function (v) { r.done = true; r.value = v })
+            const sheet = Sheets.openSheets[0]
+            tryVerify(function () { return sheet.opened })
+            compare(sheet.parent, container.Window.window.contentItem)
+            Messenger.host.duration = 60000
+            Messenger.show("Saved")
+            const text = findChild(Messenger.host, "snackText")
+            compare(text.text, "Saved")
+            waitForRendering(container)
+            const p = text.mapToItem(container, -8, 0)
+            compare(Harness.pixel(container, p.x, p.y + 2), String(colors.ink))
+            Messenger.host.next()
+            sheet.close(true)
+            settled(r, true)
         }
     }
 }

@@ -1,9 +1,17 @@
 #include "provider/hashing_file_source.h"
 
+#include "util/background_md5.h"
 #include "util/errors.h"
 #include "util/md5.h"
 
 namespace wendlemark {
+
+namespace {
+
+// From this size on, a read hashes on a second thread.
+constexpr std::int64_t kBackgroundHashBytes = 4 * 1024 * 1024;
+
+}  // namespace
 
 HashingFileSource::HashingFileSource(std::shared_ptr<const LocalReadFile> file, std::string relPath,
                                      std::int64_t sizeBytes, ProgressCallback progressCallback)
@@ -19,14 +27,20 @@ HashingFileSource::Reader HashingFileSource::openRead() {
 
 HashingFileSource::Reader::Reader(HashingFileSource& source,
                                   std::shared_ptr<const LocalReadFile> file)
-    : source_(&source), file_(std::move(file)), md5_(std::make_unique<Md5>()) {}
+    : source_(&source), file_(std::move(file)) {
+    if (source.sizeBytes_ >= kBackgroundHashBytes)
+        background_ = std::make_unique<BackgroundMd5>();
+    else
+        md5_ = std::make_unique<Md5>();
+}
 
 HashingFileSource::Reader::Reader(Reader&& other) noexcept
     : source_(other.source_),
       file_(std::move(other.file_)),
       total_(other.total_),
       finished_(other.finished_),
-      md5_(std::move(other.md5_)) {
+      md5_(std::move(other.md5_)),
+      background_(std::move(other.background_)) {
     other.finished_ = true;
 }
 
@@ -48,7 +62,14 @@ void HashingFileSource::Reader::completeAtAnnouncedSize() {
                               path, 0);
     }
     finished_ = true;
-    source_->md5_ = md5_->finishHex();
+    source_->md5_ = background_ ? background_->finishHex() : md5_->finishHex();
+}
+
+void HashingFileSource::Reader::hash(const char* data, std::size_t size) {
+    if (background_)
+        background_->update(data, size);
+    else
+        md5_->update(data, size);
 }
 
 std::size_t HashingFileSource::Reader::read(char* buffer, std::size_t capacity) {
@@ -72,7 +93,7 @@ std::size_t HashingFileSource::Reader::read(char* buffer, std::size_t capacity) 
                                   path, 0);
         }
         total_ += static_cast<std::int64_t>(n);
-        md5_->update(buffer, n);
+        hash(buffer, n);
         if (total_ == announced)
             completeAtAnnouncedSize();
         if (source_->progress_)

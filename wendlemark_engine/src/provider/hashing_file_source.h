@@ -11,6 +11,7 @@
 
 namespace wendlemark {
 
+class BackgroundMd5;
 class Md5;
 
 // The object handed to a provider's upload: the provider pulls the file's bytes
@@ -53,12 +54,16 @@ public:
         Reader(HashingFileSource& source, std::shared_ptr<const LocalReadFile> file);
         void failed();
         void completeAtAnnouncedSize();
+        void hash(const char* data, std::size_t size);
 
         HashingFileSource* source_;
         std::shared_ptr<const LocalReadFile> file_;
         std::int64_t total_ = 0;
         bool finished_ = false;
+        // Large files are hashed on a thread of their own, beside the sending;
+        // small ones at once (a thread would cost more than it saves).
         std::unique_ptr<Md5> md5_;
+        std::unique_ptr<BackgroundMd5> background_;
     };
 
     // Every read reads this open file from its beginning: what is hashed and

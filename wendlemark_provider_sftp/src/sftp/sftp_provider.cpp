@@ -282,39 +282,125 @@ void SftpProvider::readFolder(
     client.closeQuietly(handle);
 }
 
+// Folders read at once by a listing. A few dozen keep the server busy over
+// a slow link; OpenSSH's server answers them one after the other anyway.
+constexpr std::size_t kFoldersInFlight = 32;
+
 std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
     auto client = sftp(stop);
     std::vector<RemoteEntry> entries;
-    std::deque<std::string> queue{std::string()};
-    while (!queue.empty()) {
-        throwIfStopped(stop);
-        const std::string folder = std::move(queue.front());
-        queue.pop_front();
-        const auto visit = [&](const std::string& name, const SftpAttributes& attributes) {
-            const std::string relPath = folder.empty() ? name : folder + "/" + name;
-            if (relPath.compare(0, metadataPrefix().size(), metadataPrefix()) == 0)
-                return;
-            if (!attributes.permissions)
-                return;
-            if (attributes.isDirectory()) {
-                checkListedFolder(relPath);  // throw StateError
-                knownDirs_.markKnown(config_.absolutePath(relPath));
-                queue.push_back(relPath);
-            } else if (attributes.isRegularFile()) {
-                entries.push_back(entryOf(relPath, attributes));
-            }
-            // Links are not followed; devices, sockets and pipes are no files to sync.
-        };
-        try {
-            readFolder(*client, config_.absolutePath(folder), stop, visit);
-        } catch (const SftpStatusError& e) {
-            // A folder that cannot be listed never reads as empty: that would
-            // read as the deletion of everything in it. Only a missing root
-            // is told apart, for the run to judge.
-            if (folder.empty() && e.code() == kStatusNoSuchFile)
-                throw RemoteRootMissingError(config_.remoteRoot());
-            throw;
+
+    // Several folders are read at once, one request of each on the wire:
+    // the server works through the next requests while the replies travel,
+    // instead of waiting a round trip per folder. Replies are taken in the
+    // order the requests went out; the listing's order does not matter.
+    struct Folder {
+        std::string relPath;
+        std::string handle;  // empty until the folder is open
+    };
+    struct InFlight {
+        std::uint32_t id;
+        Folder folder;
+    };
+    std::deque<std::string> waiting{std::string()};
+    std::deque<InFlight> inFlight;
+    // After a failure: no reply is waited for any more, open folders close.
+    const auto dropRequests = [&] {
+        for (const InFlight& request : inFlight) {
+            client->abandon(request.id);
+            if (!request.folder.handle.empty())
+                client->closeQuietly(request.folder.handle);
         }
+        inFlight.clear();
+    };
+    const auto readNext = [&](Folder folder) {
+        SftpPacket readdir(kReaddir);
+        readdir.str(folder.handle);
+        inFlight.push_back({client->send(std::move(readdir)), std::move(folder)});
+    };
+    const auto openNext = [&] {
+        while (inFlight.size() < kFoldersInFlight && !waiting.empty()) {
+            Folder folder{std::move(waiting.front()), {}};
+            waiting.pop_front();
+            SftpPacket opendir(kOpendir);
+            opendir.str(config_.absolutePath(folder.relPath));
+            inFlight.push_back({client->send(std::move(opendir)), std::move(folder)});
+        }
+    };
+    const auto visit = [&](const std::string& folder, const std::string& name,
+                           const SftpAttributes& attributes) {
+        const std::string relPath = folder.empty() ? name : folder + "/" + name;
+        if (relPath.compare(0, metadataPrefix().size(), metadataPrefix()) == 0)
+            return;
+        if (!attributes.permissions)
+            return;
+        if (attributes.isDirectory()) {
+            checkListedFolder(relPath);  // throw StateError
+            knownDirs_.markKnown(config_.absolutePath(relPath));
+            waiting.push_back(relPath);
+        } else if (attributes.isRegularFile()) {
+            entries.push_back(entryOf(relPath, attributes));
+        }
+        // Links are not followed; devices, sockets and pipes are no files to sync.
+    };
+
+    try {
+        openNext();
+        while (!inFlight.empty()) {
+            throwIfStopped(stop);
+            InFlight request = std::move(inFlight.front());
+            inFlight.pop_front();
+            Folder& folder = request.folder;
+            const std::string path = config_.absolutePath(folder.relPath);
+            SftpClient::Reply reply;
+            try {
+                reply = client->wait(request.id, stop);
+                if (folder.handle.empty()) {
+                    SftpClient::expectType(reply, kHandle, path);
+                    folder.handle = std::string(SftpReader(reply.body).str());
+                    readNext(std::move(folder));
+                    continue;
+                }
+            } catch (...) {
+                if (!folder.handle.empty())
+                    client->closeQuietly(folder.handle);
+                throw;
+            }
+            if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof) {
+                client->closeQuietly(folder.handle);
+                openNext();
+                continue;
+            }
+            try {
+                SftpClient::expectType(reply, kName, path);
+                SftpReader reader(reply.body);
+                const std::uint32_t count = reader.u32();
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    const std::string name(reader.str());
+                    reader.str();  // the long, ls-style form
+                    const SftpAttributes attributes = reader.attributes();
+                    if (name == "." || name == "..")
+                        continue;
+                    visit(folder.relPath, name, attributes);
+                }
+            } catch (...) {
+                client->closeQuietly(folder.handle);
+                throw;
+            }
+            readNext(std::move(folder));
+            openNext();
+        }
+    } catch (const SftpStatusError& e) {
+        dropRequests();
+        // A folder that cannot be listed never reads as empty: that would
+        // read as the deletion of everything in it. Only a missing root is
+        // told apart, for the run to judge.
+        if (e.code() == kStatusNoSuchFile && e.path() == config_.absolutePath(std::string()))
+            throw RemoteRootMissingError(config_.remoteRoot());
+        throw;
+    } catch (...) {
+        dropRequests();
+        throw;
     }
     return entries;
 }

@@ -1,7 +1,13 @@
 #include "webdav/webdav_provider.h"
 
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 #include "diff/remote_listing_check.h"
 #include "http/etag.h"
@@ -121,26 +127,38 @@ void WebDavProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) 
     }
 }
 
+// Folders read at once by a listing, each on a connection of the client's
+// pool: the server works on several while the replies travel.
+constexpr int kListingsInFlight = 8;
+
 std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     const std::string metadataPrefix = std::string(remote_layout::kMetadataDir) + "/";
     std::vector<RemoteEntry> entries;
+
+    std::mutex mutex;
+    std::condition_variable changed;
     std::deque<std::string> queue{""};
+    int busy = 0;  // folders being read
+    std::exception_ptr failure;
     // A server that reports a folder inside its own descendant must not make
     // the walk go round forever, nor report a file twice.
     std::set<std::string> queued{""};
     std::set<std::string> emitted;
-    while (!queue.empty()) {
-        throwIfStopped(stop);
-        const std::string folder = std::move(queue.front());
-        queue.pop_front();
-        const HttpResponse r = propfind(paths_.urlFor(folder, true, true), "1", stop);
+    // The first failure (or the caller's stop) ends every reader.
+    std::stop_source halt;
+    const std::stop_callback forward(stop, [&] { halt.request_stop(); });
+
+    const auto read = [&](const std::string& folder) {
+        const HttpResponse r = propfind(paths_.urlFor(folder, true, true), "1", halt.get_token());
         // A folder that cannot be listed never reads as empty: that would
         // read as the deletion of everything in it.
         if (r.status == 404 && folder.empty())
             throw RemoteRootMissingError(paths_.rootPath());
         if (r.status != 207)
             throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
-        for (const WebDavResource& resource : parseMultistatus(r.body, r.charset())) {
+        std::vector<WebDavResource> resources = parseMultistatus(r.body, r.charset());
+        std::lock_guard lock(mutex);
+        for (WebDavResource& resource : resources) {
             const auto rel = paths_.relPathOf(resource.href);
             if (!rel || rel->empty() || *rel == folder || rel->starts_with(metadataPrefix))
                 continue;
@@ -158,10 +176,48 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
             e.size = resource.size.value_or(0);
             e.sizeKnown = resource.size.has_value();
             e.modifiedMs = resource.lastModifiedMs;
-            e.versionToken = resource.etag;
+            e.versionToken = std::move(resource.etag);
             entries.push_back(std::move(e));
         }
+    };
+    const auto reader = [&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return failure || !queue.empty() || busy == 0; });
+            if (failure || queue.empty())
+                break;
+            const std::string folder = std::move(queue.front());
+            queue.pop_front();
+            ++busy;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                throwIfStopped(halt.get_token());
+                read(folder);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            --busy;
+            if (error && !failure) {
+                failure = error;
+                halt.request_stop();
+            }
+            changed.notify_all();
+        }
+        changed.notify_all();
+    };
+    {
+        std::vector<std::jthread> readers;
+        for (int i = 1; i < kListingsInFlight; ++i)
+            readers.emplace_back(reader);
+        reader();
     }
+    // The caller's stop shows as the cancellation it is, not as whatever a
+    // reader made of its interrupted request.
+    throwIfStopped(stop);
+    if (failure)
+        std::rethrow_exception(failure);
     return entries;
 }
 
