@@ -44,8 +44,7 @@ Item {
         // Opens the form; `r.value` fills in when it closes.
         function open(edit) {
             const r = { done: false, value: "unset", form: null }
-            Sheets.open(formSheet, { edit: edit, now: function () { return Harness.nowMs } },
-                        { context: container, scrimHeight: 126 })
+            Sheets.open(formSheet, { edit: edit }, { context: container, scrimHeight: 126 })
                 .then(function (v) { r.done = true; r.value = v })
             const sheet = Sheets.openSheets[Sheets.openSheets.length - 1]
             tryVerify(function () { return sheet.opened })

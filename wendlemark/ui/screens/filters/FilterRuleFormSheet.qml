@@ -2,6 +2,7 @@ import QtQuick
 import Wendlemark.Filters
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // The sheet in which the user writes one filter rule (`edit`: the rule map
 // being edited, or undefined for a new one). It stores nothing: the sheet
@@ -13,7 +14,7 @@ SheetScaffold {
 
     property var edit: undefined
     // The clock of the picker's first page (the root's, so tests can set it).
-    property var now: function () { return Date.now() }
+    property var now: function () { return App.now() }
 
     readonly property var first: FilterRuleForm.initialState(edit)
     property string action: first.action
