@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "ui/bridge/accounts_activity_types.h"
+#include "ui/bridge/filter_qml_types.h"
 #include "ui/bridge/form_types.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
@@ -107,6 +108,8 @@ void registerTypes() {
     RunHistoryFormat::registerQmlSingleton();
     PlanSheetFormat::registerQmlSingleton();
     DetailTexts::registerQmlSingleton();
+    // The filter screens' C++ (module Wendlemark.Filters).
+    registerFilterQmlTypes();
 }
 
 template <std::size_t N>

@@ -1,0 +1,65 @@
+// The texts that show a filter rule: its target word, the row's rule line
+// (head and pattern, cut to two lines) and its status line.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include "filter/filter_rule.h"
+#include "l10n/app_localizations.h"
+
+namespace wendlemark {
+
+// "files", "folders" or "files and folders" in the catalogue's language.
+QString filterTargetWord(const AppLocalizations& l10n, FilterTarget target);
+
+// "Exclude files matching " (the head; the pattern follows it directly).
+QString filterRuleHeadText(const AppLocalizations& l10n, FilterAction action, FilterTarget target);
+
+// "Active · min 500 · max 10.0 MB · modified after": the parts that apply.
+QString filterRuleStatusText(const AppLocalizations& l10n, const FilterRule& rule);
+
+// The rule line as rich text: the head in `headFont`, then the pattern in
+// `patternFont`, HTML-escaped with its white space kept. Rich text ignores
+// eliding and line limits, so a pattern that would need more than
+// `maxLines` lines at `width` is cut here, at a grapheme boundary, and ends
+// with "…". `width` <= 0: nothing is cut.
+QString filterRuleLineHtml(const QString& head, const QString& pattern, const QFont& headFont,
+                           const QFont& patternFont, qreal width, int maxLines = 2);
+
+// The pattern part of filterRuleLineHtml before escaping: the whole pattern,
+// or its longest prefix that fits followed by "…".
+QString cutFilterRulePattern(const QString& head, const QString& pattern, const QFont& headFont,
+                             const QFont& patternFont, qreal width, int maxLines);
+
+// The form's sentence box as rich text: the head with the target word's
+// first letter upper-cased ("Files matching "), the trimmed pattern (or
+// "this pattern") escaped in `patternFont` and `patternColor`, and the tail
+// of the action (" will not sync, in either direction.").
+QString filterRuleSentenceHtml(const AppLocalizations& l10n, FilterAction action,
+                               FilterTarget target, const QString& pattern,
+                               const QFont& patternFont, const QColor& patternColor);
+
+// The functions for QML, as the singleton FilterRuleText of
+// Wendlemark.Filters. `l10n` is the L10n singleton; a binding that calls them
+// also reads L10n.revision. Rules are the maps of filterRuleToMap.
+class FilterRuleText : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString target(QObject* l10n, const QString& target) const;
+    Q_INVOKABLE QString head(QObject* l10n, const QVariantMap& rule) const;
+    Q_INVOKABLE QString status(QObject* l10n, const QVariantMap& rule) const;
+    Q_INVOKABLE QString sentence(QObject* l10n, const QString& action, const QString& target,
+                                 const QString& pattern, const QFont& patternFont,
+                                 const QColor& patternColor) const;
+    Q_INVOKABLE QString line(const QString& head, const QString& pattern, const QFont& headFont,
+                             const QFont& patternFont, qreal width) const;
+};
+
+}  // namespace wendlemark

@@ -1,0 +1,209 @@
+import QtQuick
+import QtQuick.Controls
+import QtQml.Models
+import Wendlemark.Filters
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.State
+
+// The pushed page on which the user edits one pairing's filter rules
+// (pushed with `pairingId`). It keeps no copy of the rules: `rules` is the
+// pairing's rules object of the state (`rules`, `replace(records)`,
+// `reorder(ids)`), every change is written at once through it, and the page
+// redraws from what it re-reads.
+Rectangle {
+    id: manager
+
+    property Palette colors: NativeColors.current
+    property string pairingId
+    property QtObject rules: FilterRules.of(pairingId)
+    // Pops the page; by default off the stack that shows it.
+    property var backAction: function () {
+        if (manager.StackView.view)
+            manager.StackView.view.pop()
+    }
+    // What a gesture that the core refused says; the list keeps showing
+    // what is stored.
+    property var messenger: Messenger
+
+    readonly property var shown: rules ? rules.rules : []
+
+    color: colors.canvasBase
+
+    function _report(result) {
+        if (!result || result.ok)
+            return true
+        const first = String(result.error || "").split("\n")[0]
+        messenger.show(L10n.saveFailedMessage(first))
+        return false
+    }
+    // Sends a new list formed from the list shown.
+    function _replace(formed) {
+        if (_report(formed))
+            _report(rules.replace(formed.value))
+    }
+    function move(from, to) {
+        if (from === to)
+            return
+        const ids = FilterRuleEdits.move(shown, from, to)
+        if (_report(ids))
+            _report(rules.reorder(ids.value))
+    }
+    function removeAt(index) {
+        _replace(FilterRuleEdits.removeAt(shown, pairingId, index))
+    }
+    function setEnabledAt(index, on) {
+        _replace(FilterRuleEdits.setEnabledAt(shown, pairingId, index, on))
+    }
+    function editAt(index) {
+        const id = shown[index].id
+        _openForm(shown[index].rule).then(function (rule) {
+            // The rule is found again by its id: the list may have changed
+            // while the form was open (a rule that is gone stays gone).
+            const at = shown.findIndex(function (r) { return r.id === id })
+            if (rule !== undefined && at >= 0)
+                _replace(FilterRuleEdits.replaceAt(shown, pairingId, at, rule))
+        })
+    }
+    function addRule() {
+        _openForm(undefined).then(function (rule) {
+            if (rule !== undefined)
+                _replace(FilterRuleEdits.append(shown, pairingId, [rule]))
+        })
+    }
+    function addPreset() {
+        Sheets.open(presetsSheet, {}, { scrimHeight: 158, context: manager }).then(function (list) {
+            if (list !== undefined)
+                _replace(FilterRuleEdits.append(shown, pairingId, list))
+        })
+    }
+
+    // The rule form; its promise gives the saved rule, or undefined.
+    function _openForm(edit) {
+        return Sheets.open(ruleForm, { edit: edit }, { scrimHeight: 126, context: manager })
+    }
+
+    // The row of a rule id, while it is built.
+    function findRow(id) {
+        const items = rulesList.contentItem.children
+        for (let i = 0; i < items.length; ++i) {
+            if (items[i].objectName === "rule-row-" + id)
+                return items[i]
+        }
+        return null
+    }
+
+    Component {
+        id: ruleForm
+        FilterRuleFormSheet {}
+    }
+    Component {
+        id: presetsSheet
+        FilterPresetsSheet {}
+    }
+
+    FilterRulesModel {
+        id: rulesModel
+        records: manager.shown
+    }
+
+    Column {
+        id: head
+        width: parent.width
+        Item { width: 1; height: 12 }
+        ScreenHeader {
+            width: parent.width
+            colors: manager.colors
+            title: L10n.filtersTitle
+            titleSize: 32
+            subtitle: L10n.filtersOrderHelp
+            backAction: manager.backAction
+        }
+        ActionStrip {
+            width: parent.width
+            colors: manager.colors
+            actions: [{ icon: "add", label: L10n.addRuleAction, controlKey: "add-rule",
+                        tapAction: function () { manager.addRule() } },
+                      { label: L10n.presetsAction, secondary: true, controlKey: "rule-presets",
+                        tapAction: function () { manager.addPreset() } }]
+        }
+    }
+
+    Text {
+        objectName: "no-filters"
+        anchors.top: head.bottom
+        anchors.bottom: parent.bottom
+        x: 20
+        width: parent.width - 40
+        visible: rulesModel.count === 0
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.Wrap
+        font.family: Theme.bodyFont
+        font.pointSize: KitLayout.points(13)
+        color: manager.colors.inkMuted
+        text: L10n.noFiltersMessage
+    }
+
+    // The page's scroll view: summary and hairline above the rows, the
+    // reorder help below, so that only the rows in sight are built.
+    ListView {
+        id: rulesList
+        objectName: "filter-rules"
+        anchors.top: head.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        visible: rulesModel.count > 0
+        interactive: !dragging
+        boundsBehavior: Flickable.StopAtBounds
+        model: delegateModel
+
+        // The row under a press-and-hold drag, if any.
+        property bool dragging: false
+
+        header: Column {
+            width: rulesList.width
+            EyebrowText {
+                objectName: "filter-summary"
+                x: 20
+                width: parent.width - 40
+                topPadding: 18
+                bottomPadding: 10
+                colors: manager.colors
+                text: (L10n.revision, L10n.filterRulesSummary(rulesModel.count))
+                elide: Text.ElideRight
+            }
+            Hairline { width: parent.width; colors: manager.colors }
+        }
+        footer: Item {
+            width: rulesList.width
+            height: note.implicitHeight + 32
+            FootNote {
+                id: note
+                x: 20
+                y: 14
+                width: parent.width - 40
+                colors: manager.colors
+                size: 12.5
+                text: L10n.filterReorderHelp
+            }
+        }
+
+        displaced: Transition {
+            NumberAnimation { properties: "y"; duration: Theme.motion ? 150 : 0 }
+        }
+    }
+
+    DelegateModel {
+        id: delegateModel
+        model: rulesModel
+        delegate: FilterRuleDelegate {
+            width: rulesList.width
+            colors: manager.colors
+            view: rulesList
+            visualModel: delegateModel
+            screen: manager
+        }
+    }
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
+import Wendlemark.State
+
+// The filter manager over the demo's photos pairing: no rules, a list with
+// every kind of status line, a row half swiped away, and the presets sheet.
+QtObject {
+    id: family
+
+    readonly property string screen: "filters"
+    readonly property var states: ["empty", "list", "swiping", "presets"]
+    readonly property bool compact: true
+    readonly property string pairingId: "photos"
+    property string state: "list"
+
+    function rule(action, pattern, target, extra) {
+        const r = { action: action, pattern: pattern, target: target, enabled: true }
+        for (const k in extra || {})
+            r[k] = extra[k]
+        return r
+    }
+
+    function prepare(s) {
+        state = s
+        // loadDemo starts from a reset: the shot's theme, motion and
+        // language are put back.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        const language = L10n.localeName
+        Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
+        const rules = s === "empty" ? [] : [
+            rule("exclude", "*.tmp", "files"),
+            rule("exclude", "node_modules", "folders"),
+            rule("include", "renders/*.psd", "files", { minSizeBytes: 500, maxSizeBytes: 10000000 }),
+            rule("exclude", "cache/**", "both", { enabled: false }),
+            rule("exclude", "exports/*.mov", "files", { modifiedAfterMs: 1704110400000 }),
+            rule("exclude", "projects/archive/2019/client-deliverables/final-final/"
+                 + "rendered-sequences/shot-0420-take-07-with-a-very-long-name-*.exr", "files"),
+        ]
+        FilterRules.of(pairingId).replace(rules.map(function (r, i) {
+            return { id: "rule-" + i, pairingId: pairingId, position: i, rule: r }
+        }))
+    }
+
+    readonly property Component page: Component {
+        FilterManagerScreen {
+            id: manager
+            pairingId: family.pairingId
+            Component.onCompleted: settle.start()
+            property Timer settle: Timer {
+                interval: 50
+                onTriggered: {
+                    if (family.state === "presets")
+                        manager.addPreset()
+                    if (family.state === "swiping") {
+                        const row = manager.findRow("rule-1")
+                        if (row)
+                            row.swipeOffset = -row.width * 0.3
+                    }
+                }
+            }
+        }
+    }
+}
