@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Wendlemark.Kit
+import Wendlemark.State
 
 // The application root once start-up has finished: the theme of the
 // settings, the first screen (onboarding until it is completed, then home)
@@ -103,6 +104,45 @@ Page {
 
     // The plan sheets the home sync actions ask for.
     HomePlanDialogs {}
+
+    // A pairing's detail page, which the home sync actions open: edited
+    // through the pairing form, its rules through the filter manager. The
+    // action completes once the page is gone again.
+    Connections {
+        target: HomeActions
+        function onDetailRequested(ticket, pairing, context) {
+            const page = stack.push(detailScreen, { pairing: pairing })
+            if (!page) {
+                HomeActions.answer(ticket, undefined)
+                return
+            }
+            page.popAction = function () {
+                if (stack.currentItem === page)
+                    stack.pop()
+            }
+            page.StackView.removed.connect(function () {
+                HomeActions.answer(ticket, undefined)
+            })
+        }
+    }
+
+    Component {
+        id: detailScreen
+        PairingDetailScreen {
+            id: detailPage
+            editAction: function (record) {
+                Forms.showPairingForm(detailPage, record)
+            }
+            filtersAction: function (pairingId) {
+                stack.push(filterManager, { pairingId: pairingId })
+            }
+        }
+    }
+
+    Component {
+        id: filterManager
+        FilterManagerScreen {}
+    }
 
     Component {
         id: homeScreen

@@ -32,6 +32,9 @@ Item {
         function init() {
             failOnWarning(/./)
             Harness.reset()
+            // The frame's tests count the forms asked for; the sheets
+            // themselves have their own tests.
+            HomeForms.opensSheets = false
         }
 
         function call(fn) {

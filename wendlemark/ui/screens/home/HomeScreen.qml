@@ -64,7 +64,22 @@ Rectangle {
     }
 
     function showNewPairing() {
-        HomeForms.showPairingForm(home)
+        forms.showPairingForm(home)
+    }
+
+    // The account form (for a new account, or to edit `account`) and the
+    // pairing form for a new pairing, as sheets over the calling item.
+    readonly property QtObject forms: QtObject {
+        function showAccountForm(context, account) {
+            HomeForms.accountFormOpens += 1
+            return HomeForms.opensSheets ? Forms.showAccountForm(context, account)
+                                         : Promise.resolve(undefined)
+        }
+        function showPairingForm(context) {
+            HomeForms.pairingFormOpens += 1
+            return HomeForms.opensSheets ? Forms.showPairingForm(context)
+                                         : Promise.resolve(undefined)
+        }
     }
 
     Component.onCompleted: {
@@ -79,7 +94,7 @@ Rectangle {
         function onFrameSwapped() {
             home.addAccountPending = false
             if (home.visible && home.Window.window !== null)
-                HomeForms.showAccountForm(home)
+                forms.showAccountForm(home)
         }
     }
 
@@ -135,7 +150,7 @@ Rectangle {
             active: home.visited.indexOf("accounts") >= 0
             sourceComponent: AccountsView {
                 colors: home.colors
-                forms: HomeForms
+                forms: home.forms
                 scrollController: accountsScroll
             }
         }
