@@ -104,9 +104,8 @@ struct Timings {
 Timings measure(QQmlEngine& engine, const char* qml) {
     wendlemark::bench::QuickScene scene;
     Timings timings;
-    timings.firstFrame = frameAfter(scene.window, [&] {
-        wendlemark::bench::loadScene(engine, scene, qml, 1080, 700);
-    });
+    timings.firstFrame = frameAfter(
+        scene.window, [&] { wendlemark::bench::loadScene(engine, scene, qml, 1080, 700); });
     QQuickItem* list = findList(scene.root.get());
     if (list == nullptr)
         throw std::runtime_error("no pairings-list in the scene");
@@ -142,8 +141,7 @@ int main(int argc, char** argv) {
         });
         baseline.firstFrame = bestOf(repeats, [&] {
             const Timings t = measure(engine, kPlainList);
-            baseline.scroll =
-                baseline.scroll == 0 ? t.scroll : std::min(baseline.scroll, t.scroll);
+            baseline.scroll = baseline.scroll == 0 ? t.scroll : std::min(baseline.scroll, t.scroll);
             return t.firstFrame;
         });
         report("pairings_view.first_frame_500", ours.firstFrame, baseline.firstFrame, 2.0);

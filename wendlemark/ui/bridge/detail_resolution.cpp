@@ -21,8 +21,11 @@ DetailResolution::DetailResolution(AppState& state, QObject* parent)
     : QObject(parent), state_(state) {}
 
 void DetailResolution::registerQmlSingleton(AppState& state) {
+    // Not a child of the state: the engines that hold it as their singleton
+    // outlive the state, and a QObject's parent would delete it under them.
+    // The next start's registration replaces it.
     delete registered();
-    registered() = new DetailResolution(state, &state);
+    registered() = new DetailResolution(state, nullptr);
     static bool done = false;
     if (done)
         return;

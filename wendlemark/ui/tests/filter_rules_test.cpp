@@ -233,16 +233,16 @@ TEST(FilterRuleFormTest, AnEditedRuleOpensWithItsValuesAndSavesThemUnchanged) {
               QStringLiteral("filterPatternRequired"));
 }
 
-class BerlinTime : public ::testing::Test {
+class FilterRuleBerlinTime : public ::testing::Test {
 protected:
-    BerlinTime() {
+    FilterRuleBerlinTime() {
         const char* tz = std::getenv("TZ");
         if (tz != nullptr)
             saved_ = tz;
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
     }
-    ~BerlinTime() override {
+    ~FilterRuleBerlinTime() override {
         if (saved_)
             setenv("TZ", saved_->c_str(), 1);
         else
@@ -254,7 +254,7 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST_F(BerlinTime, APickedDayIsLocalMidnightAlsoOnTheDayTheClocksChange) {
+TEST_F(FilterRuleBerlinTime, APickedDayIsLocalMidnightAlsoOnTheDayTheClocksChange) {
     // 2024-03-31 begins in winter time (UTC+1): 2024-03-30 23:00 UTC.
     EXPECT_EQ(localMidnightMs(2024, 3, 31), 1711839600000);
     // Summer time (UTC+2) the day after.
@@ -263,7 +263,7 @@ TEST_F(BerlinTime, APickedDayIsLocalMidnightAlsoOnTheDayTheClocksChange) {
     EXPECT_EQ(localDateLabel(localMidnightMs(1990, 1, 1)), QStringLiteral("1990-01-01"));
 }
 
-TEST_F(BerlinTime, ThePickerOpensOnAStoredBoundClampedIntoItsRange) {
+TEST_F(FilterRuleBerlinTime, ThePickerOpensOnAStoredBoundClampedIntoItsRange) {
     const std::int64_t now = 1709629200000;
     EXPECT_EQ(pickerStartMs(std::nullopt, now), now);
     EXPECT_EQ(pickerStartMs(1711839600000, now), 1711839600000);
