@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "scan/rel_path.h"
+#include "ui/bridge/state_maps.h"
 #include "ui/format/run_history_format.h"
+#include "ui/format/schedule_texts.h"
 
 namespace wendlemark {
 
@@ -163,6 +165,28 @@ QString DetailTexts::remoteText(const QVariant& account, const QString& remotePr
 
 QString DetailTexts::directionLabel(const QString& direction) const {
     return detailDirectionLabel(direction.toStdString(), catalogue_());
+}
+
+QString DetailTexts::scheduleText(const QVariantMap& pairing, const QVariant& runtime,
+                                  double nowMs) const {
+    try {
+        std::optional<ScheduleRuntime> known;
+        if (!state_maps::isAbsent(runtime)) {
+            const QVariantMap fields = runtime.toMap();
+            const QVariant next = fields.value(QStringLiteral("nextRunAtMs"));
+            known = ScheduleRuntime{
+                .nextRunAtMs =
+                    state_maps::isAbsent(next)
+                        ? std::nullopt
+                        : std::optional<std::int64_t>(state_maps::wholeNumber(next, "nextRunAtMs")),
+                .watching = fields.value(QStringLiteral("watching")).toBool()};
+        }
+        return desktopScheduleText(state_maps::pairingFrom(pairing), known ? &*known : nullptr,
+                                   catalogue_(), static_cast<std::int64_t>(nowMs));
+    } catch (const std::exception& e) {
+        qWarning("The schedule of a pairing cannot be shown: %s", e.what());
+        return {};
+    }
 }
 
 QString DetailTexts::directionArrow(const QString& direction) const {

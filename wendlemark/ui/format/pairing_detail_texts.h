@@ -111,6 +111,10 @@ public:
     // `account`: the account map or undefined.
     Q_INVOKABLE QString remoteText(const QVariant& account, const QString& remotePrefix) const;
     Q_INVOKABLE QString directionLabel(const QString& direction) const;
+    // The schedule cell: the home screen's desktopScheduleText of the
+    // Pairing map and its runtime ({nextRunAtMs, watching} or undefined).
+    Q_INVOKABLE QString scheduleText(const QVariantMap& pairing, const QVariant& runtime,
+                                     double nowMs) const;
     Q_INVOKABLE QString directionArrow(const QString& direction) const;
     Q_INVOKABLE QString describeLine(const QString& localRoot, const QString& relPath) const;
     // {reviewMode, pauseShown, pauseEnabled, syncNowShown, syncNowEnabled,

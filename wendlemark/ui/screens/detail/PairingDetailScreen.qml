@@ -142,13 +142,9 @@ Item {
         reports: screen.detail ? screen.detail.reports : []
         account: screen.account
         deviceName: Settings.value.deviceName || ""
-        // The home screen's schedule cell text; until that formatter is
-        // shared, the schedule kind alone.
-        scheduleText: (L10n.revision, screen.record.paused ? L10n.pausedStatus
-                       : screen.record.scheduleKind === "onChange" ? L10n.onChangeSchedule
-                       : screen.record.scheduleKind === "interval"
-                         ? L10n.intervalSchedule(screen.record.intervalMinutes || 60)
-                       : L10n.manualSchedule)
+        // The home screen's schedule cell text.
+        scheduleText: (L10n.revision, DetailTexts.scheduleText(screen.record, screen.runtime,
+                                                               App.now()))
         enabledRules: screen.enabledRules
         runsLastThreeDays: screen.runsLastThreeDays
         resolution: screen.resolution
