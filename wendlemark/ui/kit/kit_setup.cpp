@@ -24,6 +24,8 @@
 #include "ui/format/pairing_detail_texts.h"
 #include "ui/format/plan_sheet_format.h"
 #include "ui/format/run_history_format.h"
+// The setup code page.
+#include "ui/bridge/setup_code_types.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -110,6 +112,8 @@ void registerTypes() {
     DetailTexts::registerQmlSingleton();
     // The filter screens' C++ (module Wendlemark.Filters).
     registerFilterQmlTypes();
+    // The setup code page (module Wendlemark.Setup).
+    registerSetupCodeTypes();
 }
 
 template <std::size_t N>
