@@ -35,3 +35,12 @@ add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR
 target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app Qt6::Test GTest::gtest GTest::gmock)
 wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+
+# The setup-code scanner's QR reader (zxing-cpp) in the App library; its
+# tests draw codes with libqrencode.
+find_package(ZXing REQUIRED)
+target_link_libraries(wendlemark_app PRIVATE ZXing::ZXing)
+target_compile_definitions(wendlemark_app PRIVATE ZX_USE_UTF8)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SCANNER_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+target_link_libraries(wendlemark_app_tests PRIVATE PkgConfig::SCANNER_QRENCODE)
