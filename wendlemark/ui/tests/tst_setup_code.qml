@@ -244,5 +244,35 @@ Item {
             page.visible = true
             compare(page.controller.generation, 2)
         }
+    
+        // The square in ink, the modules in the page's background: light on
+        // dark in the light theme, dark on light in the dark one.
+        function test_qrColoursInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_qrColoursInBothThemes(data) {
+            Harness.setMotion(false)
+            Harness.setSystemDark(data.dark)
+            open()
+
+            const palette = data.dark ? NativeColors.dark : NativeColors.light
+            compare(NativeColors.current, palette)
+            const item = qr()
+            const n = item.moduleCount
+            verify(n > 21)
+            const m = Math.floor(204 / n)
+            const offset = Math.floor((232 - m * n) / 2)
+            // On whole pixels of the window.
+            const at = item.mapToItem(null, 0, 0)
+            compare(at.x, Math.round(at.x))
+            compare(at.y, Math.round(at.y))
+            compare(Harness.pixel(item, 1, 1), String(palette.ink))
+            compare(Harness.pixel(item, 230, 230), String(palette.ink))
+            compare(Harness.pixel(item, offset - 1, offset), String(palette.ink))
+            // The finder pattern's outer ring, then its light ring.
+            compare(Harness.pixel(item, offset, offset), String(palette.canvasBase))
+            compare(Harness.pixel(item, offset + m * 6, offset + m * 6), String(palette.canvasBase))
+            compare(Harness.pixel(item, offset + m, offset + m), String(palette.ink))
+        }
     }
 }

@@ -76,12 +76,15 @@ Rectangle {
         }
     }
 
+    // On whole pixels from the page's top down to the QR code: the header's
+    // text lines are fractional, and a code drawn off the pixel grid blurs.
     Flickable {
         id: body
-        anchors.top: head.bottom
-        anchors.bottom: foot.top
+        y: Math.ceil(head.height)
+        height: foot.y - y
         width: parent.width
         clip: true
+        pixelAligned: true
         contentWidth: width
         contentHeight: content.height
         boundsBehavior: Flickable.StopAtBounds
