@@ -52,6 +52,7 @@ QtCameraScanner::QtCameraScanner(QObject* parent) : CodeScanner(parent) {
 
 QtCameraScanner::~QtCameraScanner() {
     disconnect(frames_);
+    disconnect(sinkGone_);
     if (camera_)
         camera_->stop();
     // The session lets go of the camera before the camera goes.
@@ -59,38 +60,38 @@ QtCameraScanner::~QtCameraScanner() {
 }
 
 void QtCameraScanner::start() {
-    if (status() == Status::failed || status() == Status::scanning)
+    if (status() == Status::Failed || status() == Status::Scanning)
         return;
     if (!camera_) {
         const QCameraDevice device = chooseCamera();
         if (device.isNull()) {
-            fail(Error::other, QStringLiteral("No camera detected"));
+            fail(Error::Other, QStringLiteral("No camera detected"));
             return;
         }
         camera_ = std::make_unique<QCamera>(device);
         connect(camera_.get(), &QCamera::errorOccurred, this,
                 [this](QCamera::Error, const QString& message) {
-                    fail(Error::other, message.isEmpty()
+                    fail(Error::Other, message.isEmpty()
                                            ? QStringLiteral("The camera failed to start")
                                            : message);
                 });
         connect(camera_.get(), &QCamera::activeChanged, this, [this](bool active) {
-            if (active && status() != Status::failed)
-                setStatus(Status::scanning);
+            if (active && status() != Status::Failed)
+                setStatus(Status::Scanning);
         });
         session_ = std::make_unique<QMediaCaptureSession>();
         session_->setCamera(camera_.get());
         session_->setVideoSink(sink_);
     }
-    setStatus(Status::starting);
+    setStatus(Status::Starting);
     camera_->start();
 }
 
 void QtCameraScanner::stop() {
     if (camera_)
         camera_->stop();
-    if (status() != Status::failed)
-        setStatus(Status::idle);
+    if (status() != Status::Failed)
+        setStatus(Status::Idle);
 }
 
 void QtCameraScanner::videoSinkSet() {
@@ -99,7 +100,11 @@ void QtCameraScanner::videoSinkSet() {
 
 void QtCameraScanner::connectSink() {
     disconnect(frames_);
+    disconnect(sinkGone_);
     auto* shown = qobject_cast<QVideoSink*>(videoSink());
+    // A view that goes first leaves the frames to the scanner's own sink.
+    if (shown)
+        sinkGone_ = connect(shown, &QObject::destroyed, this, [this] { connectSink(); });
     sink_ = shown ? shown : &ownSink_;
     if (session_)
         session_->setVideoSink(sink_);

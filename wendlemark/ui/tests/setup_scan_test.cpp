@@ -226,10 +226,10 @@ TEST(CodeScannerTest, TheCameraHereIsUnavailableAsAnOtherError) {
     EXPECT_EQ(camera->parent(), &owner);
     camera->start();
     QDeadlineTimer deadline(10'000);
-    while (camera->status() != CodeScanner::Status::failed && !deadline.hasExpired())
+    while (camera->status() != CodeScanner::Status::Failed && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(camera->status(), CodeScanner::Status::failed);
-    EXPECT_EQ(camera->error(), CodeScanner::Error::other);
+    EXPECT_EQ(camera->status(), CodeScanner::Status::Failed);
+    EXPECT_EQ(camera->error(), CodeScanner::Error::Other);
     EXPECT_EQ(camera->errorString(), "No camera detected");
 }
 
