@@ -61,3 +61,5 @@ add_dependencies(wendlemark_ui_tests wendlemark_camera)
 add_dependencies(wendlemark_shots wendlemark_camera)
 # The harness's picture-fed scanner draws its codes with libqrencode.
 target_link_libraries(wendlemark_ui_harness PRIVATE PkgConfig::SCANNER_QRENCODE)
+# The tests feed the camera scanner frames through a video sink of their own.
+target_link_libraries(wendlemark_app_tests PRIVATE Qt6::Multimedia)

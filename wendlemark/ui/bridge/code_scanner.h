@@ -69,6 +69,10 @@ protected:
     // Reads the picture that `makeImage` gives, on the reading thread;
     // dropped when a frame is still being read.
     void submit(std::function<QImage()> makeImage);
+    // Whether a frame is being read (the next one would be dropped).
+    bool isReading() const { return reading_; }
+    // A frame dropped before it was handed over.
+    void dropped() { ++framesDropped_; }
     virtual void videoSinkSet() {}
 
 private:

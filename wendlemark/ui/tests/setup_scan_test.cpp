@@ -8,8 +8,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -231,6 +235,48 @@ TEST(CodeScannerTest, TheCameraHereIsUnavailableAsAnOtherError) {
     EXPECT_EQ(camera->status(), CodeScanner::Status::Failed);
     EXPECT_EQ(camera->error(), CodeScanner::Error::Other);
     EXPECT_EQ(camera->errorString(), "No camera detected");
+}
+
+// A camera frame of `picture`: NV12 (its luma plane the picture's grey,
+// neutral chroma) or XRGB.
+QVideoFrame cameraFrame(const QImage& picture, QVideoFrameFormat::PixelFormat format) {
+    QVideoFrame frame(QVideoFrameFormat(picture.size(), format));
+    EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    if (format == QVideoFrameFormat::Format_NV12) {
+        const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), grey.constScanLine(y),
+                        static_cast<std::size_t>(grey.width()));
+        std::memset(frame.bits(1), 128, static_cast<std::size_t>(frame.mappedBytes(1)));
+    } else {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), rgb.constScanLine(y),
+                        static_cast<std::size_t>(rgb.width()) * 4);
+    }
+    frame.unmap();
+    return frame;
+}
+
+TEST(CodeScannerTest, TheCameraScannerReadsTheFramesOfItsSink) {
+    const SetupScan scan;
+    QObject owner;
+    CodeScanner* camera = scan.createCameraScanner(&owner);
+    QVideoSink sink;
+    camera->setVideoSink(&sink);
+    QList<QStringList> captures;
+    QObject::connect(camera, &CodeScanner::captured,
+                     [&](const QStringList& texts) { captures.append(texts); });
+    sink.setVideoFrame(
+        cameraFrame(symbolImage("luma plane", 4, 0xFF000000, 0xFFFFFFFF, {1280, 720}),
+                    QVideoFrameFormat::Format_NV12));
+    ASSERT_TRUE(waitForFrames(*camera, 1));
+    sink.setVideoFrame(
+        cameraFrame(symbolImage("light on dark", 4, 0xFFF5F5F7, 0xFF1C1C1E, {1280, 720}),
+                    QVideoFrameFormat::Format_XRGB8888));
+    ASSERT_TRUE(waitForFrames(*camera, 2));
+    const QList<QStringList> expected = {{"luma plane"}, {"light on dark"}};
+    EXPECT_EQ(captures, expected);
 }
 
 }  // namespace
