@@ -73,6 +73,23 @@ TEST(DecodeImageTest, ReadsCodesDarkOnLightAndLightOnDarkInAnyFormat) {
     }
 }
 
+// The reader tries the likelier polarity first; a picture that misleads the
+// guess still reads, the other way round.
+TEST(DecodeImageTest, APictureThatLooksLightOnDarkStillReadsItsDarkCode) {
+    QImage image = symbolImage("dark on light after all", 4, 0xFF000000, 0xFFFFFFFF, {1280, 720});
+    // Bars of 1:1:3:1:1 with light centres, over the whole height of the
+    // left third: finder patterns of a light-on-dark code on every row.
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 400, 720), Qt::black);
+    for (int x = 8; x + 24 <= 400; x += 32) {
+        painter.fillRect(QRect(x, 0, 4, 720), Qt::white);
+        painter.fillRect(QRect(x + 8, 0, 12, 720), Qt::white);
+        painter.fillRect(QRect(x + 24, 0, 4, 720), Qt::white);
+    }
+    painter.end();
+    EXPECT_EQ(decodeImage(image), QStringList{QStringLiteral("dark on light after all")});
+}
+
 TEST(DecodeImageTest, AWebAddressIsReadAsItIs) {
     const QImage image = symbolImage("https://example.org/a?b=c", 4, 0xFF000000, 0xFFFFFFFF);
     EXPECT_EQ(decodeImage(image), QStringList{QStringLiteral("https://example.org/a?b=c")});
