@@ -69,3 +69,5 @@ add_test(NAME SetupCodeRoundTripUiTest.AtScale2
           QT_SCALE_FACTOR=2 "$<TARGET_FILE:wendlemark_app_tests>"
           "--gtest_filter=SetupCodeRoundTripUiTest.*")
 set_tests_properties(SetupCodeRoundTripUiTest.AtScale2 PROPERTIES LABELS ui)
+# The tests feed the camera scanner frames through a video sink of their own.
+target_link_libraries(wendlemark_app_tests PRIVATE Qt6::Multimedia)

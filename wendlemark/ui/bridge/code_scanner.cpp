@@ -48,7 +48,7 @@ void CodeScanner::fail(Error error, const QString& message) {
     qCInfo(lcScanner).noquote() << "The scanner failed:" << message;
     error_ = error;
     errorString_ = message;
-    status_ = Status::failed;
+    status_ = Status::Failed;
     emit statusChanged();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,13 +28,14 @@ class CodeScanner : public QObject {
     // Where the camera's pictures are shown: a QVideoSink (a VideoOutput's
     // videoSink); null for none.
     Q_PROPERTY(QObject* videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
+    Q_PROPERTY(int framesRead READ framesRead NOTIFY frameRead)
 
 public:
-    enum class Status { idle, starting, scanning, failed };
+    enum class Status { Idle, Starting, Scanning, Failed };
     Q_ENUM(Status)
     // Why a scanner failed: the user refused the camera, or anything else
-    // (no camera, a camera that would not start).
-    enum class Error { none, permissionDenied, other };
+    // (no camera, a camera that would not start). Capitalised for QML.
+    enum class Error { NoError, PermissionDenied, Other };
     Q_ENUM(Error)
 
     explicit CodeScanner(QObject* parent = nullptr);
@@ -67,15 +69,19 @@ protected:
     // Reads the picture that `makeImage` gives, on the reading thread;
     // dropped when a frame is still being read.
     void submit(std::function<QImage()> makeImage);
+    // Whether a frame is being read (the next one would be dropped).
+    bool isReading() const { return reading_; }
+    // A frame dropped before it was handed over.
+    void dropped() { ++framesDropped_; }
     virtual void videoSinkSet() {}
 
 private:
     void finished(const QStringList& texts);
 
-    Status status_ = Status::idle;
-    Error error_ = Error::none;
+    Status status_ = Status::Idle;
+    Error error_ = Error::NoError;
     QString errorString_;
-    QObject* videoSink_ = nullptr;
+    QPointer<QObject> videoSink_;
     std::unique_ptr<QThread> thread_;
     QObject* reader_ = nullptr;  // lives on thread_
     bool reading_ = false;

@@ -28,9 +28,13 @@ QStringList read(const std::uint8_t* pixels, int width, int height, int stride) 
     return texts;
 }
 
+// Every sixth row: a finder pattern's 3-module centre is crossed by at least
+// one of them once modules are 2 pixels or more (a code a camera can read).
+constexpr int kGuessRowStep = 6;
+
 // Whether the picture more likely holds a light-on-dark code: it counts the
 // rows that cross a finder pattern (runs of 1:1:3:1:1 modules) with a light
-// centre against those with a dark centre, on every fourth row. A reading
+// centre against those with a dark centre, on every sixth row. A reading
 // pass over a whole frame costs about as much when it finds nothing as when
 // it finds a code, so reading the likelier way first saves a whole pass;
 // a wrong guess only costs that pass, as reading as-is-then-inverted would.
@@ -39,7 +43,7 @@ bool likelyLightOnDark(const QImage& grey) {
     int darkCentres = 0;
     std::vector<int> runs;
     const int width = grey.width();
-    for (int y = 0; y < grey.height(); y += 4) {
+    for (int y = 0; y < grey.height(); y += kGuessRowStep) {
         const std::uint8_t* row = grey.constScanLine(y);
         long sum = 0;
         for (int x = 0; x < width; ++x) {

@@ -33,7 +33,7 @@ using CameraFactory = CodeScanner* (*)(QObject* parent);
 class UnavailableScanner : public CodeScanner {
 public:
     UnavailableScanner(const QString& reason, QObject* parent) : CodeScanner(parent) {
-        fail(Error::other, reason);
+        fail(Error::Other, reason);
     }
     void start() override {}
     void stop() override {}

@@ -43,7 +43,7 @@ public:
     Q_INVOKABLE QVariantMap judge(const QStringList& texts, double nowMs) const;
     // The device's camera as a scanner owned by `parent`. Qt Multimedia is
     // loaded only now, with the camera's own library; when that cannot be
-    // loaded, a scanner that has failed with Error::other.
+    // loaded, a scanner that has failed with Error::Other.
     Q_INVOKABLE wendlemark::CodeScanner* createCameraScanner(QObject* parent) const;
 };
 

@@ -4,35 +4,38 @@
 #include <QMediaDevices>
 #include <QVideoFrame>
 #include <QVideoFrameFormat>
-#include <cstring>
 
 namespace wendlemark {
 namespace {
 
-// The frame in grey: the luma plane of the planar YUV formats, copied; any
-// other format converted by Qt.
-QImage greyOf(QVideoFrame frame) {
-    switch (frame.pixelFormat()) {
-        case QVideoFrameFormat::Format_NV12:
-        case QVideoFrameFormat::Format_NV21:
-        case QVideoFrameFormat::Format_YUV420P:
-        case QVideoFrameFormat::Format_YUV422P:
-        case QVideoFrameFormat::Format_YV12:
-        case QVideoFrameFormat::Format_Y8: {
-            if (!frame.map(QVideoFrame::ReadOnly))
-                return {};
-            QImage grey(frame.width(), frame.height(), QImage::Format_Grayscale8);
-            const int stride = frame.bytesPerLine(0);
-            for (int y = 0; y < frame.height(); ++y) {
-                std::memcpy(grey.scanLine(y), frame.bits(0) + static_cast<qsizetype>(y) * stride,
-                            static_cast<std::size_t>(frame.width()));
-            }
-            frame.unmap();
-            return grey;
-        }
-        default:
-            return frame.toImage();
+// A copy of the frame's picture that owns its pixels: the luma plane (in
+// grey) of the planar YUV formats, the pixels of the formats a QImage has,
+// Qt's conversion otherwise. Taken on the main thread, where the frame is
+// also drawn: a mapped frame is not to be shared between threads.
+QImage pictureOf(QVideoFrame frame) {
+    const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
+    const bool lumaFirst =
+        format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21 ||
+        format == QVideoFrameFormat::Format_YUV420P ||
+        format == QVideoFrameFormat::Format_YUV422P || format == QVideoFrameFormat::Format_YV12 ||
+        format == QVideoFrameFormat::Format_Y8;
+    const QImage::Format imageFormat = QVideoFrameFormat::imageFormatFromPixelFormat(format);
+    if (!lumaFirst && imageFormat == QImage::Format_Invalid)
+        return frame.toImage();
+    if (!frame.map(QVideoFrame::ReadOnly))
+        return {};
+    QImage picture;
+    if (lumaFirst) {
+        picture = QImage(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0),
+                         QImage::Format_Grayscale8)
+                      .copy();
+    } else {
+        picture =
+            QImage(frame.bits(0), frame.width(), frame.height(), frame.bytesPerLine(0), imageFormat)
+                .copy();
     }
+    frame.unmap();
+    return picture;
 }
 
 QCameraDevice chooseCamera() {
@@ -52,6 +55,7 @@ QtCameraScanner::QtCameraScanner(QObject* parent) : CodeScanner(parent) {
 
 QtCameraScanner::~QtCameraScanner() {
     disconnect(frames_);
+    disconnect(sinkGone_);
     if (camera_)
         camera_->stop();
     // The session lets go of the camera before the camera goes.
@@ -59,38 +63,38 @@ QtCameraScanner::~QtCameraScanner() {
 }
 
 void QtCameraScanner::start() {
-    if (status() == Status::failed || status() == Status::scanning)
+    if (status() == Status::Failed || status() == Status::Scanning)
         return;
     if (!camera_) {
         const QCameraDevice device = chooseCamera();
         if (device.isNull()) {
-            fail(Error::other, QStringLiteral("No camera detected"));
+            fail(Error::Other, QStringLiteral("No camera detected"));
             return;
         }
         camera_ = std::make_unique<QCamera>(device);
         connect(camera_.get(), &QCamera::errorOccurred, this,
                 [this](QCamera::Error, const QString& message) {
-                    fail(Error::other, message.isEmpty()
+                    fail(Error::Other, message.isEmpty()
                                            ? QStringLiteral("The camera failed to start")
                                            : message);
                 });
         connect(camera_.get(), &QCamera::activeChanged, this, [this](bool active) {
-            if (active && status() != Status::failed)
-                setStatus(Status::scanning);
+            if (active && status() != Status::Failed)
+                setStatus(Status::Scanning);
         });
         session_ = std::make_unique<QMediaCaptureSession>();
         session_->setCamera(camera_.get());
         session_->setVideoSink(sink_);
     }
-    setStatus(Status::starting);
+    setStatus(Status::Starting);
     camera_->start();
 }
 
 void QtCameraScanner::stop() {
     if (camera_)
         camera_->stop();
-    if (status() != Status::failed)
-        setStatus(Status::idle);
+    if (status() != Status::Failed)
+        setStatus(Status::Idle);
 }
 
 void QtCameraScanner::videoSinkSet() {
@@ -99,7 +103,11 @@ void QtCameraScanner::videoSinkSet() {
 
 void QtCameraScanner::connectSink() {
     disconnect(frames_);
+    disconnect(sinkGone_);
     auto* shown = qobject_cast<QVideoSink*>(videoSink());
+    // A view that goes first leaves the frames to the scanner's own sink.
+    if (shown)
+        sinkGone_ = connect(shown, &QObject::destroyed, this, [this] { connectSink(); });
     sink_ = shown ? shown : &ownSink_;
     if (session_)
         session_->setVideoSink(sink_);
@@ -109,8 +117,11 @@ void QtCameraScanner::connectSink() {
 void QtCameraScanner::frameArrived(const QVideoFrame& frame) {
     if (!frame.isValid())
         return;
-    // The frame is shared, not copied; it is mapped on the reading thread.
-    submit([frame] { return greyOf(frame); });
+    if (isReading()) {
+        dropped();
+        return;
+    }
+    submit([picture = pictureOf(frame)] { return picture; });
 }
 
 }  // namespace wendlemark

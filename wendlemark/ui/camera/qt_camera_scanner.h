@@ -2,7 +2,7 @@
 // back-facing camera first (any other when there is none), its frames
 // shown in the video sink and read in grey (the luma plane where the frame
 // has one). Qt 6.4 has no camera permission API, so on Linux every failure
-// is Error::other.
+// is Error::Other.
 //
 // Built as a library of its own (libwendlemark_camera.so), loaded by
 // SetupScan::createCameraScanner, so that Qt Multimedia is loaded only when
@@ -42,6 +42,7 @@ private:
     QVideoSink ownSink_;
     QPointer<QVideoSink> sink_;
     QMetaObject::Connection frames_;
+    QMetaObject::Connection sinkGone_;
 };
 
 }  // namespace wendlemark

@@ -9,17 +9,17 @@
 namespace wendlemark {
 
 void ImageFeedScanner::start() {
-    if (status() != Status::failed)
-        setStatus(Status::scanning);
+    if (status() != Status::Failed)
+        setStatus(Status::Scanning);
 }
 
 void ImageFeedScanner::stop() {
-    if (status() != Status::failed)
-        setStatus(Status::idle);
+    if (status() != Status::Failed)
+        setStatus(Status::Idle);
 }
 
 void ImageFeedScanner::show(const QImage& frame) {
-    if (status() != Status::scanning)
+    if (status() != Status::Scanning)
         return;
     submit([frame] { return frame; });
 }
@@ -35,7 +35,7 @@ void ImageFeedScanner::showNothing() {
 }
 
 void ImageFeedScanner::failWith(const QString& error, const QString& message) {
-    fail(error == QLatin1String("permissionDenied") ? Error::permissionDenied : Error::other,
+    fail(error == QLatin1String("permissionDenied") ? Error::PermissionDenied : Error::Other,
          message);
 }
 

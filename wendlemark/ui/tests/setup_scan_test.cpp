@@ -8,8 +8,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -67,6 +71,23 @@ TEST(DecodeImageTest, ReadsCodesDarkOnLightAndLightOnDarkInAnyFormat) {
         const QImage image = symbolImage(setup, 3, c.module, c.ground, {640, 480}, c.format);
         EXPECT_EQ(decodeImage(image), QStringList{QString::fromStdString(setup)}) << c.name;
     }
+}
+
+// The reader tries the likelier polarity first; a picture that misleads the
+// guess still reads, the other way round.
+TEST(DecodeImageTest, APictureThatLooksLightOnDarkStillReadsItsDarkCode) {
+    QImage image = symbolImage("dark on light after all", 4, 0xFF000000, 0xFFFFFFFF, {1280, 720});
+    // Bars of 1:1:3:1:1 with light centres, over the whole height of the
+    // left third: finder patterns of a light-on-dark code on every row.
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, 400, 720), Qt::black);
+    for (int x = 8; x + 24 <= 400; x += 32) {
+        painter.fillRect(QRect(x, 0, 4, 720), Qt::white);
+        painter.fillRect(QRect(x + 8, 0, 12, 720), Qt::white);
+        painter.fillRect(QRect(x + 24, 0, 4, 720), Qt::white);
+    }
+    painter.end();
+    EXPECT_EQ(decodeImage(image), QStringList{QStringLiteral("dark on light after all")});
 }
 
 TEST(DecodeImageTest, AWebAddressIsReadAsItIs) {
@@ -226,11 +247,53 @@ TEST(CodeScannerTest, TheCameraHereIsUnavailableAsAnOtherError) {
     EXPECT_EQ(camera->parent(), &owner);
     camera->start();
     QDeadlineTimer deadline(10'000);
-    while (camera->status() != CodeScanner::Status::failed && !deadline.hasExpired())
+    while (camera->status() != CodeScanner::Status::Failed && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(camera->status(), CodeScanner::Status::failed);
-    EXPECT_EQ(camera->error(), CodeScanner::Error::other);
+    EXPECT_EQ(camera->status(), CodeScanner::Status::Failed);
+    EXPECT_EQ(camera->error(), CodeScanner::Error::Other);
     EXPECT_EQ(camera->errorString(), "No camera detected");
+}
+
+// A camera frame of `picture`: NV12 (its luma plane the picture's grey,
+// neutral chroma) or XRGB.
+QVideoFrame cameraFrame(const QImage& picture, QVideoFrameFormat::PixelFormat format) {
+    QVideoFrame frame(QVideoFrameFormat(picture.size(), format));
+    EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    if (format == QVideoFrameFormat::Format_NV12) {
+        const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), grey.constScanLine(y),
+                        static_cast<std::size_t>(grey.width()));
+        std::memset(frame.bits(1), 128, static_cast<std::size_t>(frame.mappedBytes(1)));
+    } else {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < rgb.height(); ++y)
+            std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), rgb.constScanLine(y),
+                        static_cast<std::size_t>(rgb.width()) * 4);
+    }
+    frame.unmap();
+    return frame;
+}
+
+TEST(CodeScannerTest, TheCameraScannerReadsTheFramesOfItsSink) {
+    const SetupScan scan;
+    QObject owner;
+    CodeScanner* camera = scan.createCameraScanner(&owner);
+    QVideoSink sink;
+    camera->setVideoSink(&sink);
+    QList<QStringList> captures;
+    QObject::connect(camera, &CodeScanner::captured,
+                     [&](const QStringList& texts) { captures.append(texts); });
+    sink.setVideoFrame(
+        cameraFrame(symbolImage("luma plane", 4, 0xFF000000, 0xFFFFFFFF, {1280, 720}),
+                    QVideoFrameFormat::Format_NV12));
+    ASSERT_TRUE(waitForFrames(*camera, 1));
+    sink.setVideoFrame(
+        cameraFrame(symbolImage("light on dark", 4, 0xFFF5F5F7, 0xFF1C1C1E, {1280, 720}),
+                    QVideoFrameFormat::Format_XRGB8888));
+    ASSERT_TRUE(waitForFrames(*camera, 2));
+    const QList<QStringList> expected = {{"luma plane"}, {"light on dark"}};
+    EXPECT_EQ(captures, expected);
 }
 
 }  // namespace
