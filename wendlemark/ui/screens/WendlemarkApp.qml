@@ -150,11 +150,11 @@ Page {
     }
     Component {
         id: onboardingScreen
+        // Get started completes onboarding and then says done: home opens
+        // on its accounts section, adding an account. An import or a
+        // scanned setup completes onboarding alone: home on its pairings.
         OnboardingScreen {
-            onGetStarted: {
-                if (app.model.completeOnboarding())
-                    app.model.onboardingDone()
-            }
+            onDone: app.model.onboardingDone()
         }
     }
 }
