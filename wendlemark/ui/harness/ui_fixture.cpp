@@ -781,6 +781,8 @@ QString UiFixture::writeSetupFile(const QString& name, const QString& text) {
     const QString folder = dir_.filePath(QStringLiteral("setup-files"));
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);
+    // A new file: an earlier one may have lost its permissions.
+    QFile::remove(path);
     QFile file(path);
     const QByteArray content = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

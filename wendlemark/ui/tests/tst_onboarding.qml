@@ -138,7 +138,7 @@ Item {
                 { tag: "English", language: "en",
                   text: "That file could not be read. Check its permissions." },
                 { tag: "German", language: "de",
-                  text: "Die Datei konnte nicht gelesen werden. Prüfe die Berechtigungen." }
+                  text: "Die Datei konnte nicht gelesen werden. Prüfen Sie die Zugriffsrechte." }
             ]
         }
 
@@ -146,8 +146,9 @@ Item {
             if (Harness.readsEveryFile())
                 skip("Running as root, which reads any file: OnboardingActionsTest covers this "
                      + "with the file read unprivileged")
-            Harness.setLanguage(row.language)
+            // (The demo's export resets the device, its language included.)
             const path = Harness.writeSetupFile("locked.json", setupText())
+            Harness.setLanguage(row.language)
             verify(Harness.setFileReadable(path, false))
             const screen = start()
             Harness.answerNextFile(path)
