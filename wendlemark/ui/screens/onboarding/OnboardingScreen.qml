@@ -131,23 +131,21 @@ Rectangle {
                     text: L10n.welcomeTitle
                     wrapMode: Text.Wrap
                     font.family: Theme.headingFont
-                    font.pixelSize: 34
+                    font.pointSize: KitLayout.points(34)
                     font.weight: Font.Bold
                     font.letterSpacing: -1.19
-                    lineHeight: 1.06
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 34 * 1.06
                     color: onboarding.colors.ink
                     Accessible.role: Accessible.Heading
                 }
                 Item { width: 1; height: 14 }
-                Text {
+                ProseText {
                     objectName: "onboarding-body"
                     width: parent.width
+                    colors: onboarding.colors
+                    size: 14
                     text: L10n.welcomeBody
-                    wrapMode: Text.Wrap
-                    font.family: Theme.bodyFont
-                    font.pixelSize: 14
-                    lineHeight: 1.6
-                    color: onboarding.colors.inkMuted
                 }
             }
         }
@@ -184,15 +182,12 @@ Rectangle {
                 tapAction: onboarding.busy ? null : function () { onboarding.importSetup() }
             }
             Item { width: 1; height: 16 }
-            Text {
+            ProseText {
                 objectName: "onboarding-description"
                 width: parent.width
+                colors: onboarding.colors
+                size: 12
                 text: L10n.setupTransferDescription
-                wrapMode: Text.Wrap
-                font.family: Theme.bodyFont
-                font.pixelSize: 12
-                lineHeight: 1.6
-                color: onboarding.colors.inkMuted
             }
             Item { width: 1; height: 8; visible: onboarding.error !== "" }
             Text {
@@ -202,7 +197,7 @@ Rectangle {
                 text: onboarding.error
                 wrapMode: Text.Wrap
                 font.family: Theme.bodyFont
-                font.pixelSize: 12
+                font.pointSize: KitLayout.points(12)
                 color: onboarding.colors.danger
             }
         }
