@@ -1,5 +1,7 @@
 #include "ui/bridge/page_stack.h"
 
+#include "ui/bridge/js_callback.h"
+
 namespace wendlemark {
 
 PageStack::~PageStack() {
@@ -17,6 +19,16 @@ QFuture<void> PageStack::push(const QUrl& page, const QVariantMap& properties) {
     return future;
 }
 
+void PageStack::open(const QUrl& page, const QVariantMap& properties, const QJSValue& callback) {
+    callbacks_[nextId_] = callback;
+    push(page, properties);
+}
+
+void PageStack::setResult(int id, const QVariant& value) {
+    if (callbacks_.count(id) != 0 && pages_.count(id) != 0)
+        results_[id] = value;
+}
+
 void PageStack::pop() {
     if (!pages_.empty())
         emit popRequested();
@@ -30,6 +42,17 @@ void PageStack::removed(int id) {
     pages_.erase(it);
     emit depthChanged();
     promise.reportFinished();
+    const auto opened = callbacks_.find(id);
+    if (opened != callbacks_.end()) {
+        const QJSValue callback = opened->second;
+        callbacks_.erase(opened);
+        QVariant value;
+        if (const auto result = results_.find(id); result != results_.end()) {
+            value = result->second;
+            results_.erase(result);
+        }
+        callBack(this, callback, {{QStringLiteral("ok"), true}, {QStringLiteral("value"), value}});
+    }
 }
 
 }  // namespace wendlemark

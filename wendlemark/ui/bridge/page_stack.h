@@ -9,8 +9,10 @@
 
 #include <QFuture>
 #include <QFutureInterface>
+#include <QJSValue>
 #include <QObject>
 #include <QUrl>
+#include <QVariant>
 #include <QVariantMap>
 #include <map>
 
@@ -30,6 +32,15 @@ public:
 
     // Shows the page (a QML file) with its properties above the others.
     QFuture<void> push(const QUrl& page, const QVariantMap& properties = {});
+    // Like push, for a page that closes with a value (its signal
+    // closed(result), which the root hands to setResult): `callback` is
+    // called once, when the page is gone, with {ok: true, value: that value,
+    // or undefined when the page went without one}.
+    Q_INVOKABLE void open(const QUrl& page, const QVariantMap& properties,
+                          const QJSValue& callback);
+    // From the root: the page of the push numbered `id` closed with `value`.
+    Q_INVOKABLE void setResult(int id, const QVariant& value);
+
     // The topmost page goes (its back control).
     Q_INVOKABLE void pop();
 
@@ -44,6 +55,9 @@ signals:
 private:
     int nextId_ = 1;
     std::map<int, QFutureInterface<void>> pages_;
+    // Of the pages opened with a callback: the callback, and the value.
+    std::map<int, QJSValue> callbacks_;
+    std::map<int, QVariant> results_;
 };
 
 }  // namespace wendlemark

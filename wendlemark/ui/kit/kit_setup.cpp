@@ -16,6 +16,7 @@
 #include "ui/bridge/accounts_activity_types.h"
 #include "ui/bridge/filter_qml_types.h"
 #include "ui/bridge/form_types.h"
+#include "ui/bridge/setup_scan.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
@@ -110,6 +111,8 @@ void registerTypes() {
     DetailTexts::registerQmlSingleton();
     // The filter screens' C++ (module Wendlemark.Filters).
     registerFilterQmlTypes();
+    // The setup-code scanner's judge and scanners.
+    registerSetupScanTypes();
 }
 
 template <std::size_t N>

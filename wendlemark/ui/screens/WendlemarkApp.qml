@@ -60,6 +60,12 @@ Page {
             item.StackView.removed.connect(function () {
                 app.model.pages.removed(id)
             })
+            // A page that closes with a value (the scanner's result).
+            if (item.closed !== undefined) {
+                item.closed.connect(function (result) {
+                    app.model.pages.setResult(id, result)
+                })
+            }
         }
         function onPopRequested() {
             if (stack.depth > 1)
