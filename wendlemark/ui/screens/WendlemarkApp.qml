@@ -161,6 +161,12 @@ Page {
         // scanned setup completes onboarding alone: home on its pairings.
         OnboardingScreen {
             onDone: app.model.onboardingDone()
+            // The scanner, pushed on the page stack, closes with its result.
+            scanAction: function (properties) {
+                return Kit.promised(app.model.pages.open,
+                                    "qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml",
+                                    properties || {})
+            }
         }
     }
 }

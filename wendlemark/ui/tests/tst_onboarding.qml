@@ -18,6 +18,11 @@ Item {
     }
 
     Component {
+        id: feedComponent
+        ImageFeedScanner {}
+    }
+
+    Component {
         id: rootApp
         WendlemarkApp {
             anchors.fill: parent
@@ -158,34 +163,72 @@ Item {
             compare(Settings.value.onboardingCompleted, false)
         }
 
+        // The scanner page as the root pushes it, reading pictures.
+        function startScanning(app) {
+            const screen = app.pageStack.currentItem
+            const camera = createTemporaryObject(feedComponent, container)
+            screen.scannerProperties = { scanner: camera }
+            mouseClick(button(screen, "scan-code"))
+            tryCompare(app.pageStack, "depth", 2)
+            tryCompare(app.pageStack, "busy", false)
+            compare(screen.busy, false)
+            return camera
+        }
+
         function test_scannerFileChoiceOpensTheSameDialog() {
-            const screen = start()
+            const app = startRoot()
+            const screen = app.pageStack.currentItem
             Harness.answerNextFile("")
             mouseClick(button(screen, "open-setup"))
             tryCompare(screen, "busy", false)
             const fromButton = Harness.lastFileDialog
 
-            let scans = 0
-            screen.scanAction = function () {
-                ++scans
-                return Promise.resolve({ document: null, openFile: true })
-            }
-            Harness.answerNextFile("")
-            mouseClick(button(screen, "scan-code"))
-            tryCompare(Harness, "filesAsked", 2)
-            compare(scans, 1)
+            startScanning(app)
+            Harness.holdNextFile()
+            mouseClick(findChild(app.pageStack.currentItem, "scan-open-file"))
+            tryCompare(app.pageStack, "depth", 1)
+            tryCompare(app.pageStack, "busy", false)
+            tryCompare(Harness, "filesHeld", 1)
+            compare(Harness.filesAsked, 2)
             compare(Harness.lastFileDialog, fromButton)
             compare(fromButton.kind, "open")
+            compare(screen.busy, true)
+            verify(Harness.answerHeldFile(""))
             tryCompare(screen, "busy", false)
         }
 
-        function test_cancelledScannerChangesNothing() {
-            const screen = start()
+        function test_aScannedCodeAppliedCompletesOnboarding() {
+            Harness.loadDemo()
+            const code = Setup.encodeCode(App.now())
+            Harness.reset()
+            verify(code.ok, code.error)
+            const app = startRoot()
+            const camera = startScanning(app)
+            tryCompare(camera, "status", CodeScanner.Scanning)
+            camera.showCode(code.value, false)
+            tryVerify(function () { return app.pageStack.currentItem.objectName === "homeScreen" })
+            compare(app.pageStack.depth, 1)
+            compare(app.pageStack.currentItem.initialSection, "pairings")
+            compare(app.pageStack.currentItem.openAddAccount, false)
+            compare(Settings.value.onboardingCompleted, true)
+            compare(Pairings.list.length, 6)
+            for (const pairing of Pairings.list)
+                compare(pairing.paused, true, pairing.id)
+            compare(Harness.filesAsked, 0)
+        }
+
+        function test_cancelledScannerKeepsTheScreen() {
+            const app = startRoot()
+            const screen = app.pageStack.currentItem
             screen.error = "earlier"
-            screen.scanAction = function () { return Promise.resolve(undefined) }
-            mouseClick(button(screen, "scan-code"))
+            startScanning(app)
+            mouseClick(findChild(app.pageStack.currentItem, "scan-cancel"))
+            tryCompare(app.pageStack, "depth", 1)
+            tryCompare(app.pageStack, "busy", false)
             wait(20)
+            compare(app.pageStack.currentItem, screen)
             compare(screen.busy, false)
+            // Only an import or an applied code clears the error.
             compare(screen.error, "earlier")
             compare(Harness.filesAsked, 0)
         }
@@ -204,21 +247,6 @@ Item {
             compare(Pairings.list.length, 6)
             for (const pairing of Pairings.list)
                 compare(pairing.paused, true, pairing.id)
-        }
-
-        function test_scannedDocumentAppliedCompletesOnboarding() {
-            const document = JSON.parse(setupText())
-            const app = startRoot()
-            const screen = app.pageStack.currentItem
-            screen.scanAction = function () {
-                return Promise.resolve({ document: document, openFile: false })
-            }
-            mouseClick(button(screen, "scan-code"))
-            tryVerify(function () { return app.pageStack.currentItem.objectName === "homeScreen" })
-            compare(app.pageStack.currentItem.initialSection, "pairings")
-            compare(Settings.value.onboardingCompleted, true)
-            compare(Pairings.list.length, 6)
-            compare(Harness.filesAsked, 0)
         }
 
         function test_invalidScannedDocumentShowsItsMessage() {

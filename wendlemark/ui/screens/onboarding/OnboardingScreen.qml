@@ -21,11 +21,14 @@ Rectangle {
     property string error: ""
     // The actions (OnboardingActions' interface).
     property QtObject actions: OnboardingActions
-    // Opens the setup-code scanner; a Promise of its result: undefined
-    // (cancelled), or {document, openFile}.
-    property var scanAction: function () {
+    // Opens the setup-code scanner (with the page's `properties`); a
+    // Promise of its result: undefined (cancelled), or {document, openFile}.
+    // The root pushes the scanner page.
+    property var scanAction: function (properties) {
         return Promise.resolve(undefined)
     }
+    // The scanner page's properties (tests give it a scanner of theirs).
+    property var scannerProperties: ({})
 
     // The user left with get started.
     signal done
@@ -55,8 +58,11 @@ Rectangle {
     function scan() {
         if (busy)
             return
-        scanAction().then(function (result) {
+        // The busy flag stays clear while the scanner is open.
+        scanAction(scannerProperties).then(function (result) {
             _scanned(result)
+        }, function () {
+            // The scanner could not be shown: as cancelled.
         })
     }
 
