@@ -61,3 +61,11 @@ add_dependencies(wendlemark_ui_tests wendlemark_camera)
 add_dependencies(wendlemark_shots wendlemark_camera)
 # The harness's picture-fed scanner draws its codes with libqrencode.
 target_link_libraries(wendlemark_ui_harness PRIVATE PkgConfig::SCANNER_QRENCODE)
+
+# The setup code round trip (draw, grab, read) once more at twice the
+# screen's scale, as on a high-density display.
+add_test(NAME SetupCodeRoundTripUiTest.AtScale2
+  COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+          QT_SCALE_FACTOR=2 "$<TARGET_FILE:wendlemark_app_tests>"
+          "--gtest_filter=SetupCodeRoundTripUiTest.*")
+set_tests_properties(SetupCodeRoundTripUiTest.AtScale2 PROPERTIES LABELS ui)

@@ -1,9 +1,14 @@
 #include "services/worker_registry.h"
 
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdint>
 
 #include "services/shell_log.h"
 #include "util/errors.h"
@@ -34,6 +39,33 @@ std::string workerThreadName(const std::string& name) {
     return name.substr(0, end);
 }
 
+namespace worker_registry_detail {
+
+Inbox::Inbox() : wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (wakeFd < 0)
+        qCWarning(lcWorkers) << "no eventfd for waking the main thread; using queued calls";
+}
+
+Inbox::~Inbox() {
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
+void Inbox::wake() {
+    if (wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        // Cannot block (the counter is far from full) and cannot fail on a
+        // valid eventfd except when interrupted.
+        while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    // By name: Qt builds the queued call inside its own library.
+    QMetaObject::invokeMethod(receiver, "drain", Qt::QueuedConnection);
+}
+
+}  // namespace worker_registry_detail
+
 bool WorkerRegistry::Poster::post(Job job) const {
     std::lock_guard lock(inbox_->mutex);
     if (!inbox_->receiver)
@@ -41,9 +73,7 @@ bool WorkerRegistry::Poster::post(Job job) const {
     inbox_->jobs.push_back(std::move(job));
     if (!inbox_->wakePosted) {
         inbox_->wakePosted = true;
-        // By name: Qt builds the queued call inside its own library, so no
-        // object that this thread wrote travels through Qt's queue.
-        QMetaObject::invokeMethod(inbox_->receiver, "drain", Qt::QueuedConnection);
+        inbox_->wake();
     }
     return true;
 }
@@ -51,6 +81,10 @@ bool WorkerRegistry::Poster::post(Job job) const {
 WorkerRegistry::WorkerRegistry(QObject* parent)
     : QObject(parent), inbox_(std::make_shared<worker_registry_detail::Inbox>()) {
     inbox_->receiver = this;
+    if (inbox_->wakeFd >= 0) {
+        wakeNotifier_ = new QSocketNotifier(inbox_->wakeFd, QSocketNotifier::Read, this);
+        connect(wakeNotifier_, &QSocketNotifier::activated, this, &WorkerRegistry::woken);
+    }
 }
 
 WorkerRegistry::~WorkerRegistry() {
@@ -153,6 +187,14 @@ bool WorkerRegistry::stopAllWithin(std::chrono::milliseconds limit) {
 void WorkerRegistry::forgetEnded(WorkerId id) {
     std::lock_guard lock(inbox_->mutex);
     inbox_->endedBodies.erase(id);
+}
+
+void WorkerRegistry::woken() {
+    std::uint64_t count = 0;
+    // Resets the counter; the jobs themselves are in the queue.
+    while (::read(inbox_->wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    drain();
 }
 
 void WorkerRegistry::drain() {

@@ -6,9 +6,12 @@
 // callable on a thread of its own with a std::stop_token; stopping is
 // cooperative (the callable checks the token), never a kill. Whatever a
 // worker produces reaches the main thread through the registry's inbox: a
-// queue under our own mutex, drained in batches by one queued call. Data
-// handed over that way is ordered by a lock that ThreadSanitizer sees (Qt's
-// own event-queue locks are in an uninstrumented library), and a burst of
+// queue under our own mutex, drained in batches on the main thread. A worker
+// wakes the main thread by writing to an eventfd that a socket notifier
+// watches, so no worker ever touches Qt's event queue: its locks are in an
+// uninstrumented library, and ThreadSanitizer would take Qt's own growth of
+// that queue, from two threads, for a race. Data handed over through the
+// inbox is ordered by a lock that ThreadSanitizer sees, and a burst of
 // thousands of messages costs one wake-up of the main thread, not thousands.
 //
 // Lifetime. A finished worker is joined on the main thread, right after
@@ -38,6 +41,8 @@
 #include <type_traits>
 #include <utility>
 
+class QSocketNotifier;
+
 namespace wendlemark {
 
 using WorkerId = std::uint64_t;
@@ -45,7 +50,18 @@ using WorkerId = std::uint64_t;
 namespace worker_registry_detail {
 // The queue between the workers and the main thread.
 struct Inbox {
+    Inbox();
+    ~Inbox();
+    Inbox(const Inbox&) = delete;
+    Inbox& operator=(const Inbox&) = delete;
+
+    // Makes the main thread drain the queue soon; called with `mutex` held.
+    void wake();
+
     std::mutex mutex;
+    // The eventfd the registry's notifier watches, or -1 when none could be
+    // made (then a queued call wakes the main thread instead).
+    int wakeFd = -1;
     std::deque<std::function<void()>> jobs;
     bool wakePosted = false;
     // The registry while it lives; jobs posted later are dropped.
@@ -134,10 +150,12 @@ private:
     };
 
     Q_INVOKABLE void drain();
+    void woken();
     void finished(WorkerId id);
     void forgetEnded(WorkerId id);
 
     std::shared_ptr<worker_registry_detail::Inbox> inbox_;
+    QSocketNotifier* wakeNotifier_ = nullptr;
     std::map<WorkerId, Worker> workers_;
     WorkerId nextId_ = 1;
 };

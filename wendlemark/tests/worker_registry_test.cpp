@@ -188,13 +188,18 @@ TEST(WorkerRegistryTest, ALongBurstLeavesRoomForOtherEventsInBetween) {
     WorkerRegistry workers;
     constexpr int kJobs = 10000;
     int handled = 0;
-    for (int i = 0; i < kJobs; ++i)
-        workers.post([&] { ++handled; });
-    // Queued behind the first wake-up: it runs after the first slice, not
-    // after the whole burst.
     int handledWhenOthersRan = -1;
-    QMetaObject::invokeMethod(
-        &workers, [&] { handledWhenOthersRan = handled; }, Qt::QueuedConnection);
+    for (int i = 0; i < kJobs; ++i) {
+        workers.post([&, i] {
+            ++handled;
+            // Posted while the burst is being worked through: it runs after
+            // the current slice, not after the whole burst.
+            if (i == 0) {
+                QMetaObject::invokeMethod(
+                    &workers, [&] { handledWhenOthersRan = handled; }, Qt::QueuedConnection);
+            }
+        });
+    }
     ASSERT_TRUE(testkit::waitUntil([&] { return handled == kJobs; }));
     EXPECT_GT(handledWhenOthersRan, 0);
     EXPECT_LT(handledWhenOthersRan, kJobs);

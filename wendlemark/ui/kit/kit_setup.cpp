@@ -25,6 +25,8 @@
 #include "ui/format/pairing_detail_texts.h"
 #include "ui/format/plan_sheet_format.h"
 #include "ui/format/run_history_format.h"
+// The setup code page.
+#include "ui/bridge/setup_code_types.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -111,6 +113,8 @@ void registerTypes() {
     DetailTexts::registerQmlSingleton();
     // The filter screens' C++ (module Wendlemark.Filters).
     registerFilterQmlTypes();
+    // The setup code page (module Wendlemark.Setup).
+    registerSetupCodeTypes();
     // The setup-code scanner's judge and scanners.
     registerSetupScanTypes();
 }
