@@ -252,5 +252,17 @@ TEST(AppStartUiTest, AWorkerThatOutlivesTheLimitEndsTheProcessAtOnce) {
     host.app.reset();
 }
 
+// A first start shows onboarding, whose actions the application registered.
+TEST(AppStartUiTest, AFirstStartShowsOnboardingWithItsActions) {
+    testkit::AppHarness host;
+    host.start();
+    ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+    QObject* screen =
+        host.view.rootObject()->findChild<QObject*>(QStringLiteral("onboardingScreen"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_NE(screen->property("actions").value<QObject*>(), nullptr);
+    EXPECT_NE(screen->findChild<QObject*>(QStringLiteral("onboarding-open-setup")), nullptr);
+}
+
 }  // namespace
 }  // namespace wendlemark

@@ -1,6 +1,7 @@
 #include "ui/harness/ui_fixture.h"
 
 #include <QtQml/qqml.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -38,6 +39,7 @@
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/folder_dialog.h"
+#include "ui/bridge/onboarding_actions.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
@@ -256,6 +258,7 @@ void UiFixture::install(QQmlEngine& engine) {
     module_->registerTypes();
     folderDialog_->registerType();
     DetailResolution::registerQmlSingleton(*state_);
+    OnboardingActions::registerQmlSingleton(*state_);
     qmlRegisterSingletonInstance("Wendlemark.Harness", 1, 0, "Harness", this);
     // The setup-code scanner fed with pictures.
     qmlRegisterType<ImageFeedScanner>("Wendlemark.Harness", 1, 0, "ImageFeedScanner");
@@ -307,6 +310,8 @@ void UiFixture::completeOnboarding() {
 }
 
 void UiFixture::reset() {
+    // Onboarding: the settings are written below.
+    failSettingsWrites(false);
     restoreIndex();
     // Everything stored goes, through the path a setup replacement takes.
     AppState& state = *state_;
@@ -752,6 +757,66 @@ int UiFixture::filesHeld() const {
 
 QVariantMap UiFixture::lastFileDialog() const {
     return folderAnswers_->lastFile;
+}
+
+}  // namespace wendlemark
+
+// --- Onboarding ------------------------------------------------------------
+
+namespace wendlemark {
+
+void UiFixture::failSettingsWrites(bool on) {
+    sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
+    if (on) {
+        raw.exec(
+            "CREATE TRIGGER IF NOT EXISTS harness_no_settings_insert BEFORE INSERT ON settings "
+            "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
+        raw.exec(
+            "CREATE TRIGGER IF NOT EXISTS harness_no_settings_update BEFORE UPDATE ON settings "
+            "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
+    } else {
+        raw.exec("DROP TRIGGER IF EXISTS harness_no_settings_insert");
+        raw.exec("DROP TRIGGER IF EXISTS harness_no_settings_update");
+    }
+}
+
+QString UiFixture::writeSetupFile(const QString& name, const QString& text) {
+    const QString folder = dir_.filePath(QStringLiteral("setup-files"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    // A new file: an earlier one may have lost its permissions.
+    QFile::remove(path);
+    QFile file(path);
+    const QByteArray content = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size()) {
+        qWarning() << "cannot write" << path;
+        return {};
+    }
+    return path;
+}
+
+bool UiFixture::setFileReadable(const QString& path, bool readable) {
+    return QFile::setPermissions(path, readable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                : QFileDevice::Permissions());
+}
+
+bool UiFixture::readsEveryFile() const {
+    return ::geteuid() == 0;
+}
+
+QString UiFixture::storedDigest() {
+    sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const char* table : {"accounts", "pairings", "filter_rules", "settings"}) {
+        auto st = raw.prepare(std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+        while (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i)
+                hash.addData(QByteArray::fromStdString(st.columnText(i) + "\x1f"));
+            hash.addData(QByteArrayLiteral("\x1e"));
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 }  // namespace wendlemark

@@ -253,6 +253,22 @@ public:
 
 signals:
     void fileDialogsChanged();
+
+public:
+    // --- Onboarding -----------------------------------------------------------
+    // While on, the database refuses every write of the settings row (a
+    // trigger); reset() turns it off.
+    Q_INVOKABLE void failSettingsWrites(bool on);
+    // Writes `text` (UTF-8) to the file `name` in the fixture's folder of
+    // setup files; its path.
+    Q_INVOKABLE QString writeSetupFile(const QString& name, const QString& text);
+    // Takes every permission from a file (or gives read and write back).
+    Q_INVOKABLE bool setFileReadable(const QString& path, bool readable);
+    // Whether the process reads files whatever their permission bits (root).
+    Q_INVOKABLE bool readsEveryFile() const;
+    // The stored setup as a digest of its tables (accounts, pairings,
+    // filters, settings): tells a change apart.
+    Q_INVOKABLE QString storedDigest();
 };
 
 }  // namespace wendlemark

@@ -156,10 +156,16 @@ Page {
     }
     Component {
         id: onboardingScreen
+        // Get started completes onboarding and then says done: home opens
+        // on its accounts section, adding an account. An import or a
+        // scanned setup completes onboarding alone: home on its pairings.
         OnboardingScreen {
-            onGetStarted: {
-                if (app.model.completeOnboarding())
-                    app.model.onboardingDone()
+            onDone: app.model.onboardingDone()
+            // The scanner, pushed on the page stack, closes with its result.
+            scanAction: function (properties) {
+                return Kit.promised(app.model.pages.open,
+                                    "qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml",
+                                    properties || {})
             }
         }
     }
