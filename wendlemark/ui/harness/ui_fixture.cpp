@@ -8,7 +8,9 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,11 +35,13 @@
 #include "testing/manual_timers.h"
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
+#include "tests/https_test_server.h"
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/folder_dialog.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
+#include "ui/bridge/settings_actions.h"
 #include "ui/bridge/state_module.h"
 #include "ui/harness/demo_data.h"
 #include "ui/kit/kit_setup.h"
@@ -134,6 +138,12 @@ UiFixture::UiFixture(QObject* parent)
         UpdateServiceOptions update;
         update.platformKey = "linux";
         update.fetch = [this](const QUrl&) -> QFuture<std::string> {
+            if (serving_ && manifestServer_) {
+                ManifestFetchSettings settings;
+                settings.trustedCertificates = manifestServer_->trustedCertificates();
+                return UpdateService::fetchManifest(
+                    manifestServer_->url(QStringLiteral("/manifest.json")), settings);
+            }
             if (updateFails_)
                 return failedFuture<std::string>(
                     std::make_exception_ptr(SocketError("Connection refused")));
@@ -171,6 +181,8 @@ UiFixture::UiFixture(QObject* parent)
 }
 
 UiFixture::~UiFixture() {
+    SettingsActions::setUrlOpener(nullptr);
+    manifestServer_.reset();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     module_.reset();
@@ -265,6 +277,10 @@ void UiFixture::reset() {
     folderAnswers_->next.reset();
     folderAnswers_->asked = 0;
     failAccountInserts(false);
+    // The settings section.
+    serving_ = false;
+    failSettingsSaves(false);
+    setUrlOpenFails(false);
 }
 
 void UiFixture::setThemeMode(const QString& mode) {
@@ -648,6 +664,61 @@ bool UiFixture::endRunWithPlan(const QString& pairingId, int uploads) {
     call->closed = true;
     call->listener.onDone();
     return true;
+}
+
+}  // namespace wendlemark
+
+// --- Settings section --------------------------------------------------------
+
+namespace wendlemark {
+
+void UiFixture::serveManifest(const QString& version) {
+    servedVersion_ = version;
+    serving_ = true;
+    if (manifestServer_)
+        return;
+    manifestServer_ = std::make_unique<testkit::TestHttpsServer>(
+        [this](const QByteArray&) -> testkit::TestHttpReply {
+            if (servedVersion_.isEmpty())
+                return testkit::TestHttpReply{.status = 500, .body = "unavailable"};
+            const QByteArray served = servedVersion_.toUtf8();
+            return testkit::TestHttpReply{
+                .status = 200,
+                .headers = {{"Content-Type", "application/json"}},
+                .body = R"({"version":")" + served +
+                        R"(","notesUrl":"https://example.com/releases/)" + served +
+                        R"(","platforms":{"linux":{"url":"https://downloads.example.com/wendlemark-)" +
+                        served + R"(.AppImage","sha256":")" + QByteArray(64, 'a') + R"("}}})"};
+        });
+}
+
+int UiFixture::manifestRequests() const {
+    return manifestServer_ ? static_cast<int>(manifestServer_->requests().size()) : 0;
+}
+
+void UiFixture::failSettingsSaves(bool on) {
+    sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
+    if (on) {
+        raw.exec("CREATE TRIGGER IF NOT EXISTS harness_no_settings_insert BEFORE INSERT ON settings "
+                 "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
+        raw.exec("CREATE TRIGGER IF NOT EXISTS harness_no_settings_update BEFORE UPDATE ON settings "
+                 "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
+    } else {
+        raw.exec("DROP TRIGGER IF EXISTS harness_no_settings_insert");
+        raw.exec("DROP TRIGGER IF EXISTS harness_no_settings_update");
+    }
+}
+
+void UiFixture::setUrlOpenFails(bool fails) {
+    if (fails)
+        SettingsActions::setUrlOpener([](const QUrl&) { return false; });
+    else
+        SettingsActions::setUrlOpener(nullptr);
+}
+
+QString UiFixture::clipboardText() const {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
 }
 
 }  // namespace wendlemark

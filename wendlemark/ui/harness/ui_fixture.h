@@ -41,6 +41,7 @@ class StateModule;
 namespace testkit {
 class ManualTimers;
 class SilentNotifications;
+class TestHttpsServer;
 }  // namespace testkit
 
 class UiFixture : public QObject {
@@ -227,6 +228,29 @@ private:
 public:
     // The runs the scripted runner was asked for since the last reset.
     Q_INVOKABLE int runnerCalls() const;
+
+    // --- Settings section ---------------------------------------------------
+public:
+    // From now on the update checks fetch their manifest over HTTPS from a
+    // server on 127.0.0.1 made for the fixture (its certificate trusted),
+    // naming `version` as the newest release; "" makes it answer 500.
+    // reset() goes back to the answers of setVersion/setRelease.
+    Q_INVOKABLE void serveManifest(const QString& version);
+    // Manifest requests the server has answered since it started.
+    Q_INVOKABLE int manifestRequests() const;
+    // While on, the database refuses every write of the settings row (a
+    // trigger); reset() turns it off.
+    Q_INVOKABLE void failSettingsSaves(bool on);
+    // While on, opening an address in the browser fails (nothing is
+    // captured); reset() turns it off.
+    Q_INVOKABLE void setUrlOpenFails(bool fails);
+    // The clipboard's text.
+    Q_INVOKABLE QString clipboardText() const;
+
+private:
+    std::unique_ptr<testkit::TestHttpsServer> manifestServer_;
+    QString servedVersion_;
+    bool serving_ = false;
 };
 
 }  // namespace wendlemark
