@@ -13,6 +13,7 @@
 #include "state/app_state.h"
 #include "state/async_steps.h"
 #include "ui/bridge/js_callback.h"
+#include "ui/bridge/setup_error_message.h"
 #include "ui/bridge/state_maps.h"
 #include "util/errors.h"
 
@@ -77,6 +78,17 @@ QVariantMap SetupSingleton::decodeCode(const QString& text, double nowMs) {
         const auto now = timeOf(maps::wholeNumber(QVariant(std::floor(nowMs)), "nowMs"));
         return documentMap(SetupCode::decode(text.toStdString(), now));
     });
+}
+
+QString SetupSingleton::errorMessage(const QVariantMap& failure, QObject* catalogue) const {
+    SetupFailure classified;
+    classified.kind = setupFailureKindFromName(
+                          failure.value(QStringLiteral("errorKind")).toString().toStdString())
+                          .value_or(SetupFailureKind::other);
+    classified.message = failure.value(QStringLiteral("errorMessage")).toString().toStdString();
+    const auto* cell = qobject_cast<const L10nCell*>(catalogue);
+    return setupErrorMessage(classified,
+                             cell != nullptr ? cell->catalogue() : state_.l10n().catalogue());
 }
 
 // --- App ---------------------------------------------------------------------

@@ -35,6 +35,11 @@ public:
     // value: the code's document map; fails with the code's own error
     // (not a code, expired, invalid).
     Q_INVOKABLE QVariantMap decodeCode(const QString& text, double nowMs);
+    // The message a screen shows for a failed import, export, apply or code
+    // (a failed result of the calls above, or any {errorKind, errorMessage}),
+    // in `catalogue` (the singleton L10n; none: the state's catalogue).
+    Q_INVOKABLE QString errorMessage(const QVariantMap& failure,
+                                     QObject* catalogue = nullptr) const;
 
 private:
     AppState& state_;

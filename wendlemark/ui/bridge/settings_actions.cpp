@@ -21,16 +21,7 @@
 #include "state/app_state.h"
 #include "state/l10n_cell.h"
 #include "state/settings_notifier.h"
-#if __has_include("ui/bridge/setup_error_message.h")
 #include "ui/bridge/setup_error_message.h"
-#else
-// TEMPORARY until the setup error texts are merged.
-namespace wendlemark {
-inline QString setupErrorMessage(const std::exception_ptr& error, const AppLocalizations&) {
-    return QString::fromStdString(errorText(error));
-}
-}  // namespace wendlemark
-#endif
 #include "ui/bridge/state_maps.h"
 #include "util/errors.h"
 

@@ -15,10 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPromise>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <utility>
 
@@ -50,30 +52,98 @@
 
 namespace wendlemark {
 
-// The account and pairing forms' dialogs: the choose-folder dialog answers
-// what the test queued; the setup file dialogs stay unavailable, as without
-// a host.
+// The fixture's file dialogs. The choose-folder dialog answers what the test
+// queued (cancelled when nothing was). The open and save dialogs of setup
+// files take the queued answers in turn: a path, a cancellation, or a hold,
+// which leaves the dialog open until the test answers it; with nothing
+// queued they fail as unavailable, as without a host.
 class FolderAnswers final : public FileDialogs {
 public:
-    QFuture<std::optional<std::string>> openFile(const FileTypeGroup&) override {
-        return unavailable();
+    using Answer = std::optional<std::string>;
+    using Promise = std::shared_ptr<QPromise<Answer>>;
+    // A queued answer of the file dialogs; held: stays open.
+    struct FileAnswer {
+        bool held = false;
+        Answer path;
+    };
+
+    QFuture<Answer> openFile(const FileTypeGroup& types) override {
+        return askFile(QStringLiteral("open"), types, {});
     }
-    QFuture<std::optional<std::string>> saveFile(const FileTypeGroup&,
-                                                 const std::string&) override {
-        return unavailable();
+    QFuture<Answer> saveFile(const FileTypeGroup& types,
+                             const std::string& suggestedName) override {
+        return askFile(QStringLiteral("save"), types, suggestedName);
     }
-    QFuture<std::optional<std::string>> chooseFolder() override {
+    QFuture<Answer> chooseFolder() override {
         ++asked;
-        std::optional<std::string> answer = std::exchange(next, std::nullopt);
+        Answer answer = std::exchange(next, std::nullopt);
         return QtFuture::makeReadyFuture(std::move(answer));
     }
 
-    std::optional<std::string> next;
+    // Answers the oldest dialog held open; false when none is.
+    bool answerHeld(Answer path) {
+        if (held.empty())
+            return false;
+        Promise promise = held.front();
+        held.pop_front();
+        if (changed)
+            changed();
+        promise->addResult(std::move(path));
+        promise->finish();
+        return true;
+    }
+    // Forgets the queue and cancels the dialogs held open.
+    void clearFiles() {
+        fileQueue.clear();
+        while (answerHeld(std::nullopt)) {
+        }
+        filesAsked = 0;
+        lastFile.clear();
+        if (changed)
+            changed();
+    }
+
+    Answer next;
     int asked = 0;
+    std::deque<FileAnswer> fileQueue;
+    std::deque<Promise> held;
+    int filesAsked = 0;
+    QVariantMap lastFile;
+    std::function<void()> changed;
 
 private:
-    static QFuture<std::optional<std::string>> unavailable() {
-        return failedFuture<std::optional<std::string>>(
+    QFuture<Answer> askFile(const QString& kind, const FileTypeGroup& types,
+                            const std::string& suggestedName) {
+        ++filesAsked;
+        QStringList extensions;
+        for (const std::string& extension : types.extensions)
+            extensions.append(QString::fromStdString(extension));
+        lastFile = {{QStringLiteral("kind"), kind},
+                    {QStringLiteral("label"), QString::fromStdString(types.label)},
+                    {QStringLiteral("extensions"), extensions},
+                    {QStringLiteral("suggestedName"), QString::fromStdString(suggestedName)}};
+        QFuture<Answer> future;
+        if (fileQueue.empty()) {
+            future = unavailable();
+        } else {
+            FileAnswer answer = std::move(fileQueue.front());
+            fileQueue.pop_front();
+            if (answer.held) {
+                auto promise = std::make_shared<QPromise<Answer>>();
+                promise->start();
+                future = promise->future();
+                held.push_back(std::move(promise));
+            } else {
+                future = QtFuture::makeReadyFuture(std::move(answer.path));
+            }
+        }
+        if (changed)
+            changed();
+        return future;
+    }
+
+    static QFuture<Answer> unavailable() {
+        return failedFuture<Answer>(
             std::make_exception_ptr(UnsupportedError("File dialogs are not available here")));
     }
 };
@@ -163,6 +233,7 @@ UiFixture::UiFixture(QObject* parent)
     // The interface follows the platform as a test machine reports it: English.
     options.systemLocale = [] { return std::string("en-US"); };
     folderAnswers_ = std::make_shared<FolderAnswers>();
+    folderAnswers_->changed = [this] { emit fileDialogsChanged(); };
     options.fileDialogs = folderAnswers_;
     state_ = std::make_unique<AppState>(
         *database_, keychain_, dir_.filePath(QStringLiteral("sync_index.db")).toStdString(),
@@ -277,6 +348,8 @@ void UiFixture::reset() {
     folderAnswers_->next.reset();
     folderAnswers_->asked = 0;
     failAccountInserts(false);
+    // The setup file dialogs.
+    folderAnswers_->clearFiles();
     // The settings section.
     serving_ = false;
     failSettingsSaves(false);
@@ -664,6 +737,34 @@ bool UiFixture::endRunWithPlan(const QString& pairingId, int uploads) {
     call->closed = true;
     call->listener.onDone();
     return true;
+}
+
+// --- Setup file dialogs --------------------------------------------------------
+
+void UiFixture::answerNextFile(const QString& path) {
+    folderAnswers_->fileQueue.push_back(
+        {false, path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString())});
+}
+
+void UiFixture::holdNextFile() {
+    folderAnswers_->fileQueue.push_back({true, std::nullopt});
+}
+
+bool UiFixture::answerHeldFile(const QString& path) {
+    return folderAnswers_->answerHeld(
+        path.isEmpty() ? std::nullopt : std::optional<std::string>(path.toStdString()));
+}
+
+int UiFixture::filesAsked() const {
+    return folderAnswers_->filesAsked;
+}
+
+int UiFixture::filesHeld() const {
+    return static_cast<int>(folderAnswers_->held.size());
+}
+
+QVariantMap UiFixture::lastFileDialog() const {
+    return folderAnswers_->lastFile;
 }
 
 }  // namespace wendlemark

@@ -229,6 +229,32 @@ public:
     // The runs the scripted runner was asked for since the last reset.
     Q_INVOKABLE int runnerCalls() const;
 
+    // --- Setup file dialogs ------------------------------------------------
+    // Open and save dialogs of setup files take the queued answers in turn;
+    // with none queued, a dialog fails as unavailable (as without a host).
+    // reset() empties the queue and cancels the dialogs held open.
+    Q_PROPERTY(int filesAsked READ filesAsked NOTIFY fileDialogsChanged)
+    // Dialogs held open, waiting for answerHeldFile.
+    Q_PROPERTY(int filesHeld READ filesHeld NOTIFY fileDialogsChanged)
+    // The last dialog asked: {kind: "open" or "save", label (the type
+    // group's), extensions, suggestedName ("" for open)}; empty before any.
+    Q_PROPERTY(QVariantMap lastFileDialog READ lastFileDialog NOTIFY fileDialogsChanged)
+
+public:
+    // The answer of the next dialog: a path, or "" for a cancelled dialog.
+    Q_INVOKABLE void answerNextFile(const QString& path);
+    // The next dialog stays open (its future pending) until answerHeldFile.
+    Q_INVOKABLE void holdNextFile();
+    // Answers the oldest dialog held open: a path, or "" (cancelled). False
+    // when none is held.
+    Q_INVOKABLE bool answerHeldFile(const QString& path);
+    int filesAsked() const;
+    int filesHeld() const;
+    QVariantMap lastFileDialog() const;
+
+signals:
+    void fileDialogsChanged();
+
     // --- Settings section ---------------------------------------------------
 public:
     // From now on the update checks fetch their manifest over HTTPS from a

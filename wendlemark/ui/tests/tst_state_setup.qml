@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Wendlemark.Harness
+import Wendlemark.L10n
 import Wendlemark.State
 
 TestCase {
@@ -79,5 +80,80 @@ TestCase {
         const answer = call(Setup.importSetup)
         compare(answer.ok, false)
         verify(answer.error.length > 0)
+    }
+
+    function test_fileDialogsTakeTheQueuedAnswers() {
+        // A cancelled dialog.
+        Harness.answerNextFile("")
+        const cancelled = call(Setup.exportSetup)
+        verify(cancelled.ok, cancelled.error)
+        compare(cancelled.value, false)
+        compare(Harness.filesAsked, 1)
+        compare(Harness.lastFileDialog.kind, "save")
+        compare(Harness.lastFileDialog.suggestedName, "wendlemark-setup.json")
+        compare(Harness.lastFileDialog.extensions, ["json"])
+        compare(Harness.lastFileDialog.label, "Wendlemark setup")
+
+        // A dialog held open answers once the test does.
+        const path = Harness.detailFolder() + "/exported.json"
+        Harness.holdNextFile()
+        let answer
+        Setup.exportSetup(function (result) { answer = result })
+        tryCompare(Harness, "filesHeld", 1)
+        wait(20)
+        compare(answer, undefined)
+        verify(Harness.answerHeldFile(path))
+        tryVerify(function () { return answer !== undefined })
+        verify(answer.ok, answer.error)
+        compare(answer.value, true)
+        compare(Harness.filesHeld, 0)
+        compare(Harness.filesAsked, 2)
+        verify(!Harness.answerHeldFile(path))
+
+        // The file written is read back by an import (open dialog), once
+        // the run under way has ended.
+        verify(Harness.finishRun("music", {}))
+        Harness.answerNextFile(path)
+        const imported = call(Setup.importSetup)
+        verify(imported.ok, imported.error)
+        compare(imported.value, true)
+        compare(Harness.lastFileDialog.kind, "open")
+        compare(Harness.lastFileDialog.suggestedName, "")
+        compare(Pairings.list.length, 6)
+
+        // A reset cancels a dialog still held open.
+        Harness.holdNextFile()
+        let held
+        Setup.exportSetup(function (result) { held = result })
+        tryCompare(Harness, "filesHeld", 1)
+        Harness.reset()
+        tryVerify(function () { return held !== undefined })
+        compare(held.value, false)
+        compare(Harness.filesAsked, 0)
+    }
+
+    function test_failuresBecomeTheSetupMessages() {
+        Harness.writeDetailFile("big.json", 2 * 1024 * 1024 + 1, Harness.nowMs)
+        Harness.answerNextFile(Harness.detailFolder() + "/big.json")
+        const tooLarge = call(Setup.importSetup)
+        compare(tooLarge.ok, false)
+        compare(tooLarge.errorKind, "format")
+        compare(Setup.errorMessage(tooLarge, L10n),
+                "That file is not a valid Wendlemark setup: Setup file exceeds 2 MiB")
+        // Nothing on the device changed.
+        compare(Pairings.list.length, 6)
+        Harness.setLanguage("de")
+        compare(Setup.errorMessage(tooLarge, L10n),
+                "Die Datei ist keine gültige Wendlemark-Konfiguration.")
+
+        // A missing file, and a dialog that cannot be shown.
+        Harness.answerNextFile(Harness.detailFolder() + "/missing.json")
+        const missing = call(Setup.importSetup)
+        compare(missing.errorKind, "other")
+        compare(Setup.errorMessage(missing, L10n), "Die Datei konnte nicht gelesen werden.")
+        Harness.setLanguage("en")
+        compare(Setup.errorMessage(call(Setup.importSetup)), "That file could not be read.")
+        compare(Setup.errorMessage({ errorKind: "accessDenied" }, L10n),
+                "That file could not be read. Check its permissions.")
     }
 }
