@@ -196,9 +196,8 @@ void SettingsActions::checkForUpdates(const QJSValue& callback) {
         }
     };
     if (state_ == nullptr)
-        return QTimer::singleShot(0, this, [fail] {
-            fail(std::make_exception_ptr(StateError("No application state")));
-        });
+        return QTimer::singleShot(
+            0, this, [fail] { fail(std::make_exception_ptr(StateError("No application state"))); });
     AppState* state = state_;
     QFuture<std::string> version;
     try {
@@ -245,14 +244,13 @@ void SettingsActions::copyDiagnostics(const QJSValue& callback) {
     const QPointer<QJSEngine> engine = qjsEngine(this);
     const AppLocalizations texts = l10n(state_ ? &state_->l10n() : nullptr);
     auto fail = [engine, callback](std::exception_ptr error) {
-        qCWarning(lcSettings).noquote() << "Copying the diagnostics failed:"
-                                        << QString::fromStdString(errorText(error));
+        qCWarning(lcSettings).noquote()
+            << "Copying the diagnostics failed:" << QString::fromStdString(errorText(error));
         answer(engine, callback, outcome(false, false, {}));
     };
     if (state_ == nullptr)
-        return QTimer::singleShot(0, this, [fail] {
-            fail(std::make_exception_ptr(StateError("No application state")));
-        });
+        return QTimer::singleShot(
+            0, this, [fail] { fail(std::make_exception_ptr(StateError("No application state"))); });
     AppState* state = state_;
     QFuture<std::string> version;
     try {
@@ -261,30 +259,30 @@ void SettingsActions::copyDiagnostics(const QJSValue& callback) {
         const std::exception_ptr error = std::current_exception();
         return QTimer::singleShot(0, this, [fail, error] { fail(error); });
     }
-    whenFinished(version, this,
-                 [this, state, engine, callback, fail, texts](QFuture<std::string> done) {
-                     std::string report;
-                     try {
-                         if (done.isCanceled()) {
-                             done.waitForFinished();  // throw what the lookup failed with
-                             throw StateError("The version lookup was cancelled");
-                         }
-                         std::map<std::string, PairingStatus> statuses;
-                         for (const std::string& id : state->controllers().ids()) {
-                             if (const SyncController* controller = state->controllers().find(id))
-                                 statuses.emplace(id, controller->status());
-                         }
-                         report = buildDiagnostics(done.result(), state->accounts().state(),
-                                                   state->pairings().state(), statuses);
-                     } catch (...) {
-                         return fail(std::current_exception());
-                     }
-                     if (QClipboard* clipboard = QGuiApplication::clipboard())
-                         clipboard->setText(QString::fromStdString(report));
-                     answer(engine, callback,
-                            outcome(true, false,
-                                    stillShown() ? texts.diagnosticsCopiedMessage() : QString()));
-                 });
+    whenFinished(
+        version, this, [this, state, engine, callback, fail, texts](QFuture<std::string> done) {
+            std::string report;
+            try {
+                if (done.isCanceled()) {
+                    done.waitForFinished();  // throw what the lookup failed with
+                    throw StateError("The version lookup was cancelled");
+                }
+                std::map<std::string, PairingStatus> statuses;
+                for (const std::string& id : state->controllers().ids()) {
+                    if (const SyncController* controller = state->controllers().find(id))
+                        statuses.emplace(id, controller->status());
+                }
+                report = buildDiagnostics(done.result(), state->accounts().state(),
+                                          state->pairings().state(), statuses);
+            } catch (...) {
+                return fail(std::current_exception());
+            }
+            if (QClipboard* clipboard = QGuiApplication::clipboard())
+                clipboard->setText(QString::fromStdString(report));
+            answer(
+                engine, callback,
+                outcome(true, false, stillShown() ? texts.diagnosticsCopiedMessage() : QString()));
+        });
 }
 
 void SettingsActions::contactSupport() {
@@ -310,9 +308,8 @@ void SettingsActions::transferSetup(bool isImport, const QJSValue& callback) {
     const QPointer<QJSEngine> engine = qjsEngine(this);
     const AppLocalizations texts = l10n(state_ ? &state_->l10n() : nullptr);
     if (busy_ || state_ == nullptr) {
-        QTimer::singleShot(0, this, [engine, callback] {
-            answer(engine, callback, outcome(false, false, {}));
-        });
+        QTimer::singleShot(
+            0, this, [engine, callback] { answer(engine, callback, outcome(false, false, {})); });
         return;
     }
     setBusy(true);
@@ -346,7 +343,8 @@ void SettingsActions::transferSetup(bool isImport, const QJSValue& callback) {
         try {
             if (done.isCanceled()) {
                 done.waitForFinished();  // throw what the flow failed with
-                throw StateError(isImport ? "The import was cancelled" : "The export was cancelled");
+                throw StateError(isImport ? "The import was cancelled"
+                                          : "The export was cancelled");
             }
             written = done.result();  // throw what the flow failed with
         } catch (...) {

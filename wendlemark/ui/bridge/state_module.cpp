@@ -6,10 +6,10 @@
 
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/app_singletons.h"
+#include "ui/bridge/license_notices.h"
 #include "ui/bridge/live_singletons.h"
 #include "ui/bridge/pairings_view_model.h"
 #include "ui/bridge/record_singletons.h"
-#include "ui/bridge/license_notices.h"
 #include "ui/bridge/settings_actions.h"
 
 namespace wendlemark {

@@ -2,18 +2,18 @@
 
 #include <QtQml/qqml.h>
 
+#include <QClipboard>
 #include <QColor>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
-#include <QClipboard>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPromise>
 #include <QQmlEngine>
@@ -316,6 +316,8 @@ void UiFixture::completeOnboarding() {
 }
 
 void UiFixture::reset() {
+    // The settings section: the row must take the defaults below.
+    failSettingsSaves(false);
     restoreIndex();
     // Everything stored goes, through the path a setup replacement takes.
     AppState& state = *state_;
@@ -786,10 +788,11 @@ void UiFixture::serveManifest(const QString& version) {
             return testkit::TestHttpReply{
                 .status = 200,
                 .headers = {{"Content-Type", "application/json"}},
-                .body = R"({"version":")" + served +
-                        R"(","notesUrl":"https://example.com/releases/)" + served +
-                        R"(","platforms":{"linux":{"url":"https://downloads.example.com/wendlemark-)" +
-                        served + R"(.AppImage","sha256":")" + QByteArray(64, 'a') + R"("}}})"};
+                .body =
+                    R"({"version":")" + served + R"(","notesUrl":"https://example.com/releases/)" +
+                    served +
+                    R"(","platforms":{"linux":{"url":"https://downloads.example.com/wendlemark-)" +
+                    served + R"(.AppImage","sha256":")" + QByteArray(64, 'a') + R"("}}})"};
         });
 }
 
@@ -800,10 +803,12 @@ int UiFixture::manifestRequests() const {
 void UiFixture::failSettingsSaves(bool on) {
     sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
     if (on) {
-        raw.exec("CREATE TRIGGER IF NOT EXISTS harness_no_settings_insert BEFORE INSERT ON settings "
-                 "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
-        raw.exec("CREATE TRIGGER IF NOT EXISTS harness_no_settings_update BEFORE UPDATE ON settings "
-                 "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
+        raw.exec(
+            "CREATE TRIGGER IF NOT EXISTS harness_no_settings_insert BEFORE INSERT ON settings "
+            "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
+        raw.exec(
+            "CREATE TRIGGER IF NOT EXISTS harness_no_settings_update BEFORE UPDATE ON settings "
+            "BEGIN SELECT RAISE(ABORT, 'settings are refused by the harness'); END");
     } else {
         raw.exec("DROP TRIGGER IF EXISTS harness_no_settings_insert");
         raw.exec("DROP TRIGGER IF EXISTS harness_no_settings_update");

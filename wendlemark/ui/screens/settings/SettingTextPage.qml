@@ -6,7 +6,7 @@ import Wendlemark.L10n
 // A compact page that edits one line of text. finished(text) with the
 // field's text trimmed at both ends; the back chevron closes the page
 // without a result.
-Rectangle {
+FocusScope {
     id: page
     objectName: "setting-text-page"
 
@@ -19,10 +19,13 @@ Rectangle {
 
     signal finished(var text)
 
-    color: colors.canvasBase
-
     function submit() {
         finished(field.text.trim())
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: page.colors.canvasBase
     }
 
     Column {
@@ -87,5 +90,8 @@ Rectangle {
         Item { width: 1; height: Math.max(12, Metrics.bottomInset) }
     }
 
-    Component.onCompleted: field.forceActiveFocus()
+    StackView.onActivated: {
+        field.focus = true
+        field.forceActiveFocus()
+    }
 }

@@ -55,7 +55,7 @@ Flickable {
                             font.family: Theme.monoFont
                             text: page.view.deviceNameText
                             Accessible.name: L10n.deviceNameTitle
-                            onTextEdited: page.view.deviceNameText = text
+                            onTextChanged: page.view.deviceNameText = text
                             onAccepted: page.view.saveDeviceName()
                         }
                         BlockButton {
