@@ -46,6 +46,7 @@ Flickable {
                     label: L10n.deviceNameTitle
                     Row {
                         id: nameLine
+                        y: Math.max(0, (nameHelp.height - height) / 2)
                         spacing: 10
                         KitTextField {
                             id: nameField
@@ -70,17 +71,17 @@ Flickable {
                         }
                     }
                     Text {
+                        id: nameHelp
                         readonly property real room: parent.width - nameLine.width - 14
                         x: nameLine.width + 14
+                        y: Math.max(0, (nameLine.height - height) / 2)
                         width: Math.max(0, room)
                         visible: room >= 120
-                        anchors.verticalCenter: nameLine.verticalCenter
                         text: L10n.deviceNameHelp
                         color: page.colors.inkMuted
                         font.pointSize: KitLayout.points(12)
+                        lineHeight: 1.15
                         wrapMode: Text.Wrap
-                        maximumLineCount: 3
-                        elide: Text.ElideRight
                     }
                 }
                 Item { width: 1; height: 14 }

@@ -82,6 +82,11 @@ Item {
         view: root
     }
 
+    Rectangle {
+        anchors.fill: parent
+        color: root.colors.canvasBase
+    }
+
     Component.onCompleted: deviceNameText = settings.deviceName || ""
 
     // --- Saving ---------------------------------------------------------
