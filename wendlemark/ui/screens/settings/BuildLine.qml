@@ -15,7 +15,8 @@ FootNote {
 
     Component.onCompleted: {
         App.buildLabel(function (result) {
-            if (result.ok)
+            // The line may be gone by now (the layout changed meanwhile).
+            if (line && result.ok)
                 line.label = result.value
         })
     }
