@@ -240,6 +240,9 @@ UiFixture::UiFixture(QObject* parent)
         dir_.filePath(QStringLiteral("known_hosts")).toStdString(), *notifications_,
         timers_->clock(),
         [this] {
+            if (packageFails_)
+                return failedFuture<PackageInfo>(
+                    std::make_exception_ptr(StateError("The package information cannot be read")));
             return QtFuture::makeReadyFuture(PackageInfo{version_.toStdString(), "15"});
         },
         std::move(options));
@@ -356,6 +359,7 @@ void UiFixture::reset() {
     serving_ = false;
     failSettingsSaves(false);
     setUrlOpenFails(false);
+    packageFails_ = false;
 }
 
 void UiFixture::setThemeMode(const QString& mode) {
@@ -794,6 +798,10 @@ void UiFixture::serveManifest(const QString& version) {
                     R"(","platforms":{"linux":{"url":"https://downloads.example.com/wendlemark-)" +
                     served + R"(.AppImage","sha256":")" + QByteArray(64, 'a') + R"("}}})"};
         });
+}
+
+void UiFixture::failPackageInfo(bool fails) {
+    packageFails_ = fails;
 }
 
 int UiFixture::manifestRequests() const {

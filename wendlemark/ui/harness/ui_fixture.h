@@ -272,11 +272,15 @@ public:
     Q_INVOKABLE void setUrlOpenFails(bool fails);
     // The clipboard's text.
     Q_INVOKABLE QString clipboardText() const;
+    // While on, reading the package information (the running version)
+    // fails; reset() turns it off. The build label, once read, stays.
+    Q_INVOKABLE void failPackageInfo(bool fails);
 
 private:
     std::unique_ptr<testkit::TestHttpsServer> manifestServer_;
     QString servedVersion_;
     bool serving_ = false;
+    bool packageFails_ = false;
 };
 
 }  // namespace wendlemark

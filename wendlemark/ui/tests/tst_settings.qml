@@ -362,6 +362,39 @@ Item {
             compare(Harness.openedUrls, [])
         }
 
+        // A failure other than the check's own (here the running version
+        // cannot be read): logged, nothing shown, nothing opened.
+        function test_update_check_version_lookup_fails() {
+            Harness.serveManifest("2.1.0")
+            const v = make("desktop")
+            tryVerify(function () { return control(v, "settings-build-line").text !== "" })
+            Harness.failPackageInfo(true)
+            const before = Harness.manifestRequests()
+            ignoreWarning(/The update check could not start/)
+            let answer
+            v.actions.checkForUpdates(function (result) { answer = result })
+            tryVerify(function () { return answer !== undefined })
+            compare(answer.ok, false)
+            compare(answer.message, "")
+            compare(Harness.manifestRequests(), before)
+            compare(Harness.openedUrls, [])
+        }
+
+        function test_save_refuses_unknown_fields_and_values() {
+            const v = make("desktop")
+            ignoreWarning(/Saving the setting bogus failed/)
+            let result = v.actions.save("bogus", true)
+            compare(result.ok, false)
+            verify(result.message.startsWith("Save failed: "), result.message)
+            ignoreWarning(/Saving the setting themeMode failed/)
+            result = v.actions.save("themeMode", "sepia")
+            compare(result.ok, false)
+            ignoreWarning(/Saving the setting closeToTray failed/)
+            result = v.actions.save("closeToTray", "yes")
+            compare(result.ok, false)
+            compare(saves.count, 0)
+        }
+
         // Leaving the section (hidden by the home frame, or gone) while the
         // check runs: nothing shown, no page opened.
         function test_leaving_mid_check_data() {
