@@ -72,6 +72,12 @@ endfunction()
 wendlemark_bundle_files(wendlemark_app wendlemark_fonts "/fonts" ${WENDLEMARK_FONT_FILES})
 wendlemark_bundle_files(wendlemark_app wendlemark_licenses "/licenses" ${WENDLEMARK_LICENSE_FILES})
 
+# The setup code page draws its QR symbols with libqrencode (no CMake
+# config shipped; GLOBAL so the benchmarks link the same target).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
+target_link_libraries(wendlemark_app PRIVATE PkgConfig::QRENCODE)
+
 # The fixture that plays the screens' world in Qt Quick tests and
 # screenshots.
 file(GLOB UI_HARNESS_SOURCES CONFIGURE_DEPENDS

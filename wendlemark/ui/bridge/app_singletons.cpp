@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <chrono>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "state/app_state.h"
 #include "state/async_steps.h"
 #include "ui/bridge/js_callback.h"
+#include "ui/bridge/setup_code_controller.h"
 #include "ui/bridge/setup_error_message.h"
 #include "ui/bridge/state_maps.h"
 #include "util/errors.h"
@@ -89,6 +91,16 @@ QString SetupSingleton::errorMessage(const QVariantMap& failure, QObject* catalo
     const auto* cell = qobject_cast<const L10nCell*>(catalogue);
     return setupErrorMessage(classified,
                              cell != nullptr ? cell->catalogue() : state_.l10n().catalogue());
+}
+
+QObject* SetupSingleton::codeController(QObject* owner) {
+    if (owner == nullptr)
+        return nullptr;
+    AppState& state = state_;
+    auto* controller = new SetupCodeController(
+        state, [&state] { return state.nowMs(); }, &state.l10n(), owner);
+    QQmlEngine::setObjectOwnership(controller, QQmlEngine::CppOwnership);
+    return controller;
 }
 
 // --- App ---------------------------------------------------------------------

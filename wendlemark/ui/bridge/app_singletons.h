@@ -40,6 +40,9 @@ public:
     // in `catalogue` (the singleton L10n; none: the state's catalogue).
     Q_INVOKABLE QString errorMessage(const QVariantMap& failure,
                                      QObject* catalogue = nullptr) const;
+    // The setup code page's SetupCodeController on the application's clock
+    // and catalogue, owned by `owner` (the page); null without one.
+    Q_INVOKABLE QObject* codeController(QObject* owner);
 
 private:
     AppState& state_;

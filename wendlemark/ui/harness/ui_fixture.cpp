@@ -46,6 +46,7 @@
 #include "ui/bridge/settings_actions.h"
 #include "ui/bridge/state_module.h"
 #include "ui/harness/demo_data.h"
+#include "ui/harness/image_feed_scanner.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 #include "util/errors.h"
@@ -271,6 +272,8 @@ void UiFixture::install(QQmlEngine& engine) {
     folderDialog_->registerType();
     DetailResolution::registerQmlSingleton(*state_);
     qmlRegisterSingletonInstance("Wendlemark.Harness", 1, 0, "Harness", this);
+    // The setup-code scanner fed with pictures.
+    qmlRegisterType<ImageFeedScanner>("Wendlemark.Harness", 1, 0, "ImageFeedScanner");
 }
 
 SettingsNotifier& UiFixture::settings() {

@@ -16,6 +16,7 @@
 #include "ui/bridge/accounts_activity_types.h"
 #include "ui/bridge/filter_qml_types.h"
 #include "ui/bridge/form_types.h"
+#include "ui/bridge/setup_scan.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
@@ -24,6 +25,8 @@
 #include "ui/format/pairing_detail_texts.h"
 #include "ui/format/plan_sheet_format.h"
 #include "ui/format/run_history_format.h"
+// The setup code page.
+#include "ui/bridge/setup_code_types.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -110,6 +113,10 @@ void registerTypes() {
     DetailTexts::registerQmlSingleton();
     // The filter screens' C++ (module Wendlemark.Filters).
     registerFilterQmlTypes();
+    // The setup code page (module Wendlemark.Setup).
+    registerSetupCodeTypes();
+    // The setup-code scanner's judge and scanners.
+    registerSetupScanTypes();
 }
 
 template <std::size_t N>

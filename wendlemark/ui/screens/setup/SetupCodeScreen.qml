@@ -1,0 +1,172 @@
+import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Setup
+import Wendlemark.State
+
+// The pushed page that shows this device's setup as a QR setup code for
+// another device to scan. The code is valid for 300 s: the page counts down
+// and, once it has expired, shows a new one built from the current
+// database, for as long as it stays open. A setup too large for a code, or
+// one that cannot be exported, shows its message instead; the text action
+// at the bottom exports a setup file in every case.
+Rectangle {
+    id: page
+
+    property Palette colors: NativeColors.current
+    // Pops the page; by default off the stack that shows it.
+    property var backAction: function () {
+        if (page.StackView.view)
+            page.StackView.view.pop()
+    }
+    property var messenger: Messenger
+    // A setup file export is under way.
+    property bool exporting: false
+
+    // The code, its countdown and its renewal; built with the page.
+    readonly property QtObject controller: Setup.codeController(page)
+    // Cleared when the page goes: an export that ends later still shows its
+    // message, but leaves the page alone.
+    readonly property var _life: ({ shown: true })
+
+    objectName: "setup-code-screen"
+    color: colors.canvasBase
+    Component.onDestruction: _life.shown = false
+
+    // The tick runs only while the page can be seen.
+    Binding {
+        target: page.controller
+        property: "active"
+        value: page.visible && page.Window.window !== null && page.Window.window.visible
+    }
+
+    function exportFile() {
+        if (exporting)
+            return
+        exporting = true
+        // Taken before the wait: the page may be gone when the answer comes.
+        const messenger = page.messenger
+        const catalogue = L10n
+        const setup = Setup
+        const life = _life
+        setup.exportSetup(function (result) {
+            if (result.ok) {
+                if (result.value === true)
+                    messenger.show(catalogue.setupExportedMessage)
+            } else {
+                messenger.show(setup.errorMessage(result, catalogue))
+            }
+            if (life.shown)
+                page.exporting = false
+        })
+    }
+
+    Column {
+        id: head
+        width: parent.width
+        Item { width: 1; height: page.Metrics.safeTop + 12 }
+        ScreenHeader {
+            width: parent.width
+            colors: page.colors
+            title: L10n.setupCodeTitle
+            titleSize: 32
+            subtitle: page.controller ? page.controller.summary : ""
+            backAction: page.backAction
+        }
+    }
+
+    Flickable {
+        id: body
+        anchors.top: head.bottom
+        anchors.bottom: foot.top
+        width: parent.width
+        clip: true
+        contentWidth: width
+        contentHeight: content.height
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: content
+            width: body.width
+            readonly property string mode: page.controller ? page.controller.mode : "error"
+
+            Item { width: 1; height: 28 }
+            Item {
+                visible: content.mode === "code"
+                width: parent.width
+                height: 232
+                QrCode {
+                    objectName: "setup-code-qr"
+                    // On whole pixels, so the modules stay sharp.
+                    x: Math.round((parent.width - width) / 2)
+                    width: 232
+                    height: 232
+                    text: page.controller ? page.controller.code : ""
+                    background: page.colors.ink
+                    foreground: page.colors.canvasBase
+                    margin: 14
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: L10n.setupCodeTitle
+                }
+            }
+            Item { visible: content.mode === "code"; width: 1; height: 16 }
+            EyebrowText {
+                objectName: "setup-code-countdown"
+                visible: content.mode === "code"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                colors: page.colors
+                size: 11
+                text: L10n.expiresIn(page.controller ? page.controller.countdown : "")
+            }
+            ProseText {
+                objectName: "setup-too-large"
+                visible: content.mode === "tooLarge"
+                x: 20
+                width: parent.width - 40
+                colors: page.colors
+                text: L10n.setupTooLarge
+            }
+            ProseText {
+                objectName: "setup-code-error"
+                visible: content.mode === "error"
+                x: 20
+                width: parent.width - 40
+                colors: page.colors
+                color: page.colors.danger
+                text: page.controller ? page.controller.errorText : ""
+            }
+            Item { width: 1; height: 28 }
+            Hairline { colors: page.colors }
+            Item { width: 1; height: 16 }
+            FootNote {
+                objectName: "setup-code-note"
+                x: 20
+                width: parent.width - 40
+                colors: page.colors
+                size: 12.5
+                text: L10n.setupCodeCredentialsNote
+            }
+            Item { width: 1; height: 20 }
+        }
+    }
+
+    Column {
+        id: foot
+        anchors.bottom: parent.bottom
+        width: parent.width
+        Hairline { colors: page.colors }
+        TextAction {
+            controlKey: "setup-code-export"
+            x: 16
+            width: Math.min(implicitWidth, parent.width - 32)
+            height: 48
+            colors: page.colors
+            label: page.exporting ? L10n.openingAction : L10n.exportSetupFileInstead
+            tapAction: page.exporting ? null : function () { page.exportFile() }
+        }
+        Item { width: 1; height: page.Metrics.bottomInset }
+    }
+}

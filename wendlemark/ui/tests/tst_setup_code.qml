@@ -1,0 +1,248 @@
+import QtQuick
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
+import Wendlemark.State
+
+// The setup code page: countdown, renewal, the too-large and failed setups,
+// and the setup file export.
+Item {
+    id: container
+    width: 1080
+    height: 700
+
+    Component {
+        id: pageComponent
+        SetupCodeScreen {
+            anchors.fill: parent
+        }
+    }
+
+    TestCase {
+        name: "SetupCode"
+        when: windowShown
+
+        property Item page: null
+        property var said: []
+        // The real clock moves the tick; the fixture's clock tells the time.
+        readonly property int tickWait: 3000
+
+        function open() {
+            page = createTemporaryObject(pageComponent, container)
+            verify(page)
+            said = []
+            page.messenger = { show: function (text) { said.push(text) } }
+            waitForRendering(page)
+            return page
+        }
+        function countdown() { return findChild(page, "setup-code-countdown") }
+        function exportAction() { return findChild(page, "setup-code-export") }
+        function qr() { return findChild(page, "setup-code-qr") }
+        function ruleCount() {
+            let n = 0
+            for (const p of Pairings.list)
+                n += FilterRules.of(p.id).rules.length
+            return n
+        }
+        function summaryOf(rules) {
+            return L10n.setupCodeSummary(L10n.accountCount(Accounts.list.length),
+                                         L10n.pairingCount(Pairings.list.length),
+                                         L10n.filterRuleCount(rules))
+        }
+        // `count` rules on the demo's idle pairing, each with a pattern of
+        // its own that compresses badly.
+        function fillRules(count) {
+            let seed = 12345
+            const records = []
+            for (let i = 0; i < count; ++i) {
+                let pattern = "folder-"
+                for (let k = 0; k < 24; ++k) {
+                    seed = (seed * 1103515245 + 12345) % 2147483648
+                    pattern += "0123456789abcdef"[seed % 16]
+                }
+                records.push({ id: "r" + i, pairingId: "photos", position: i,
+                               rule: { action: "exclude", pattern: pattern + "/**",
+                                       target: "files", enabled: true } })
+            }
+            const result = FilterRules.of("photos").replace(records)
+            verify(result.ok, result.error)
+        }
+
+        function init() {
+            failOnWarning(/./)
+            Harness.reset()
+            Harness.loadDemo()
+        }
+
+        function test_codeCountdownAndRenewal() {
+            const start = Harness.nowMs
+            open()
+            const controller = page.controller
+            compare(controller.mode, "code")
+            compare(controller.expiresAtMs, start + 300000)
+            compare(countdown().text, "EXPIRES IN 5:00")
+            compare(findChild(page, "screen-header-title").text, "Setup code")
+            compare(page.controller.summary, summaryOf(ruleCount()))
+            // The code shown carries this setup and decodes until its expiry.
+            compare(qr().text, controller.code)
+            verify(qr().moduleCount > 0)
+            const decoded = Setup.decodeCode(controller.code, Harness.nowMs)
+            verify(decoded.ok, decoded.error)
+            compare(decoded.value.pairings.length, Pairings.list.length)
+            compare(qr().Accessible.name, "Setup code")
+
+            Harness.setNow(start + 400)
+            tryCompare(countdown(), "text", "EXPIRES IN 4:59", tickWait)
+            Harness.setNow(start + 238000)
+            tryCompare(countdown(), "text", "EXPIRES IN 1:02", tickWait)
+
+            // With 0.5 s left the countdown reads 0:00; at the expiry a new
+            // code with a new period of 300 s.
+            const first = controller.code
+            Harness.setNow(start + 299500)
+            tryCompare(countdown(), "text", "EXPIRES IN 0:00", tickWait)
+            compare(controller.generation, 1)
+            Harness.setNow(start + 300000)
+            tryCompare(controller, "generation", 2, tickWait)
+            verify(controller.code !== first)
+            compare(qr().text, controller.code)
+            compare(controller.expiresAtMs, start + 600000)
+            Harness.setNow(start + 300400)
+            tryCompare(countdown(), "text", "EXPIRES IN 4:59", tickWait)
+            // The earlier code stays acceptable until its own expiry.
+            verify(Setup.decodeCode(first, start + 299999).ok)
+        }
+
+        function test_changesWaitForTheRenewal() {
+            const start = Harness.nowMs
+            open()
+            const controller = page.controller
+            const rules = ruleCount()
+            const code = controller.code
+            fillRules(rules + 1)
+            const now = ruleCount()
+            Harness.setNow(start + 120000)
+            tryCompare(countdown(), "text", "EXPIRES IN 3:00", tickWait)
+            compare(controller.code, code)
+            compare(controller.summary, summaryOf(rules))
+            Harness.setNow(start + 300000)
+            tryCompare(controller, "generation", 2, tickWait)
+            compare(controller.summary, summaryOf(now))
+            const decoded = Setup.decodeCode(controller.code, Harness.nowMs)
+            verify(decoded.ok, decoded.error)
+        }
+
+        function test_tooLargeForACode() {
+            fillRules(190)
+            const start = Harness.nowMs
+            open()
+            compare(page.controller.mode, "tooLarge")
+            verify(!countdown().visible)
+            verify(!qr().visible)
+            const tooLarge = findChild(page, "setup-too-large")
+            verify(tooLarge.visible)
+            compare(tooLarge.text, L10n.setupTooLarge)
+            verify(exportAction().enabled)
+            // Renewed in the background: once small enough, a code again.
+            fillRules(2)
+            Harness.setNow(start + 300000)
+            tryCompare(page.controller, "mode", "code", tickWait)
+            verify(countdown().visible)
+            verify(!tooLarge.visible)
+        }
+
+        function test_aSetupThatFailsToExportShowsItsMessage() {
+            ignoreWarning(/The setup code could not be built/)
+            fillRules(201)  // over the limit of a setup document
+            const start = Harness.nowMs
+            open()
+            compare(page.controller.mode, "error")
+            const error = findChild(page, "setup-code-error")
+            verify(error.visible)
+            verify(error.text.indexOf("That setup file was rejected: ") === 0, error.text)
+            verify(!qr().visible)
+            verify(!countdown().visible)
+            verify(exportAction().enabled)
+            verify(findChild(page, "screen-header-back").enabled)
+            // Tried again every 300 s.
+            fillRules(3)
+            Harness.setNow(start + 300000)
+            tryCompare(page.controller, "mode", "code", tickWait)
+            verify(!error.visible)
+        }
+
+        function test_twoPressesStartOneExport() {
+            open()
+            const action = exportAction()
+            compare(action.label, "Export a setup file instead")
+            Harness.holdNextFile()
+            mouseClick(action)
+            mouseClick(action)
+            compare(Harness.filesAsked, 1)
+            compare(Harness.lastFileDialog.kind, "save")
+            compare(action.label, "Opening...")
+            verify(!action.enabled)
+            verify(Harness.answerHeldFile(Harness.detailFolder() + "/setup.json"))
+            tryCompare(action, "label", "Export a setup file instead")
+            verify(action.enabled)
+            compare(said, ["Setup exported."])
+
+            // A cancelled dialog says nothing.
+            Harness.answerNextFile("")
+            mouseClick(action)
+            tryCompare(action, "enabled", true)
+            compare(Harness.filesAsked, 2)
+            compare(said, ["Setup exported."])
+
+            // A failed write says why.
+            Harness.answerNextFile(Harness.detailFolder() + "/missing/setup.json")
+            mouseClick(action)
+            tryCompare(said, "length", 2)
+            compare(said[1], "That file could not be read.")
+            verify(action.enabled)
+        }
+
+        function test_theMessageOutlivesThePage() {
+            open()
+            const messages = said
+            Harness.holdNextFile()
+            mouseClick(exportAction())
+            compare(Harness.filesHeld, 1)
+            page.destroy()
+            wait(0)
+            verify(Harness.answerHeldFile(Harness.detailFolder() + "/later.json"))
+            tryCompare(messages, "length", 1)
+            compare(messages[0], "Setup exported.")
+        }
+
+        function test_germanTexts() {
+            Harness.setLanguage("de")
+            open()
+            const subtitle = page.controller.summary
+            verify(subtitle.indexOf("Scannen Sie diesen Code auf dem anderen Gerät, um 7 Konten, ") === 0,
+                   subtitle)
+            compare(countdown().text, "LÄUFT AB IN 5:00")
+            compare(findChild(page, "screen-header-title").text, L10n.setupCodeTitle)
+            // A change of language redraws the summary.
+            Harness.setLanguage("en")
+            verify(page.controller.summary.indexOf("Scan this from the other device to copy 7 accounts, ") === 0,
+                   page.controller.summary)
+        }
+
+        function test_theTickRunsOnlyWhileShown() {
+            const start = Harness.nowMs
+            open()
+            verify(page.controller.active)
+            page.visible = false
+            verify(!page.controller.active)
+            Harness.setNow(start + 300000)
+            wait(1100)
+            compare(page.controller.generation, 1)
+            // Shown again: renewed at once.
+            page.visible = true
+            compare(page.controller.generation, 2)
+        }
+    }
+}
