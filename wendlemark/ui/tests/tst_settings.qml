@@ -584,16 +584,16 @@ Item {
             return [{ tag: "desktop" }, { tag: "compact" }]
         }
         function test_setup_code_row_pushes_the_page(data) {
-            try {
-                Qt.createQmlObject("import Wendlemark.Screens\nComponent { SetupCodeScreen {} }",
-                                   container, "probe").destroy()
-            } catch (e) {
-                skip("The setup code page is not built yet")
-            }
             const v = make(data.tag)
             mouseClick(control(v, "setup-code"))
             const page = pushedPage(data.tag)
             verify(page !== v)
+            compare(page.objectName, "setup-code-screen")
+            // Nothing happens when it closes.
+            page.backAction()
+            settled(stackOf(data.tag))
+            compare(world.snacks, [])
+            compare(saves.count, 0)
         }
 
         // --- Home frame -----------------------------------------------------

@@ -164,18 +164,8 @@ Item {
         return pushPage(licensesPage, { colors: root.colors })
     }
 
-    // Pushed by its name: the page comes with the setup code's own module.
     function showSetupCode() {
-        let component = null
-        try {
-            component = Qt.createQmlObject(
-                "import QtQuick\nimport Wendlemark.Screens\nComponent { SetupCodeScreen {} }",
-                root, "SetupCodeScreen")
-        } catch (e) {
-            console.warn("The setup code page is not available:", e.message || e)
-            return Promise.resolve(undefined)
-        }
-        return pushPage(component, {})
+        return pushPage(setupCodePage, { colors: root.colors })
     }
 
     // --- Setup transfer ---------------------------------------------------
@@ -276,6 +266,10 @@ Item {
     Component {
         id: licensesPage
         LicensesPage {}
+    }
+    Component {
+        id: setupCodePage
+        SetupCodeScreen {}
     }
 
     // --- Layouts ----------------------------------------------------------
