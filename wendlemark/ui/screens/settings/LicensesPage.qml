@@ -103,14 +103,24 @@ Rectangle {
                 Loader {
                     active: row.open
                     width: parent.width
-                    sourceComponent: MonoText {
-                        objectName: "license-text"
+                    // The notices keep their own line breaks; a line wider
+                    // than the page scrolls sideways.
+                    sourceComponent: Flickable {
                         width: parent ? parent.width : 0
-                        colors: page.colors
-                        size: 11
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: notices.text(row.modelData.path)
+                        height: noticeText.height
+                        contentWidth: noticeText.implicitWidth
+                        contentHeight: noticeText.height
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        MonoText {
+                            id: noticeText
+                            objectName: "license-text"
+                            colors: page.colors
+                            size: 11
+                            textFormat: Text.PlainText
+                            text: notices.text(row.modelData.path)
+                        }
                     }
                 }
             }
