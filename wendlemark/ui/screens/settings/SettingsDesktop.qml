@@ -91,7 +91,7 @@ Flickable {
                     SegmentedGrid {
                         objectName: "theme-mode"
                         colors: page.colors
-                        width: 290
+                        width: Math.min(290, parent.width)
                         cellHeight: 44
                         background: page.colors.canvasBase
                         items: page.view.themeEntries
@@ -109,7 +109,7 @@ Flickable {
                     SelectField {
                         controlKey: "app-locale"
                         colors: page.colors
-                        width: 290
+                        width: Math.min(290, parent.width)
                         items: page.view.localeEntries.map(function (entry) {
                             return { value: entry.value, text: entry.label }
                         })
