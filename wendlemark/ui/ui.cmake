@@ -107,3 +107,37 @@ foreach(qml_test ${UI_QML_TESTS})
   set_tests_properties("ui.${name}" PROPERTIES LABELS ui ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
 endforeach()
+
+# The settings section: the vendor's support page ("Contact support"), a
+# build setting that must be an https address.
+set(WENDLEMARK_SUPPORT_URL "https://wendlemark.example/support" CACHE STRING
+  "The support page the settings section opens (https)")
+if(NOT WENDLEMARK_SUPPORT_URL MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~/%?=&+:@!$,;*-]*)?$")
+  message(FATAL_ERROR "WENDLEMARK_SUPPORT_URL must be an https address: '${WENDLEMARK_SUPPORT_URL}'")
+endif()
+target_compile_definitions(wendlemark_app PRIVATE
+  "WENDLEMARK_SUPPORT_URL=\"${WENDLEMARK_SUPPORT_URL}\"")
+# The notices of the libraries the App library links, from their Debian
+# copyright files, for the third-party licences page (beside the kit's
+# /licenses). The alias is the name the page shows.
+set(WENDLEMARK_LIBRARY_LICENSE_FILES
+  "Qt 6 (Core, Gui, Network)=/usr/share/doc/libqt6core6/copyright"
+  "Qt 6 (Qml, Quick)=/usr/share/doc/libqt6qml6/copyright"
+  "Qt 6 Quick Controls=/usr/share/doc/libqt6quickcontrols2-6/copyright"
+  "QtKeychain=/usr/share/doc/libqt6keychain1/copyright"
+  "SQLite=/usr/share/doc/libsqlite3-0/copyright"
+  "libcurl=/usr/share/doc/libcurl4/copyright"
+  "libxml2=/usr/share/doc/libxml2/copyright"
+  "libssh=/usr/share/doc/libssh-4/copyright"
+  "OpenSSL=/usr/share/doc/libssl3/copyright"
+  "ICU=/usr/share/doc/libicu72/copyright"
+  "zlib=/usr/share/doc/zlib1g/copyright"
+  "Fontconfig=/usr/share/doc/libfontconfig1/copyright"
+  "JSON for Modern C++=/usr/share/doc/nlohmann-json3-dev/copyright")
+wendlemark_bundle_files(wendlemark_app wendlemark_library_licenses "/library-licenses"
+  ${WENDLEMARK_LIBRARY_LICENSE_FILES})
+# The harness serves the update manifest over HTTPS on 127.0.0.1 with the
+# core tests' server.
+target_sources(wendlemark_ui_harness PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/../tests/https_test_server.cpp)
+target_link_libraries(wendlemark_ui_harness PRIVATE OpenSSL::Crypto Qt6::Network)

@@ -6,9 +6,11 @@
 
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/app_singletons.h"
+#include "ui/bridge/license_notices.h"
 #include "ui/bridge/live_singletons.h"
 #include "ui/bridge/pairings_view_model.h"
 #include "ui/bridge/record_singletons.h"
+#include "ui/bridge/settings_actions.h"
 
 namespace wendlemark {
 
@@ -50,7 +52,10 @@ StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> 
     qRegisterMetaType<FilterRulesObject*>();
 }
 
-StateModule::~StateModule() = default;
+StateModule::~StateModule() {
+    if (SettingsActions::defaultState() == &state_)
+        SettingsActions::setDefaultState(nullptr);
+}
 
 void StateModule::registerTypes() {
     registerSingleton(settings_, "Settings");
@@ -68,6 +73,10 @@ void StateModule::registerTypes() {
     registerSingleton(app_, "App");
     // The home screen's pairings section.
     registerPairingsModel(state_, *this);
+    // The settings section's actions, one object per view.
+    SettingsActions::setDefaultState(&state_);
+    qmlRegisterType<SettingsActions>(kUri, 1, 0, "SettingsActions");
+    qmlRegisterType<LicenseNotices>(kUri, 1, 0, "LicenseNotices");
 }
 
 }  // namespace wendlemark

@@ -3,6 +3,7 @@
 #include <QtQml/qqml.h>
 #include <unistd.h>
 
+#include <QClipboard>
 #include <QColor>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPromise>
 #include <QQmlEngine>
@@ -36,12 +38,14 @@
 #include "testing/manual_timers.h"
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
+#include "tests/https_test_server.h"
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/folder_dialog.h"
 #include "ui/bridge/onboarding_actions.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
+#include "ui/bridge/settings_actions.h"
 #include "ui/bridge/state_module.h"
 #include "ui/harness/demo_data.h"
 #include "ui/harness/image_feed_scanner.h"
@@ -207,6 +211,12 @@ UiFixture::UiFixture(QObject* parent)
         UpdateServiceOptions update;
         update.platformKey = "linux";
         update.fetch = [this](const QUrl&) -> QFuture<std::string> {
+            if (serving_ && manifestServer_) {
+                ManifestFetchSettings settings;
+                settings.trustedCertificates = manifestServer_->trustedCertificates();
+                return UpdateService::fetchManifest(
+                    manifestServer_->url(QStringLiteral("/manifest.json")), settings);
+            }
             if (updateFails_)
                 return failedFuture<std::string>(
                     std::make_exception_ptr(SocketError("Connection refused")));
@@ -233,6 +243,9 @@ UiFixture::UiFixture(QObject* parent)
         dir_.filePath(QStringLiteral("known_hosts")).toStdString(), *notifications_,
         timers_->clock(),
         [this] {
+            if (packageFails_)
+                return failedFuture<PackageInfo>(
+                    std::make_exception_ptr(StateError("The package information cannot be read")));
             return QtFuture::makeReadyFuture(PackageInfo{version_.toStdString(), "15"});
         },
         std::move(options));
@@ -245,6 +258,8 @@ UiFixture::UiFixture(QObject* parent)
 }
 
 UiFixture::~UiFixture() {
+    SettingsActions::setUrlOpener(nullptr);
+    manifestServer_.reset();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     module_.reset();
@@ -310,7 +325,8 @@ void UiFixture::completeOnboarding() {
 }
 
 void UiFixture::reset() {
-    // Onboarding: the settings are written below.
+    // Onboarding and the settings section: the row must take the defaults
+    // below.
     failSettingsWrites(false);
     restoreIndex();
     // Everything stored goes, through the path a setup replacement takes.
@@ -346,6 +362,11 @@ void UiFixture::reset() {
     failAccountInserts(false);
     // The setup file dialogs.
     folderAnswers_->clearFiles();
+    // The settings section.
+    serving_ = false;
+    failSettingsWrites(false);
+    setUrlOpenFails(false);
+    packageFails_ = false;
 }
 
 void UiFixture::setThemeMode(const QString& mode) {
@@ -761,9 +782,38 @@ QVariantMap UiFixture::lastFileDialog() const {
 
 }  // namespace wendlemark
 
-// --- Onboarding ------------------------------------------------------------
+// --- Onboarding and the settings section ------------------------------------
 
 namespace wendlemark {
+
+void UiFixture::serveManifest(const QString& version) {
+    servedVersion_ = version;
+    serving_ = true;
+    if (manifestServer_)
+        return;
+    manifestServer_ = std::make_unique<testkit::TestHttpsServer>(
+        [this](const QByteArray&) -> testkit::TestHttpReply {
+            if (servedVersion_.isEmpty())
+                return testkit::TestHttpReply{.status = 500, .body = "unavailable"};
+            const QByteArray served = servedVersion_.toUtf8();
+            return testkit::TestHttpReply{
+                .status = 200,
+                .headers = {{"Content-Type", "application/json"}},
+                .body =
+                    R"({"version":")" + served + R"(","notesUrl":"https://example.com/releases/)" +
+                    served +
+                    R"(","platforms":{"linux":{"url":"https://downloads.example.com/wendlemark-)" +
+                    served + R"(.AppImage","sha256":")" + QByteArray(64, 'a') + R"("}}})"};
+        });
+}
+
+void UiFixture::failPackageInfo(bool fails) {
+    packageFails_ = fails;
+}
+
+int UiFixture::manifestRequests() const {
+    return manifestServer_ ? static_cast<int>(manifestServer_->requests().size()) : 0;
+}
 
 void UiFixture::failSettingsWrites(bool on) {
     sqlite::Database raw(dir_.filePath(QStringLiteral("wendlemark.db")).toStdString());
@@ -817,6 +867,16 @@ QString UiFixture::storedDigest() {
         }
     }
     return QString::fromLatin1(hash.result().toHex());
+void UiFixture::setUrlOpenFails(bool fails) {
+    if (fails)
+        SettingsActions::setUrlOpener([](const QUrl&) { return false; });
+    else
+        SettingsActions::setUrlOpener(nullptr);
+}
+
+QString UiFixture::clipboardText() const {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text() : QString();
 }
 
 }  // namespace wendlemark

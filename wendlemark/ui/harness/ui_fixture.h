@@ -41,6 +41,7 @@ class StateModule;
 namespace testkit {
 class ManualTimers;
 class SilentNotifications;
+class TestHttpsServer;
 }  // namespace testkit
 
 class UiFixture : public QObject {
@@ -269,6 +270,29 @@ public:
     // The stored setup as a digest of its tables (accounts, pairings,
     // filters, settings): tells a change apart.
     Q_INVOKABLE QString storedDigest();
+    // --- Settings section ---------------------------------------------------
+public:
+    // From now on the update checks fetch their manifest over HTTPS from a
+    // server on 127.0.0.1 made for the fixture (its certificate trusted),
+    // naming `version` as the newest release; "" makes it answer 500.
+    // reset() goes back to the answers of setVersion/setRelease.
+    Q_INVOKABLE void serveManifest(const QString& version);
+    // Manifest requests the server has answered since it started.
+    Q_INVOKABLE int manifestRequests() const;
+    // While on, opening an address in the browser fails (nothing is
+    // captured); reset() turns it off.
+    Q_INVOKABLE void setUrlOpenFails(bool fails);
+    // The clipboard's text.
+    Q_INVOKABLE QString clipboardText() const;
+    // While on, reading the package information (the running version)
+    // fails; reset() turns it off. The build label, once read, stays.
+    Q_INVOKABLE void failPackageInfo(bool fails);
+
+private:
+    std::unique_ptr<testkit::TestHttpsServer> manifestServer_;
+    QString servedVersion_;
+    bool serving_ = false;
+    bool packageFails_ = false;
 };
 
 }  // namespace wendlemark

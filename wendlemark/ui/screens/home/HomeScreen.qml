@@ -166,9 +166,9 @@ Rectangle {
         Loader {
             objectName: "home-section-settings"
             active: home.visited.indexOf("settings") >= 0
-            sourceComponent: SectionStandIn {
+            sourceComponent: SettingsView {
                 colors: home.colors
-                title: L10n.settingsTitle
+                scrollController: settingsScroll
             }
         }
     }

@@ -1,0 +1,304 @@
+import QtQuick
+import QtQuick.Controls
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
+import Wendlemark.State
+
+// The settings section of the home screen: every change is saved at once
+// (no apply step), the support actions, and moving the whole setup to
+// another device. A desktop layout from a window of 640 up, else a compact
+// one that edits the device name, the theme and the language on pages of
+// their own. The view keeps nothing stored: the controls show the settings
+// cell, so a refused save leaves them (and snaps them back) as stored.
+Item {
+    id: root
+    objectName: "settingsView"
+
+    property Palette colors: NativeColors.current
+    readonly property bool compact: Metrics.compact
+
+    // The stored settings ({deviceName, themeMode, locale, launchAtLogin,
+    // notificationsEnabled, closeToTray, ...}).
+    readonly property var settings: Settings.value
+    // The snack bars (taken before the first wait: export and import
+    // messages outlive the view).
+    property var messenger: Messenger
+    // confirm(title, body, confirmLabel) → Promise of a flag.
+    property var confirm: function (title, body, confirmLabel) {
+        return Kit.confirmDelete(title, body, confirmLabel, { context: root })
+    }
+    // pushPage(component, properties) → Promise of the page's result
+    // (undefined when it went without one), on the enclosing page stack.
+    property var pushPage: defaultPushPage
+    // The compact list attaches to it (the home screen's, for a re-tap of
+    // the tab); the desktop layout keeps a position of its own.
+    property QtObject scrollController: null
+
+    // The desktop device-name field's text: taken once from the stored name.
+    property string deviceNameText: ""
+    readonly property alias actions: settingsActions
+    readonly property bool busy: settingsActions.busy
+
+    readonly property var themeEntries: [
+        { value: "system", label: L10n.themeSystem },
+        { value: "light", label: L10n.themeLight },
+        { value: "dark", label: L10n.themeDark },
+    ]
+    // The language names are the same in every interface language.
+    readonly property var localeEntries: [
+        { value: "system", label: L10n.languageSystem },
+        { value: "en", label: "English" },
+        { value: "de", label: "Deutsch" },
+        { value: "es", label: "Español" },
+        { value: "fr", label: "Français" },
+        { value: "pt", label: "Português" },
+        { value: "ja", label: "日本語" },
+        { value: "zh", label: "中文" },
+        { value: "ko", label: "한국어" },
+        { value: "it", label: "Italiano" },
+        { value: "ru", label: "Русский" },
+        { value: "nl", label: "Nederlands" },
+        { value: "pl", label: "Polski" },
+    ]
+    readonly property var switchEntries: [
+        { field: "launchAtLogin", label: L10n.launchAtLoginLabel, help: L10n.launchAtLoginHelp },
+        { field: "notificationsEnabled", label: L10n.notificationsLabel, help: L10n.notificationsHelp },
+        { field: "closeToTray", label: L10n.closeToTrayLabel, help: L10n.closeToTrayHelp },
+    ]
+
+    function labelOf(entries, value) {
+        for (const entry of entries) {
+            if (entry.value === value)
+                return entry.label
+        }
+        return ""
+    }
+    function themeModeLabel(mode) { return labelOf(themeEntries, mode) }
+    function localeLabel(locale) { return labelOf(localeEntries, locale) }
+
+    SettingsActions {
+        id: settingsActions
+        view: root
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.colors.canvasBase
+    }
+
+    Component.onCompleted: deviceNameText = settings.deviceName || ""
+
+    // --- Saving ---------------------------------------------------------
+
+    // The current settings with one field changed; a refusal shows its
+    // snack bar and the controls keep showing the stored value.
+    function save(field, value) {
+        const result = settingsActions.save(field, value)
+        if (!result.ok && result.message !== "")
+            messenger.show(result.message)
+        return result.ok
+    }
+
+    // Blank: nothing saved, nothing shown; the field keeps what was typed.
+    function saveDeviceName() {
+        const name = deviceNameText.trim()
+        if (name === "")
+            return false
+        return save("deviceName", name)
+    }
+
+    function renameDevice() {
+        return Promise.resolve(pushPage(textPage, {
+            title: L10n.deviceNameTitle,
+            initialText: settings.deviceName || "",
+            help: L10n.deviceNameHelp,
+            colors: root.colors,
+        })).then(function (text) {
+            if (typeof text === "string" && text !== "")
+                root.save("deviceName", text)
+        })
+    }
+
+    function pickTheme() {
+        return Promise.resolve(pushPage(themePage, {
+            current: settings.themeMode, entries: root.themeEntries, colors: root.colors,
+        })).then(function (mode) {
+            if (mode !== undefined)
+                root.save("themeMode", mode)
+        })
+    }
+
+    function pickLocale() {
+        return Promise.resolve(pushPage(localePage, {
+            current: settings.locale, entries: root.localeEntries, colors: root.colors,
+        })).then(function (locale) {
+            if (locale !== undefined)
+                root.save("locale", locale)
+        })
+    }
+
+    // --- Support ----------------------------------------------------------
+
+    function checkForUpdates() {
+        const messenger = root.messenger
+        settingsActions.checkForUpdates(function (result) {
+            if (result.message !== "")
+                messenger.show(result.message)
+        })
+    }
+
+    function copyDiagnostics() {
+        const messenger = root.messenger
+        settingsActions.copyDiagnostics(function (result) {
+            if (result.message !== "")
+                messenger.show(result.message)
+        })
+    }
+
+    function contactSupport() {
+        settingsActions.contactSupport()
+    }
+
+    function showLicenses() {
+        return pushPage(licensesPage, { colors: root.colors })
+    }
+
+    function showSetupCode() {
+        return pushPage(setupCodePage, { colors: root.colors })
+    }
+
+    // --- Setup transfer ---------------------------------------------------
+
+    function exportSetup() {
+        if (settingsActions.busy)
+            return
+        const messenger = root.messenger
+        settingsActions.exportSetup(function (result) {
+            if (result.message !== "")
+                messenger.show(result.message)
+        })
+    }
+
+    // Asks first when anything is stored; a refusal (or a dismissed
+    // question) opens no dialog and leaves the controls enabled.
+    function importSetup() {
+        if (settingsActions.busy)
+            return Promise.resolve(false)
+        const run = function () {
+            const messenger = root.messenger
+            settingsActions.importSetup(function (result) {
+                if (result.message !== "")
+                    messenger.show(result.message)
+            })
+            return true
+        }
+        if (!settingsActions.importReplacesSomething())
+            return Promise.resolve(run())
+        return Promise.resolve(root.confirm(L10n.replaceSetupTitle, L10n.replaceSetupBody,
+                                            L10n.replaceSetupAction)).then(function (yes) {
+            // The view may be gone (or busy) by the time the answer comes.
+            if (yes !== true || !root || !root.visible || settingsActions.busy)
+                return false
+            return run()
+        })
+    }
+
+    // --- Pages ----------------------------------------------------------
+
+    function enclosingStack() {
+        for (let item = root; item; item = item.parent) {
+            if (item.StackView.view)
+                return item.StackView.view
+        }
+        return null
+    }
+
+    function defaultPushPage(component, properties) {
+        const stack = enclosingStack()
+        if (!stack) {
+            console.warn("SettingsView: no page stack to push on")
+            return Promise.resolve(undefined)
+        }
+        return new Promise(function (resolve) {
+            const page = stack.push(component, properties)
+            if (!page) {
+                resolve(undefined)
+                return
+            }
+            let result
+            const close = function () {
+                if (stack.currentItem === page)
+                    stack.pop()
+            }
+            if (page.finished !== undefined) {
+                page.finished.connect(function (value) {
+                    result = value
+                    close()
+                })
+            }
+            if (page.popAction !== undefined)
+                page.popAction = close
+            page.StackView.removed.connect(function () { resolve(result) })
+        })
+    }
+
+    Component {
+        id: textPage
+        SettingTextPage {}
+    }
+    Component {
+        id: themePage
+        SettingChoicePage {
+            title: L10n.themeLabel
+            keyPrefix: "theme-"
+            footNote: L10n.systemThemeHelp
+        }
+    }
+    Component {
+        id: localePage
+        SettingChoicePage {
+            title: L10n.languageLabel
+            keyPrefix: "locale-"
+            footNote: L10n.languageSystemDescription
+        }
+    }
+    Component {
+        id: licensesPage
+        LicensesPage {}
+    }
+    Component {
+        id: setupCodePage
+        SetupCodeScreen {}
+    }
+
+    // --- Layouts ----------------------------------------------------------
+
+    Binding {
+        target: root.scrollController
+        when: root.scrollController !== null
+        property: "list"
+        value: root.compact && layoutLoader.item ? layoutLoader.item.list : null
+    }
+
+    Loader {
+        id: layoutLoader
+        anchors.fill: parent
+        sourceComponent: root.compact ? compactLayout : desktopLayout
+    }
+
+    Component {
+        id: desktopLayout
+        SettingsDesktop {
+            view: root
+            colors: root.colors
+        }
+    }
+    Component {
+        id: compactLayout
+        SettingsCompact {
+            view: root
+            colors: root.colors
+        }
+    }
+}

@@ -1,0 +1,629 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtTest
+import Wendlemark.Harness
+import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
+import Wendlemark.State
+
+Item {
+    id: container
+    width: 1080
+    height: 700
+
+    // The section views choose their layout by their window's width: one
+    // window exactly at the threshold, one a pixel below it.
+    Window {
+        id: wide
+        width: 640
+        height: 900
+        visible: true
+        StackView {
+            id: wideStack
+            anchors.fill: parent
+        }
+    }
+    Window {
+        id: narrow
+        width: 639
+        height: 900
+        visible: true
+        StackView {
+            id: narrowStack
+            anchors.fill: parent
+        }
+    }
+
+    // The snack bars the view showed.
+    QtObject {
+        id: world
+        property var snacks: []
+        readonly property QtObject messenger: QtObject {
+            function show(text) {
+                world.snacks = world.snacks.concat([text])
+            }
+        }
+    }
+
+    Component {
+        id: viewComponent
+        SettingsView {
+            messenger: world.messenger
+        }
+    }
+
+    SignalSpy {
+        id: saves
+        target: Settings
+        signalName: "valueChanged"
+    }
+
+    TestCase {
+        id: test
+        name: "Settings"
+        when: windowShown
+
+        function init() {
+            failOnWarning(/./)
+            Harness.reset()
+            container.Metrics.reducedMotion = true
+            world.snacks = []
+            saves.clear()
+        }
+
+        function cleanup() {
+            Harness.failSettingsWrites(false)
+            for (const s of Sheets.openSheets)
+                s.close(undefined)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            while (Harness.filesHeld > 0)
+                Harness.answerHeldFile("")
+            wideStack.clear(StackView.Immediate)
+            narrowStack.clear(StackView.Immediate)
+        }
+
+        function call(fn) {
+            let answer
+            const args = Array.prototype.slice.call(arguments, 1)
+            args.push(function (result) { answer = result })
+            fn.apply(null, args)
+            tryVerify(function () { return answer !== undefined })
+            verify(answer.ok, answer.error)
+        }
+
+        function stackOf(layout) {
+            return layout === "desktop" ? wideStack : narrowStack
+        }
+
+        // A settings view as the page of the layout's window.
+        function make(layout) {
+            const stack = stackOf(layout)
+            const v = createTemporaryObject(viewComponent, stack)
+            verify(v)
+            stack.push(v, {}, StackView.Immediate)
+            waitForRendering(v)
+            return v
+        }
+
+        function control(v, name) {
+            const found = findChild(v, name)
+            verify(found, "no control " + name)
+            return found
+        }
+
+        // The page pushed above the view, once it is there.
+        function pushedPage(layout) {
+            const stack = stackOf(layout)
+            tryVerify(function () { return stack.depth === 2 && !stack.busy })
+            waitForRendering(stack.currentItem)
+            return stack.currentItem
+        }
+
+        // As typed (the views live in windows of their own, which key
+        // events of the test do not reach).
+        // Back on the view, its page's exit finished (until then the page
+        // still covers the view).
+        function settled(stack) {
+            tryVerify(function () { return stack.depth === 1 && !stack.busy })
+        }
+
+        function typeInto(field, text) {
+            field.text = text
+        }
+
+        function storeAccount() {
+            call(Accounts.add, { id: "a1", label: "Home NAS", kind: "webdav",
+                                 settings: { baseUrl: "https://dav.example.com/", username: "ann" } },
+                 { password: "pw" })
+        }
+
+        function setupFile(name) {
+            return Harness.detailFolder() + "/" + name
+        }
+
+        // --- Layouts --------------------------------------------------------
+
+        function test_layout_threshold() {
+            const desktop = make("desktop")
+            verify(findChild(desktop, "settings-desktop"))
+            verify(!findChild(desktop, "settings-compact"))
+            const compact = make("compact")
+            verify(findChild(compact, "settings-compact"))
+            verify(!findChild(compact, "settings-desktop"))
+            // The identifiers are the same in both layouts.
+            for (const key of ["device-name", "theme-mode", "app-locale", "export-setup",
+                               "import-setup", "setup-code"]) {
+                control(desktop, key)
+                control(compact, key)
+            }
+            control(desktop, "device-name-save")
+        }
+
+        function test_build_line() {
+            const v = make("desktop")
+            const line = control(v, "settings-build-line")
+            tryCompare(line, "text", "Wendlemark 2.0.1 (15) · release")
+        }
+
+        // --- Device name ------------------------------------------------------
+
+        function test_desktop_device_name_is_trimmed_and_blank_ignored() {
+            const v = make("desktop")
+            const field = control(v, "device-name")
+            compare(field.text, Settings.value.deviceName)
+            typeInto(field, " Mac ")
+            mouseClick(control(v, "device-name-save"))
+            compare(Settings.value.deviceName, "Mac")
+            // The field keeps what was typed.
+            compare(field.text, " Mac ")
+            saves.clear()
+            typeInto(field, "   ")
+            field.accepted()
+            mouseClick(control(v, "device-name-save"))
+            compare(saves.count, 0)
+            compare(Settings.value.deviceName, "Mac")
+            compare(field.text, "   ")
+            compare(world.snacks, [])
+        }
+
+        function test_compact_device_name_page() {
+            const v = make("compact")
+            mouseClick(control(v, "device-name"))
+            let page = pushedPage("compact")
+            const field = control(page, "setting-text")
+            compare(field.text, Settings.value.deviceName)
+            typeInto(field, " Mac ")
+            mouseClick(control(page, "setting-save"))
+            settled(narrowStack)
+            tryVerify(function () { return Settings.value.deviceName === "Mac" })
+            compare(findChild(v, "device-name").value, "Mac")
+
+            saves.clear()
+            mouseClick(control(v, "device-name"))
+            page = pushedPage("compact")
+            const blank = control(page, "setting-text")
+            typeInto(blank, "   ")
+            blank.accepted()
+            settled(narrowStack)
+            wait(20)
+            compare(saves.count, 0)
+            compare(Settings.value.deviceName, "Mac")
+            compare(world.snacks, [])
+        }
+
+        // --- Theme and language ---------------------------------------------
+
+        function test_desktop_theme_reselect_saves_again() {
+            const v = make("desktop")
+            const grid = control(v, "theme-mode")
+            compare(grid.selected, "system")
+            mouseClick(findChild(grid, "segment-2"))
+            compare(Settings.value.themeMode, "dark")
+            compare(grid.selected, "dark")
+            saves.clear()
+            mouseClick(findChild(grid, "segment-2"))
+            compare(saves.count, 1)
+            compare(Settings.value.themeMode, "dark")
+        }
+
+        function test_desktop_language_choice() {
+            const v = make("desktop")
+            const select = control(v, "app-locale")
+            compare(select.count, 13)
+            compare(select.displayText, "System")
+            select.changeAction("ja")
+            compare(Settings.value.locale, "ja")
+            tryCompare(select, "displayText", "日本語")
+            Harness.setLanguage("en")
+        }
+
+        function test_compact_pickers() {
+            const v = make("compact")
+            const row = control(v, "theme-mode")
+            compare(row.value, "System")
+
+            // Back changes nothing.
+            mouseClick(row)
+            let page = pushedPage("compact")
+            compare(page.entries.length, 3)
+            verify(findChild(page, "theme-system"))
+            mouseClick(findChild(page, "screen-header-back"))
+            settled(narrowStack)
+            wait(20)
+            compare(saves.count, 0)
+
+            // The current entry again: saved again, nothing visible.
+            mouseClick(row)
+            page = pushedPage("compact")
+            mouseClick(findChild(page, "theme-system"))
+            settled(narrowStack)
+            tryCompare(saves, "count", 1)
+            compare(Settings.value.themeMode, "system")
+
+            mouseClick(row)
+            page = pushedPage("compact")
+            mouseClick(findChild(page, "theme-light"))
+            tryVerify(function () { return Settings.value.themeMode === "light" })
+            tryCompare(row, "value", "Light")
+
+            // Language: thirteen entries, each named in its own language.
+            const locale = control(v, "app-locale")
+            mouseClick(locale)
+            page = pushedPage("compact")
+            compare(page.entries.length, 13)
+            verify(findChild(page, "locale-pl"))
+            mouseClick(findChild(page, "screen-header-back"))
+            settled(narrowStack)
+            compare(Settings.value.locale, "system")
+            mouseClick(locale)
+            page = pushedPage("compact")
+            mouseClick(findChild(page, "locale-de"))
+            tryVerify(function () { return Settings.value.locale === "de" })
+            tryCompare(locale, "value", "Deutsch")
+            Harness.setLanguage("en")
+        }
+
+        // --- Switches and failed saves ------------------------------------------
+
+        function test_switches_save_their_field_data() {
+            return [{ tag: "desktop" }, { tag: "compact" }]
+        }
+        function test_switches_save_their_field(data) {
+            const v = make(data.tag)
+            for (const field of ["launchAtLogin", "notificationsEnabled", "closeToTray"]) {
+                const before = Settings.value[field]
+                const toggle = control(v, "switch-" + field)
+                mouseClick(toggle)
+                compare(Settings.value[field], !before, field)
+                compare(toggle.value, !before)
+            }
+        }
+
+        function test_failed_save_snaps_back_data() {
+            return [{ tag: "desktop" }, { tag: "compact" }]
+        }
+        function test_failed_save_snaps_back(data) {
+            const v = make(data.tag)
+            const toggle = control(v, "switch-closeToTray")
+            const before = toggle.value
+            Harness.failSettingsWrites(true)
+            ignoreWarning(/Saving the setting closeToTray failed/)
+            mouseClick(toggle)
+            compare(toggle.value, before)
+            compare(Settings.value.closeToTray, before)
+            compare(world.snacks.length, 1)
+            verify(world.snacks[0].startsWith("Save failed: "), world.snacks[0])
+            verify(world.snacks[0].indexOf("settings are refused by the harness") > 0,
+                   world.snacks[0])
+            verify(world.snacks[0].indexOf("\n") < 0, world.snacks[0])
+            if (data.tag === "desktop") {
+                const grid = control(v, "theme-mode")
+                ignoreWarning(/Saving the setting themeMode failed/)
+                mouseClick(findChild(grid, "segment-1"))
+                compare(grid.selected, "system")
+            }
+        }
+
+        // --- Update check -----------------------------------------------------
+
+        function test_update_check_data() {
+            return [
+                { tag: "same version", served: "2.0.1", snack: "You are up to date.", opened: [] },
+                { tag: "older version", served: "1.9.4", snack: "You are up to date.", opened: [] },
+                { tag: "newer version", served: "2.1.0", snack: null,
+                  opened: ["https://downloads.example.com/wendlemark-2.1.0.AppImage"] },
+                { tag: "server error", served: "", snack: "Could not check for updates.", opened: [] },
+            ]
+        }
+        function test_update_check(data) {
+            Harness.serveManifest(data.served)
+            const v = make("desktop")
+            if (data.served === "")
+                ignoreWarning(/./)
+            mouseClick(control(v, "check-updates"))
+            if (data.snack !== null) {
+                tryCompare(world, "snacks", [data.snack], 10000)
+            } else {
+                tryCompare(Harness, "openedUrls", data.opened, 10000)
+                wait(50)
+                compare(world.snacks, [])
+            }
+            compare(Harness.openedUrls, data.opened)
+        }
+
+        function test_update_check_installer_fails_to_open() {
+            Harness.serveManifest("3.0.0")
+            Harness.setUrlOpenFails(true)
+            const v = make("compact")
+            mouseClick(control(v, "check-updates"))
+            tryCompare(world, "snacks", ["Could not open the installer page."], 10000)
+            compare(Harness.openedUrls, [])
+        }
+
+        // A failure other than the check's own (here the running version
+        // cannot be read): logged, nothing shown, nothing opened.
+        function test_update_check_version_lookup_fails() {
+            Harness.serveManifest("2.1.0")
+            const v = make("desktop")
+            tryVerify(function () { return control(v, "settings-build-line").text !== "" })
+            Harness.failPackageInfo(true)
+            const before = Harness.manifestRequests()
+            ignoreWarning(/The update check could not start/)
+            let answer
+            v.actions.checkForUpdates(function (result) { answer = result })
+            tryVerify(function () { return answer !== undefined })
+            compare(answer.ok, false)
+            compare(answer.message, "")
+            compare(Harness.manifestRequests(), before)
+            compare(Harness.openedUrls, [])
+        }
+
+        function test_save_refuses_unknown_fields_and_values() {
+            const v = make("desktop")
+            ignoreWarning(/Saving the setting bogus failed/)
+            let result = v.actions.save("bogus", true)
+            compare(result.ok, false)
+            verify(result.message.startsWith("Save failed: "), result.message)
+            ignoreWarning(/Saving the setting themeMode failed/)
+            result = v.actions.save("themeMode", "sepia")
+            compare(result.ok, false)
+            ignoreWarning(/Saving the setting closeToTray failed/)
+            result = v.actions.save("closeToTray", "yes")
+            compare(result.ok, false)
+            compare(saves.count, 0)
+        }
+
+        // Leaving the section (hidden by the home frame, or gone) while the
+        // check runs: nothing shown, no page opened.
+        function test_leaving_mid_check_data() {
+            return [{ tag: "hidden" }, { tag: "gone" }]
+        }
+        function test_leaving_mid_check(data) {
+            Harness.serveManifest("2.1.0")
+            const v = make("desktop")
+            const before = Harness.manifestRequests()
+            mouseClick(control(v, "check-updates"))
+            if (data.tag === "hidden")
+                v.visible = false
+            else
+                wideStack.clear(StackView.Immediate)
+            if (data.tag === "gone")
+                v.destroy()
+            // A view that is gone may not even have asked.
+            if (data.tag === "hidden")
+                tryVerify(function () { return Harness.manifestRequests() > before }, 10000)
+            wait(300)
+            compare(world.snacks, [])
+            compare(Harness.openedUrls, [])
+        }
+
+        // --- Diagnostics and support ----------------------------------------
+
+        function test_diagnostics_with_nothing_configured() {
+            const v = make("desktop")
+            mouseClick(control(v, "copy-diagnostics"))
+            tryCompare(world, "snacks", ["Diagnostics copied."])
+            const lines = Harness.clipboardText().split("\n")
+            compare(lines.length, 6, Harness.clipboardText())
+            compare(lines[0], "Wendlemark diagnostics")
+            verify(lines[1].indexOf("2.0.1") >= 0, lines[1])
+            compare(lines[3], "Provider: none")
+            compare(lines[4], "Pairings: 0")
+            compare(lines[5], "Errors: none")
+        }
+
+        function test_contact_support_opens_https_page() {
+            const v = make("compact")
+            mouseClick(control(v, "contact-support"))
+            compare(Harness.openedUrls.length, 1)
+            verify(Harness.openedUrls[0].startsWith("https://"), Harness.openedUrls[0])
+            compare(Harness.openedUrls[0], v.actions.supportUrl.toString())
+            compare(world.snacks, [])
+        }
+
+        function test_licenses_page() {
+            const v = make("desktop")
+            mouseClick(control(v, "licenses"))
+            const page = pushedPage("desktop")
+            compare(page.objectName, "licenses-page")
+            const list = findChild(page, "licenses-list")
+            const names = []
+            for (let i = 0; i < list.count; ++i)
+                names.push(list.model[i].name)
+            for (const expected of ["Qt 6 (Core, Gui, Network)", "SQLite", "OpenSSL", "libcurl",
+                                    "Inter", "Material Icons"])
+                verify(names.indexOf(expected) >= 0, expected + " in " + names.join(", "))
+            page.opened = list.model[0].path
+            tryVerify(function () { return findChild(page, "license-text") !== null })
+            verify(findChild(page, "license-text").text.length > 100)
+        }
+
+        // --- Setup transfer --------------------------------------------------
+
+        function test_import_with_nothing_stored_opens_dialog_at_once() {
+            const v = make("desktop")
+            Harness.answerNextFile("")
+            mouseClick(control(v, "import-setup"))
+            tryCompare(Harness, "filesAsked", 1)
+            compare(Sheets.openSheets.length, 0)
+            tryCompare(v, "busy", false)
+            wait(20)
+            // A cancelled dialog: no message.
+            compare(world.snacks, [])
+        }
+
+        function test_import_with_one_account_asks_first_data() {
+            return [{ tag: "cancelled", answer: false }, { tag: "dismissed", answer: undefined },
+                    { tag: "replace", answer: true }]
+        }
+        function test_import_with_one_account_asks_first(data) {
+            storeAccount()
+            const v = make("compact")
+            Harness.answerNextFile("")
+            mouseClick(control(v, "import-setup"))
+            tryCompare(Sheets.openSheets, "length", 1)
+            compare(Harness.filesAsked, 0)
+            compare(v.busy, false)
+            Sheets.openSheets[0].close(data.answer)
+            tryCompare(Sheets.openSheets, "length", 0)
+            if (data.answer === true) {
+                tryCompare(Harness, "filesAsked", 1)
+            } else {
+                wait(50)
+                compare(Harness.filesAsked, 0)
+                compare(v.busy, false)
+            }
+            tryCompare(v, "busy", false)
+            compare(world.snacks, [])
+        }
+
+        function test_busy_disables_export_and_import_data() {
+            return [{ tag: "desktop" }, { tag: "compact" }]
+        }
+        function test_busy_disables_export_and_import(data) {
+            const v = make(data.tag)
+            Harness.holdNextFile()
+            mouseClick(control(v, "export-setup"))
+            tryCompare(Harness, "filesHeld", 1)
+            compare(v.busy, true)
+            const exportControl = control(v, "export-setup")
+            const importControl = control(v, "import-setup")
+            const codeControl = control(v, "setup-code")
+            compare(exportControl.tapAction, null)
+            compare(importControl.tapAction, null)
+            verify(codeControl.tapAction !== null)
+            if (data.tag === "desktop") {
+                compare(exportControl.enabled, false)
+                compare(importControl.enabled, false)
+                compare(exportControl.opacity, 0.5)
+                compare(codeControl.enabled, true)
+            }
+            // Taps while busy start nothing.
+            mouseClick(importControl)
+            mouseClick(exportControl)
+            wait(20)
+            compare(Harness.filesAsked, 1)
+            // A cancelled dialog: no message, both enabled again.
+            verify(Harness.answerHeldFile(""))
+            tryCompare(v, "busy", false)
+            verify(control(v, "export-setup").tapAction !== null)
+            verify(control(v, "import-setup").tapAction !== null)
+            compare(world.snacks, [])
+        }
+
+        function test_export_and_import_messages() {
+            const v = make("desktop")
+            const path = setupFile("exported-setup.json")
+            Harness.answerNextFile(path)
+            mouseClick(control(v, "export-setup"))
+            tryCompare(world, "snacks", ["Setup exported."])
+            tryCompare(v, "busy", false)
+            compare(Harness.lastFileDialog.suggestedName, "wendlemark-setup.json")
+
+            Harness.answerNextFile(path)
+            mouseClick(control(v, "import-setup"))
+            tryCompare(world, "snacks", ["Setup exported.", "Setup imported. Imported pairings are paused."])
+            tryCompare(v, "busy", false)
+        }
+
+        function test_import_of_an_invalid_file() {
+            storeAccount()
+            const v = make("desktop")
+            const path = setupFile("not-a-setup.json")
+            Harness.writeDetailFile("not-a-setup.json", 12, Harness.nowMs)
+            Harness.answerNextFile(path)
+            ignoreWarning(/The setup import failed/)
+            mouseClick(control(v, "import-setup"))
+            tryCompare(Sheets.openSheets, "length", 1)
+            Sheets.openSheets[0].close(true)
+            tryVerify(function () { return world.snacks.length === 1 })
+            verify(world.snacks[0].startsWith("That file is not a valid Wendlemark setup"),
+                   world.snacks[0])
+            tryCompare(v, "busy", false)
+            // Nothing on the device changed.
+            compare(Accounts.list.length, 1)
+            compare(Accounts.list[0].id, "a1")
+        }
+
+        // Leaving mid-export: the message is still shown.
+        function test_leaving_mid_export_still_snacks() {
+            const v = make("desktop")
+            Harness.holdNextFile()
+            mouseClick(control(v, "export-setup"))
+            tryCompare(Harness, "filesHeld", 1)
+            wideStack.clear(StackView.Immediate)
+            v.destroy()
+            wait(0)
+            verify(Harness.answerHeldFile(setupFile("left-setup.json")))
+            tryCompare(world, "snacks", ["Setup exported."])
+        }
+
+        function test_setup_code_row_pushes_the_page_data() {
+            return [{ tag: "desktop" }, { tag: "compact" }]
+        }
+        function test_setup_code_row_pushes_the_page(data) {
+            const v = make(data.tag)
+            mouseClick(control(v, "setup-code"))
+            const page = pushedPage(data.tag)
+            verify(page !== v)
+            compare(page.objectName, "setup-code-screen")
+            // Nothing happens when it closes.
+            page.backAction()
+            settled(stackOf(data.tag))
+            compare(world.snacks, [])
+            compare(saves.count, 0)
+        }
+
+        // --- Home frame -----------------------------------------------------
+
+        function test_home_tab_retap_scrolls_settings_to_top() {
+            const home = createTemporaryObject(homeComponent, narrowStack)
+            narrowStack.push(home, {}, StackView.Immediate)
+            waitForRendering(home)
+            home.select("settings")
+            const list = tryFindList(home)
+            verify(list.contentHeight > list.height)
+            list.contentY = 300
+            home.select("settings")
+            tryCompare(list, "contentY", list.originY)
+            compare(home.section, "settings")
+        }
+
+        function tryFindList(home) {
+            let list = null
+            tryVerify(function () {
+                list = findChild(home, "settings-compact")
+                return list !== null
+            })
+            waitForRendering(list)
+            return list
+        }
+    }
+
+    Component {
+        id: homeComponent
+        HomeScreen {}
+    }
+}
