@@ -867,6 +867,8 @@ QString UiFixture::storedDigest() {
         }
     }
     return QString::fromLatin1(hash.result().toHex());
+}
+
 void UiFixture::setUrlOpenFails(bool fails) {
     if (fails)
         SettingsActions::setUrlOpener([](const QUrl&) { return false; });
