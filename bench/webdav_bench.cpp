@@ -128,10 +128,22 @@ public:
         // large file's figures at concurrency 4 are its transfer beside the
         // small files, so that set (201 files) is measured at 4 as a whole.
         const std::string large = largeLabel();
-        const double upOurs =
-            bestOf(repeats_, [&] { return uploadOurs({largeFile_}, "large", 1); });
-        const double upCurl = bestOf(repeats_, [&] { return curlUploadOne(largeFile_, "large"); });
+        // Taken in turns, so that a busy machine or the page cache's
+        // write-back of the previous upload weighs on both sides alike.
+        double upOurs = 1e9;
+        double upCurl = 1e9;
+        for (int r = 0; r < repeats_; ++r) {
+            upOurs = std::min(upOurs, uploadOurs({largeFile_}, "large", 1));
+            upCurl = std::min(upCurl, curlUploadOne(largeFile_, "large"));
+        }
         report("webdav.upload_" + large + "_c1", upOurs, upCurl, 1.5);
+        // Ours hashes the file beside sending it: it should cost about the
+        // sending alone, not the sending plus the hashing.
+        const double md5sum = bestOf(repeats_, [&] {
+            return timeCommand("md5sum " + shellQuote(largeFile_.string()) + " >/dev/null");
+        });
+        std::printf("webdav upload of %s: ours %.3f s, curl %.3f s, md5sum alone %.3f s\n",
+                    large.c_str(), upOurs, upCurl, md5sum);
         const double downOurs =
             bestOf(repeats_, [&] { return downloadOurs({"large.bin"}, "large", 1); });
         const double downCurl =
