@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +79,17 @@ void writeRandomFile(const fs::path& path, std::size_t size, unsigned seed) {
         throw std::runtime_error("cannot write " + path.string());
 }
 
+// User and system CPU time of this process (all its threads) or of its
+// waited-for children.
+double cpuSeconds(int who) {
+    struct rusage u {};
+    getrusage(who, &u);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s)
@@ -132,18 +144,27 @@ public:
         // write-back of the previous upload weighs on both sides alike.
         double upOurs = 1e9;
         double upCurl = 1e9;
+        double cpuOurs = 1e9;
+        double cpuCurl = 1e9;
         for (int r = 0; r < repeats_; ++r) {
+            const double selfBefore = cpuSeconds(RUSAGE_SELF);
             upOurs = std::min(upOurs, uploadOurs({largeFile_}, "large", 1));
+            cpuOurs = std::min(cpuOurs, cpuSeconds(RUSAGE_SELF) - selfBefore);
+            const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
             upCurl = std::min(upCurl, curlUploadOne(largeFile_, "large"));
+            cpuCurl = std::min(cpuCurl, cpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
         }
         report("webdav.upload_" + large + "_c1", upOurs, upCurl, 1.5);
-        // Ours hashes the file beside sending it: it should cost about the
-        // sending alone, not the sending plus the hashing.
+        // Ours hashes the file beside sending it: on a machine with a core to
+        // spare it costs about the sending alone, not the sending plus the
+        // hashing; on one without, the hash's CPU time shows.
         const double md5sum = bestOf(repeats_, [&] {
             return timeCommand("md5sum " + shellQuote(largeFile_.string()) + " >/dev/null");
         });
-        std::printf("webdav upload of %s: ours %.3f s, curl %.3f s, md5sum alone %.3f s\n",
-                    large.c_str(), upOurs, upCurl, md5sum);
+        std::printf(
+            "webdav upload of %s: ours %.3f s (CPU %.3f s), curl %.3f s (CPU %.3f s), "
+            "md5sum alone %.3f s\n",
+            large.c_str(), upOurs, cpuOurs, upCurl, cpuCurl, md5sum);
         const double downOurs =
             bestOf(repeats_, [&] { return downloadOurs({"large.bin"}, "large", 1); });
         const double downCurl =
