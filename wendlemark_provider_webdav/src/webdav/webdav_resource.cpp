@@ -6,6 +6,7 @@
 
 #include "http/etag.h"
 #include "http/http_date.h"
+#include "util/errors.h"
 #include "util/iso8601.h"
 #include "util/text.h"
 #include "xml/xml_stream.h"
@@ -41,6 +42,9 @@ std::optional<std::int64_t> parseWebDavDate(std::string_view text) {
 enum Field : std::size_t { kHref, kSize, kModified, kEtag, kFieldCount };
 constexpr std::array<std::string_view, kFieldCount> kFieldNames = {"href", "getcontentlength",
                                                                    "getlastmodified", "getetag"};
+
+// Far above any real href, size, date or entity tag.
+constexpr std::size_t kMaxFieldBytes = 1u << 20;
 
 class MultistatusReader::Handler final : public XmlStreamHandler {
 public:
@@ -94,8 +98,16 @@ public:
         for (const std::size_t index : open_) {
             Pending& p = pending_[index];
             for (std::size_t f = 0; f < kFieldCount; ++f) {
-                if (p.state[f] == State::reading)
-                    p.text[f] += utf8;
+                if (p.state[f] != State::reading)
+                    continue;
+                // A reply is no longer held whole (nor bounded as one), so a
+                // property that never ends must not grow without bound.
+                if (p.text[f].size() + utf8.size() > kMaxFieldBytes) {
+                    throw FormatError("The multistatus reply holds a " +
+                                      std::string(kFieldNames[f]) + " longer than " +
+                                      std::to_string(kMaxFieldBytes) + " bytes");
+                }
+                p.text[f] += utf8;
             }
         }
     }
