@@ -76,6 +76,33 @@ TEST(XmlStreamTest, CharsetOfTheTransportOverridesTheDocument) {
     EXPECT_EQ(read("<a>\xC3\xBC</a>", 1, "x-no-such-charset").chars, "\xC3\xBC");
 }
 
+TEST(XmlStreamTest, ReadsEachCharsetAsTheDocumentReaderDoes) {
+    // The document's declaration against the transport's charset, both ways.
+    const std::string utf8Text = "\xC3\xBC";
+    const std::string latin1Text = "\xFC";
+    for (const char* declared : {"", "utf-8", "iso-8859-1"}) {
+        for (const std::string* text : {&utf8Text, &latin1Text}) {
+            const std::string xml =
+                (*declared ? std::string("<?xml version=\"1.0\" encoding=\"") + declared + "\"?>"
+                           : std::string()) +
+                "<a>" + *text + "</a>";
+            for (const char* transport : {"", "utf-8", "iso-8859-1", "x-unknown"}) {
+                std::string expected = "(refused)";
+                try {
+                    expected = XmlDocument::parse(xml, transport).root().text();
+                } catch (const FormatError&) {
+                }
+                std::string streamed = "(refused)";
+                try {
+                    streamed = read(xml, 1, transport).chars;
+                } catch (const FormatError&) {
+                }
+                EXPECT_EQ(streamed, expected) << xml << " as " << transport;
+            }
+        }
+    }
+}
+
 TEST(XmlStreamTest, MalformedInputIsAFormatError) {
     for (const char* bad :
          {"", "<a>", "<a></b>", "not xml", "<a>\xC3</a>", "<a/><b/>", "<?xml version=\"1.0\"?>"}) {

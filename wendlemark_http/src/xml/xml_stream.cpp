@@ -84,11 +84,15 @@ XmlStream::XmlStream(XmlStreamHandler& handler, std::string_view charset) : hand
     ctxt_ = xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr);
     if (ctxt_ == nullptr)
         throw FormatError("XML parser could not be created");
+    int options = xml_detail::kParseOptions;
     if (xmlKnowsCharset(charset)) {
         const std::string name(charset);
         xmlCtxtResetPush(ctxt_, nullptr, 0, nullptr, name.c_str());
+        // The push parser would otherwise switch to what the declaration
+        // names once it reads it.
+        options |= XML_PARSE_IGNORE_ENC;
     }
-    xmlCtxtUseOptions(ctxt_, xml_detail::kParseOptions);
+    xmlCtxtUseOptions(ctxt_, options);
     ctxt_->_private = this;
 }
 
