@@ -7,12 +7,25 @@
 // Ours includes what a sync needs beyond the bytes: the MD5 of every upload
 // (hashed while it is sent) and, since Apache answers a PUT without an entity
 // tag, one PROPFIND per upload for the version token.
+//
+// With --multistatus it measures one listing instead: a loopback server (a
+// child process on 127.0.0.1) answers the PROPFIND of one folder with a
+// generated multistatus reply of about 50 MB (WENDLEMARK_BENCH_WEBDAV_MULTISTATUS_MB)
+// in Apache's form, and the figure is this process's peak resident size
+// during the listing above its size just before it, beside a budget of 64 MiB.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +34,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -63,6 +77,17 @@ void writeRandomFile(const fs::path& path, std::size_t size, unsigned seed) {
     }
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
+}
+
+// User and system CPU time of this process (all its threads) or of its
+// waited-for children.
+double cpuSeconds(int who) {
+    struct rusage u {};
+    getrusage(who, &u);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
 std::string shellQuote(const std::string& s) {
@@ -115,10 +140,31 @@ public:
         // large file's figures at concurrency 4 are its transfer beside the
         // small files, so that set (201 files) is measured at 4 as a whole.
         const std::string large = largeLabel();
-        const double upOurs =
-            bestOf(repeats_, [&] { return uploadOurs({largeFile_}, "large", 1); });
-        const double upCurl = bestOf(repeats_, [&] { return curlUploadOne(largeFile_, "large"); });
+        // Taken in turns, so that a busy machine or the page cache's
+        // write-back of the previous upload weighs on both sides alike.
+        double upOurs = 1e9;
+        double upCurl = 1e9;
+        double cpuOurs = 1e9;
+        double cpuCurl = 1e9;
+        for (int r = 0; r < repeats_; ++r) {
+            const double selfBefore = cpuSeconds(RUSAGE_SELF);
+            upOurs = std::min(upOurs, uploadOurs({largeFile_}, "large", 1));
+            cpuOurs = std::min(cpuOurs, cpuSeconds(RUSAGE_SELF) - selfBefore);
+            const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+            upCurl = std::min(upCurl, curlUploadOne(largeFile_, "large"));
+            cpuCurl = std::min(cpuCurl, cpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+        }
         report("webdav.upload_" + large + "_c1", upOurs, upCurl, 1.5);
+        // Ours hashes the file beside sending it: on a machine with a core to
+        // spare it costs about the sending alone, not the sending plus the
+        // hashing; on one without, the hash's CPU time shows.
+        const double md5sum = bestOf(repeats_, [&] {
+            return timeCommand("md5sum " + shellQuote(largeFile_.string()) + " >/dev/null");
+        });
+        std::printf(
+            "webdav upload of %s: ours %.3f s (CPU %.3f s), curl %.3f s (CPU %.3f s), "
+            "md5sum alone %.3f s\n",
+            large.c_str(), upOurs, cpuOurs, upCurl, cpuCurl, md5sum);
         const double downOurs =
             bestOf(repeats_, [&] { return downloadOurs({"large.bin"}, "large", 1); });
         const double downCurl =
@@ -372,11 +418,164 @@ private:
     fs::path largeFile_;
 };
 
+// One response of the generated reply: a file of Apache's reply form, its
+// numbers of fixed width so that every response has the same length.
+std::string generatedResponse(int index) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%07d", index);
+    return std::string(
+               "<D:response "
+               "xmlns:lp1=\"DAV:\">\n<D:href>/dav/big/file-") +
+           number +
+           ".txt</D:href>\n<D:propstat>\n<D:prop>\n<lp1:resourcetype/>\n"
+           "<lp1:getcontentlength>" +
+           number +
+           "</lp1:getcontentlength>\n<lp1:getlastmodified>Tue, 15 Dec 2026 20:29:23 "
+           "GMT</lp1:getlastmodified>\n<lp1:getetag>\"" +
+           number +
+           "-662b203907336\"</lp1:getetag>\n<D:supportedlock>\n<D:lockentry>\n<D:lockscope><D:"
+           "exclusive/></D:lockscope>\n<D:locktype><D:write/></D:locktype>\n</D:lockentry>\n</"
+           "D:supportedlock>\n<D:lockdiscovery/>\n</D:prop>\n<D:status>HTTP/1.1 200 "
+           "OK</D:status>\n</D:propstat>\n</D:response>\n";
+}
+
+constexpr std::string_view kReplyHead =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<D:multistatus xmlns:D=\"DAV:\" "
+    "xmlns:ns0=\"DAV:\">\n<D:response xmlns:lp1=\"DAV:\">\n<D:href>/dav/big/</D:href>\n"
+    "<D:propstat>\n<D:prop>\n<lp1:resourcetype><D:collection/></lp1:resourcetype>\n"
+    "</D:prop>\n<D:status>HTTP/1.1 200 OK</D:status>\n</D:propstat>\n</D:response>\n";
+constexpr std::string_view kReplyTail = "</D:multistatus>\n";
+
+bool sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// The server child: every PROPFIND of depth 1 gets the whole generated
+// reply, written as it is generated; depth 0 gets the folder's own response.
+[[noreturn]] void serveMultistatus(int listenFd, int count) {
+    const std::size_t entryBytes = generatedResponse(0).size();
+    const std::size_t bodyBytes =
+        kReplyHead.size() + entryBytes * static_cast<std::size_t>(count) + kReplyTail.size();
+    for (;;) {
+        const int fd = ::accept(listenFd, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        std::string head;
+        char buf[4096];
+        for (;;) {
+            const std::size_t end = head.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                std::size_t length = 0;
+                const std::size_t at = head.find("ontent-length: ");
+                if (at != std::string::npos)
+                    length = std::strtoul(head.c_str() + at + 15, nullptr, 10);
+                if (head.size() < end + 4 + length) {
+                    // The request body (the PROPFIND document) is still coming.
+                } else {
+                    const bool deep = head.find("epth: 1") != std::string::npos;
+                    const std::size_t size =
+                        deep ? bodyBytes : kReplyHead.size() + kReplyTail.size();
+                    bool ok = sendAll(fd,
+                                      "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml; "
+                                      "charset=\"utf-8\"\r\nContent-Length: " +
+                                          std::to_string(size) + "\r\n\r\n") &&
+                              sendAll(fd, kReplyHead);
+                    std::string batch;
+                    for (int i = 0; ok && deep && i < count; ++i) {
+                        batch += generatedResponse(i);
+                        if (batch.size() > (64u << 10) || i + 1 == count) {
+                            ok = sendAll(fd, batch);
+                            batch.clear();
+                        }
+                    }
+                    if (ok)
+                        ok = sendAll(fd, kReplyTail);
+                    head.erase(0, end + 4 + length);
+                    if (!ok)
+                        break;
+                    continue;
+                }
+            }
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            head.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+    }
+}
+
+std::int64_t statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoll(line.substr(prefix.size())) * 1024;  // kB
+    }
+    throw std::runtime_error(std::string("no ") + field + " in /proc/self/status");
+}
+
+int multistatusMemory() {
+    const int megabytes = envInt("WENDLEMARK_BENCH_WEBDAV_MULTISTATUS_MB", 50);
+    const int count = static_cast<int>(static_cast<std::size_t>(megabytes) * 1000 * 1000 /
+                                       generatedResponse(0).size());
+    const int listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::listen(listenFd, 16) != 0 ||
+        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        std::perror("webdav_bench: loopback server");
+        return 1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0)
+        serveMultistatus(listenFd, count);
+    ::close(listenFd);
+    int status = 0;
+    try {
+        const std::string url =
+            "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/dav/";
+        WebDavProvider provider(WebDavConfig::create(url, "bench", "bench", "big"));
+        provider.testConnection({});  // warms the client up
+        // Resets the peak to the present size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const std::int64_t idle = statusBytes("VmRSS");
+        const auto entries = provider.list({});
+        const std::int64_t peak = statusBytes("VmHWM");
+        if (entries.size() != static_cast<std::size_t>(count))
+            throw std::runtime_error("the listing has " + std::to_string(entries.size()) +
+                                     " entries, not " + std::to_string(count));
+        std::printf("webdav multistatus: %d entries, reply of %d MB, idle %" PRId64
+                    " bytes, peak %" PRId64 " bytes\n",
+                    count, megabytes, idle, peak);
+        report("webdav.multistatus_" + std::to_string(megabytes) + "MB_peak_above_idle_bytes",
+               static_cast<double>(peak - idle), 64.0 * 1024 * 1024, 1.0);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "webdav_bench: %s\n", e.what());
+        status = 1;
+    }
+    ::kill(child, SIGTERM);
+    ::waitpid(child, nullptr, 0);
+    return status;
+}
+
 }  // namespace
 }  // namespace wendlemark
 
-int main() {
+int main(int argc, char** argv) {
     using namespace wendlemark;
+    if (argc > 1 && std::string(argv[1]) == "--multistatus")
+        return multistatusMemory();
     Server server{envOr("WENDLEMARK_WEBDAV_URL", ""), envOr("WENDLEMARK_WEBDAV_USER", ""),
                   envOr("WENDLEMARK_WEBDAV_PASS", ""), envOr("WENDLEMARK_WEBDAV_DATA_DIR", "")};
     if (server.url.empty() || server.dataDir.empty()) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,44 @@ TEST(WebDavProviderTest, ConnectionTestTexts) {
         EXPECT_EQ(server.requests().at(0).header("authorization"),
                   basicAuthorization("alice", "pw"));
     }
+}
+
+TEST(WebDavProviderTest, AListingReplyBrokenHalfwayIsReadAfreshOnTheResend) {
+    // Files enough that the first half of the reply reaches the reader in
+    // more than one piece, in the reply's own charset (ISO-8859-1).
+    const auto bodyNaming = [](const std::string& prefix) {
+        std::vector<Res> resources{{"/dav/root/", true}};
+        for (int i = 0; i < 2000; ++i) {
+            resources.push_back(
+                {"/dav/root/" + prefix + std::to_string(i), false,
+                 "<D:getcontentlength>" + std::to_string(i) + "</D:getcontentlength>"});
+        }
+        return multistatus(resources);
+    };
+    // The broken reply names other files than the whole one (as if the
+    // folder changed in between), so that any of them left over shows.
+    const std::string broken = bodyNaming("gone");
+    const std::string body = bodyNaming("f\xFC");
+    std::atomic<int> propfinds{0};
+    LoopbackServer server([&](const ReceivedRequest&) {
+        const bool first = ++propfinds == 1;
+        const std::string head =
+            "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml; "
+            "charset=ISO-8859-1\r\nConnection: close\r\nContent-Length: " +
+            std::to_string((first ? broken : body).size()) + "\r\n\r\n";
+        // The first reply ends (the connection closes) halfway through.
+        return first ? head + broken.substr(0, broken.size() / 2) : head + body;
+    });
+    WebDavProvider provider(WebDavConfig::create(server.url("/dav/"), "u", "p", "root"));
+    const auto entries = provider.list({});
+    EXPECT_EQ(propfinds, 2);
+    ASSERT_EQ(entries.size(), 2000u) << "nothing of the broken reply is left over";
+    std::set<std::string> paths;
+    for (const auto& e : entries) {
+        paths.insert(e.relPath);
+        EXPECT_EQ(e.relPath, "f\xC3\xBC" + std::to_string(e.size));
+    }
+    EXPECT_EQ(paths.size(), 2000u);
 }
 
 TEST(WebDavProviderTest, OneResendAfterAConnectionErrorButNotForDownloads) {

@@ -141,6 +141,44 @@ TEST(MultistatusTest, SizesAndDatesThatCannotBeReadAreAbsent) {
     EXPECT_EQ(resources[3].size, 7);
 }
 
+TEST(MultistatusTest, ReadingInPiecesAndItsBounds) {
+    // The reply in pieces of any size reads as the reply whole.
+    const auto whole = parseMultistatus(kApacheReply, "utf-8");
+    for (const std::size_t piece : {1, 5, 64}) {
+        std::vector<WebDavResource> pieces;
+        MultistatusReader reader("utf-8",
+                                 [&](WebDavResource&& r) { pieces.push_back(std::move(r)); });
+        const std::string_view reply(kApacheReply);
+        for (std::size_t at = 0; at < reply.size(); at += piece) {
+            const std::string_view chunk = reply.substr(at, piece);
+            reader.feed(chunk.data(), chunk.size());
+        }
+        reader.finish();
+        ASSERT_EQ(pieces.size(), whole.size()) << "pieces of " << piece;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(pieces[i].href, whole[i].href);
+            EXPECT_EQ(pieces[i].isCollection, whole[i].isCollection);
+            EXPECT_EQ(pieces[i].size, whole[i].size);
+            EXPECT_EQ(pieces[i].lastModifiedMs, whole[i].lastModifiedMs);
+            EXPECT_EQ(pieces[i].etag, whole[i].etag);
+        }
+    }
+
+    // A resource goes to the sink as soon as its element ends.
+    std::vector<std::string> seen;
+    MultistatusReader reader("", [&](WebDavResource&& r) { seen.push_back(r.href); });
+    const std::string first =
+        "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/a</D:href>"
+        "</D:response>";
+    reader.feed(first.data(), first.size());
+    EXPECT_EQ(seen, std::vector<std::string>{"/a"});
+
+    // A property without end is refused, not held.
+    const std::string endless = "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>/" +
+                                std::string(1u << 20, 'x') + "</D:href></D:response>";
+    EXPECT_THROW(parseMultistatus(endless, ""), FormatError);
+}
+
 TEST(MultistatusTest, CharsetOfTheReply) {
     const std::string utf8Name = "/r/\xC3\xBC\xE5\x90\x8D.txt";  // "ü名.txt"
     const std::string utf8Body =

@@ -86,6 +86,14 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
         t.streaming =
             r.sink && (r.streamStatus ? r.streamStatus(status) : (status >= 200 && status <= 299));
         t.response.streamed = t.streaming;
+        if (t.streaming && r.streamStart) {
+            try {
+                r.streamStart(status, t.response.headers);
+            } catch (...) {
+                t.error = std::current_exception();
+                return 0;
+            }
+        }
     }
     if (t.streaming) {
         try {

@@ -58,6 +58,10 @@ struct HttpRequest {
     // HttpResponse::body up to kMaxErrorBody bytes and otherwise dropped.
     HttpSink sink;
     std::function<bool(long status)> streamStatus;
+    // Called once before the first byte of a streamed body goes to the sink
+    // (never for an empty body), with the final status and headers. May
+    // throw, as the sink may.
+    std::function<void(long status, const std::vector<HttpHeader>& headers)> streamStart;
     // Without a sink the whole body is kept in HttpResponse::body; a longer one
     // fails the request.
     std::size_t maxBufferedBody = 256u << 20;

@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "util/errors.h"
+#include "xml/xml_detail.h"
 
 namespace wendlemark {
+namespace xml_detail {
 namespace {
 
 // A loader that refuses every external resource (entity, DTD), so a reply can
@@ -17,6 +19,8 @@ xmlParserInputPtr refuseExternal(const char*, const char*, xmlParserCtxtPtr) {
     return nullptr;
 }
 
+}  // namespace
+
 void initXmlOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -24,6 +28,25 @@ void initXmlOnce() {
         xmlSetExternalEntityLoader(&refuseExternal);
     });
 }
+
+std::string lastErrorText(xmlParserCtxtPtr ctxt) {
+    const xmlError* e = ctxt ? xmlCtxtGetLastError(ctxt) : nullptr;
+    if (e == nullptr || e->message == nullptr)
+        return "not well-formed";
+    std::string text = e->message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    if (e->line > 0)
+        text += " (line " + std::to_string(e->line) + ")";
+    return text;
+}
+
+}  // namespace xml_detail
+
+namespace {
+
+using xml_detail::initXmlOnce;
+using xml_detail::lastErrorText;
 
 std::string_view view(const xmlChar* s) {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -59,18 +82,6 @@ void collectDescendants(xmlNode* node, std::string_view name, std::vector<XmlEle
         if (firstOnly && !out.empty())
             return;
     }
-}
-
-std::string lastErrorText(xmlParserCtxtPtr ctxt) {
-    const xmlError* e = ctxt ? xmlCtxtGetLastError(ctxt) : nullptr;
-    if (e == nullptr || e->message == nullptr)
-        return "not well-formed";
-    std::string text = e->message;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    if (e->line > 0)
-        text += " (line " + std::to_string(e->line) + ")";
-    return text;
 }
 
 }  // namespace
@@ -141,7 +152,7 @@ XmlDocument XmlDocument::parse(std::string_view bytes, std::string_view charset)
         throw FormatError("XML parser could not be created");
     // No network, no external subset or entity loading (those need options
     // that are not given here), no error output on stderr.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const int options = xml_detail::kParseOptions;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                       encoding.empty() ? nullptr : encoding.c_str(), options);
     if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {

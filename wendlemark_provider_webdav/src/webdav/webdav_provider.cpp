@@ -1,8 +1,11 @@
 #include "webdav/webdav_provider.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stop_token>
@@ -14,6 +17,7 @@
 #include "http/http_client_error.h"
 #include "http/source_body.h"
 #include "util/errors.h"
+#include "util/text.h"
 #include "webdav/webdav_exception.h"
 #include "webdav/webdav_resource.h"
 
@@ -80,17 +84,17 @@ HttpResponse WebDavProvider::send(const std::function<HttpRequest()>& build, std
     return http_.perform(build(), stop);
 }
 
+HttpRequest WebDavProvider::propfindRequest(const std::string& url, const char* depth) const {
+    HttpRequest r = request("PROPFIND", url);
+    r.headers.push_back({"depth", depth});
+    r.headers.push_back({"content-type", "application/xml; charset=utf-8"});
+    r.body = std::make_shared<StringBody>(std::string(kPropfindBody));
+    return r;
+}
+
 HttpResponse WebDavProvider::propfind(const std::string& url, const char* depth,
                                       std::stop_token stop) {
-    return send(
-        [&] {
-            HttpRequest r = request("PROPFIND", url);
-            r.headers.push_back({"depth", depth});
-            r.headers.push_back({"content-type", "application/xml; charset=utf-8"});
-            r.body = std::make_shared<StringBody>(std::string(kPropfindBody));
-            return r;
-        },
-        stop);
+    return send([&] { return propfindRequest(url, depth); }, stop);
 }
 
 void WebDavProvider::testConnection(std::stop_token stop) {
@@ -143,41 +147,78 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     // A server that reports a folder inside its own descendant must not make
     // the walk go round forever, nor report a file twice.
     std::set<std::string> queued{""};
-    std::set<std::string> emitted;
     // The first failure (or the caller's stop) ends every reader.
     std::stop_source halt;
     const std::stop_callback forward(stop, [&] { halt.request_stop(); });
 
     const auto read = [&](const std::string& folder) {
-        const HttpResponse r = propfind(paths_.urlFor(folder, true, true), "1", halt.get_token());
-        // A folder that cannot be listed never reads as empty: that would
-        // read as the deletion of everything in it.
-        if (r.status == 404 && folder.empty())
-            throw RemoteRootMissingError(paths_.rootPath());
-        if (r.status != 207)
-            throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
-        std::vector<WebDavResource> resources = parseMultistatus(r.body, r.charset());
-        std::lock_guard lock(mutex);
-        for (WebDavResource& resource : resources) {
+        // The reply is read as it arrives, so that a folder of many files
+        // costs its entries and not its reply as well.
+        std::vector<RemoteEntry> files;
+        std::vector<std::string> folders;
+        std::unique_ptr<MultistatusReader> parser;
+        const auto take = [&](WebDavResource&& resource) {
             const auto rel = paths_.relPathOf(resource.href);
             if (!rel || rel->empty() || *rel == folder || rel->starts_with(metadataPrefix))
-                continue;
+                return;
             if (resource.isCollection) {
                 checkListedFolder(*rel);  // throw StateError
-                collections_.markKnown(*rel);
-                if (queued.insert(*rel).second)
-                    queue.push_back(*rel);
-                continue;
+                folders.push_back(*rel);
+                return;
             }
-            if (!emitted.insert(*rel).second)
-                continue;
             RemoteEntry e;
             e.relPath = *rel;
             e.size = resource.size.value_or(0);
             e.sizeKnown = resource.size.has_value();
             e.modifiedMs = resource.lastModifiedMs;
             e.versionToken = std::move(resource.etag);
-            entries.push_back(std::move(e));
+            files.push_back(std::move(e));
+        };
+        const std::string url = paths_.urlFor(folder, true, true);
+        const HttpResponse r = send(
+            [&] {
+                // A resent request starts the folder afresh.
+                files.clear();
+                folders.clear();
+                parser.reset();
+                HttpRequest q = propfindRequest(url, "1");
+                q.streamStatus = [](long status) { return status == 207; };
+                q.streamStart = [&](long, const std::vector<HttpHeader>& headers) {
+                    std::string charset;
+                    for (const HttpHeader& h : headers) {
+                        if (equalsIgnoringAsciiCase(h.name, "content-type")) {
+                            charset = charsetOfContentType(h.value);
+                            break;
+                        }
+                    }
+                    parser = std::make_unique<MultistatusReader>(charset, take);
+                };
+                q.sink = [&](const char* data, std::size_t size) {
+                    parser->feed(data, size);  // throw FormatError, StateError
+                };
+                return q;
+            },
+            halt.get_token());
+        // A folder that cannot be listed never reads as empty: that would
+        // read as the deletion of everything in it.
+        if (r.status == 404 && folder.empty())
+            throw RemoteRootMissingError(paths_.rootPath());
+        if (r.status != 207)
+            throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
+        if (!parser)  // an empty body
+            parser = std::make_unique<MultistatusReader>(r.charset(), take);
+        parser->finish();  // throw FormatError, StateError
+        std::lock_guard lock(mutex);
+        for (std::string& rel : folders) {
+            collections_.markKnown(rel);
+            if (queued.insert(rel).second)
+                queue.push_back(std::move(rel));
+        }
+        if (entries.empty()) {
+            entries = std::move(files);
+        } else {
+            entries.insert(entries.end(), std::make_move_iterator(files.begin()),
+                           std::make_move_iterator(files.end()));
         }
     };
     const auto reader = [&] {
@@ -218,6 +259,15 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     throwIfStopped(stop);
     if (failure)
         std::rethrow_exception(failure);
+    // A file that two folders' replies both name is reported once.
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const RemoteEntry& a, const RemoteEntry& b) { return a.relPath < b.relPath; });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const RemoteEntry& a, const RemoteEntry& b) {
+                                  return a.relPath == b.relPath;
+                              }),
+                  entries.end());
     return entries;
 }
 

@@ -50,6 +50,7 @@ private:
     HttpResponse send(const std::function<HttpRequest()>& build, std::stop_token stop);
     HttpResponse propfind(const std::string& url, const char* depth, std::stop_token stop);
     HttpRequest request(const char* method, std::string url) const;
+    HttpRequest propfindRequest(const std::string& url, const char* depth) const;
     void ensureCollections(const std::string& relPath, std::stop_token stop);
 
     WebDavConfig config_;

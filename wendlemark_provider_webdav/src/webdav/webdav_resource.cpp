@@ -1,12 +1,15 @@
 #include "webdav/webdav_resource.h"
 
+#include <array>
 #include <charconv>
+#include <vector>
 
 #include "http/etag.h"
 #include "http/http_date.h"
+#include "util/errors.h"
 #include "util/iso8601.h"
 #include "util/text.h"
-#include "xml/xml_document.h"
+#include "xml/xml_stream.h"
 
 namespace wendlemark {
 namespace {
@@ -22,13 +25,6 @@ std::optional<std::int64_t> parseSize(std::string_view text) {
     return value;
 }
 
-std::optional<std::string> firstText(const XmlElement& element, std::string_view localName) {
-    const auto found = element.firstDescendant(localName);
-    if (!found)
-        return std::nullopt;
-    return found->text();
-}
-
 }  // namespace
 
 std::optional<std::int64_t> parseWebDavDate(std::string_view text) {
@@ -40,28 +36,137 @@ std::optional<std::int64_t> parseWebDavDate(std::string_view text) {
     return parseIso8601Ms(text, UnzonedTime::local);
 }
 
-std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset) {
-    const XmlDocument doc = XmlDocument::parse(body, charset);
-    const XmlElement root = doc.root();
-    std::vector<WebDavResource> out;
-    for (const XmlElement& response : root.descendants("response")) {
-        WebDavResource r;
-        if (const auto href = firstText(response, "href"))
-            r.href = std::string(trimmed(*href, blanks::kXml));
-        r.isCollection = response.firstDescendant("collection").has_value();
-        if (const auto size = firstText(response, "getcontentlength"))
-            r.size = parseSize(*size);
-        if (const auto modified = firstText(response, "getlastmodified")) {
-            r.lastModifiedMs = parseWebDavDate(*modified);
+// The first element of each of these local names within a response, read
+// for its whole text (the character data of the element and of everything
+// inside it).
+enum Field : std::size_t { kHref, kSize, kModified, kEtag, kFieldCount };
+constexpr std::array<std::string_view, kFieldCount> kFieldNames = {"href", "getcontentlength",
+                                                                   "getlastmodified", "getetag"};
+
+// Far above any real href, size, date or entity tag.
+constexpr std::size_t kMaxFieldBytes = 1u << 20;
+
+class MultistatusReader::Handler final : public XmlStreamHandler {
+public:
+    explicit Handler(Sink sink) : sink_(std::move(sink)) {}
+
+    void startElement(std::string_view localName, std::string_view) override {
+        ++depth_;
+        // The root itself is no response, whatever its name.
+        if (depth_ > 1 && localName == "response") {
+            open_.push_back(pending_.size());
+            pending_.emplace_back();
+            pending_.back().depth = depth_;
+            return;
         }
-        std::optional<std::string> etag;
-        if (const auto tag = firstText(response, "getetag"))
-            etag = cleanEtag(*tag);
-        r.etag = etag ? *etag
-                      : std::to_string(r.size.value_or(0)) + ":" +
-                            std::to_string(r.lastModifiedMs.value_or(0));
-        out.push_back(std::move(r));
+        for (const std::size_t index : open_) {
+            Pending& p = pending_[index];
+            if (localName == "collection")
+                p.isCollection = true;
+            for (std::size_t f = 0; f < kFieldCount; ++f) {
+                if (p.state[f] == State::unseen && localName == kFieldNames[f]) {
+                    p.state[f] = State::reading;
+                    p.readingDepth[f] = depth_;
+                }
+            }
+        }
     }
+
+    void endElement() override {
+        for (const std::size_t index : open_) {
+            Pending& p = pending_[index];
+            for (std::size_t f = 0; f < kFieldCount; ++f) {
+                if (p.state[f] == State::reading && p.readingDepth[f] == depth_)
+                    p.state[f] = State::read;
+            }
+        }
+        if (!open_.empty() && pending_[open_.back()].depth == depth_) {
+            open_.pop_back();
+            // A response inside another one (no server writes that) waits
+            // for the outer one, so that they are handed on in the order
+            // they began.
+            if (open_.empty()) {
+                for (Pending& p : pending_)
+                    sink_(p.resource());
+                pending_.clear();
+            }
+        }
+        --depth_;
+    }
+
+    void text(std::string_view utf8) override {
+        for (const std::size_t index : open_) {
+            Pending& p = pending_[index];
+            for (std::size_t f = 0; f < kFieldCount; ++f) {
+                if (p.state[f] != State::reading)
+                    continue;
+                // A reply is no longer held whole (nor bounded as one), so a
+                // property that never ends must not grow without bound.
+                if (p.text[f].size() + utf8.size() > kMaxFieldBytes) {
+                    throw FormatError("The multistatus reply holds a " +
+                                      std::string(kFieldNames[f]) + " longer than " +
+                                      std::to_string(kMaxFieldBytes) + " bytes");
+                }
+                p.text[f] += utf8;
+            }
+        }
+    }
+
+private:
+    enum class State { unseen, reading, read };
+
+    struct Pending {
+        int depth = 0;
+        bool isCollection = false;
+        std::array<State, kFieldCount> state{};
+        std::array<int, kFieldCount> readingDepth{};
+        std::array<std::string, kFieldCount> text;
+
+        WebDavResource resource() {
+            WebDavResource r;
+            const auto has = [&](Field f) { return state[f] != State::unseen; };
+            if (has(kHref))
+                r.href = std::string(trimmed(text[kHref], blanks::kXml));
+            r.isCollection = isCollection;
+            if (has(kSize))
+                r.size = parseSize(text[kSize]);
+            if (has(kModified))
+                r.lastModifiedMs = parseWebDavDate(text[kModified]);
+            std::optional<std::string> etag;
+            if (has(kEtag))
+                etag = cleanEtag(text[kEtag]);
+            r.etag = etag ? std::move(*etag)
+                          : std::to_string(r.size.value_or(0)) + ":" +
+                                std::to_string(r.lastModifiedMs.value_or(0));
+            return r;
+        }
+    };
+
+    Sink sink_;
+    int depth_ = 0;
+    std::vector<Pending> pending_;
+    std::vector<std::size_t> open_;  // indices into pending_, outermost first
+};
+
+MultistatusReader::MultistatusReader(std::string_view charset, Sink sink)
+    : handler_(std::make_unique<Handler>(std::move(sink))),
+      stream_(std::make_unique<XmlStream>(*handler_, charset)) {}
+
+MultistatusReader::~MultistatusReader() = default;
+
+void MultistatusReader::feed(const char* data, std::size_t size) {
+    stream_->feed(data, size);
+}
+
+void MultistatusReader::finish() {
+    stream_->finish();
+}
+
+std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset) {
+    std::vector<WebDavResource> out;
+    MultistatusReader reader(charset, [&](WebDavResource&& r) { out.push_back(std::move(r)); });
+    reader.feed(body.data(), body.size());
+    reader.finish();
     return out;
 }
 

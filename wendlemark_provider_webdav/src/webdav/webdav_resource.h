@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,33 @@ struct WebDavResource {
     // (or 0), ":" and the modification time in milliseconds (or 0), so that a
     // server without entity tags still gives a token that changes with the file.
     std::string etag;
+};
+
+class XmlStream;
+
+// A multistatus body read as it arrives: each `response` element goes to the
+// sink as soon as it ends (in document order), so that nothing but the
+// resources themselves is kept. Elements are matched as by parseMultistatus.
+class MultistatusReader {
+public:
+    using Sink = std::function<void(WebDavResource&&)>;
+
+    // `charset` as for parseMultistatus.
+    MultistatusReader(std::string_view charset, Sink sink);
+    ~MultistatusReader();
+    MultistatusReader(const MultistatusReader&) = delete;
+    MultistatusReader& operator=(const MultistatusReader&) = delete;
+
+    // Throw FormatError for a body that is not well-formed XML or not valid in
+    // its charset (finish() also for one that ended early), and what the sink
+    // throws.
+    void feed(const char* data, std::size_t size);
+    void finish();
+
+private:
+    class Handler;
+    std::unique_ptr<Handler> handler_;
+    std::unique_ptr<XmlStream> stream_;
 };
 
 // The `response` elements of a multistatus body in document order. Elements
