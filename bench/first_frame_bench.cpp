@@ -10,8 +10,10 @@
 //
 //   bench_first_frame
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -20,6 +22,8 @@
 #include <string>
 
 #include "bench_support.h"
+#include "data/app_database.h"
+#include "data/app_settings.h"
 
 namespace {
 
@@ -75,6 +79,65 @@ QString freshHome(QTemporaryDir& scratch, const QString& name) {
     return home;
 }
 
+constexpr int kPairings = 200;
+constexpr int kReports = 10'000;
+
+// An application database of kPairings pairings (manual schedules, their
+// local folders under `folders`) on one account and kReports activity rows
+// spread over them, the newest an hour ago; the introduction is done, so
+// the root opens on the home screen.
+void writeLargeDatabase(const QString& file, const QString& folders) {
+    using namespace wendlemark;
+    AppDatabase db{sqlite::Database(file.toStdString())};
+    db.saveSettings(AppSettings{.deviceName = "bench", .onboardingCompleted = true});
+    db.insertAccount({"bench", "Home NAS", ProviderKind::webdav, {{"username", "ann"}}});
+    for (int i = 0; i < kPairings; ++i) {
+        Pairing pairing;
+        pairing.id = "p" + std::to_string(i);
+        pairing.name = "Pairing " + std::to_string(1000 + i);
+        pairing.localPath = (folders + u'/' + QString::fromStdString(pairing.id)).toStdString();
+        QDir().mkpath(QString::fromStdString(pairing.localPath));
+        pairing.accountId = "bench";
+        pairing.remotePrefix = "photos/" + pairing.id;
+        pairing.direction = i % 3 == 0 ? "push" : i % 3 == 1 ? "pull" : "twoWay";
+        db.insertPairing(pairing);
+    }
+    // The reports in one transaction, through a second connection.
+    sqlite::Database raw(file.toStdString());
+    raw.exec("BEGIN");
+    auto insert = raw.prepare(
+        "INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES (?, ?, ?)");
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    {
+        for (int i = 0; i < kReports; ++i) {
+            SyncReport report;
+            report.startedAtMs = now - 3'600'000 - static_cast<std::int64_t>(kReports - i) * 60'000;
+            report.durationMs = 1200 + i % 3000;
+            report.filesTransferred = i % 17;
+            report.filesDeleted = i % 5;
+            report.status = i % 13 == 0   ? SyncStatus::partial
+                            : i % 31 == 0 ? SyncStatus::failed
+                                          : SyncStatus::ok;
+            insert.reset();
+            insert.bind(1, "p" + std::to_string(i % kPairings))
+                .bind(2, report.startedAtMs)
+                .bind(3, report.toJsonText())
+                .run();
+        }
+    }
+    raw.exec("COMMIT");
+}
+
+// A fresh home whose application-support folder holds a copy of `database`.
+QString homeWith(QTemporaryDir& scratch, const QString& name, const QString& database) {
+    const QString home = freshHome(scratch, name);
+    const QString support = home + QStringLiteral("/.local/share/wendlemark");
+    QDir().mkpath(support);
+    if (!QFile::copy(database, support + QStringLiteral("/wendlemark.db")))
+        throw std::runtime_error("cannot copy the database into " + support.toStdString());
+    return home;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,5 +158,14 @@ int main(int argc, char** argv) {
                             QStringLiteral("Launch screen shown"));
     });
     report("first_frame.launch_screen", launch, baseline, 1.5);
+
+    const QString database = scratch.path() + QStringLiteral("/large.db");
+    writeLargeDatabase(database, scratch.path() + QStringLiteral("/folders"));
+    const double root = bestOf(repeats, [&] {
+        return secondsUntil(program,
+                            homeWith(scratch, QStringLiteral("root%1").arg(++run), database),
+                            QStringLiteral("Application shown"));
+    });
+    report("first_frame.root", root, baseline, 2.0);
     return 0;
 }

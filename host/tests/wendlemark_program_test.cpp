@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <optional>
 
@@ -45,6 +47,21 @@ TEST(WendlemarkProgramUiTest, ALaunchAfterAKilledOneStarts) {
     ASSERT_TRUE(next.waitForLog(kShown)) << next.log().toStdString();
     EXPECT_FALSE(next.log().contains(QStringLiteral("already running")));
     EXPECT_EQ(next.process().state(), QProcess::Running);
+}
+
+// The screens' QML comes compiled with the program: a first start in a fresh
+// home, up to the application's first frame, leaves nothing in the QML disk
+// cache (a file compiled at run time would be saved there).
+TEST(WendlemarkProgramUiTest, AFreshStartCompilesNoQmlAtRunTime) {
+    testkit::ThrowawayHome home;
+    testkit::ProgramRun run(home, kOffscreen);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Application shown"))) << run.log().toStdString();
+    QStringList compiled;
+    QDirIterator cache(home.path + QStringLiteral("/.cache"), {QStringLiteral("*.qmlc")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (cache.hasNext())
+        compiled << cache.next();
+    EXPECT_TRUE(compiled.isEmpty()) << compiled.join(u'\n').toStdString();
 }
 
 // The program's main window and its tray icon, as the X server lists them.

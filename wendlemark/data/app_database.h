@@ -46,7 +46,7 @@ inline constexpr std::string_view kRuleOrderInvalid =
 // cannot become its record fails the whole read.
 class AppDatabase {
 public:
-    static constexpr int kSchemaVersion = 8;
+    static constexpr int kSchemaVersion = 9;
 
     // Takes over the connection and migrates it (throws what the migration
     // raised; the file then stays at the last version reached).

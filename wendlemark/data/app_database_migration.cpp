@@ -175,6 +175,15 @@ void step8(sqlite::Database& db) {
     db.exec("PRAGMA user_version = 8");
 }
 
+// The activity log is read newest first (the recent activity of all
+// pairings) and by start time (the counts of the last days); without an
+// index both read every row. The row id rides along in every index entry,
+// so the index also gives the order (started_at_ms, id).
+void step9(sqlite::Database& db) {
+    db.exec("CREATE INDEX IF NOT EXISTS activity_started_at ON activity (started_at_ms)");
+    db.exec("PRAGMA user_version = 9");
+}
+
 }  // namespace
 
 int AppDatabase::userVersion(sqlite::Database& connection) {
@@ -209,6 +218,9 @@ void AppDatabase::runMigrationStep(sqlite::Database& connection, int step) {
             return;
         case 8:
             step8(connection);
+            return;
+        case 9:
+            step9(connection);
             return;
         default:
             throw RangeError("no migration step " + std::to_string(step));

@@ -22,10 +22,10 @@ protected:
     testkit::TempDir dir_;
 };
 
-TEST_F(AppDatabaseMigrationTest, NewFileReachesVersion8WithSixEmptyTables) {
+TEST_F(AppDatabaseMigrationTest, NewFileReachesVersion9WithSixEmptyTablesAndTheActivityIndex) {
     {
         AppDatabase db{sqlite::Database(path())};
-        EXPECT_EQ(db.userVersion(), 8);
+        EXPECT_EQ(db.userVersion(), 9);
     }
     sqlite::Database raw(path());
     std::set<std::string> objects;
@@ -33,9 +33,9 @@ TEST_F(AppDatabaseMigrationTest, NewFileReachesVersion8WithSixEmptyTables) {
         raw.prepare("SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
     while (st.step())
         objects.insert(st.columnText(0));
-    EXPECT_EQ(objects,
-              (std::set<std::string>{"table:accounts", "table:pairings", "table:activity",
-                                     "table:conflicts", "table:settings", "table:filter_rules"}));
+    EXPECT_EQ(objects, (std::set<std::string>{"table:accounts", "table:pairings", "table:activity",
+                                              "table:conflicts", "table:settings",
+                                              "table:filter_rules", "index:activity_started_at"}));
     for (const char* table :
          {"accounts", "pairings", "activity", "conflicts", "settings", "filter_rules"}) {
         EXPECT_EQ(queryInt(raw, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
@@ -81,7 +81,7 @@ int traceStatement(unsigned, void* context, void* statement, void*) {
 }
 
 TEST_F(AppDatabaseMigrationTest, CurrentFileRunsOnlyTheVersionRead) {
-    fileAtVersion(path(), 8);
+    fileAtVersion(path(), AppDatabase::kSchemaVersion);
     sqlite::Database connection(path());
     std::vector<std::string> statements;
     sqlite3_trace_v2(connection.handle(), SQLITE_TRACE_STMT, &traceStatement, &statements);
@@ -91,11 +91,11 @@ TEST_F(AppDatabaseMigrationTest, CurrentFileRunsOnlyTheVersionRead) {
 
 TEST_F(AppDatabaseMigrationTest, NewerFileIsUsedUnchanged) {
     {
-        sqlite::Database raw = fileAtVersion(path(), 8);
-        raw.exec("ALTER TABLE settings ADD COLUMN accent TEXT; PRAGMA user_version = 9");
+        sqlite::Database raw = fileAtVersion(path(), AppDatabase::kSchemaVersion);
+        raw.exec("ALTER TABLE settings ADD COLUMN accent TEXT; PRAGMA user_version = 10");
     }
     AppDatabase db{sqlite::Database(path())};
-    EXPECT_EQ(db.userVersion(), 9);
+    EXPECT_EQ(db.userVersion(), 10);
     db.insertAccount(
         Account{.id = "a", .label = "A", .kind = ProviderKind::webdav, .settings = {}});
     db.saveSettings(AppSettings{.deviceName = "desk"});
@@ -121,7 +121,7 @@ void fillVersion4(sqlite::Database& raw, bool withSettingsRow) {
     }
 }
 
-TEST_F(AppDatabaseMigrationTest, Version4WithDataReachesVersion8) {
+TEST_F(AppDatabaseMigrationTest, Version4WithDataReachesTheCurrentVersion) {
     struct Case {
         bool withSettingsRow;
         std::string deviceName;
@@ -141,7 +141,7 @@ TEST_F(AppDatabaseMigrationTest, Version4WithDataReachesVersion8) {
             fillVersion4(raw, c.withSettingsRow);
         }
         AppDatabase db{sqlite::Database(file)};
-        EXPECT_EQ(db.userVersion(), 8);
+        EXPECT_EQ(db.userVersion(), AppDatabase::kSchemaVersion);
 
         sqlite::Database raw(file);
         EXPECT_EQ(queryInt(raw, "SELECT COUNT(*) FROM settings"), 1);
@@ -190,7 +190,7 @@ TEST_F(AppDatabaseMigrationTest, Version4WithDataReachesVersion8) {
 TEST_F(AppDatabaseMigrationTest, Version4WithoutDataKeepsTheIntroductionPending) {
     fileAtVersion(path(), 4);
     AppDatabase db{sqlite::Database(path())};
-    EXPECT_EQ(db.userVersion(), 8);
+    EXPECT_EQ(db.userVersion(), AppDatabase::kSchemaVersion);
     sqlite::Database raw(path());
     EXPECT_EQ(queryInt(raw, "SELECT COUNT(*) FROM settings"), 0);
     EXPECT_FALSE(db.loadSettings().onboardingCompleted);
@@ -227,6 +227,73 @@ TEST_F(AppDatabaseMigrationTest, LegacyAccountColumnsBecomeS3Settings) {
         EXPECT_EQ(accounts[0].kind, ProviderKind::s3);
         EXPECT_EQ(accounts[0].settings.at("endpoint"), "e");
     }
+}
+
+// The query plans of the activity reads, as SQLite explains them.
+std::string planOf(sqlite::Database& db, const std::string& sql) {
+    auto st = db.prepare("EXPLAIN QUERY PLAN " + sql);
+    std::string plan;
+    while (st.step())
+        plan += st.columnText(3) + "\n";
+    return plan;
+}
+
+constexpr char kRecentSql[] =
+    "SELECT pairing_id, report_json FROM activity ORDER BY started_at_ms DESC, id DESC LIMIT 60";
+constexpr char kCountsSql[] =
+    "SELECT pairing_id, json_extract(report_json, '$.status') AS status, COUNT(*) "
+    "FROM activity WHERE started_at_ms >= 5000 GROUP BY pairing_id, status";
+
+// A version-8 file full of activity, as the builds of that schema left it:
+// step 9 adds the index and keeps every report, and the reads of the recent
+// activity and of the counts stop reading the whole table.
+TEST_F(AppDatabaseMigrationTest, Version8ActivityGainsTheStartTimeIndex) {
+    {
+        sqlite::Database raw = fileAtVersion(path(), 8);
+        EXPECT_NE(planOf(raw, kRecentSql).find("USE TEMP B-TREE FOR ORDER BY"), std::string::npos);
+        auto insert = raw.prepare(
+            "INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES (?, ?, ?)");
+        for (int i = 0; i < 200; ++i) {
+            SyncReport report;
+            // Out of start order, and pairs of equal start times.
+            report.startedAtMs = (i * 37 % 200) / 2 * 100;
+            report.filesTransferred = i;
+            report.status = i % 3 == 0 ? SyncStatus::failed : SyncStatus::ok;
+            insert.reset();
+            insert.bind(1, "p" + std::to_string(i % 4))
+                .bind(2, report.startedAtMs)
+                .bind(3, report.toJsonText())
+                .run();
+        }
+    }
+    AppDatabase db{sqlite::Database(path())};
+    EXPECT_EQ(db.userVersion(), 9);
+
+    sqlite::Database raw(path());
+    EXPECT_EQ(queryInt(raw, "SELECT COUNT(*) FROM activity"), 200);
+    EXPECT_EQ(queryText(raw, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(planOf(raw, kRecentSql), "SCAN activity USING INDEX activity_started_at\n");
+    EXPECT_NE(planOf(raw, kCountsSql).find("SEARCH activity USING INDEX activity_started_at"),
+              std::string::npos);
+
+    // Newest first, the later row first among equal start times.
+    const std::vector<PairingReport> recent = db.listRecentReports();
+    ASSERT_EQ(recent.size(), 60u);
+    auto expected = raw.prepare(
+        "SELECT pairing_id, started_at_ms, id FROM activity NOT INDEXED "
+        "ORDER BY started_at_ms DESC, id DESC LIMIT 60");
+    for (const PairingReport& row : recent) {
+        ASSERT_TRUE(expected.step());
+        EXPECT_EQ(row.pairingId, expected.columnText(0));
+        EXPECT_EQ(row.report.startedAtMs, expected.columnInt64(1));
+        EXPECT_EQ(row.report.filesTransferred, expected.columnInt64(2) - 1);
+    }
+    std::int64_t counted = 0;
+    for (const auto& [pairing, byStatus] : db.reportCountsSince(5000)) {
+        for (const auto& [status, count] : byStatus)
+            counted += count;
+    }
+    EXPECT_EQ(counted, queryInt(raw, "SELECT COUNT(*) FROM activity WHERE started_at_ms >= 5000"));
 }
 
 TEST_F(AppDatabaseMigrationTest, PairingsOfAVersion5FileKeepTheirRules) {

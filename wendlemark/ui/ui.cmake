@@ -141,3 +141,50 @@ wendlemark_bundle_files(wendlemark_app wendlemark_library_licenses "/library-lic
 target_sources(wendlemark_ui_harness PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../tests/https_test_server.cpp)
 target_link_libraries(wendlemark_ui_harness PRIVATE OpenSSL::Crypto Qt6::Network)
+# The kit's and the screens' QML compiled ahead of time: qmlcachegen turns
+# each file served from the resources above into byte code linked into the
+# App library, and a loader hands the QML engine these units for the files'
+# qrc: addresses, so a fresh start (empty QML disk cache) neither parses nor
+# compiles them. The sources stay in the resources beside the hand-written
+# qmldir files, which keep naming the types; a file without its compiled
+# unit would simply be compiled at run time.
+find_package(Qt6 6.4 REQUIRED COMPONENTS QmlTools)
+function(wendlemark_precompile_qml target prefix base)
+  set(units "")
+  set(paths "")
+  foreach(file IN LISTS ARGN)
+    file(RELATIVE_PATH relative "${base}" "${file}")
+    set(path "${prefix}/${relative}")
+    set(unit "${CMAKE_CURRENT_BINARY_DIR}/qmlcache${path}.cpp")
+    add_custom_command(
+      OUTPUT "${unit}"
+      COMMAND Qt6::qmlcachegen --bare --only-bytecode --resource-path "${path}" -o "${unit}" "${file}"
+      DEPENDS Qt6::qmlcachegen "${file}"
+      COMMENT "Compiling ${path}"
+      VERBATIM)
+    set_source_files_properties("${unit}" PROPERTIES SKIP_AUTOGEN ON)
+    list(APPEND units "${unit}")
+    string(APPEND paths "${path}\n")
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY WENDLEMARK_QML_UNITS ${units})
+  set_property(TARGET ${target} APPEND_STRING PROPERTY WENDLEMARK_QML_PATHS "${paths}")
+endfunction()
+wendlemark_precompile_qml(wendlemark_app "/Wendlemark/Kit" "${CMAKE_CURRENT_LIST_DIR}/kit" ${KIT_QML})
+wendlemark_precompile_qml(wendlemark_app "/Wendlemark/Screens" "${CMAKE_CURRENT_LIST_DIR}/screens"
+  ${SCREENS_QML})
+# The loader (its file name must end in "qmlcache_loader.cpp" for qmlcachegen
+# to write one).
+get_target_property(WENDLEMARK_QML_UNITS wendlemark_app WENDLEMARK_QML_UNITS)
+get_target_property(WENDLEMARK_QML_PATHS wendlemark_app WENDLEMARK_QML_PATHS)
+set(WENDLEMARK_QML_LIST "${CMAKE_CURRENT_BINARY_DIR}/qmlcache/wendlemark_app_units.rsp")
+file(CONFIGURE OUTPUT "${WENDLEMARK_QML_LIST}" CONTENT "${WENDLEMARK_QML_PATHS}")
+set(WENDLEMARK_QML_LOADER "${CMAKE_CURRENT_BINARY_DIR}/qmlcache/wendlemark_app_qmlcache_loader.cpp")
+add_custom_command(
+  OUTPUT "${WENDLEMARK_QML_LOADER}"
+  COMMAND Qt6::qmlcachegen --resource-name qmlcache_wendlemark_app -o "${WENDLEMARK_QML_LOADER}"
+    "@${WENDLEMARK_QML_LIST}"
+  DEPENDS Qt6::qmlcachegen "${WENDLEMARK_QML_LIST}"
+  COMMENT "Writing the loader of the compiled QML"
+  VERBATIM)
+set_source_files_properties("${WENDLEMARK_QML_LOADER}" PROPERTIES SKIP_AUTOGEN ON)
+target_sources(wendlemark_app PRIVATE ${WENDLEMARK_QML_UNITS} "${WENDLEMARK_QML_LOADER}")
