@@ -34,8 +34,8 @@ std::optional<std::string_view> optionalViewOf(const char* kept) noexcept {
     return viewOf(kept);
 }
 
-std::size_t hashOf(std::string_view path) noexcept {
-    return std::hash<std::string_view>{}(path);
+std::uint32_t hashOf(std::string_view path) noexcept {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(path));
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ public:
         const std::size_t need = sizeof(std::uint32_t) + text.size();
         if (need > left_) {
             const std::size_t size = std::max(kArenaBlock, need);
-            blocks_.push_back(std::make_unique<char[]>(size));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
             next_ = blocks_.back().get();
             left_ = size;
         }
@@ -90,11 +90,11 @@ RemoteEntry ComparedSides::Remote::toEntry(std::string_view relPath) const {
     const auto text = [](const std::optional<std::string_view>& v) {
         return v ? std::optional<std::string>(*v) : std::nullopt;
     };
-    return RemoteEntry{std::string(relPath), size,           modifiedMs, text(checksum),
+    return RemoteEntry{std::string(relPath), size,     modifiedMs, text(checksum),
                        text(versionToken),   sizeKnown};
 }
 
-ComparedSides::ComparedSides() : arena_(std::make_unique<Arena>()), slots_(1024, 0) {}
+ComparedSides::ComparedSides() : arena_(std::make_unique<Arena>()), slots_(1024, Slot{0, 0}) {}
 ComparedSides::~ComparedSides() = default;
 ComparedSides::ComparedSides(ComparedSides&&) noexcept = default;
 ComparedSides& ComparedSides::operator=(ComparedSides&&) noexcept = default;
@@ -112,38 +112,42 @@ std::string_view ComparedSides::path(PathId id) const noexcept {
 }
 
 ComparedSides::PathId ComparedSides::find(std::string_view path) const noexcept {
+    const std::uint32_t hash = hashOf(path);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hashOf(path) & mask;; slot = (slot + 1) & mask) {
-        const PathId held = slots_[slot];
-        if (held == 0)
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Slot held = slots_[slot];
+        if (held.idPlusOne == 0)
             return kNoPath;
-        if (viewOf(row(held - 1).path) == path)
-            return held - 1;
+        if (held.hash == hash && viewOf(row(held.idPlusOne - 1).path) == path)
+            return held.idPlusOne - 1;
     }
 }
 
 // Doubles the slots once they are 70% full, keeping probe runs short.
 void ComparedSides::grow() {
-    std::vector<PathId> slots(slots_.size() * 2, 0);
+    std::vector<Slot> slots(slots_.size() * 2, Slot{0, 0});
     const std::size_t mask = slots.size() - 1;
-    for (PathId id = 0; id < pathCount_; ++id) {
-        std::size_t slot = hashOf(path(id)) & mask;
-        while (slots[slot] != 0)
+    for (const Slot held : slots_) {
+        if (held.idPlusOne == 0)
+            continue;
+        std::size_t slot = held.hash & mask;
+        while (slots[slot].idPlusOne != 0)
             slot = (slot + 1) & mask;
-        slots[slot] = id + 1;
+        slots[slot] = held;
     }
     slots_.swap(slots);
 }
 
 ComparedSides::PathId ComparedSides::intern(std::string_view path) {
+    const std::uint32_t hash = hashOf(path);
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashOf(path) & mask;
+    std::size_t slot = hash & mask;
     for (;; slot = (slot + 1) & mask) {
-        const PathId held = slots_[slot];
-        if (held == 0)
+        const Slot held = slots_[slot];
+        if (held.idPlusOne == 0)
             break;
-        if (viewOf(row(held - 1).path) == path)
-            return held - 1;
+        if (held.hash == hash && viewOf(row(held.idPlusOne - 1).path) == path)
+            return held.idPlusOne - 1;
     }
     if (pathCount_ >= kNoPath - 1)
         throw RangeError("Too many paths in one run");
@@ -151,7 +155,7 @@ ComparedSides::PathId ComparedSides::intern(std::string_view path) {
     if (id % kRowsPerChunk == 0)
         chunks_.push_back(std::make_unique<Row[]>(kRowsPerChunk));
     row(id).path = arena_->keep(path);
-    slots_[slot] = id + 1;
+    slots_[slot] = Slot{hash, id + 1};
     ++pathCount_;
     sortedValid_ = false;
     if (pathCount_ * 10 > slots_.size() * 7)
@@ -255,11 +259,11 @@ std::optional<ComparedSides::Remote> ComparedSides::remote(PathId id) const noex
     const Row& r = row(id);
     if ((r.flags & kRemote) == 0)
         return std::nullopt;
-    return Remote{r.remoteSize,
-                  (r.flags & kRemoteModified) != 0 ? std::optional(r.remoteModifiedMs)
-                                                   : std::nullopt,
-                  optionalViewOf(r.checksum), optionalViewOf(r.versionToken),
-                  (r.flags & kRemoteSizeKnown) != 0};
+    return Remote{
+        r.remoteSize,
+        (r.flags & kRemoteModified) != 0 ? std::optional(r.remoteModifiedMs) : std::nullopt,
+        optionalViewOf(r.checksum), optionalViewOf(r.versionToken),
+        (r.flags & kRemoteSizeKnown) != 0};
 }
 
 std::optional<ComparedSides::Index> ComparedSides::index(PathId id) const noexcept {

@@ -113,7 +113,14 @@ private:
 
     std::unique_ptr<Arena> arena_;
     std::vector<std::unique_ptr<Row[]>> chunks_;
-    std::vector<PathId> slots_;  // open addressing over the paths; id + 1, 0 when free
+    // Open addressing over the paths: each slot holds a path's hash (low 32
+    // bits) and its id + 1 (0 when free), so that a probe reads a row only
+    // when the hashes agree.
+    struct Slot {
+        std::uint32_t hash;
+        PathId idPlusOne;
+    };
+    std::vector<Slot> slots_;
     std::size_t pathCount_ = 0;
     std::size_t localCount_ = 0;
     std::size_t remoteCount_ = 0;
