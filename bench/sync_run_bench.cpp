@@ -206,7 +206,7 @@ NoOpFigures noOpRuns(long files, bool full) {
     };
     NoOpFigures figures{0, peakReset ? peak - before : -1};
     if (!full) {
-        figures.pushSeconds = bench::bestOf(2, timeRun(SyncDirection::push));
+        figures.pushSeconds = bench::bestOf(3, timeRun(SyncDirection::push));
         store.close();
         freshIndex(indexFile);
         return figures;

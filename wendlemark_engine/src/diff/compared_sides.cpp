@@ -287,9 +287,15 @@ const std::vector<ComparedSides::SortedPath>& ComparedSides::sortedPaths() const
         if ((row(id).flags & (kLocal | kRemote | kIndex)) != 0)
             sorted_.emplace_back(path(id), id);
     }
-    std::sort(sorted_.begin(), sorted_.end(), [](const SortedPath& a, const SortedPath& b) {
+    // Paths mostly come in order already: the index hands its rows over by
+    // path, and an unchanged tree adds no new ones. Only what follows the
+    // ordered run is sorted, then merged in.
+    const auto less = [](const SortedPath& a, const SortedPath& b) {
         return utf16Less(a.view(), b.view());
-    });
+    };
+    const auto ordered = std::is_sorted_until(sorted_.begin(), sorted_.end(), less);
+    std::sort(ordered, sorted_.end(), less);
+    std::inplace_merge(sorted_.begin(), ordered, sorted_.end(), less);
     sortedValid_ = true;
     return sorted_;
 }
