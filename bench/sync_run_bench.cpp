@@ -146,8 +146,18 @@ RunResult runOnce(IndexStore& index, testkit::FakeProvider& provider, const fs::
     return result;
 }
 
+double cpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct NoOpFigures {
     double pushSeconds = 0;
+    double pushCpuSeconds = 0;
     std::int64_t peakBytes = -1;  // -1: not measurable here
 };
 
@@ -199,12 +209,22 @@ NoOpFigures noOpRuns(long files, bool full) {
                       static_cast<double>(peak - before) / static_cast<double>(files),
                       kBytesPerFileBudget, 1.0);
     }
+    NoOpFigures figures{0, 0, peakReset ? peak - before : -1};
+    // Push runs keep their best wall time and their best CPU time (this
+    // process's threads, user and system): the second shows how the work
+    // grows even on a machine busy with other things.
     const auto timeRun = [&](SyncDirection direction) {
         return [&, direction] {
-            return bench::timeIt([&] { runOnce(store, provider, root, direction); });
+            const double cpuBefore = cpuSeconds();
+            const double wall = bench::timeIt([&] { runOnce(store, provider, root, direction); });
+            if (direction == SyncDirection::push) {
+                const double cpu = cpuSeconds() - cpuBefore;
+                if (figures.pushCpuSeconds == 0 || cpu < figures.pushCpuSeconds)
+                    figures.pushCpuSeconds = cpu;
+            }
+            return wall;
         };
     };
-    NoOpFigures figures{0, peakReset ? peak - before : -1};
     if (!full) {
         figures.pushSeconds = bench::bestOf(3, timeRun(SyncDirection::push));
         store.close();
@@ -302,9 +322,10 @@ int main() {
     if (largeFiles > files) {
         const NoOpFigures large = noOpRuns(largeFiles, false);
         const double scale = static_cast<double>(largeFiles) / static_cast<double>(files);
-        bench::report("sync_run.noop_push_" + std::to_string(largeFiles) + "_files_vs_" +
-                          std::to_string(files) + "_files",
-                      large.pushSeconds, small.pushSeconds, 1.1 * scale);
+        const std::string name = "sync_run.noop_push_" + std::to_string(largeFiles) + "_files_vs_" +
+                                 std::to_string(files) + "_files";
+        bench::report(name, large.pushSeconds, small.pushSeconds, 1.1 * scale);
+        bench::report(name + "_cpu", large.pushCpuSeconds, small.pushCpuSeconds, 1.1 * scale);
     }
     firstPush(envCount("WENDLEMARK_BENCH_PUSH_FILES", 10000));
     return 0;
