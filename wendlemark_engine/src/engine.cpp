@@ -168,8 +168,11 @@ private:
             return {std::move(local), listRemote(rootMayBeMissing, stop_)};
         }
 
-        // Either side's failure stops the other; the scan's own failure is
-        // the one reported first, as if the two had run one after the other.
+        // The scan's own failure is the one reported first, as if the two
+        // had run one after the other: it stops the listing, but a failed
+        // listing lets the scan finish, or a scan stopped by it could never
+        // report a failure of its own (a missing folder read as a listing
+        // error, depending on which thread came first).
         std::stop_source both;
         const std::stop_callback forward(stop_, [&both] { both.request_stop(); });
         std::vector<RemoteEntry> listing;
@@ -179,7 +182,6 @@ private:
                 listing = listRemote(rootMayBeMissing, both.get_token());  // throw
             } catch (...) {
                 listFailure = std::current_exception();
-                both.request_stop();
             }
         });
         std::optional<LocalScanResult> local;
@@ -192,23 +194,13 @@ private:
         }
         lister.join();
         throwIfStopped(stop_);
-        if (scanFailure && !(listFailure && isCancellation(scanFailure)))
+        if (scanFailure)
             std::rethrow_exception(scanFailure);
         if (listFailure)
             std::rethrow_exception(listFailure);
         if (writesRemote_)
             provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
         return {std::move(*local), std::move(listing)};
-    }
-
-    static bool isCancellation(const std::exception_ptr& error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const CancelledError&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
     }
 
     std::vector<RemoteEntry> listRemote(bool rootMayBeMissing, std::stop_token stop) {
