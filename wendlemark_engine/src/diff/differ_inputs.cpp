@@ -2,8 +2,8 @@
 
 namespace wendlemark {
 
-ComparedSides comparedSidesOf(const LocalMap& local, const RemoteMap& remote,
-                              const IndexMap& index, const PathSet& excluded) {
+ComparedSides comparedSidesOf(const LocalMap& local, const RemoteMap& remote, const IndexMap& index,
+                              const PathSet& excluded) {
     ComparedSides sides;
     for (const auto& [path, entry] : index) {
         IndexEntry row = entry;
