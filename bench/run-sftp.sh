@@ -3,7 +3,8 @@
 # provider at concurrency 1 and 4, each beside OpenSSH's `sftp -b` moving the
 # same files to the same server in the same run, then lists a tree of
 # 46,810 files beside one `sftp -b` batch of `ls -l` (WENDLEMARK_BENCH_SFTP_TREE_DEPTH
-# shrinks it). Starts its own sshd.
+# shrinks it) and measures the peak memory of a whole no-op run over that
+# tree. Starts its own sshd.
 #   WENDLEMARK_BENCH_SFTP_FILES / _FILE_KIB / _BIG_MIB shrink the fixture,
 #   WENDLEMARK_BENCH_SFTP_REPEATS (default 2) takes the best of that many runs.
 set -euo pipefail

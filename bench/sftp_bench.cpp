@@ -2,6 +2,7 @@
 // against the test sshd of run-sftp.sh, with the same key, cipher and files.
 // Each figure includes connecting, as the sftp client's does.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +17,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "bench_support.h"
+#include "engine.h"
+#include "filter/filter_evaluator.h"
+#include "index/sqlite_index_store.h"
+#include "local/local_scan.h"
 #include "provider/hashing_file_source.h"
 #include "sftp/sftp_provider.h"
 #include "testkit/testkit.h"
@@ -229,6 +235,67 @@ std::vector<std::string> makeTree(const fs::path& root, int depth, int files, in
     return all;
 }
 
+std::int64_t statusBytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::strtoll(line.c_str() + std::string(key).size(), nullptr, 10) * 1024;
+    }
+    return -1;
+}
+
+// The peak memory of a whole no-op push run over the tree below `top`: the
+// tree on disk is both the local folder and, through the server, the remote
+// side, and the index records every file as synced. Returns the high-water
+// mark of resident memory during the run less what was resident before it,
+// or -1 where the high-water mark cannot be reset.
+std::int64_t noOpRunPeak(const Setup& s, const std::string& top, std::size_t files) {
+    const fs::path local = fs::path(s.basePath) / top;
+    // The server's user writes the layout marker into the tree's root.
+    fs::permissions(local, fs::perms::all);
+    SqliteIndexStore store((s.scratch / "noop-index.db").string());
+    auto p = provider(s, top);
+    {
+        const LocalScanResult scan = scanLocalFiltered(local.string(), FilterEvaluator());
+        std::unordered_map<std::string, RemoteEntry> listed;
+        for (RemoteEntry& e : p->list({}))
+            listed.emplace(e.relPath, std::move(e));
+        std::vector<IndexEntry> rows;
+        for (const LocalEntry& f : scan.includedFiles) {
+            const auto it = listed.find(f.relPath);
+            if (it == listed.end())
+                throw std::runtime_error("not listed: " + f.relPath);
+            rows.push_back(IndexEntry{f.relPath, f.size, f.modifiedMicros, std::nullopt,
+                                      it->second.versionToken, 1});
+        }
+        if (rows.size() != files)
+            throw std::runtime_error("the no-op tree holds other files than listed");
+        store.writeBatch("bench", rows, {});
+    }
+    // What the set-up freed goes back first: a run reusing it would not show.
+    ::malloc_trim(0);
+    const std::int64_t before = statusBytes("VmRSS:");
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    if (!clear)
+        return -1;
+    std::size_t ops = 0;
+    SyncEngine(store).run(4, PairingConfig{"bench", local.string(), SyncDirection::push, {}, "b"},
+                          *p, [&](const SyncEvent& event) {
+                              if (std::holds_alternative<OpStarted>(event))
+                                  ++ops;
+                          });
+    const std::int64_t peak = statusBytes("VmHWM:");
+    p->close();
+    if (ops != 0)
+        throw std::runtime_error("the no-op run planned operations");
+    std::printf("sftp no-op run over %zu files: resident before %.1f MiB, peak %.1f MiB\n", files,
+                before / 1048576.0, peak / 1048576.0);
+    return peak - before;
+}
+
 // One `sftp -b` batch with an `ls -l` of every folder, on one connection.
 double baselineListing(const Setup& s, const std::string& top,
                        const std::vector<std::string>& folders) {
@@ -350,6 +417,11 @@ int main() {
                 throw std::runtime_error("the listing missed files");
             std::printf("sftp listing: %zu files in %zu folders\n", listedFiles, folders.size());
             bench::report("sftp.list.noop", ours, base, 0.7);
+            const std::int64_t peak = noOpRunPeak(s, "bench-tree", listedFiles);
+            if (peak >= 0) {
+                bench::report("sftp.noop_run_peak_bytes_vs_budget", static_cast<double>(peak),
+                              40.0 * 1024 * 1024, 1.0);
+            }
             clearRemote(s, "bench-tree");
         }
         clearRemote(s, "bench-ours");

@@ -4,11 +4,20 @@
 //   beside two `find -printf` walks of the tree (one for each side) and the
 //   sqlite3 CLI's SELECT of the pairing's index rows;
 // - the peak memory of that push run, per 100000 files, beside the peak
-//   memory of `sort` holding the same three listings as text;
+//   memory of `sort` holding the same three listings as text, and per file
+//   beside the budget of 400 bytes;
+// - the same no-op push over L files (default 1000000): its time beside the
+//   N-file run's (linear growth: at most 1.1 x L/N), its memory per file
+//   beside the same budget;
 // - a first push of M small files (default 10000) to an empty remote side,
 //   beside `cp -r` of the tree plus M index rows committed one by one.
-// WENDLEMARK_BENCH_RUN_FILES and WENDLEMARK_BENCH_PUSH_FILES shrink N and M.
+// WENDLEMARK_BENCH_RUN_FILES, WENDLEMARK_BENCH_RUN_LARGE_FILES (0 leaves the
+// large run out) and WENDLEMARK_BENCH_PUSH_FILES shrink N, L and M.
+// Peak memory is the kernel's high-water mark of resident memory during the
+// run, less what was resident before it (the fake remote side's own files
+// included there).
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +44,8 @@ using namespace wendlemark;
 namespace {
 
 constexpr const char* kPairing = "bench";
+// What a no-op run may hold per file at its peak.
+constexpr double kBytesPerFileBudget = 400;
 
 long envCount(const char* name, long fallback) {
     const char* v = std::getenv(name);
@@ -135,7 +146,24 @@ RunResult runOnce(IndexStore& index, testkit::FakeProvider& provider, const fs::
     return result;
 }
 
-void noOpRuns(long files) {
+double cpuSeconds() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct NoOpFigures {
+    double pushSeconds = 0;
+    double pushCpuSeconds = 0;
+    std::int64_t peakBytes = -1;  // -1: not measurable here
+};
+
+// The no-op runs over `files` files; `full` adds the two-way run, the
+// baselines and their figures.
+NoOpFigures noOpRuns(long files, bool full) {
     const fs::path scratch = bench::scratchDir();
     const fs::path root = scratch / ("sync-run-tree-" + std::to_string(files));
     std::printf("generating %ld files under %s\n", files, root.c_str());
@@ -162,13 +190,47 @@ void noOpRuns(long files) {
     }
 
     SqliteIndexStore store(indexFile.string());
-    // Memory first, on a run whose peak nothing else shares.
+    // Memory first, on a run whose peak nothing else shares. The heap the
+    // set-up freed goes back to the kernel first: the run reusing it would
+    // otherwise not show in the high-water mark.
+    ::malloc_trim(0);
     const std::int64_t before = statusKb("VmRSS:") * 1024;
     const bool peakReset = resetPeakRss();
     const RunResult first = runOnce(store, provider, root, SyncDirection::push);
     const std::int64_t peak = statusKb("VmHWM:") * 1024;
     if (first.ops != 0)
         throw std::runtime_error("the no-op run planned operations");
+
+    const std::string tag = std::to_string(files);
+    if (peakReset) {
+        std::printf("no-op run over %ld files: resident before %.1f MiB, peak %.1f MiB\n", files,
+                    before / 1048576.0, peak / 1048576.0);
+        bench::report("sync_run.noop_push_" + tag + "_files_peak_bytes_per_file_vs_budget",
+                      static_cast<double>(peak - before) / static_cast<double>(files),
+                      kBytesPerFileBudget, 1.0);
+    }
+    NoOpFigures figures{0, 0, peakReset ? peak - before : -1};
+    // Push runs keep their best wall time and their best CPU time (this
+    // process's threads, user and system): the second shows how the work
+    // grows even on a machine busy with other things.
+    const auto timeRun = [&](SyncDirection direction) {
+        return [&, direction] {
+            const double cpuBefore = cpuSeconds();
+            const double wall = bench::timeIt([&] { runOnce(store, provider, root, direction); });
+            if (direction == SyncDirection::push) {
+                const double cpu = cpuSeconds() - cpuBefore;
+                if (figures.pushCpuSeconds == 0 || cpu < figures.pushCpuSeconds)
+                    figures.pushCpuSeconds = cpu;
+            }
+            return wall;
+        };
+    };
+    if (!full) {
+        figures.pushSeconds = bench::bestOf(3, timeRun(SyncDirection::push));
+        store.close();
+        freshIndex(indexFile);
+        return figures;
+    }
 
     const std::string listingText = (scratch / "sync-run-listings.txt").string();
     const std::string select =
@@ -180,15 +242,10 @@ void noOpRuns(long files) {
     const std::string baseline =
         find + " > /dev/null && " + find + " > /dev/null && " + select + " > /dev/null";
     bench::timeCommand(baseline);  // warm the cache for both
-    const auto timeRun = [&](SyncDirection direction) {
-        return [&, direction] {
-            return bench::timeIt([&] { runOnce(store, provider, root, direction); });
-        };
-    };
     const double push = bench::bestOf(3, timeRun(SyncDirection::push));
     const double twoWay = bench::bestOf(3, timeRun(SyncDirection::twoWay));
     const double base = bench::bestOf(3, [&] { return bench::timeCommand(baseline); });
-    const std::string tag = std::to_string(files);
+    figures.pushSeconds = push;
     bench::report("sync_run.noop_push_" + tag + "_files_vs_two_finds_and_index_select", push, base,
                   3.0);
     bench::report("sync_run.noop_twoWay_" + tag + "_files_vs_two_finds_and_index_select", twoWay,
@@ -202,8 +259,6 @@ void noOpRuns(long files) {
     fs::remove(listingText);
     if (peakReset) {
         const double scale = 100000.0 / static_cast<double>(files);
-        std::printf("no-op run: resident before %.1f MiB, peak %.1f MiB\n", before / 1048576.0,
-                    peak / 1048576.0);
         bench::report("sync_run.noop_peak_memory_bytes_per_100000_files_vs_sort_of_the_listings",
                       static_cast<double>(peak - before) * scale,
                       static_cast<double>(sortPeak) * scale, 4.0);
@@ -212,6 +267,7 @@ void noOpRuns(long files) {
     }
     store.close();
     freshIndex(indexFile);
+    return figures;
 }
 
 void firstPush(long files) {
@@ -260,7 +316,17 @@ void firstPush(long files) {
 }  // namespace
 
 int main() {
-    noOpRuns(envCount("WENDLEMARK_BENCH_RUN_FILES", 100000));
+    const long files = envCount("WENDLEMARK_BENCH_RUN_FILES", 100000);
+    const NoOpFigures small = noOpRuns(files, true);
+    const long largeFiles = envCount("WENDLEMARK_BENCH_RUN_LARGE_FILES", 1000000);
+    if (largeFiles > files) {
+        const NoOpFigures large = noOpRuns(largeFiles, false);
+        const double scale = static_cast<double>(largeFiles) / static_cast<double>(files);
+        const std::string name = "sync_run.noop_push_" + std::to_string(largeFiles) + "_files_vs_" +
+                                 std::to_string(files) + "_files";
+        bench::report(name, large.pushSeconds, small.pushSeconds, 1.1 * scale);
+        bench::report(name + "_cpu", large.pushCpuSeconds, small.pushCpuSeconds, 1.1 * scale);
+    }
     firstPush(envCount("WENDLEMARK_BENCH_PUSH_FILES", 10000));
     return 0;
 }

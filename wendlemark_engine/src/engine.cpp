@@ -72,13 +72,17 @@ public:
     void carryOut() {
         emit(ScanStarted{});
         evaluator_.emplace(pairing_.rules);
+        // The three sides share one table of paths; the index rows and the
+        // local files go straight into it, never through a list of their own.
+        ComparedSides sides;
+        index_.loadEach(pairing_.pairingId, [&sides](const IndexEntry& row) {
+            sides.setIndex(row);
+        });  // throw SqliteError
         // Whether the index holds rows decides how a missing remote root
         // reads, and it must be known before anything is written.
-        IndexMap index = index_.loadAll(pairing_.pairingId);  // throw SqliteError
-        auto [local, listing] = scanAndList(index.empty());   // throw
-        ComparedSides sides =
-            excludeFromComparison(*evaluator_, localMap(local), std::move(listing),
-                                  std::move(index), std::move(local.excludedPaths));
+        auto [local, listing] = scanAndList(sides, sides.indexCount() == 0);  // throw
+        excludeFromComparison(*evaluator_, sides, std::move(listing), local.excludedPaths);
+        PathSet().swap(local.excludedPaths);
         emit(ScanCompleted{});
         throwIfStopped(stop_);
 
@@ -90,10 +94,9 @@ public:
         // user must learn which, or they would silently never sync.
         for (const std::string& path : local.unsafePaths)
             planned.notes.push_back(std::string(kUnsafeLocalNameNotePrefix) + path);
-        // Only the remote entries go on to the executor.
-        LocalMap().swap(sides.local);
-        IndexMap().swap(sides.index);
-        PathSet().swap(sides.excluded);
+        // Only the remote entries the transfers check go on to the executor.
+        const RemoteMap remote = remoteEntriesFor(planned.plan, sides);
+        sides = ComparedSides();
 
         emit(PlanReady{planned.plan});
         if (options_.previewOnly)
@@ -104,7 +107,7 @@ public:
         }
         removeStaleTemporaryFiles(folder, local.temporaryFiles, writesRemote_, provider_,
                                   planned.notes, stop_);
-        execute(planned, sides.remote, nowMs);  // throw CancelledError, the consumer's errors
+        execute(planned, remote, nowMs);  // throw CancelledError, the consumer's errors
     }
 
 private:
@@ -119,27 +122,38 @@ private:
         throwIfStopped(stop_);  // the consumer may have stopped listening
     }
 
-    // The local side: every file the rules let through, and those they keep out.
-    LocalScanResult scan(std::stop_token stop) {
-        return scanLocalFiltered(pairing_.localPath, *evaluator_, stop);  // throw
+    // The local side: every file the rules let through goes into `sides`;
+    // the result holds those they keep out.
+    LocalScanResult scan(ComparedSides& sides, std::stop_token stop) {
+        const LocalFileSink sink = [&sides](std::string_view relPath, std::int64_t size,
+                                            std::int64_t modifiedMicros) {
+            sides.setLocal(relPath, size, modifiedMicros);
+        };
+        return scanLocalFiltered(pairing_.localPath, *evaluator_, sink, stop);  // throw
     }
 
-    static LocalMap localMap(LocalScanResult& scan) {
-        LocalMap local;
-        local.reserve(scan.includedFiles.size());
-        for (LocalEntry& entry : scan.includedFiles) {
-            std::string key = entry.relPath;
-            local.insert_or_assign(std::move(key), std::move(entry));
+    // The remote entries of the downloads and conflicts: what the executor
+    // checks a transfer against.
+    static RemoteMap remoteEntriesFor(const SyncPlan& plan, const ComparedSides& sides) {
+        RemoteMap remote;
+        for (const SyncOp& op : plan.ops()) {
+            if (op.kind != OpKind::download && op.kind != OpKind::conflict)
+                continue;
+            const ComparedSides::PathId id = sides.find(op.relPath);
+            if (id == ComparedSides::kNoPath)
+                continue;
+            if (const auto entry = sides.remote(id))
+                remote.insert_or_assign(op.relPath, entry->toEntry(op.relPath));
         }
-        std::vector<LocalEntry>().swap(scan.includedFiles);
-        return local;
+        return remote;
     }
 
     // The local side and the remote one, checked for unsafe paths, with the
     // layout marker written where the run writes the remote side. Where the
     // listing comes before any write, the folder is scanned while the
     // storage is listed: a run then waits for the slower of the two only.
-    std::pair<LocalScanResult, std::vector<RemoteEntry>> scanAndList(bool indexEmpty) {
+    std::pair<LocalScanResult, std::vector<RemoteEntry>> scanAndList(ComparedSides& sides,
+                                                                     bool indexEmpty) {
         // A missing remote root may read as empty only where that can cost
         // no file: a push mirrors the local side onto it, and a two-way run
         // without rows has never synced. Anywhere else every local file would
@@ -149,13 +163,16 @@ private:
                                       (pairing_.direction == SyncDirection::twoWay && indexEmpty);
         if (writesRemote_ && rootMayBeMissing) {
             // Nothing is written for a folder that cannot be scanned.
-            LocalScanResult local = scan(stop_);                                  // throw
+            LocalScanResult local = scan(sides, stop_);                           // throw
             provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
             return {std::move(local), listRemote(rootMayBeMissing, stop_)};
         }
 
-        // Either side's failure stops the other; the scan's own failure is
-        // the one reported first, as if the two had run one after the other.
+        // The scan's own failure is the one reported first, as if the two
+        // had run one after the other: it stops the listing, but a failed
+        // listing lets the scan finish, or a scan stopped by it could never
+        // report a failure of its own (a missing folder read as a listing
+        // error, depending on which thread came first).
         std::stop_source both;
         const std::stop_callback forward(stop_, [&both] { both.request_stop(); });
         std::vector<RemoteEntry> listing;
@@ -165,36 +182,25 @@ private:
                 listing = listRemote(rootMayBeMissing, both.get_token());  // throw
             } catch (...) {
                 listFailure = std::current_exception();
-                both.request_stop();
             }
         });
         std::optional<LocalScanResult> local;
         std::exception_ptr scanFailure;
         try {
-            local = scan(both.get_token());  // throw
+            local = scan(sides, both.get_token());  // throw
         } catch (...) {
             scanFailure = std::current_exception();
             both.request_stop();
         }
         lister.join();
         throwIfStopped(stop_);
-        if (scanFailure && !(listFailure && isCancellation(scanFailure)))
+        if (scanFailure)
             std::rethrow_exception(scanFailure);
         if (listFailure)
             std::rethrow_exception(listFailure);
         if (writesRemote_)
             provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
         return {std::move(*local), std::move(listing)};
-    }
-
-    static bool isCancellation(const std::exception_ptr& error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const CancelledError&) {
-            return true;
-        } catch (...) {
-            return false;
-        }
     }
 
     std::vector<RemoteEntry> listRemote(bool rootMayBeMissing, std::stop_token stop) {
@@ -223,34 +229,28 @@ private:
             const auto localPathExists = [&folder](const std::string& relPath) {
                 return folder.isTaken(relPath);
             };
-            TwoWayDiffResult diff = TwoWayDiffer::compute(TwoWayDiffer::Input{
-                .capabilities = capabilities,
-                .dateStamp = dateStamp(std::chrono::system_clock::now()),
-                .deviceName = pairing_.deviceName,
-                .hashLocal = hashLocal,
-                .index = sides.index,
-                .local = sides.local,
-                .nowMs = nowMs,
-                .remote = sides.remote,
-                .excludedPaths = sides.excluded,
-                .localPathExists = localPathExists,
-                .stop = stop_,
-            });  // throw
+            TwoWayDiffResult diff = TwoWayDiffer::compute(
+                sides, TwoWayDiffer::Options{
+                           .capabilities = capabilities,
+                           .dateStamp = dateStamp(std::chrono::system_clock::now()),
+                           .deviceName = pairing_.deviceName,
+                           .hashLocal = hashLocal,
+                           .nowMs = nowMs,
+                           .localPathExists = localPathExists,
+                           .stop = stop_,
+                       });  // throw
             if (!options_.previewOnly)
                 index_.writeBatch(pairing_.pairingId, diff.indexUpdates, diff.indexRemovals);
             planned.plan = std::move(diff.plan);
             planned.notes = std::move(diff.notes);
         } else {
-            DiffResult diff = OneWayDiffer::compute(OneWayDiffer::Input{
-                .capabilities = capabilities,
-                .direction = pairing_.direction,
-                .hashLocal = hashLocal,
-                .index = sides.index,
-                .local = sides.local,
-                .nowMs = nowMs,
-                .remote = sides.remote,
-                .stop = stop_,
-            });  // throw
+            DiffResult diff = OneWayDiffer::compute(sides, OneWayDiffer::Options{
+                                                               .capabilities = capabilities,
+                                                               .direction = pairing_.direction,
+                                                               .hashLocal = hashLocal,
+                                                               .nowMs = nowMs,
+                                                               .stop = stop_,
+                                                           });  // throw
             if (!options_.previewOnly)
                 index_.writeBatch(pairing_.pairingId, diff.indexUpdates, {});  // throw
             planned.plan = std::move(diff.plan);

@@ -102,6 +102,24 @@ TEST(LocalScanTest, ScansRegularFilesAndSkipsEverythingElse) {
             EXPECT_EQ(e.modifiedMicros, 1'700'000'000'123'456);
         }
     }
+
+    // Handed to a sink instead: the same files in the same order, none kept.
+    std::vector<LocalEntry> sunk;
+    const LocalScanResult s = scanLocalFiltered(
+        root.string(),
+        rules({FilterRule(FilterAction::exclude, "excluded", FilterTarget::folders),
+               FilterRule(FilterAction::exclude, "*.log", FilterTarget::files)}),
+        [&sunk](std::string_view relPath, std::int64_t size, std::int64_t micros) {
+            sunk.push_back(LocalEntry{std::string(relPath), size, micros});
+        });
+    EXPECT_TRUE(s.includedFiles.empty());
+    EXPECT_EQ(sorted(s.excludedPaths), sorted(r.excludedPaths));
+    ASSERT_EQ(sunk.size(), r.includedFiles.size());
+    for (std::size_t i = 0; i < sunk.size(); ++i) {
+        EXPECT_EQ(sunk[i].relPath, r.includedFiles[i].relPath);
+        EXPECT_EQ(sunk[i].size, r.includedFiles[i].size);
+        EXPECT_EQ(sunk[i].modifiedMicros, r.includedFiles[i].modifiedMicros);
+    }
 }
 
 TEST(LocalScanTest, RootFileNamedLikeTheMetadataFolderIsIgnored) {

@@ -122,6 +122,31 @@ TEST(SqliteIndexStoreTest, UpsertReplacesAndPairingsStayApart) {
     EXPECT_TRUE(store.loadAll("p3").empty());
 }
 
+// The streamed rows are loadAll's, every column of each, and only the
+// pairing's; an entry does not carry a previous row's values over.
+TEST(SqliteIndexStoreTest, LoadEachHandsOverTheRowsOfLoadAll) {
+    TempDir dir;
+    SqliteIndexStore store((dir / "sync_index.db").string());
+    store.upsert("p", entry("a", 1, 10, std::string(32, 'a'), "v1", 100));
+    store.upsert("p", entry("b/c", 2, 20, std::nullopt, std::nullopt, 200));
+    store.upsert("p", entry("d", 3, 30, std::string(), "v3", 300));
+    store.upsert("q", entry("a", 9, 90, std::nullopt, "other", 900));
+    const IndexMap all = store.loadAll("p");
+    std::size_t seen = 0;
+    store.loadEach("p", [&](const IndexEntry& row) {
+        ++seen;
+        ASSERT_TRUE(all.contains(row.relPath)) << row.relPath;
+        const IndexEntry& want = all.at(row.relPath);
+        EXPECT_EQ(row.localSize, want.localSize);
+        EXPECT_EQ(row.localMtime, want.localMtime);
+        EXPECT_EQ(row.contentHash, want.contentHash) << row.relPath;
+        EXPECT_EQ(row.remoteRef, want.remoteRef) << row.relPath;
+        EXPECT_EQ(row.lastSyncedAtMs, want.lastSyncedAtMs);
+    });
+    EXPECT_EQ(seen, 3u);
+    store.loadEach("none", [](const IndexEntry& row) { ADD_FAILURE() << row.relPath; });
+}
+
 TEST(SqliteIndexStoreTest, EmptyTextsAreBoundAsTextNotNull) {
     TempDir dir;
     SqliteIndexStore store((dir / "sync_index.db").string());
@@ -164,6 +189,12 @@ TEST(SqliteIndexStoreTest, WrongTypedValueFailsLoadAllAndStoreStaysUsable) {
         } catch (const SqliteError& e) {
             EXPECT_EQ(e.extendedCode(), SQLITE_MISMATCH);
             EXPECT_NE(std::string(e.what()).find("SELECT rel_path"), std::string::npos) << e.what();
+        }
+        try {
+            store.loadEach("p", [](const IndexEntry&) {});
+            ADD_FAILURE() << "loadEach accepted a wrong-typed " << c.column;
+        } catch (const SqliteError& e) {
+            EXPECT_EQ(e.extendedCode(), SQLITE_MISMATCH);
         }
         EXPECT_EQ(store.loadAll("other").size(), 1u);
         store.upsert("other", entry("more", 2, 2, std::nullopt, std::nullopt, 2));

@@ -213,7 +213,9 @@ struct World {
     // What the run does with a path the rules keep out on either side.
     void exclude(const std::string& p) {
         excluded.insert(p);
-        excludeEverywhere(excluded, local, remote, index);
+        local.erase(p);
+        remote.erase(p);
+        index.erase(p);
     }
 
     TwoWayDiffResult compute(std::stop_token stop = {}) {

@@ -52,8 +52,10 @@ public:
         const PairingConfig& pairing;
         const SyncPlan& plan;
         RemoteProvider& provider;
-        const RemoteMap& remote;  // the run's remote entries by path, after filtering
-        std::int64_t nowMs = 0;   // the run's timestamp: the report's startedAtMs
+        // The run's remote entries by path, after filtering: at least those
+        // of the plan's downloads and conflicts, which are checked against them.
+        const RemoteMap& remote;
+        std::int64_t nowMs = 0;  // the run's timestamp: the report's startedAtMs
     };
 
     static constexpr int kMaxConcurrency = 8;

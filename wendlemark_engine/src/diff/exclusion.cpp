@@ -18,37 +18,27 @@ bool isExcludedFile(const FilterEvaluator& evaluator, std::string_view relPath,
     return !evaluator.includes(relPath, modifiedMs, size);
 }
 
-ComparedSides excludeFromComparison(const FilterEvaluator& evaluator, LocalMap local,
-                                    std::vector<RemoteEntry> listing, IndexMap index,
-                                    PathSet scanExcluded) {
-    ComparedSides sides{std::move(local), {}, std::move(index), std::move(scanExcluded)};
-    sides.remote.reserve(listing.size());
+void excludeFromComparison(const FilterEvaluator& evaluator, ComparedSides& sides,
+                           std::vector<RemoteEntry> listing, const PathSet& scanExcluded) {
+    for (const std::string& path : scanExcluded)
+        sides.markExcluded(path);
     for (RemoteEntry& entry : listing) {
-        if (isExcludedFile(evaluator, entry.relPath, entry.modifiedMs, entry.size)) {
-            sides.excluded.insert(entry.relPath);
-        } else {
-            std::string key = entry.relPath;
-            sides.remote.insert_or_assign(std::move(key), std::move(entry));
-        }
+        if (isExcludedFile(evaluator, entry.relPath, entry.modifiedMs, entry.size))
+            sides.markExcluded(entry.relPath);
+        else
+            sides.setRemote(entry);
+        entry = RemoteEntry{};
     }
     std::vector<RemoteEntry>().swap(listing);
-    for (const auto& [path, row] : sides.index) {
-        if (sides.local.contains(path) || sides.remote.contains(path))
+    const std::size_t known = sides.pathCount();
+    for (ComparedSides::PathId id = 0; id < known; ++id) {
+        if (!sides.hasIndex(id) || sides.hasLocal(id) || sides.hasRemote(id))
             continue;
-        if (isExcludedFile(evaluator, path, row.localMtime / 1000, row.localSize))
-            sides.excluded.insert(path);
+        const auto row = sides.index(id);
+        if (isExcludedFile(evaluator, sides.path(id), row->localMtime / 1000, row->localSize))
+            sides.markExcluded(sides.path(id));
     }
-    excludeEverywhere(sides.excluded, sides.local, sides.remote, sides.index);
-    return sides;
-}
-
-void excludeEverywhere(const PathSet& excluded, LocalMap& local, RemoteMap& remote,
-                       IndexMap& index) {
-    for (const std::string& path : excluded) {
-        local.erase(path);
-        remote.erase(path);
-        index.erase(path);
-    }
+    sides.dropExcluded();
 }
 
 }  // namespace wendlemark

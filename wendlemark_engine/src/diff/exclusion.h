@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diff/compared_sides.h"
 #include "diff/differ_inputs.h"
 #include "filter/filter_evaluator.h"
 
@@ -21,26 +22,14 @@ namespace wendlemark {
 bool isExcludedFile(const FilterEvaluator& evaluator, std::string_view relPath,
                     std::optional<std::int64_t> modifiedMs, std::int64_t size);
 
-// The three sides as the comparison sees them.
-struct ComparedSides {
-    LocalMap local;
-    RemoteMap remote;
-    IndexMap index;
-    // Every path kept out of this run on any side.
-    PathSet excluded;
-};
-
-// The exclusion step: `scanExcluded` (the files the scan left out), every
-// listed entry that isExcludedFile keeps out, and every index row in neither
-// map that it keeps out (by the row's local time and size) form the excluded
-// set; every other listed entry enters the remote map (a later entry of the
-// same path replaces an earlier one); then excludeEverywhere.
-ComparedSides excludeFromComparison(const FilterEvaluator& evaluator, LocalMap local,
-                                    std::vector<RemoteEntry> listing, IndexMap index,
-                                    PathSet scanExcluded);
-
-// Removes every excluded path from the three maps.
-void excludeEverywhere(const PathSet& excluded, LocalMap& local, RemoteMap& remote,
-                       IndexMap& index);
+// The exclusion step, on sides that already hold the local files and the
+// index rows: `scanExcluded` (the files the scan left out), every listed
+// entry that isExcludedFile keeps out, and every index row on neither side
+// that it keeps out (by the row's local time and size) are marked excluded;
+// every other listed entry becomes the path's remote side (a later entry of
+// the same path replaces an earlier one); then every excluded path is taken
+// off all three sides. The listing's strings are released entry by entry.
+void excludeFromComparison(const FilterEvaluator& evaluator, ComparedSides& sides,
+                           std::vector<RemoteEntry> listing, const PathSet& scanExcluded);
 
 }  // namespace wendlemark

@@ -39,6 +39,15 @@ public:
         std::stop_token stop = {};
     };
 
+    // The same comparison over the sides a run prepared.
+    struct Options {
+        ProviderCapabilities capabilities;              // only checksumComparable is read
+        SyncDirection direction = SyncDirection::push;  // push or pull
+        HashLocal hashLocal;
+        std::int64_t nowMs = 0;  // lastSyncedAtMs of the rows it produces
+        std::stop_token stop = {};
+    };
+
     // Transfers in ascending path order (UTF-16 code units), then deletes in
     // the same order; targetFileCount is the size of the target map and the
     // plan carries no guard verdict of its own. hashLocal is called at most
@@ -47,6 +56,7 @@ public:
     // Throws ArgumentError for direction twoWay, whatever hashLocal throws,
     // and CancelledError once stop is requested.
     static DiffResult compute(const Input& input);
+    static DiffResult compute(const ComparedSides& sides, const Options& options);
 };
 
 using Differ = OneWayDiffer;

@@ -5,14 +5,18 @@
 #include <unordered_set>
 
 #include "diff/conflict_name.h"
-#include "diff/sorted_paths_p.h"
 #include "util/errors.h"
 #include "util/path_order.h"
 
 namespace wendlemark {
 namespace {
 
-using diff_detail::PathRef;
+using Id = ComparedSides::PathId;
+using SortedPath = ComparedSides::SortedPath;
+
+std::optional<std::string> optionalString(const std::optional<std::string_view>& view) {
+    return view ? std::optional<std::string>(*view) : std::nullopt;
+}
 
 // One side of one path, measured against its index row.
 enum class State { absent, added, unchanged, changed, deleted };
@@ -23,13 +27,13 @@ constexpr int statePair(State local, State remote) {
 
 class Planner {
 public:
-    explicit Planner(const TwoWayDiffer::Input& in) : in_(in) {}
+    Planner(const ComparedSides& sides, const TwoWayDiffer::Options& in)
+        : sides_(sides), in_(in), paths_(sides.sortedPaths()) {}
 
     TwoWayDiffResult run() {
-        paths_ = sortedPaths();
-        for (const PathRef& ref : paths_) {
+        for (const SortedPath& ref : paths_) {
             throwIfStopped(in_.stop);
-            planPath(*ref.key);
+            planPath(ref);
         }
         std::int64_t localDeletes = 0;
         std::int64_t remoteDeletes = 0;
@@ -37,51 +41,27 @@ public:
             (op.kind == OpKind::deleteLocal ? localDeletes : remoteDeletes) += 1;
         }
         const bool verdict =
-            deleteGuardTrips(localDeletes, static_cast<std::int64_t>(in_.local.size())) ||
-            deleteGuardTrips(remoteDeletes, static_cast<std::int64_t>(in_.remote.size()));
+            deleteGuardTrips(localDeletes, static_cast<std::int64_t>(sides_.localCount())) ||
+            deleteGuardTrips(remoteDeletes, static_cast<std::int64_t>(sides_.remoteCount()));
         std::vector<SyncOp> ops = std::move(transfers_);
         ops.insert(ops.end(), std::make_move_iterator(deletes_.begin()),
                    std::make_move_iterator(deletes_.end()));
         result_.plan =
-            SyncPlan(std::move(ops), static_cast<std::int64_t>(in_.remote.size()), verdict);
+            SyncPlan(std::move(ops), static_cast<std::int64_t>(sides_.remoteCount()), verdict);
         return std::move(result_);
     }
 
 private:
-    // The union of the three maps' keys, ascending by UTF-16 code units.
-    std::vector<PathRef> sortedPaths() const {
-        std::vector<PathRef> paths;
-        paths.reserve(in_.local.size() + in_.remote.size() / 8 + in_.index.size() / 8);
-        for (const auto& [path, entry] : in_.local)
-            paths.push_back(PathRef{path, &path});
-        for (const auto& [path, entry] : in_.remote) {
-            if (!in_.local.contains(path))
-                paths.push_back(PathRef{path, &path});
-        }
-        for (const auto& [path, entry] : in_.index) {
-            if (!in_.local.contains(path) && !in_.remote.contains(path)) {
-                paths.push_back(PathRef{path, &path});
-            }
-        }
-        diff_detail::sortByUtf16(paths);
-        return paths;
-    }
-
-    template <typename Map>
-    static const typename Map::mapped_type* lookup(const Map& map, const std::string& path) {
-        const auto it = map.find(path);
-        return it == map.end() ? nullptr : &it->second;
-    }
-
-    void planPath(const std::string& path) {
-        const LocalEntry* l = lookup(in_.local, path);
-        const RemoteEntry* r = lookup(in_.remote, path);
-        const IndexEntry* x = lookup(in_.index, path);
+    void planPath(const SortedPath& ref) {
+        const std::string_view path = ref.view();
+        const auto l = sides_.local(ref.id());
+        const auto r = sides_.remote(ref.id());
+        const auto x = sides_.index(ref.id());
         std::optional<std::string> hash;  // the local MD5, computed at most once
         const auto localHash = [&]() -> const std::string& {
             if (!hash) {
                 throwIfStopped(in_.stop);
-                hash = in_.hashLocal(path);  // throw: file vanished or unreadable
+                hash = in_.hashLocal(std::string(path));  // throw: file vanished or unreadable
             }
             return *hash;
         };
@@ -129,18 +109,19 @@ private:
                    localHash() == *r->checksum;
         };
         const auto upload = [&] {
-            transfers_.push_back(SyncOp{OpKind::upload, path, l->size, {}});
+            transfers_.push_back(SyncOp{OpKind::upload, std::string(path), l->size, {}});
         };
         const auto download = [&] {
-            transfers_.push_back(SyncOp{OpKind::download, path, r->size, {}});
+            transfers_.push_back(SyncOp{OpKind::download, std::string(path), r->size, {}});
         };
         const auto resurrected = [&] {
-            result_.notes.push_back(std::string(kResurrectedNotePrefix) + path);
+            result_.notes.push_back(std::string(kResurrectedNotePrefix).append(path));
         };
         const auto bothChanged = [&] {
             if (contentsEqual()) {
                 result_.indexUpdates.push_back(
-                    IndexEntry{path, l->size, l->modifiedMicros, hash, r->versionToken, in_.nowMs});
+                    IndexEntry{std::string(path), l->size, l->modifiedMicros, hash,
+                               optionalString(r->versionToken), in_.nowMs});
             } else {
                 emitConflict(path, l, r);
             }
@@ -151,9 +132,10 @@ private:
         switch (pair(localState, remoteState)) {
             case pair(S::unchanged, S::unchanged):
                 if (contentConfirmed || r->versionToken != x->remoteRef) {
-                    result_.indexUpdates.push_back(IndexEntry{path, l->size, l->modifiedMicros,
-                                                              hash ? hash : x->contentHash,
-                                                              r->versionToken, in_.nowMs});
+                    result_.indexUpdates.push_back(
+                        IndexEntry{std::string(path), l->size, l->modifiedMicros,
+                                   hash ? hash : optionalString(x->contentHash),
+                                   optionalString(r->versionToken), in_.nowMs});
                 }
                 break;
             case pair(S::changed, S::unchanged):
@@ -161,14 +143,14 @@ private:
                 upload();
                 break;
             case pair(S::deleted, S::unchanged):
-                deletes_.push_back(SyncOp{OpKind::deleteRemote, path, 0, {}});
+                deletes_.push_back(SyncOp{OpKind::deleteRemote, std::string(path), 0, {}});
                 break;
             case pair(S::unchanged, S::changed):
             case pair(S::absent, S::added):
                 download();
                 break;
             case pair(S::unchanged, S::deleted):
-                deletes_.push_back(SyncOp{OpKind::deleteLocal, path, 0, {}});
+                deletes_.push_back(SyncOp{OpKind::deleteLocal, std::string(path), 0, {}});
                 break;
             case pair(S::changed, S::changed):
             case pair(S::added, S::added):
@@ -183,14 +165,15 @@ private:
                 resurrected();
                 break;
             case pair(S::deleted, S::deleted):
-                result_.indexRemovals.push_back(path);
+                result_.indexRemovals.emplace_back(path);
                 break;
             default:
-                throw StateError("impossible state pair for " + path);
+                throw StateError("impossible state pair for " + std::string(path));
         }
     }
 
-    void emitConflict(const std::string& path, const LocalEntry* l, const RemoteEntry* r) {
+    void emitConflict(std::string_view path, const std::optional<ComparedSides::Local>& l,
+                      const std::optional<ComparedSides::Remote>& r) {
         std::string name;
         for (int attempt = 0;; ++attempt) {
             name = conflictName(path, in_.deviceName, in_.dateStamp, attempt);
@@ -199,17 +182,15 @@ private:
         }
         chosen_.insert(name);
         const std::int64_t size = (l ? l->size : 0) + (r ? r->size : 0);
-        transfers_.push_back(SyncOp{OpKind::conflict, path, size, std::move(name)});
+        transfers_.push_back(SyncOp{OpKind::conflict, std::string(path), size, std::move(name)});
     }
 
     // A name is taken by any file either side holds, filtered out or not, by
     // any index row, by a folder on either side, and by an earlier copy of
     // this plan.
     bool nameTaken(const std::string& name) {
-        if (in_.local.contains(name) || in_.remote.contains(name) || in_.index.contains(name) ||
-            in_.excludedPaths.contains(name) || chosen_.contains(name)) {
+        if (sides_.isKnown(name) || chosen_.contains(name))
             return true;
-        }
         if (holdsKnownPath(name))
             return true;
         return in_.localPathExists && in_.localPathExists(name);
@@ -221,34 +202,44 @@ private:
         // Paths that share a prefix stand together in the sorted list.
         const auto it = std::lower_bound(
             paths_.begin(), paths_.end(), prefix,
-            [](const PathRef& path, const std::string& p) { return utf16Less(path.view, p); });
-        if (it != paths_.end() && it->view.starts_with(prefix))
+            [](const SortedPath& path, const std::string& p) { return utf16Less(path.view(), p); });
+        if (it != paths_.end() && it->view().starts_with(prefix))
             return true;
         if (!excludedFolders_) {
             excludedFolders_.emplace();
-            for (const std::string& path : in_.excludedPaths) {
-                for (std::size_t slash = path.find('/'); slash != std::string::npos;
+            for (Id id = 0; id < sides_.pathCount(); ++id) {
+                if (!sides_.isExcluded(id))
+                    continue;
+                const std::string_view path = sides_.path(id);
+                for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
                      slash = path.find('/', slash + 1)) {
-                    excludedFolders_->insert(std::string_view(path).substr(0, slash));
+                    excludedFolders_->insert(path.substr(0, slash));
                 }
             }
         }
         return excludedFolders_->contains(name);
     }
 
-    const TwoWayDiffer::Input& in_;
+    const ComparedSides& sides_;
+    const TwoWayDiffer::Options& in_;
     TwoWayDiffResult result_;
     std::vector<SyncOp> transfers_;
     std::vector<SyncOp> deletes_;
     PathSet chosen_;
-    std::vector<PathRef> paths_;  // the union of the maps' keys, sorted
+    const std::vector<SortedPath>& paths_;  // every path of the three sides, sorted
     std::optional<std::unordered_set<std::string_view>> excludedFolders_;
 };
 
 }  // namespace
 
-TwoWayDiffResult TwoWayDiffer::compute(const Input& input) {
-    return Planner(input).run();
+TwoWayDiffResult TwoWayDiffer::compute(const Input& in) {
+    return compute(comparedSidesOf(in.local, in.remote, in.index, in.excludedPaths),
+                   Options{in.capabilities, in.dateStamp, in.deviceName, in.hashLocal, in.nowMs,
+                           in.localPathExists, in.stop});
+}
+
+TwoWayDiffResult TwoWayDiffer::compute(const ComparedSides& sides, const Options& options) {
+    return Planner(sides, options).run();
 }
 
 }  // namespace wendlemark

@@ -55,6 +55,18 @@ public:
         std::stop_token stop = {};
     };
 
+    // The same comparison over the sides a run prepared: their excluded
+    // paths take the place of excludedPaths.
+    struct Options {
+        ProviderCapabilities capabilities;
+        std::string dateStamp;
+        std::string deviceName;
+        HashLocal hashLocal;
+        std::int64_t nowMs = 0;
+        std::function<bool(const std::string& relPath)> localPathExists = {};
+        std::stop_token stop = {};
+    };
+
     // Transfers (uploads, downloads, conflicts) in ascending path order
     // (UTF-16 code units), then deletes of both kinds in the same order;
     // targetFileCount is the number of remote files, and the guard verdict is
@@ -63,6 +75,7 @@ public:
     // Throws whatever hashLocal throws, StateError for an inconsistent set of
     // maps, and CancelledError once stop is requested.
     static TwoWayDiffResult compute(const Input& input);
+    static TwoWayDiffResult compute(const ComparedSides& sides, const Options& options);
 };
 
 }  // namespace wendlemark

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,14 @@ class IndexStore {
 public:
     virtual ~IndexStore() = default;
     virtual IndexMap loadAll(std::string_view pairingId) = 0;
+    // Hands every row of the pairing to `visit`, one at a time, without
+    // holding them all: for a run, which keeps them in a table of its own.
+    // The entry lives only during the call. The default goes through loadAll.
+    virtual void loadEach(std::string_view pairingId,
+                          const std::function<void(const IndexEntry&)>& visit) {
+        for (const auto& [path, entry] : loadAll(pairingId))
+            visit(entry);
+    }
     virtual void upsert(std::string_view pairingId, const IndexEntry& entry) = 0;
     virtual void remove(std::string_view pairingId, std::string_view relPath) = 0;
     // Upserts every row, then removes every path, all or nothing. For the

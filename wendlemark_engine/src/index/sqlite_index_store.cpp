@@ -140,6 +140,23 @@ IndexMap SqliteIndexStore::loadAll(std::string_view pairingId) {
     return rows;
 }
 
+void SqliteIndexStore::loadEach(std::string_view pairingId,
+                                const std::function<void(const IndexEntry&)>& visit) {
+    sqlite::Statement& st = statement(loadAll_, kLoadAll);
+    ResetOnExit reset(st);
+    st.bind(1, pairingId);
+    IndexEntry entry;
+    while (st.step()) {  // throw SqliteError
+        entry.relPath = st.requireText(0);
+        entry.localSize = st.requireInt64(1);
+        entry.localMtime = st.requireInt64(2);
+        entry.contentHash = st.optionalText(3);
+        entry.remoteRef = st.optionalText(4);
+        entry.lastSyncedAtMs = st.requireInt64(5);
+        visit(entry);
+    }
+}
+
 void SqliteIndexStore::upsert(std::string_view pairingId, const IndexEntry& entry) {
     sqlite::Statement& st = statement(upsert_, kUpsert);
     ResetOnExit reset(st);

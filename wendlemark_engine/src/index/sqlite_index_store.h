@@ -37,6 +37,10 @@ public:
     // Every row of the pairing, keyed by relative path. A value of the wrong
     // type fails the whole call (SqliteError, SQLITE_MISMATCH).
     IndexMap loadAll(std::string_view pairingId) override;
+    // The same rows, streamed from the statement; a wrong-typed value fails
+    // the call there, after the rows before it were handed over.
+    void loadEach(std::string_view pairingId,
+                  const std::function<void(const IndexEntry&)>& visit) override;
     // Inserts the row or replaces its five other columns.
     void upsert(std::string_view pairingId, const IndexEntry& entry) override;
     void remove(std::string_view pairingId, std::string_view relPath) override;

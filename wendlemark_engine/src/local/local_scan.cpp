@@ -38,8 +38,12 @@ private:
 // its entry's name and cuts it off again, so the walk builds no path twice.
 class Walker {
 public:
-    Walker(std::string absRoot, const FilterEvaluator& evaluator, std::stop_token stop)
-        : absRoot_(std::move(absRoot)), evaluator_(evaluator), stop_(std::move(stop)) {}
+    Walker(std::string absRoot, const FilterEvaluator& evaluator, const LocalFileSink* sink,
+           std::stop_token stop)
+        : absRoot_(std::move(absRoot)),
+          evaluator_(evaluator),
+          sink_(sink),
+          stop_(std::move(stop)) {}
 
     LocalScanResult run() {
         throwIfStopped(stop_);
@@ -170,7 +174,10 @@ private:
             result_.unsafePaths.push_back(rel_);
             return;
         }
-        result_.includedFiles.push_back(LocalEntry{rel_, size, micros});
+        if (sink_ != nullptr)
+            (*sink_)(rel_, size, micros);
+        else
+            result_.includedFiles.push_back(LocalEntry{rel_, size, micros});
     }
 
     void noteTemporaryFile(int dirFd, const char* name, const struct stat* known) {
@@ -215,6 +222,7 @@ private:
 
     std::string absRoot_;
     const FilterEvaluator& evaluator_;
+    const LocalFileSink* sink_;  // null: included files go to the result
     std::stop_token stop_;
     std::string rel_;
     LocalScanResult result_;
@@ -233,7 +241,13 @@ std::string normalisedAbsoluteRoot(std::string_view root) {
 
 LocalScanResult scanLocalFiltered(std::string_view root, const FilterEvaluator& evaluator,
                                   std::stop_token stop) {
-    Walker walker(normalisedAbsoluteRoot(root), evaluator, std::move(stop));
+    Walker walker(normalisedAbsoluteRoot(root), evaluator, nullptr, std::move(stop));
+    return walker.run();  // throw FileSystemError, CancelledError
+}
+
+LocalScanResult scanLocalFiltered(std::string_view root, const FilterEvaluator& evaluator,
+                                  const LocalFileSink& includedFile, std::stop_token stop) {
+    Walker walker(normalisedAbsoluteRoot(root), evaluator, &includedFile, std::move(stop));
     return walker.run();  // throw FileSystemError, CancelledError
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -50,5 +52,16 @@ struct LocalScanResult {
 // stop is requested.
 LocalScanResult scanLocalFiltered(std::string_view root, const FilterEvaluator& evaluator,
                                   std::stop_token stop = {});
+
+// Receives one included file as the walk meets it; the path's characters
+// live only during the call.
+using LocalFileSink =
+    std::function<void(std::string_view relPath, std::int64_t size, std::int64_t modifiedMicros)>;
+
+// The same walk, handing every included file to `includedFile` instead of
+// keeping it: includedFiles stays empty. For a run, which keeps the files
+// in a table of its own.
+LocalScanResult scanLocalFiltered(std::string_view root, const FilterEvaluator& evaluator,
+                                  const LocalFileSink& includedFile, std::stop_token stop = {});
 
 }  // namespace wendlemark
