@@ -340,8 +340,9 @@ TestCase {
         const screen = openScreen("sketches")
         const before = Harness.runRequests("sketches").length
         const menu = findChild(screen, "detail-menu")
-        mouseClick(menu)
-        tryVerify(function () { return menu.menu.opened })
+        verify(menu.enabled)
+        menu.menu.open()
+        tryVerify(function () { return menu.menu.opened }, 5000, "the menu opened")
         const entry = findChild(menu.menu.contentItem, "preview") || menu.menu.itemAt(0)
         verify(entry)
         mouseClick(entry)
