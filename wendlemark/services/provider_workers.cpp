@@ -53,12 +53,12 @@ ProviderWorkers::ProviderWorkers(WorkerRegistry& workers, ProviderFactory factor
         throw ArgumentError("must not be null", "gate", std::string());
 }
 
-QFuture<void> ProviderWorkers::testConnection(ProviderSpec spec) {
+QFuture<void> ProviderWorkers::testConnection(ProviderSpec spec, std::stop_source source) {
     std::function<void(std::stop_token)> work = [factory = factory_,
                                                  spec = std::move(spec)](std::stop_token stop) {
         reportingText<void>([&] { factory.testProviderConnection(spec, stop); });  // throw
     };
-    return workers_.run<void>(kConnectionTestWorker, std::move(work));
+    return workers_.run<void>(kConnectionTestWorker, std::move(work), std::move(source));
 }
 
 QFuture<ConflictResolutionResult> ProviderWorkers::runConflictResolution(

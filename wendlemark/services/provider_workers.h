@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,10 @@ public:
                     QObject* parent = nullptr);
 
     // The factory's testProviderConnection, on a worker. Fails with the
-    // test's error as a WorkerError.
-    QFuture<void> testConnection(ProviderSpec spec);
+    // test's error as a WorkerError. A stop requested on (a copy of) `source`
+    // ends the test promptly, wherever it is; it then fails with the
+    // cancellation's text.
+    QFuture<void> testConnection(ProviderSpec spec, std::stop_source source = {});
 
     // ConflictResolver::resolveAll of the request on a worker, with a
     // provider built there for the request's specification. Fails (with a

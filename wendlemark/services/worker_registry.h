@@ -136,10 +136,12 @@ public:
 
     // Runs `work` on a worker named `name` and answers its result (or its
     // exception) through a future fulfilled on the main thread. Once the
-    // registry stops the worker, the token asks `work` to give up; if the
-    // registry is destroyed first, the future is cancelled.
+    // registry stops the worker, or the caller requests stop on its copy of
+    // `source`, the token asks `work` to give up; if the registry is destroyed
+    // first, the future is cancelled.
     template <typename T>
-    QFuture<T> run(const std::string& name, std::function<T(std::stop_token)> work);
+    QFuture<T> run(const std::string& name, std::function<T(std::stop_token)> work,
+                   std::stop_source source = {});
 
 private:
     struct Worker {
@@ -161,7 +163,8 @@ private:
 };
 
 template <typename T>
-QFuture<T> WorkerRegistry::run(const std::string& name, std::function<T(std::stop_token)> work) {
+QFuture<T> WorkerRegistry::run(const std::string& name, std::function<T(std::stop_token)> work,
+                               std::stop_source source) {
     auto promise = std::make_shared<QPromise<T>>();
     promise->start();
     QFuture<T> future = promise->future();
@@ -201,7 +204,7 @@ QFuture<T> WorkerRegistry::run(const std::string& name, std::function<T(std::sto
         }
     };
     try {
-        start(name, std::move(body));
+        start(name, std::move(body), {}, std::move(source));
     } catch (...) {
         promise->setException(std::current_exception());
         promise->finish();

@@ -15,6 +15,7 @@
 #include "state/app_state.h"
 #include "state/async_steps.h"
 #include "state/conflicts_notifier.h"
+#include "state/missing_credentials.h"
 #include "state/state_log.h"
 #include "util/errors.h"
 
@@ -25,9 +26,6 @@ namespace {
 // A snack's error text is the first line of the failure, as the sync
 // controller keeps a run's failure.
 constexpr std::size_t kSnackErrorUnits = 200;
-
-// The pairing's account or its keychain item is gone.
-class MissingCredentials : public std::exception {};
 
 std::int64_t idFrom(const QVariant& id) {
     return static_cast<std::int64_t>(id.toDouble());
@@ -52,27 +50,27 @@ ConflictResolutionController::ConflictResolutionController(AppState& state, std:
       pairingId_(std::move(pairingId)),
       localRoot_(std::move(localRoot)) {}
 
-QFuture<ConflictResolutionResult> ConflictResolutionController::run(
+QFuture<ConflictResolutionResult> resolvePairingConflicts(
+    AppState& state, const std::string& pairingId, const std::string& localRoot,
     std::map<std::int64_t, ConflictResolution> choices, std::vector<ConflictRow> rows) {
     using namespace async_steps;
     auto promise = startPromise<ConflictResolutionResult>();
-    AppState* state = &state_;
-    const std::string pairingId = pairingId_;
-    const std::string localRoot = localRoot_;
+    AppState* app = &state;
     guarded(promise, [&] {
-        then(state->remoteSpecForPairing(pairingId), state, promise,
-             [=](std::optional<ProviderSpec> spec) {
+        then(app->remoteSpecForPairing(pairingId), app, promise,
+             [app, promise, pairingId, localRoot, choices = std::move(choices),
+              rows = std::move(rows)](std::optional<ProviderSpec> spec) mutable {
                  if (!spec)
                      throw MissingCredentials();
-                 ConflictResolutionRequest request{pairingId, std::move(*spec), localRoot, choices,
-                                                   rows};
-                 then(state->providerWorkers().runConflictResolution(std::move(request)), state,
-                      promise, [=](ConflictResolutionResult result) {
+                 ConflictResolutionRequest request{pairingId, std::move(*spec), localRoot,
+                                                   std::move(choices), std::move(rows)};
+                 then(app->providerWorkers().runConflictResolution(std::move(request)), app,
+                      promise, [app, promise, pairingId](ConflictResolutionResult result) {
                           // Marks and note together or not at all; one time for all.
-                          state->database().recordResolvedConflicts(pairingId, result.resolved,
-                                                                    state->nowMs());
-                          state->conflicts().reload();
-                          state->activityRevision().refresh();
+                          app->database().recordResolvedConflicts(pairingId, result.resolved,
+                                                                  app->nowMs());
+                          app->conflicts().reload();
+                          app->activityRevision().refresh();
                           succeed(promise, std::move(result));
                       });
              });
@@ -102,8 +100,8 @@ QFuture<void> ConflictResolutionController::resolveOne(const ConflictRow& row,
     emit changed();
     QPointer<ConflictResolutionController> self(this);
     whenFinished(
-        run({{row.id, resolution}}, {row}), &state_,
-        [self, done, id = row.id](QFuture<ConflictResolutionResult> future) {
+        resolvePairingConflicts(state_, pairingId_, localRoot_, {{row.id, resolution}}, {row}),
+        &state_, [self, done, id = row.id](QFuture<ConflictResolutionResult> future) {
             std::exception_ptr failure;
             std::optional<std::string> rowFailure;
             try {
@@ -134,8 +132,8 @@ QFuture<void> ConflictResolutionController::applyChoices(const std::vector<Confl
     choices_.applyStarted();
     emit changed();
     QPointer<ConflictResolutionController> self(this);
-    whenFinished(run(choices_.all(), open), &state_,
-                 [self, done](QFuture<ConflictResolutionResult> future) {
+    whenFinished(resolvePairingConflicts(state_, pairingId_, localRoot_, choices_.all(), open),
+                 &state_, [self, done](QFuture<ConflictResolutionResult> future) {
                      std::exception_ptr failure;
                      std::optional<ConflictResolutionResult> result;
                      try {

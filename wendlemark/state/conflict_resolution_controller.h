@@ -3,7 +3,9 @@
 // application together, and what the page shows of them (the rows being
 // resolved, applying, the failure lines).
 //
-// Both flows run the same steps: the pairing's provider specification (none:
+// Both flows run the same steps (resolvePairingConflicts, which the
+// bridge's Resolver.resolveAll runs too): the pairing's provider
+// specification (none:
 // the snack "Account not found or credentials missing", nothing changed),
 // ProviderWorkers::runConflictResolution on a worker (which builds and
 // disposes of the provider there, and holds the pairing's runs meanwhile),
@@ -24,17 +26,31 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "data/conflict_resolution.h"
 #include "data/conflict_row.h"
+#include "services/conflict_resolver.h"
 #include "state/conflict_choices.h"
 
 namespace wendlemark {
 
 class AppState;
+
+// The steps both flows run, for `choices` (row id -> resolution) over `rows`
+// (the pairing's open conflicts as the caller knows them) in the folder
+// `localRoot`: the pairing's provider specification, the resolution on a
+// worker, the applied rows marked with their note in one transaction, and
+// the conflict counts and activity reloaded. A row's failure is part of the
+// result. Fails with MissingCredentials when the pairing has no account or
+// credentials (nothing changed), and with the error of reading them or of
+// building the provider. `state` must outlive the future.
+QFuture<ConflictResolutionResult> resolvePairingConflicts(
+    AppState& state, const std::string& pairingId, const std::string& localRoot,
+    std::map<std::int64_t, ConflictResolution> choices, std::vector<ConflictRow> rows);
 
 class ConflictResolutionController : public QObject {
     Q_OBJECT
@@ -94,8 +110,6 @@ signals:
     void snackRequested(const QString& text);
 
 private:
-    QFuture<ConflictResolutionResult> run(std::map<std::int64_t, ConflictResolution> choices,
-                                          std::vector<ConflictRow> rows);
     void reportFailure(const std::exception_ptr& error);
 
     AppState& state_;

@@ -100,6 +100,47 @@ TEST_F(ProviderWorkersTest, AConnectionTestKeepsTheLoopFreeAndQuittingJoinsItWit
     EXPECT_TRUE(test.isCanceled());
 }
 
+// A stop asked for by the caller (the account sheet closing) ends a test
+// that a silent server keeps waiting: SFTP at its next 10 ms look, WebDAV at
+// libcurl's next progress call. The worker is joined and the future fails
+// with the cancellation's text; the registry itself keeps running.
+TEST_F(ProviderWorkersTest, AStopRequestedByTheCallerEndsAWaitingTestPromptly) {
+    SilentPort server;
+    ProviderWorkers workers(*registry_, factory(), gate_);
+    ProviderSpec sftp;
+    sftp.kind = ProviderKind::sftp;
+    sftp.settings = {
+        {"host", "127.0.0.1"}, {"port", std::to_string(server.port())}, {"username", "u"}};
+    sftp.secrets = {{"password", "p"}};
+    struct Case {
+        const char* name;
+        ProviderSpec spec;
+    };
+    for (const Case& c : {Case{"sftp", sftp}, Case{"webdav", webDavAt(server.port())}}) {
+        SCOPED_TRACE(c.name);
+        std::stop_source stop;
+        QFuture<void> test = workers.testConnection(c.spec, stop);
+        testkit::waitUntil([] { return false; }, 300);
+        ASSERT_FALSE(test.isFinished()) << "the server is silent";
+
+        const auto before = Clock::now();
+        stop.request_stop();
+        try {
+            testkit::waitFor(test, 10000);
+            ADD_FAILURE() << "the test passed";
+        } catch (const WorkerError& error) {
+            EXPECT_STREQ(error.what(), CancelledError().what());
+        }
+        EXPECT_LT(Clock::now() - before, std::chrono::milliseconds(2500));
+        EXPECT_TRUE(testkit::waitUntil([&] { return registry_->runningCount() == 0; }, 1000))
+            << "the worker was joined";
+    }
+    // An already stopped source makes a test that ends at once.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(testkit::waitFor(workers.testConnection(sftp, stopped), 2000), WorkerError);
+}
+
 TEST_F(ProviderWorkersTest, AFailedTestArrivesAsTheTextOfItsError) {
     ProviderWorkers workers(*registry_, factory(), gate_);
     ProviderSpec github;

@@ -10,6 +10,7 @@
 #include "data/conflict_resolution.h"
 #include "state/app_state.h"
 #include "state/async_steps.h"
+#include "state/conflict_resolution_controller.h"
 #include "state/filter_rules_notifier.h"
 #include "state/pairing_detail_cell.h"
 #include "ui/bridge/js_callback.h"
@@ -250,10 +251,9 @@ ResolverSingleton::ResolverSingleton(AppState& state, QObject* parent)
 
 void ResolverSingleton::resolveAll(const QString& pairingId, const QVariantMap& choices,
                                    const QJSValue& callback) {
-    using Result = QVariantMap;
     answerAsync(
         this, callback, "The conflict resolution was cancelled",
-        [&]() -> QFuture<Result> {
+        [&]() -> QFuture<ConflictResolutionResult> {
             const std::string id = pairingId.toStdString();
             const Pairing* pairing = state_.pairings().find(id);
             if (pairing == nullptr)
@@ -269,39 +269,22 @@ void ResolverSingleton::resolveAll(const QString& pairingId, const QVariantMap& 
                                         it.key().toStdString());
                 chosen.emplace(rowId, *resolution);
             }
-            auto promise = steps::startPromise<Result>();
-            steps::then(
-                state_.remoteSpecForPairing(id), this, promise,
-                [this, promise, id, localRoot = pairing->localPath,
-                 chosen = std::move(chosen)](std::optional<ProviderSpec> spec) mutable {
-                    if (!spec)
-                        throw MissingCredentials();
-                    ConflictResolutionRequest request{id, std::move(*spec), localRoot,
-                                                      std::move(chosen),
-                                                      state_.database().listOpenConflicts(id)};
-                    steps::then(
-                        state_.providerWorkers().runConflictResolution(std::move(request)), this,
-                        promise, [this, promise, id](ConflictResolutionResult result) {
-                            if (!result.resolved.empty()) {
-                                state_.database().recordResolvedConflicts(id, result.resolved,
-                                                                          state_.nowMs());
-                                state_.conflicts().reload();
-                                state_.activityRevision().refresh();
-                            }
-                            QVariantMap failures;
-                            for (const auto& [relPath, text] : result.failures)
-                                failures.insert(maps::text(relPath), maps::text(text));
-                            QVariantMap applied;
-                            for (const auto& [rowId, resolution] : result.resolved)
-                                applied.insert(QString::number(rowId),
-                                               QString::fromUtf8(toName(resolution).data()));
-                            steps::succeed(promise, Result{{QStringLiteral("failures"), failures},
-                                                           {QStringLiteral("applied"), applied}});
-                        });
-                });
-            return promise->future();
+            // The detail page's steps, over the current record's folder and
+            // every open conflict of the pairing.
+            return resolvePairingConflicts(state_, id, pairing->localPath, std::move(chosen),
+                                           state_.database().listOpenConflicts(id));
         },
-        [](const Result& value) { return QVariant(value); });
+        [](const ConflictResolutionResult& result) {
+            QVariantMap failures;
+            for (const auto& [relPath, text] : result.failures)
+                failures.insert(maps::text(relPath), maps::text(text));
+            QVariantMap applied;
+            for (const auto& [rowId, resolution] : result.resolved)
+                applied.insert(QString::number(rowId),
+                               QString::fromUtf8(toName(resolution).data()));
+            return QVariant(QVariantMap{{QStringLiteral("failures"), failures},
+                                        {QStringLiteral("applied"), applied}});
+        });
 }
 
 }  // namespace wendlemark

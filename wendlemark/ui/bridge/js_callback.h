@@ -15,16 +15,10 @@
 #include <utility>
 
 #include "services/when_finished.h"
+#include "state/missing_credentials.h"
 #include "util/errors.h"
 
 namespace wendlemark {
-
-// A pairing whose account or credentials are not stored (the screens show
-// their own message for it).
-class MissingCredentials : public StateError {
-public:
-    MissingCredentials() : StateError("The account's credentials are missing") {}
-};
 
 // {ok: false, value: undefined, error: the exception's text}, with the
 // extra fields of the failures the screens tell apart: `inUse` (the number

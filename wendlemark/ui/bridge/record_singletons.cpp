@@ -93,30 +93,51 @@ void AccountsSingleton::remove(const QString& id, const QJSValue& callback) {
                 [&] { return state_.accounts().remove(id.toStdString()); });
 }
 
-void AccountsSingleton::testConnection(const QString& kind, const QVariantMap& settings,
-                                       const QVariantMap& secrets, const QString& accountId,
-                                       const QJSValue& callback) {
+int AccountsSingleton::testConnection(const QString& kind, const QVariantMap& settings,
+                                      const QVariantMap& secrets, const QString& accountId,
+                                      const QJSValue& callback) {
+    const int number = nextConnectionTest_++;
+    std::stop_source stop;
+    QFuture<void> test;
     answerAsync(this, callback, "The connection test was cancelled", [&]() -> QFuture<void> {
         ProviderSpec spec{.kind = kindNamed(kind),
                           .settings = maps::fieldValuesFrom(settings),
                           .secrets = maps::fieldValuesFrom(secrets),
                           .remotePrefix = {}};
-        if (accountId.isEmpty())
-            return state_.providerWorkers().testConnection(std::move(spec));
+        if (accountId.isEmpty()) {
+            test = state_.providerWorkers().testConnection(std::move(spec), stop);
+            return test;
+        }
         // The stored secrets stay in C++: read here, laid under the typed
         // ones, handed to the worker.
         auto promise = steps::startPromise<void>();
         steps::guarded(promise, [&] {
-            steps::then(
-                state_.secrets().readSecret(accountId.toStdString()), this, promise,
-                [this, promise, spec = std::move(spec)](std::optional<FieldValues> stored) mutable {
-                    spec.secrets = laidOver(stored.value_or(FieldValues{}), spec.secrets);
-                    steps::then(state_.providerWorkers().testConnection(std::move(spec)), this,
-                                promise, [promise] { steps::succeed(promise); });
-                });
+            steps::then(state_.secrets().readSecret(accountId.toStdString()), this, promise,
+                        [this, promise, stop,
+                         spec = std::move(spec)](std::optional<FieldValues> stored) mutable {
+                            if (stop.stop_requested())
+                                throw CancelledError();
+                            spec.secrets = laidOver(stored.value_or(FieldValues{}), spec.secrets);
+                            steps::then(
+                                state_.providerWorkers().testConnection(std::move(spec), stop),
+                                this, promise, [promise] { steps::succeed(promise); });
+                        });
         });
-        return promise->future();
+        test = promise->future();
+        return test;
     });
+    if (test.isFinished() || !test.isValid())
+        return number;
+    connectionTests_.emplace(number, std::move(stop));
+    whenFinished(test, this,
+                 [this, number](const QFuture<void>&) { connectionTests_.erase(number); });
+    return number;
+}
+
+void AccountsSingleton::cancelConnectionTest(int test) {
+    const auto it = connectionTests_.find(test);
+    if (it != connectionTests_.end())
+        it->second.request_stop();
 }
 
 // --- Pairings ----------------------------------------------------------------

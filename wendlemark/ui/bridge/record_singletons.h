@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <map>
+#include <stop_token>
 
 namespace wendlemark {
 
@@ -64,10 +66,16 @@ public:
     Q_INVOKABLE void remove(const QString& id, const QJSValue& callback);
     // A connection test of the settings and typed secrets of a form; for a
     // stored account (`accountId` not empty) its stored secrets fill in the
-    // fields left empty, in C++: they never reach QML. value: true.
-    Q_INVOKABLE void testConnection(const QString& kind, const QVariantMap& settings,
-                                    const QVariantMap& secrets, const QString& accountId,
-                                    const QJSValue& callback);
+    // fields left empty, in C++: they never reach QML. value: true. Answers
+    // the test's number for cancelConnectionTest.
+    Q_INVOKABLE int testConnection(const QString& kind, const QVariantMap& settings,
+                                   const QVariantMap& secrets, const QString& accountId,
+                                   const QJSValue& callback);
+    // Stops the test of that number promptly, also while a silent server
+    // keeps it waiting (one still reading the stored secrets tests nothing);
+    // its callback then fails with the cancellation. Nothing for a test that
+    // has ended or an unknown number.
+    Q_INVOKABLE void cancelConnectionTest(int test);
 
 signals:
     void listChanged();
@@ -76,6 +84,9 @@ private:
     AppState& state_;
     QVariantList list_;
     QVariantList descriptors_;
+    // The stop of each connection test under way, by its number.
+    std::map<int, std::stop_source> connectionTests_;
+    int nextConnectionTest_ = 1;
 };
 
 class PairingsSingleton : public QObject {

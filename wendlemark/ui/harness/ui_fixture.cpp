@@ -1,6 +1,9 @@
 #include "ui/harness/ui_fixture.h"
 
 #include <QtQml/qqml.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QClipboard>
@@ -879,6 +882,35 @@ void UiFixture::setUrlOpenFails(bool fails) {
 QString UiFixture::clipboardText() const {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->text() : QString();
+}
+
+// --- Account form: stopping a connection test -----------------------------------
+
+int UiFixture::silentPort() {
+    if (silentSocket_)
+        return silentPort_;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    silentSocket_ = std::shared_ptr<const int>(new int(fd), [](const int* owned) {
+        ::close(*owned);
+        delete owned;
+    });
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        silentSocket_.reset();
+        return 0;
+    }
+    silentPort_ = ntohs(addr.sin_port);
+    return silentPort_;
+}
+
+int UiFixture::runningWorkers() const {
+    return static_cast<int>(state_->workers().runningCount());
 }
 
 }  // namespace wendlemark

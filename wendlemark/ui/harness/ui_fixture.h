@@ -293,6 +293,18 @@ private:
     QString servedVersion_;
     bool serving_ = false;
     bool packageFails_ = false;
+    // --- Account form: stopping a connection test --------------------------
+public:
+    // A loopback port whose connections the kernel takes and nobody answers
+    // (it listens and never accepts): a test against it waits until stopped.
+    // The same port until the fixture goes.
+    Q_INVOKABLE int silentPort();
+    // The state's worker threads still running (a stopped test's is joined).
+    Q_INVOKABLE int runningWorkers() const;
+
+private:
+    std::shared_ptr<const int> silentSocket_;
+    int silentPort_ = 0;
 };
 
 }  // namespace wendlemark

@@ -31,12 +31,18 @@ Item {
     readonly property bool showsTextAction: !stackActions && !!textAction
     readonly property real bottomPad: compact ? Metrics.bottomInset : 14
 
-    // x and width of every button in a row; the text action's width.
-    readonly property var rowLayout: layoutRow(innerWidth, buttons.count, naturalWidths)
+    // x and width of every button in a row; the text action's width and
+    // whether it stands on a line of its own above the buttons.
+    readonly property var rowLayout: layoutRow(innerWidth, buttons.count, naturalWidths,
+                                               showsTextAction ? textNaturalWidth : 0)
+    // The text action's label unwrapped, with its padding; measured apart
+    // from the action, whose own width follows the layout.
+    readonly property real textNaturalWidth: Math.ceil(textMeasure.advanceWidth) + 8 + 1
     property var naturalWidths: []
+    readonly property real textRowHeight: rowLayout.textOwnRow ? 44 : 0
 
     implicitWidth: 470
-    implicitHeight: 1 + 12 + (stackActions ? stackHeight() : 44) + bottomPad
+    implicitHeight: 1 + 12 + textRowHeight + (stackActions ? stackHeight() : 44) + bottomPad
 
     function stackHeight() {
         const n = actions ? actions.length : 0
@@ -47,20 +53,61 @@ Item {
         return Math.round((action.flex === undefined ? 1 : action.flex) * 10)
     }
 
-    function layoutRow(available, count, natural) {
+    // `space` shared among the buttons in proportion to their flex, but none
+    // narrower than its label: a button whose share is too small gets its
+    // label's width, and the others share what is left.
+    function sharedWidths(list, n, space, natural) {
+        const fixed = []
+        for (let i = 0; i < n; ++i)
+            fixed.push(false)
+        let widths = []
+        for (let round = 0; round <= n; ++round) {
+            let shares = 0
+            let left = space
+            for (let i = 0; i < n; ++i) {
+                if (fixed[i])
+                    left -= natural[i] || 0
+                else
+                    shares += flexShare(list[i])
+            }
+            widths = []
+            let grew = false
+            for (let i = 0; i < n; ++i) {
+                const w = fixed[i] ? natural[i] || 0
+                                   : shares > 0 ? Math.max(0, left) * flexShare(list[i]) / shares : 0
+                if (!fixed[i] && w < (natural[i] || 0)) {
+                    fixed[i] = true
+                    grew = true
+                }
+                widths.push(w)
+            }
+            if (!grew)
+                break
+        }
+        return widths
+    }
+
+    function layoutRow(available, count, natural, textNatural) {
         const list = actions || []
         const n = Math.min(count, list.length)
-        const widths = []
+        let widths = []
         const gaps = n > 0 ? (n - 1) * gap : 0
+        let textOwnRow = false
         if (compact && showsTextAction) {
-            for (let i = 0; i < n; ++i)
-                widths.push(88)
+            // 88 each, or the label's width where it needs more; when the
+            // text action then has no room left beside them, it takes a line
+            // of its own and the buttons share the row.
+            let used = gaps
+            for (let i = 0; i < n; ++i) {
+                widths.push(Math.max(88, natural[i] || 0))
+                used += widths[i]
+            }
+            if (available - used < textNatural) {
+                textOwnRow = true
+                widths = sharedWidths(list, n, Math.max(0, available - gaps), natural)
+            }
         } else if (compact) {
-            let shares = 0
-            for (let i = 0; i < n; ++i)
-                shares += flexShare(list[i])
-            for (let i = 0; i < n; ++i)
-                widths.push(shares > 0 ? Math.max(0, available - gaps) * flexShare(list[i]) / shares : 0)
+            widths = sharedWidths(list, n, Math.max(0, available - gaps), natural)
         } else {
             for (let i = 0; i < n; ++i)
                 widths.push(Math.max(88, natural[i] || 0))
@@ -71,9 +118,16 @@ Item {
         const free = Math.max(0, available - used)
         let textWidth = 0
         let start = 0
-        if (showsTextAction) {
-            textWidth = Math.min(textItem.implicitWidth, free / 2)
-            start = textWidth + free / 2
+        if (showsTextAction && textOwnRow) {
+            textWidth = Math.min(textNatural, available)
+        } else if (showsTextAction) {
+            // At most half of the free width, the other half empty; a label
+            // that needs more takes what it needs of the rest rather than
+            // wrapping (on the desktop it wraps only when the whole free
+            // width is too little).
+            textWidth = textNatural > free / 2 ? Math.min(textNatural, free)
+                                               : Math.min(textNatural, free / 2)
+            start = textWidth + Math.min(free / 2, free - textWidth)
         } else if (!compact) {
             start = free
         }
@@ -83,7 +137,7 @@ Item {
             xs.push(x)
             x += widths[i] + gap
         }
-        return { xs: xs, widths: widths, textWidth: textWidth }
+        return { xs: xs, widths: widths, textWidth: textWidth, textOwnRow: textOwnRow }
     }
 
     function updateNatural() {
@@ -102,6 +156,14 @@ Item {
     Hairline {
         width: parent.width
         colors: footer.colors
+    }
+
+    TextMetrics {
+        id: textMeasure
+        text: footer.textAction ? footer.textAction.label || "" : ""
+        font.family: Theme.bodyFont
+        font.pointSize: KitLayout.points(13)
+        font.weight: Font.DemiBold
     }
 
     TextAction {
@@ -128,7 +190,7 @@ Item {
             action: footer.actions[index]
             height: footer.stackActions ? 48 : 44
             x: 20 + (footer.stackActions ? 0 : (footer.rowLayout.xs[index] || 0))
-            y: 13 + (footer.stackActions ? index * 56 : 0)
+            y: 13 + (footer.stackActions ? index * 56 : footer.textRowHeight)
             width: footer.stackActions ? footer.innerWidth : (footer.rowLayout.widths[index] || 0)
             onNaturalWidthChanged: footer.updateNatural()
         }

@@ -226,5 +226,55 @@ Item {
             verify(result(r.form).startsWith("Failed: "), result(r.form))
             verify(result(r.form).endsWith("The GitHub provider is not connected yet"), result(r.form))
         }
+
+        // A server on 127.0.0.1 that takes the connection and never answers
+        // keeps the test waiting (SFTP alone would give up after 30 s):
+        // closing the sheet, by Cancel or by Escape, ends its worker at once
+        // and nothing of its result shows. An edit's test, which reads the
+        // stored secrets first, stops the same way.
+        function test_closingTheSheetStopsItsTest_data() {
+            return [
+                { tag: "new account, Cancel", edit: false, close: "cancel" },
+                { tag: "edit, Escape", edit: true, close: "escape" },
+            ]
+        }
+
+        function test_closingTheSheetStopsItsTest(data) {
+            const port = Harness.silentPort()
+            verify(port > 0)
+            compare(Harness.runningWorkers(), 0)
+            let r
+            if (data.edit) {
+                let added = null
+                Accounts.add({ id: "nas-1", label: "NAS", kind: "sftp",
+                               settings: { host: "127.0.0.1", port: String(port), username: "me" } },
+                             { password: "pw" }, function (res) { added = res })
+                tryVerify(function () { return added !== null })
+                verify(added.ok, added.error)
+                r = openEdit(Accounts.byId("nas-1"))
+            } else {
+                r = openNew("sftp")
+                type(r.form, "field-label", "NAS")
+                type(r.form, "field-host", "127.0.0.1")
+                type(r.form, "field-port", String(port))
+                type(r.form, "field-username", "me")
+                type(r.form, "field-password", "pw")
+            }
+            press(r.form, "sheetTextAction")
+            verify(r.form.model.testing)
+            tryVerify(function () { return Harness.runningWorkers() === 1 }, 2000, "a worker tests")
+            wait(200)
+            verify(r.form.model.testing, "the server keeps the test waiting")
+
+            if (data.close === "cancel")
+                press(r.form, "account-form-cancel")
+            else
+                keyClick(Qt.Key_Escape)
+            tryVerify(function () { return r.done }, 2000, "the sheet closed")
+            tryVerify(function () { return Harness.runningWorkers() === 0 }, 2000,
+                      "the test's worker ended")
+            wait(100)
+            compare(Sheets.openSheets.length, 0)
+        }
     }
 }

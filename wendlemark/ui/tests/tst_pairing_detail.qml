@@ -46,6 +46,9 @@ TestCase {
         ConcurrencySheet {}
     }
 
+    // What the root shows of HomeActions' plans: the preview sheet.
+    HomePlanDialogs {}
+
     function init() {
         Harness.reset()
     }
@@ -295,6 +298,68 @@ TestCase {
         compare(screen.view.statusText, "Needs attention")
         verify(!findChild(screen, "detail-sync-now").enabled)
         verify(screen.resolution !== null)
+    }
+
+    function newestSheet() {
+        tryVerify(function () { return Sheets.openSheets.length > 0 }, 5000, "a sheet is open")
+        const sheet = Sheets.openSheets[Sheets.openSheets.length - 1]
+        tryVerify(function () { return sheet.opened })
+        return sheet
+    }
+
+    // Sync now asks HomeActions for a run of this pairing: one request, not
+    // a preview; while it runs the page shows it and offers no second one,
+    // and once it has ended Sync now is back.
+    function test_syncNowRunsThePairingThroughHomeActions() {
+        const screen = openScreen("sketches")
+        const syncNow = findChild(screen, "detail-sync-now")
+        verify(syncNow.enabled)
+        const before = Harness.runRequests("sketches").length
+        mouseClick(syncNow)
+        tryVerify(function () { return Harness.hasRun("sketches") }, 5000, "a run started")
+        const requests = Harness.runRequests("sketches")
+        compare(requests.length, before + 1)
+        compare(requests[requests.length - 1].previewOnly, false)
+        verify(Harness.progressRun("sketches", 2, 5, "a.txt"))
+        tryCompare(screen.view, "statusText", "Syncing 2 of 5")
+        verify(!syncNow.enabled, "no second run while one goes on")
+        mouseClick(syncNow)
+        wait(50)
+        compare(Harness.runRequests("sketches").length, before + 1)
+
+        verify(Harness.finishRun("sketches", { filesTransferred: 5 }))
+        tryCompare(screen.view, "statusText", "Completed")
+        verify(syncNow.enabled)
+        compare(HomeActions.openTickets(), 0)
+    }
+
+    // Preview in the page's menu asks HomeActions for a preview run of this
+    // pairing and shows its plan in the preview sheet; closing the sheet
+    // starts nothing.
+    function test_previewFromTheMenuShowsThePlanAndRunsNothing() {
+        const screen = openScreen("sketches")
+        const before = Harness.runRequests("sketches").length
+        const menu = findChild(screen, "detail-menu")
+        verify(menu.enabled)
+        menu.menu.open()
+        tryVerify(function () { return menu.menu.opened }, 5000, "the menu opened")
+        const entry = findChild(menu.menu.contentItem, "preview") || menu.menu.itemAt(0)
+        verify(entry)
+        mouseClick(entry)
+        tryVerify(function () { return Harness.hasRun("sketches") }, 5000, "a preview started")
+        const requests = Harness.runRequests("sketches")
+        compare(requests.length, before + 1)
+        compare(requests[requests.length - 1].previewOnly, true)
+        verify(Harness.endRunWithPlan("sketches", 3))
+        const sheet = newestSheet()
+        compare(findChild(sheet.content, "preview-rows").count, 3)
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return Sheets.openSheets.length === 0 })
+        wait(50)
+        compare(Harness.runRequests("sketches").length, before + 1)
+        compare(Harness.hasRun("sketches"), false)
+        compare(HomeActions.openTickets(), 0)
+        compare(pops, 0, "the page stays")
     }
 
     function test_deleteCancelledStaysConfirmedPops() {

@@ -266,6 +266,59 @@ Item {
             compare(copied, 1)
         }
 
+        // Labels longer than 88 keep their whole text: the button widens to
+        // its label, and a text action with no room left beside the buttons
+        // takes a line of its own above them (the footer grows by that
+        // line) while the buttons share the row, none narrower than its
+        // label. Nothing is cut and the text action never wraps.
+        function test_compactRowKeepsLongLabelsWhole_data() {
+            return [
+                { tag: "English", text: "Test connection", cancel: "Cancel", save: "Save changes",
+                  ownRow: false },
+                { tag: "German", text: "Verbindung testen", cancel: "Abbrechen",
+                  save: "Änderungen speichern", ownRow: true },
+                { tag: "French", text: "Tester la connexion", cancel: "Annuler",
+                  save: "Enregistrer les modifications", ownRow: true },
+            ]
+        }
+
+        function test_compactRowKeepsLongLabelsWhole(data) {
+            const r = open(footerSheet, {
+                textAction: { label: data.text, onPressed: function () {} },
+                actions: [{ label: data.cancel, key: "a" },
+                          { label: data.save, key: "b", flex: 1.4, style: SheetActionStyle.filled }]
+            }, { context: phoneItem })
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            const text = findChild(footer, "sheetTextAction")
+            verify(text.visible)
+            tryVerify(function () { return footer.naturalWidths.length === 2 })
+            for (const key of ["a", "b"]) {
+                const label = findChild(findChild(footer, key), "block-button-label")
+                verify(!label.truncated, key + " whole")
+                verify(findChild(footer, key).width >= 88)
+            }
+            verify(text.width >= text.implicitWidth, "the text action has its label's width")
+            const a = buttonBox(footer, "a")
+            const b = buttonBox(footer, "b")
+            verify(b.x + b.width <= 390 - 20 + 1e-6, "inside the row")
+            fuzzyCompare(b.x - (a.x + a.width), 10, 1e-6)
+            const textBox = text.mapToItem(footer, 0, 0)
+            const buttonY = findChild(footer, "a").mapToItem(footer, 0, 0).y
+            compare(footer.rowLayout.textOwnRow, data.ownRow)
+            if (data.ownRow) {
+                compare(textBox.x, 20)
+                compare(buttonY, textBox.y + 44)
+                compare(a.x, 20)
+                fuzzyCompare(b.x + b.width, 390 - 20, 1e-6)
+                compare(footer.implicitHeight, 1 + 12 + 44 + 44 + footer.bottomPad)
+            } else {
+                compare(buttonY, textBox.y)
+                verify(textBox.x + text.width <= a.x, "beside the buttons")
+                compare(a.width, 88)
+                verify(b.width > 88)
+            }
+        }
+
         function test_desktopButtonsStandTrailing() {
             const r = open(footerSheet, {
                 actions: [{ label: "OK", key: "a" },

@@ -166,6 +166,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         model: review.conflicts
         reuseItems: true
+        // Rows are built as they scroll in (and reused), not ahead of the
+        // view: each row is a table line with a choice control, and rows
+        // built past the view's edge made the first frame twice as slow.
+        cacheBuffer: 0
         delegate: review.compact ? compactEntry : tableLine
         footer: review.compact ? null : review.runsFooter
     }

@@ -17,8 +17,9 @@ SheetScaffold {
     property var account
 
     // Shared with the callbacks of running work, which must not touch the
-    // form once it is gone.
-    readonly property var life: ({ open: true })
+    // form once it is closing; `test`: the number of the connection test
+    // under way, 0 when none is.
+    readonly property var life: ({ open: true, test: 0 })
 
     // The form's state (tests and screenshots read it).
     readonly property alias model: form
@@ -33,7 +34,23 @@ SheetScaffold {
         account: sheetForm.account || ({})
     }
 
-    Component.onDestruction: life.open = false
+    // Closing drops what is still running: a connection test is stopped
+    // (its worker ends promptly) and its result never shown.
+    function end() {
+        life.open = false
+        if (life.test !== 0) {
+            Accounts.cancelConnectionTest(life.test)
+            life.test = 0
+        }
+    }
+
+    Connections {
+        target: sheetForm.sheet
+        ignoreUnknownSignals: true
+        function onAboutToHide() { sheetForm.end() }
+    }
+
+    Component.onDestruction: end()
 
     function save() {
         const life = sheetForm.life
@@ -57,11 +74,16 @@ SheetScaffold {
     function test() {
         const life = sheetForm.life
         const spec = form.beginTest()
-        Accounts.testConnection(spec.kind, spec.settings, spec.secrets, spec.accountId,
-                                function (result) {
-                                    if (life.open)
-                                        form.testFinished(!!result.ok, result.error || "")
-                                })
+        const number = Accounts.testConnection(
+                         spec.kind, spec.settings, spec.secrets, spec.accountId,
+                         function (result) {
+                             if (life.test === number)
+                                 life.test = 0
+                             if (life.open)
+                                 form.testFinished(!!result.ok, result.error || "")
+                         })
+        if (life.open)
+            life.test = number
     }
 
     textAction: ({

@@ -1,6 +1,7 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.L10n
 import Wendlemark.State
 import Wendlemark.Screens
 
@@ -20,12 +21,15 @@ QtObject {
     function prepare(s) {
         state = s
         // The demo starts from a reset, which would drop the shot's
-        // appearance and motion.
+        // appearance, motion and language.
         const dark = Theme.systemDark
         const motion = Theme.motion
+        const language = L10n.localeName
         Harness.loadDemo()
         Harness.setSystemDark(dark)
         Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
     }
 
     function firstOfKind(kind) {
