@@ -27,38 +27,12 @@
 #include "services/setup_service.h"
 #include "state/l10n_cell.h"
 #include "state/settings_notifier.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
 #include "util/sqlite.h"
 
 namespace wendlemark {
 namespace {
-
-// Runs the current test again as the user nobody when the test runs as root
-// (root reads every file whatever its permission bits): true when the body
-// should run here, false when the unprivileged run already judged it.
-bool runBodyUnprivileged() {
-    if (::geteuid() != 0)
-        return true;
-    if (::access("/usr/bin/setpriv", X_OK) != 0) {
-        ADD_FAILURE() << "setpriv is needed to run permission tests as root";
-        return false;
-    }
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
-        ADD_FAILURE() << "cannot find the test binary";
-        return false;
-    }
-    exe[n] = '\0';
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string command =
-        "/usr/bin/setpriv --reuid=nobody --regid=nogroup --clear-groups -- '" + std::string(exe) +
-        "' --gtest_filter=" + info->test_suite_name() + "." + info->name() + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the unprivileged run failed: " << command;
-    return false;
-}
 
 void settleUntil(const std::function<bool()>& done) {
     QDeadlineTimer deadline(5000);
@@ -112,7 +86,7 @@ protected:
 };
 
 TEST_F(OnboardingActionsTest, AnUnreadableFileGivesThePermissionTextInEveryLanguage) {
-    if (!runBodyUnprivileged())
+    if (!testkit::runBodyUnprivileged())
         return;
     const std::string path = dir_.filePath(QStringLiteral("locked.json")).toStdString();
     std::ofstream(path) << "{}";
