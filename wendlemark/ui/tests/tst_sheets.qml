@@ -540,6 +540,11 @@ Item {
             Messenger.host.next()
             sheet.close(true)
             settled(r, true)
+            // The root goes before the test ends, and the window draws once
+            // more without it, so that its textures are released here.
+            app.destroy()
+            wait(0)
+            waitForRendering(container)
         }
     }
 }
