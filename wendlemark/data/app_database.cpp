@@ -464,6 +464,12 @@ std::map<std::string, std::map<SyncStatus, std::int64_t>> AppDatabase::reportCou
     return counts;
 }
 
+std::int64_t AppDatabase::reportCountSince(std::int64_t sinceMs) {
+    auto st = db_.prepare("SELECT COUNT(*) FROM activity WHERE started_at_ms >= ?");
+    st.bind(1, sinceMs);
+    return st.step() ? st.requireInt64(0) : 0;
+}
+
 // ---- conflicts ----------------------------------------------------------------
 
 void AppDatabase::insertConflict(const std::string& pairingId, const ConflictRecord& conflict,

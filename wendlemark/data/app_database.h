@@ -105,6 +105,9 @@ public:
     // status; no entry where there are none.
     std::map<std::string, std::map<SyncStatus, std::int64_t>> reportCountsSince(
         std::int64_t sinceMs);
+    // How many reports started at or after `sinceMs`, all pairings and
+    // statuses together (an index range count, no report read).
+    std::int64_t reportCountSince(std::int64_t sinceMs);
 
     // Records one conflict copy of a run as an open conflict.
     void insertConflict(const std::string& pairingId, const ConflictRecord& conflict,

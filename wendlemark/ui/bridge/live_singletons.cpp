@@ -127,4 +127,11 @@ QVariantMap ActivitySingleton::countsSince(double sinceMs) {
     });
 }
 
+QVariantMap ActivitySingleton::countSince(double sinceMs) {
+    return resultOf([&] {
+        return QVariant(static_cast<double>(state_.database().reportCountSince(
+            maps::wholeNumber(QVariant(std::floor(sinceMs)), "sinceMs"))));
+    });
+}
+
 }  // namespace wendlemark

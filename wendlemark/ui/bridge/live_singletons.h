@@ -100,6 +100,9 @@ public:
     // attention, failed}}}; counts of 0 included, pairings without reports
     // left out of byPairing.
     Q_INVOKABLE QVariantMap countsSince(double sinceMs);
+    // The number of reports started at or after `sinceMs` as the result's
+    // value: countsSince's total alone, without reading the reports.
+    Q_INVOKABLE QVariantMap countSince(double sinceMs);
 
 signals:
     void recentChanged();

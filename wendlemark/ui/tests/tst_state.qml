@@ -131,6 +131,7 @@ TestCase {
         const counts = Activity.countsSince(Harness.nowMs - 72 * 3600000)
         verify(counts.ok, counts.error)
         compare(counts.value.total, 0)
+        compare(Activity.countSince(Harness.nowMs - 72 * 3600000), { ok: true, value: 0 })
         compare(Conflicts.counts, {})
     }
 
@@ -161,6 +162,18 @@ TestCase {
         verify(counts.partial > 0 && counts.failed > 0)
         compare(counts.attention, 1)
         compare(counts.byPairing["sketches"], undefined)
+        // The plain count agrees with the tally's total at any start,
+        // a report started exactly at it included.
+        for (const hours of [72, 24, 3, 0]) {
+            const since = Harness.nowMs - hours * 3600000
+            const one = Activity.countSince(since)
+            verify(one.ok, one.error)
+            compare(one.value, Activity.countsSince(since).value.total, hours + " hours")
+        }
+        for (const r of Activity.recent.slice(0, 3)) {
+            const at = r.report.startedAtMs
+            compare(Activity.countSince(at).value, Activity.countsSince(at).value.total)
+        }
         // The secretless account has no credentials: its fields alone.
         compare(Accounts.byId("sftp-build").settings.host, "build.example.com")
     }

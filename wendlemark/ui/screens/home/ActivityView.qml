@@ -30,8 +30,8 @@ Item {
         const since = now - 72 * 3600 * 1000
         if (records.length > 0 && records[records.length - 1].report.startedAtMs < since)
             return records.filter(function (r) { return r.report.startedAtMs >= since }).length
-        const counts = Activity.countsSince(since)
-        return counts.ok ? counts.value.total : records.length
+        const count = Activity.countSince(since)
+        return count.ok ? count.value : records.length
     }
     // The band above the compact header.
     property real compactTopInset: 17
