@@ -89,7 +89,6 @@ Rectangle {
         required property string value
         readonly property bool isSelected: control.selectedIndex === index
 
-        objectName: "segment-" + index
         x: 1 + index * (control.segmentWidth + 1) + 8
         y: 1
         width: control.segmentWidth - 16
@@ -107,12 +106,19 @@ Rectangle {
         Accessible.checkable: true
         Accessible.checked: isSelected
         Accessible.onPressAction: control.tap(value)
-        Keys.onSpacePressed: control.tap(value)
     }
 
-    Segment { id: mine; index: 0; value: "keepMine"; text: L10n.mineChoice }
-    Segment { id: theirs; index: 1; value: "keepTheirs"; text: L10n.theirsChoice }
-    Segment { id: both; index: 2; value: "keepBoth"; text: L10n.bothChoice }
+    Segment { id: mine; objectName: "segment-0"; index: 0; value: "keepMine"; text: L10n.mineChoice }
+    Segment { id: theirs; objectName: "segment-1"; index: 1; value: "keepTheirs"; text: L10n.theirsChoice }
+    Segment { id: both; objectName: "segment-2"; index: 2; value: "keepBoth"; text: L10n.bothChoice }
+
+    // Space on a focused segment (the texts take no keys themselves).
+    Keys.onSpacePressed: {
+        const segment = mine.activeFocus ? mine : theirs.activeFocus ? theirs
+                      : both.activeFocus ? both : null
+        if (segment)
+            control.tap(segment.value)
+    }
 
     MouseArea {
         id: pointer
