@@ -439,7 +439,8 @@ TestCase {
         compare(screen.view.conflicts.length, 1)
         mouseClick(findChild(screen, "conflict-keep-theirs"))
         mouseClick(sheetItem("confirm-cancel"))
-        wait(50)
+        // Gone before the next test looks for its own sheet.
+        tryVerify(function () { return Sheets.openSheets.length === 0 }, 5000, "the sheet closed")
         compare(Harness.conflictResolution(keep.id), "")
         compare(screen.view.conflicts.length, 1)
     }

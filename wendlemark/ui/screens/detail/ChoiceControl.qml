@@ -10,8 +10,8 @@ import Wendlemark.L10n
 // builds for its first frame pays for it, so it is drawn with as few items
 // and bindings as it takes: one frame, one wash behind the chosen segment,
 // one press/hover shade, two dividers, a text per segment (which is also the
-// segment's focus and accessible item), and one mouse area that tells the
-// segments apart by x.
+// segment's focus and accessible item), and one tap and one hover handler
+// that tell the segments apart by x.
 Rectangle {
     id: control
 
@@ -61,13 +61,14 @@ Rectangle {
         color: control.colors.accentWash
     }
     Rectangle {
-        visible: pointer.containsMouse || pointer.pressed
-        x: 1 + control.segmentAt(pointer.mouseX) * (control.segmentWidth + 1)
+        visible: tapping.pressed || hovering.hovered
+        x: 1 + control.segmentAt(tapping.pressed ? tapping.point.position.x
+                                                 : hovering.point.position.x) * (control.segmentWidth + 1)
         y: 1
         width: control.segmentWidth
         height: control.height - 2
         color: control.colors.ink
-        opacity: pointer.pressed ? Kit.pressOpacity : Kit.hoverOpacity
+        opacity: tapping.pressed ? Kit.pressOpacity : Kit.hoverOpacity
     }
     Rectangle {
         x: 1 + control.segmentWidth
@@ -120,14 +121,15 @@ Rectangle {
             control.tap(segment.value)
     }
 
-    MouseArea {
-        id: pointer
-        anchors.fill: parent
-        hoverEnabled: true
-        onClicked: function (mouse) {
-            const segment = [mine, theirs, both][control.segmentAt(mouse.x)]
+    TapHandler {
+        id: tapping
+        onTapped: function (point) {
+            const segment = [mine, theirs, both][control.segmentAt(point.position.x)]
             segment.forceActiveFocus(Qt.MouseFocusReason)
             control.tap(segment.value)
         }
+    }
+    HoverHandler {
+        id: hovering
     }
 }
