@@ -232,6 +232,38 @@ TestCase {
         compare(summary.text, "0 of 3 chosen · 3 still open")
     }
 
+    function test_theChoiceByPointerKeyboardAndAccessibility() {
+        const rows = storedConflicts(2)
+        const view = makeView({ conflicts: rows })
+        view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
+        waitForRendering(view)
+        const values = ["keepMine", "keepTheirs", "keepBoth"]
+        for (let i = 0; i < 3; ++i) {
+            const seg = segment(view, rows[0], i)
+            mouseClick(seg)
+            compare(view.resolution.choiceOf(rows[0].id), values[i], "tapped segment " + i)
+            verify(seg.activeFocus, "a tapped segment takes the focus")
+            for (let j = 0; j < 3; ++j)
+                compare(segment(view, rows[0], j).Accessible.checked, i === j)
+        }
+        // The segments' edges, outside their texts.
+        const grid = findChild(view, "conflict-choice-" + rows[0].id)
+        mouseClick(grid, grid.width - 3, grid.height / 2)
+        compare(view.resolution.choiceOf(rows[0].id), "", "the right edge is the chosen Both")
+        mouseClick(grid, 2, grid.height / 2)
+        compare(view.resolution.choiceOf(rows[0].id), "keepMine", "the left edge is Mine")
+
+        const seg = segment(view, rows[0], 1)
+        seg.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Space)
+        compare(view.resolution.choiceOf(rows[0].id), "keepTheirs")
+        keyClick(Qt.Key_Space)
+        compare(view.resolution.choiceOf(rows[0].id), "", "space on the chosen segment clears it")
+        verify(!seg.Accessible.checked)
+        compare(seg.Accessible.name, "Theirs")
+        compare(seg.Accessible.role, Accessible.Button)
+    }
+
     function test_applyingKeepBothMarksTheRowsAndLeavesTheList() {
         const rows = storedConflicts(2)
         const view = makeView({ conflicts: rows })
@@ -407,7 +439,8 @@ TestCase {
         compare(screen.view.conflicts.length, 1)
         mouseClick(findChild(screen, "conflict-keep-theirs"))
         mouseClick(sheetItem("confirm-cancel"))
-        wait(50)
+        // Gone before the next test looks for its own sheet.
+        tryVerify(function () { return Sheets.openSheets.length === 0 }, 5000, "the sheet closed")
         compare(Harness.conflictResolution(keep.id), "")
         compare(screen.view.conflicts.length, 1)
     }
