@@ -1,7 +1,5 @@
 #include "ui/bridge/app_singletons.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlEngine>
 #include <chrono>
 #include <map>
@@ -30,16 +28,6 @@ std::chrono::system_clock::time_point timeOf(std::int64_t ms) {
     return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms));
 }
 
-QVariantMap documentMap(const SetupDocument& document) {
-    const std::string text = document.encode();  // throw the validation's ArgumentError
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object().toVariantMap();
-}
-
-SetupDocument documentFrom(const QVariantMap& map) {
-    const QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson();
-    return SetupDocument::parse(text.toStdString());  // throw FormatError, ArgumentError
-}
-
 }  // namespace
 
 // --- Setup -------------------------------------------------------------------
@@ -57,13 +45,14 @@ void SetupSingleton::exportSetup(const QJSValue& callback) {
 }
 
 void SetupSingleton::applySetup(const QVariantMap& document, const QJSValue& callback) {
-    answerAsync(this, callback, "Applying the setup was cancelled",
-                [&] { return state_.setupService().applySetup(documentFrom(document)); });
+    answerAsync(this, callback, "Applying the setup was cancelled", [&] {
+        return state_.setupService().applySetup(state_maps::setupDocumentFrom(document));
+    });
 }
 
 QVariantMap SetupSingleton::exportDocument() {
     return resultOf(
-        [&] { return documentMap(state_.database().exportSetup(timeOf(state_.nowMs()))); });
+        [&] { return state_maps::toMap(state_.database().exportSetup(timeOf(state_.nowMs()))); });
 }
 
 QVariantMap SetupSingleton::encodeCode(double nowMs) {
@@ -78,7 +67,7 @@ QVariantMap SetupSingleton::encodeCode(double nowMs) {
 QVariantMap SetupSingleton::decodeCode(const QString& text, double nowMs) {
     return resultOf([&] {
         const auto now = timeOf(maps::wholeNumber(QVariant(std::floor(nowMs)), "nowMs"));
-        return documentMap(SetupCode::decode(text.toStdString(), now));
+        return state_maps::toMap(SetupCode::decode(text.toStdString(), now));
     });
 }
 

@@ -2,8 +2,6 @@
 
 #include <QtQml/qqml.h>
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,6 +19,7 @@
 #include "state/settings_notifier.h"
 #include "ui/bridge/js_callback.h"
 #include "ui/bridge/setup_error_message.h"
+#include "ui/bridge/state_maps.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -33,13 +32,6 @@ QVariantMap outcome(bool ok, bool cancelled, const QString& message) {
     return {{QStringLiteral("ok"), ok},
             {QStringLiteral("cancelled"), cancelled},
             {QStringLiteral("message"), message}};
-}
-
-// The document of a map in its JSON form.
-// throw FormatError, ArgumentError
-SetupDocument documentFrom(const QVariantMap& map) {
-    const QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson();
-    return SetupDocument::parse(text.toStdString());
 }
 
 // The failure's outcome: cancelled for a flow stopped under it (the
@@ -152,7 +144,8 @@ void OnboardingActions::applySetup(QObject* screen, const QVariantMap& document,
                                    const QJSValue& callback) {
     const AppLocalizations catalogue = l10n(catalogue_);
     follow<void>(screen, callback, catalogue, [this, document] {
-        return steps_.applySetup(documentFrom(document));  // throw FormatError, ArgumentError
+        return steps_.applySetup(
+            state_maps::setupDocumentFrom(document));  // throw FormatError, ArgumentError
     });
 }
 

@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -14,6 +12,7 @@
 
 #include "data/setup_code.h"
 #include "ui/bridge/code_scanner.h"
+#include "ui/bridge/state_maps.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -44,11 +43,6 @@ QString ownFolder() {
     if (dladdr(reinterpret_cast<void*>(&registerSetupScanTypes), &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
-QVariantMap documentMap(const SetupDocument& document) {
-    const std::string text = document.encode();  // throw the validation's ArgumentError
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object().toVariantMap();
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ QVariantMap SetupScan::judge(const QStringList& texts, double nowMs) const {
         case CaptureVerdict::Kind::document:
             try {
                 return {{QStringLiteral("kind"), QStringLiteral("document")},
-                        {QStringLiteral("document"), documentMap(*verdict.document)}};
+                        {QStringLiteral("document"), state_maps::toMap(*verdict.document)}};
             } catch (const std::exception& e) {
                 qCWarning(lcSetupScan) << "A scanned setup could not be written:" << e.what();
                 return {{QStringLiteral("kind"), QStringLiteral("status")},

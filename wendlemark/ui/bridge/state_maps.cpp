@@ -1,5 +1,8 @@
 #include "ui/bridge/state_maps.h"
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -415,6 +418,16 @@ QVariantMap toMap(const std::map<std::string, ScheduleRuntime>& runtimes) {
     for (const auto& [id, runtime] : runtimes)
         map.insert(text(id), toMap(runtime));
     return map;
+}
+
+QVariantMap toMap(const SetupDocument& document) {
+    const std::string text = document.encode();  // throw the validation's ArgumentError
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object().toVariantMap();
+}
+
+SetupDocument setupDocumentFrom(const QVariantMap& map) {
+    const QByteArray text = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson();
+    return SetupDocument::parse(text.toStdString());  // throw FormatError, ArgumentError
 }
 
 }  // namespace wendlemark::state_maps

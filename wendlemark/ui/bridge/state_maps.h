@@ -29,6 +29,7 @@
 #include "data/pairing.h"
 #include "data/pairing_report.h"
 #include "data/provider_kinds.h"
+#include "data/setup_document.h"
 #include "model/sync_plan.h"
 #include "model/sync_report.h"
 #include "services/pairing_status.h"
@@ -89,6 +90,12 @@ QVariantList toList(const std::vector<T>& records) {
     return list;
 }
 QVariantMap toMap(const std::map<std::string, std::int64_t>& counts);
+
+// A whole setup as the map of its JSON form, and back.
+// throw ArgumentError (a document that does not validate)
+QVariantMap toMap(const SetupDocument& document);
+// throw FormatError, ArgumentError
+SetupDocument setupDocumentFrom(const QVariantMap& map);
 QVariantMap toMap(const std::map<std::string, ScheduleRuntime>& runtimes);
 
 }  // namespace wendlemark::state_maps
