@@ -12,7 +12,8 @@
 // Reads the server from WENDLEMARK_S3_* (scripts/test-servers/start s3).
 // Shrink with WENDLEMARK_BENCH_S3_FILES (count of small files) and
 // WENDLEMARK_BENCH_S3_LARGE_MIB; WENDLEMARK_BENCH_S3_REPEATS (default 2) sets
-// how many runs of each transfer the best is taken from.
+// how many runs of each transfer the best is taken from, ours and curl's
+// taken in turns.
 #include <fcntl.h>
 #include <spawn.h>
 #include <strings.h>
@@ -406,6 +407,30 @@ double oursDownload(S3Provider& provider, const std::vector<std::string>& relPat
     });
 }
 
+// The best time of each side over `repeats` rounds taken in turns, each side
+// first in every other round, so that a busy machine, or the page cache
+// writing back what the previous transfer stored, weighs on both alike.
+struct BestTimes {
+    double ours = 1e9;
+    double curl = 1e9;
+};
+BestTimes bestInTurns(int repeats, const std::function<double()>& ours,
+                      const std::function<double()>& curl) {
+    BestTimes best;
+    const auto runOurs = [&] { best.ours = std::min(best.ours, ours()); };
+    const auto runCurl = [&] { best.curl = std::min(best.curl, curl()); };
+    for (int r = 0; r < repeats; ++r) {
+        if (r % 2 == 0) {
+            runOurs();
+            runCurl();
+        } else {
+            runCurl();
+            runOurs();
+        }
+    }
+    return best;
+}
+
 void expectListed(S3Provider& provider, std::size_t count, const std::string& what) {
     const std::size_t listed = provider.list({}).size();
     if (listed != count) {
@@ -432,9 +457,6 @@ int runBench(const std::string& self) {
     const int smallCount = std::stoi(env("WENDLEMARK_BENCH_S3_FILES", "200"));
     const std::int64_t largeSize = std::stoll(env("WENDLEMARK_BENCH_S3_LARGE_MIB", "256")) * kMiB;
     const int repeats = std::max(1, std::stoi(env("WENDLEMARK_BENCH_S3_REPEATS", "2")));
-    const auto best = [repeats](const std::function<double()>& timing) {
-        return bench::bestOf(repeats, timing);
-    };
     const std::string sizeLabel = std::to_string(largeSize / kMiB) + "MiB";
     const std::string smallLabel = std::to_string(smallCount) + "x1MiB";
     const fs::path root =
@@ -479,88 +501,74 @@ int runBench(const std::string& self) {
         for (const auto& p : relPaths)
             oursKeys.push_back(ours.objectKey(p));
 
-        const double upOurs = best([&] { return oursUpload(ours, small, relPaths, c); });
-        const double upCurl = best(
+        const BestTimes up = bestInTurns(
+            repeats, [&] { return oursUpload(ours, small, relPaths, c); },
             [&] { return curlTransfers(curlSide, small, curlKeys, true, c, root / "up.cfg", {}); });
         expectListed(ours, small.size(), "ours");
         expectListed(curlSide, small.size(), "curl");
-        const double downOurs =
-            best([&] { return oursDownload(ours, relPaths, root / "down-ours", c); });
-        const double downCurl = best([&] {
-            return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg",
-                                 root / "down-curl");
-        });
-        bench::report("s3.upload_" + smallLabel + tag, upOurs, upCurl, kTimeGoal);
-        bench::report("s3.download_" + smallLabel + tag, downOurs, downCurl, kTimeGoal);
-        printRate("upload " + smallLabel + tag, smallCount * kMiB, upOurs, upCurl);
-        printRate("download " + smallLabel + tag, smallCount * kMiB, downOurs, downCurl);
+        const BestTimes down = bestInTurns(
+            repeats, [&] { return oursDownload(ours, relPaths, root / "down-ours", c); },
+            [&] {
+                return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg",
+                                     root / "down-curl");
+            });
+        bench::report("s3.upload_" + smallLabel + tag, up.ours, up.curl, kTimeGoal);
+        bench::report("s3.download_" + smallLabel + tag, down.ours, down.curl, kTimeGoal);
+        printRate("upload " + smallLabel + tag, smallCount * kMiB, up.ours, up.curl);
+        printRate("download " + smallLabel + tag, smallCount * kMiB, down.ours, down.curl);
 
         const std::vector<fs::path> one = {large};
         const std::vector<std::string> oneRel = {"large.bin"};
-        // Taken in turns, each side first in every other round, so that a
-        // busy machine, or the page cache writing back the previous upload,
-        // weighs on both sides alike.
-        double bigUpOurs = 1e9, bigUpCurl = 1e9, cpuOurs = 1e9, cpuCurl = 1e9;
-        double singleOurs = 1e9, singleCurl = 1e9;
-        const bool single = c == 1 && multipart;
-        S3ClientOptions singlePut = options;
-        singlePut.multipartThreshold = largeSize + 1;
-        S3Provider oursSingle(configFromEnv(runPrefix + "/ours-single"), singlePut);
-        const auto bigOurs = [&] {
-            const double before = cpuSeconds(RUSAGE_SELF);
-            bigUpOurs = std::min(bigUpOurs, oursUpload(ours, one, oneRel, c));
-            cpuOurs = std::min(cpuOurs, cpuSeconds(RUSAGE_SELF) - before);
-        };
-        const auto bigCurl = [&] {
-            const double before = cpuSeconds(RUSAGE_CHILDREN);
-            const std::string key = curlSide.objectKey("large.bin");
-            bigUpCurl = std::min(
-                bigUpCurl, multipart
-                               ? curlMultipart(curlSide, key, largeParts, root / "multipart")
-                               : curlTransfers(curlSide, one, {key}, true, c, root / "up.cfg", {}));
-            cpuCurl = std::min(cpuCurl, cpuSeconds(RUSAGE_CHILDREN) - before);
-        };
-        // The same file as one PUT beside curl's one PUT: the client's own
-        // cost without the store's work of joining parts.
-        const auto singleOursRun = [&] {
-            singleOurs = std::min(singleOurs, oursUpload(oursSingle, one, oneRel, 1));
-        };
-        const auto singleCurlRun = [&] {
-            singleCurl = std::min(
-                singleCurl, curlTransfers(curlSide, one, {curlSide.objectKey("single.bin")}, true,
-                                          1, root / "up.cfg", {}));
-        };
-        const auto inTurn = [](bool oursFirst, const std::function<void()>& oursRun,
-                               const std::function<void()>& curlRun) {
-            (oursFirst ? oursRun : curlRun)();
-            (oursFirst ? curlRun : oursRun)();
-        };
-        for (int r = 0; r < repeats; ++r) {
-            inTurn(r % 2 == 0, bigOurs, bigCurl);
-            if (single)
-                inTurn(r % 2 == 0, singleOursRun, singleCurlRun);
-        }
-        const double bigDownOurs =
-            best([&] { return oursDownload(ours, oneRel, root / "down-ours", c); });
-        const double bigDownCurl = best([&] {
-            return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c,
-                                 root / "down.cfg", root / "down-curl");
-        });
-        bench::report("s3.upload_1x" + sizeLabel + tag, bigUpOurs, bigUpCurl, kTimeGoal);
-        bench::report("s3.download_1x" + sizeLabel + tag, bigDownOurs, bigDownCurl, kTimeGoal);
-        printRate("upload 1x" + sizeLabel + tag, largeSize, bigUpOurs, bigUpCurl);
+        double cpuOurs = 1e9, cpuCurl = 1e9;
+        const BestTimes bigUp = bestInTurns(
+            repeats,
+            [&] {
+                const double before = cpuSeconds(RUSAGE_SELF);
+                const double seconds = oursUpload(ours, one, oneRel, c);
+                cpuOurs = std::min(cpuOurs, cpuSeconds(RUSAGE_SELF) - before);
+                return seconds;
+            },
+            [&] {
+                const double before = cpuSeconds(RUSAGE_CHILDREN);
+                const std::string key = curlSide.objectKey("large.bin");
+                const double seconds =
+                    multipart ? curlMultipart(curlSide, key, largeParts, root / "multipart")
+                              : curlTransfers(curlSide, one, {key}, true, c, root / "up.cfg", {});
+                cpuCurl = std::min(cpuCurl, cpuSeconds(RUSAGE_CHILDREN) - before);
+                return seconds;
+            });
+        const BestTimes bigDown = bestInTurns(
+            repeats, [&] { return oursDownload(ours, oneRel, root / "down-ours", c); },
+            [&] {
+                return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c,
+                                     root / "down.cfg", root / "down-curl");
+            });
+        bench::report("s3.upload_1x" + sizeLabel + tag, bigUp.ours, bigUp.curl, kTimeGoal);
+        bench::report("s3.download_1x" + sizeLabel + tag, bigDown.ours, bigDown.curl, kTimeGoal);
+        printRate("upload 1x" + sizeLabel + tag, largeSize, bigUp.ours, bigUp.curl);
         std::printf(
             "    as %s: ours CPU %.2f s, curl CPU %.2f s\n",
             multipart
                 ? ("a multipart upload of " + std::to_string(largeParts.size()) + " parts").c_str()
                 : "one PUT",
             cpuOurs, cpuCurl);
-        printRate("download 1x" + sizeLabel + tag, largeSize, bigDownOurs, bigDownCurl);
-        if (single) {
-            bench::report("s3.upload_1x" + sizeLabel + "_single_put" + tag, singleOurs, singleCurl,
-                          kTimeGoal);
-            printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, singleOurs,
-                      singleCurl);
+        printRate("download 1x" + sizeLabel + tag, largeSize, bigDown.ours, bigDown.curl);
+        if (c == 1 && multipart) {
+            // The same file as one PUT beside curl's one PUT: the client's own
+            // cost without the store's work of joining the parts.
+            S3ClientOptions singlePut = options;
+            singlePut.multipartThreshold = largeSize + 1;
+            S3Provider oursSingle(configFromEnv(runPrefix + "/ours-single"), singlePut);
+            const BestTimes single = bestInTurns(
+                repeats, [&] { return oursUpload(oursSingle, one, oneRel, 1); },
+                [&] {
+                    return curlTransfers(curlSide, one, {curlSide.objectKey("single.bin")}, true, 1,
+                                         root / "up.cfg", {});
+                });
+            bench::report("s3.upload_1x" + sizeLabel + "_single_put" + tag, single.ours,
+                          single.curl, kTimeGoal);
+            printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, single.ours,
+                      single.curl);
         }
         for (const auto& f : fs::directory_iterator(root / "down-ours"))
             fs::remove(f.path());
