@@ -3,15 +3,25 @@
 // run, each curl request carrying headers made by our own signer; and the
 // peak memory of the 256 MiB upload, ours beside curl's.
 //
+// The large file is at or above the multipart threshold, so ours sends it as
+// a multipart upload; its baseline is curl sending the same multipart upload
+// (start, the same parts one after another on one connection, complete), the
+// parts cut into files of their own before the timing. Ours as one PUT
+// beside curl's one PUT is a figure of its own.
+//
 // Reads the server from WENDLEMARK_S3_* (scripts/test-servers/start s3).
 // Shrink with WENDLEMARK_BENCH_S3_FILES (count of small files) and
 // WENDLEMARK_BENCH_S3_LARGE_MIB; WENDLEMARK_BENCH_S3_REPEATS (default 2) sets
-// how many runs of each transfer the best is taken from.
+// how many runs of each transfer the best is taken from, ours and curl's
+// taken in turns.
 #include <fcntl.h>
 #include <spawn.h>
+#include <strings.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,7 +29,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -198,6 +210,163 @@ double curlTransfers(S3Provider& provider, const std::vector<fs::path>& files,
     return runChild(args).seconds;
 }
 
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text between the first `open` and the `close` after it, or "".
+std::string textBetween(const std::string& text, const std::string& open,
+                        const std::string& close) {
+    const std::size_t start = text.find(open);
+    if (start == std::string::npos)
+        return {};
+    const std::size_t from = start + open.size();
+    const std::size_t end = text.find(close, from);
+    return end == std::string::npos ? std::string() : text.substr(from, end - from);
+}
+
+// Cuts `file` into files of `partSize` bytes (the last one shorter), in
+// order: the parts of the curl baseline's multipart upload.
+std::vector<fs::path> cutIntoParts(const fs::path& file, std::int64_t partSize,
+                                   const fs::path& dir) {
+    fs::create_directories(dir);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> buffer(kMiB);
+    std::vector<fs::path> parts;
+    for (std::int64_t left = static_cast<std::int64_t>(fs::file_size(file)); left > 0;) {
+        parts.push_back(dir / ("part" + std::to_string(parts.size() + 1)));
+        std::ofstream out(parts.back(), std::ios::binary | std::ios::trunc);
+        for (std::int64_t inPart = std::min(partSize, left); inPart > 0;) {
+            const std::int64_t n = std::min<std::int64_t>(inPart, kMiB);
+            in.read(buffer.data(), n);
+            out.write(buffer.data(), n);
+            inPart -= n;
+            left -= n;
+        }
+        if (!in || !out)
+            throw std::runtime_error("cannot cut " + file.string() + " into parts");
+    }
+    return parts;
+}
+
+// The curl arguments that send `request` (its URL and signed headers).
+std::vector<std::string> curlArgsFor(const HttpRequest& request,
+                                     const std::vector<std::string>& options) {
+    // Loopback only, whatever proxy the environment names.
+    std::vector<std::string> args = {"curl", "-sS", "--fail", "--noproxy", "*", "--path-as-is"};
+    args.insert(args.end(), options.begin(), options.end());
+    for (const auto& h : request.headers) {
+        args.push_back("-H");
+        args.push_back(h.name + ": " + h.value);
+    }
+    args.push_back(request.url);
+    return args;
+}
+
+// curl sending the multipart upload our client sends for an object of those
+// parts: POST ?uploads, every part as PUT ?partNumber=N&uploadId=.. with an
+// unsigned payload (one curl process, so one kept-alive connection, parts in
+// turn as ours), then POST ?uploadId=.. with the parts' ETags. Every request
+// carries our signer's headers. Returns the wall time of the three curl runs
+// and what lies between them.
+double curlMultipart(S3Provider& provider, const std::string& key,
+                     const std::vector<fs::path>& parts, const fs::path& dir) {
+    S3Client& client = provider.client();
+    const std::string& bucket = provider.config().bucket;
+    const fs::path started = dir / "started.xml";
+    const fs::path partsConfig = dir / "parts.cfg";
+    const fs::path completion = dir / "complete.xml";
+    const fs::path completed = dir / "completed.xml";
+    const auto headersOf = [&](std::size_t i) {
+        return dir / ("part" + std::to_string(i + 1) + ".headers");
+    };
+    std::string objectTag;
+    const double seconds = bench::timeIt([&] {
+        S3Client::Call start;
+        start.method = "POST";
+        start.bucket = bucket;
+        start.key = key;
+        start.query = {{"uploads", ""}};
+        start.headers = {{"Content-Type", "application/octet-stream"}};
+        runChild(curlArgsFor(client.signedRequest(start, std::chrono::system_clock::now()),
+                             {"-X", "POST", "--data-binary", "", "-o", started.string()}));
+        const std::string uploadId = textBetween(readText(started), "<UploadId>", "</UploadId>");
+        if (uploadId.empty())
+            throw std::runtime_error("curl's multipart upload got no UploadId");
+
+        std::ofstream cfg(partsConfig, std::ios::trunc);
+        const auto now = std::chrono::system_clock::now();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            S3Client::Call part;
+            part.method = "PUT";
+            part.bucket = bucket;
+            part.key = key;
+            part.query = {{"partNumber", std::to_string(i + 1)}, {"uploadId", uploadId}};
+            part.payloadHash = std::string(kUnsignedPayload);
+            const HttpRequest request = client.signedRequest(part, now);
+            if (i > 0)
+                cfg << "next\n";
+            cfg << "url = " << quoted(request.url) << "\n";
+            cfg << "path-as-is\nfail\n";
+            for (const auto& h : request.headers)
+                cfg << "header = " << quoted(h.name + ": " + h.value) << "\n";
+            cfg << "upload-file = " << quoted(parts[i].string()) << "\n";
+            cfg << "output = \"/dev/null\"\n";
+            cfg << "dump-header = " << quoted(headersOf(i).string()) << "\n";
+        }
+        cfg.close();
+        runChild(
+            {"curl", "-sS", "--no-progress-meter", "--noproxy", "*", "-K", partsConfig.string()});
+
+        std::string xml = "<CompleteMultipartUpload>";
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            std::string tag;
+            std::istringstream lines(readText(headersOf(i)));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.size() > 5 && strncasecmp(line.c_str(), "etag:", 5) == 0) {
+                    tag = line.substr(5);
+                    tag.erase(0, tag.find_first_not_of(" \t"));
+                    tag.erase(tag.find_last_not_of(" \t\r") + 1);
+                }
+            }
+            if (tag.empty())
+                throw std::runtime_error("curl's part " + std::to_string(i + 1) + " got no ETag");
+            std::string escaped;
+            for (const char c : tag)
+                escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
+            xml += "<Part><PartNumber>" + std::to_string(i + 1) + "</PartNumber><ETag>" + escaped +
+                   "</ETag></Part>";
+        }
+        xml += "</CompleteMultipartUpload>";
+        std::ofstream(completion, std::ios::binary | std::ios::trunc) << xml;
+
+        S3Client::Call complete;
+        complete.method = "POST";
+        complete.bucket = bucket;
+        complete.key = key;
+        complete.query = {{"uploadId", uploadId}};
+        complete.headers = {{"Content-Type", "application/xml"}};
+        complete.payloadHash = sha256Hex(xml);
+        runChild(curlArgsFor(
+            client.signedRequest(complete, std::chrono::system_clock::now()),
+            {"-X", "POST", "--data-binary", "@" + completion.string(), "-o", completed.string()}));
+        objectTag = textBetween(readText(completed), "<ETag>", "</ETag>");
+    });
+    if (objectTag.empty())
+        throw std::runtime_error("curl's multipart upload did not complete");
+    return seconds;
+}
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double oursUpload(S3Provider& provider, const std::vector<fs::path>& files,
                   const std::vector<std::string>& relPaths, int concurrency) {
     return bench::timeIt([&] {
@@ -238,6 +407,30 @@ double oursDownload(S3Provider& provider, const std::vector<std::string>& relPat
     });
 }
 
+// The best time of each side over `repeats` rounds taken in turns, each side
+// first in every other round, so that a busy machine, or the page cache
+// writing back what the previous transfer stored, weighs on both alike.
+struct BestTimes {
+    double ours = 1e9;
+    double curl = 1e9;
+};
+BestTimes bestInTurns(int repeats, const std::function<double()>& ours,
+                      const std::function<double()>& curl) {
+    BestTimes best;
+    const auto runOurs = [&] { best.ours = std::min(best.ours, ours()); };
+    const auto runCurl = [&] { best.curl = std::min(best.curl, curl()); };
+    for (int r = 0; r < repeats; ++r) {
+        if (r % 2 == 0) {
+            runOurs();
+            runCurl();
+        } else {
+            runCurl();
+            runOurs();
+        }
+    }
+    return best;
+}
+
 void expectListed(S3Provider& provider, std::size_t count, const std::string& what) {
     const std::size_t listed = provider.list({}).size();
     if (listed != count) {
@@ -264,9 +457,6 @@ int runBench(const std::string& self) {
     const int smallCount = std::stoi(env("WENDLEMARK_BENCH_S3_FILES", "200"));
     const std::int64_t largeSize = std::stoll(env("WENDLEMARK_BENCH_S3_LARGE_MIB", "256")) * kMiB;
     const int repeats = std::max(1, std::stoi(env("WENDLEMARK_BENCH_S3_REPEATS", "2")));
-    const auto best = [repeats](const std::function<double()>& timing) {
-        return bench::bestOf(repeats, timing);
-    };
     const std::string sizeLabel = std::to_string(largeSize / kMiB) + "MiB";
     const std::string smallLabel = std::to_string(smallCount) + "x1MiB";
     const fs::path root =
@@ -288,6 +478,12 @@ int runBench(const std::string& self) {
 
     const std::string runPrefix = "bench-" + std::to_string(::getpid());
     S3ClientOptions options;
+    const bool multipart = largeSize >= options.multipartThreshold;
+    std::vector<fs::path> largeParts;
+    if (multipart) {
+        largeParts = cutIntoParts(
+            large, S3Client(configFromEnv(""), options).partSizeFor(largeSize), root / "multipart");
+    }
     std::printf("multipart threshold %lld MiB, part size %lld MiB\n",
                 static_cast<long long>(options.multipartThreshold / kMiB),
                 static_cast<long long>(options.partSize / kMiB));
@@ -305,50 +501,74 @@ int runBench(const std::string& self) {
         for (const auto& p : relPaths)
             oursKeys.push_back(ours.objectKey(p));
 
-        const double upOurs = best([&] { return oursUpload(ours, small, relPaths, c); });
-        const double upCurl = best(
+        const BestTimes up = bestInTurns(
+            repeats, [&] { return oursUpload(ours, small, relPaths, c); },
             [&] { return curlTransfers(curlSide, small, curlKeys, true, c, root / "up.cfg", {}); });
         expectListed(ours, small.size(), "ours");
         expectListed(curlSide, small.size(), "curl");
-        const double downOurs =
-            best([&] { return oursDownload(ours, relPaths, root / "down-ours", c); });
-        const double downCurl = best([&] {
-            return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg",
-                                 root / "down-curl");
-        });
-        bench::report("s3.upload_" + smallLabel + tag, upOurs, upCurl, kTimeGoal);
-        bench::report("s3.download_" + smallLabel + tag, downOurs, downCurl, kTimeGoal);
-        printRate("upload " + smallLabel + tag, smallCount * kMiB, upOurs, upCurl);
-        printRate("download " + smallLabel + tag, smallCount * kMiB, downOurs, downCurl);
+        const BestTimes down = bestInTurns(
+            repeats, [&] { return oursDownload(ours, relPaths, root / "down-ours", c); },
+            [&] {
+                return curlTransfers(ours, small, oursKeys, false, c, root / "down.cfg",
+                                     root / "down-curl");
+            });
+        bench::report("s3.upload_" + smallLabel + tag, up.ours, up.curl, kTimeGoal);
+        bench::report("s3.download_" + smallLabel + tag, down.ours, down.curl, kTimeGoal);
+        printRate("upload " + smallLabel + tag, smallCount * kMiB, up.ours, up.curl);
+        printRate("download " + smallLabel + tag, smallCount * kMiB, down.ours, down.curl);
 
         const std::vector<fs::path> one = {large};
         const std::vector<std::string> oneRel = {"large.bin"};
-        const double bigUpOurs = best([&] { return oursUpload(ours, one, oneRel, c); });
-        const double bigUpCurl = best([&] {
-            return curlTransfers(curlSide, one, {curlSide.objectKey("large.bin")}, true, c,
-                                 root / "up.cfg", {});
-        });
-        const double bigDownOurs =
-            best([&] { return oursDownload(ours, oneRel, root / "down-ours", c); });
-        const double bigDownCurl = best([&] {
-            return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c,
-                                 root / "down.cfg", root / "down-curl");
-        });
-        bench::report("s3.upload_1x" + sizeLabel + tag, bigUpOurs, bigUpCurl, kTimeGoal);
-        bench::report("s3.download_1x" + sizeLabel + tag, bigDownOurs, bigDownCurl, kTimeGoal);
-        printRate("upload 1x" + sizeLabel + tag, largeSize, bigUpOurs, bigUpCurl);
-        printRate("download 1x" + sizeLabel + tag, largeSize, bigDownOurs, bigDownCurl);
-        if (c == 1 && largeSize >= options.multipartThreshold) {
-            // The same file as one PUT, like curl's: the client's own cost
-            // without the store's work of joining the parts.
+        double cpuOurs = 1e9, cpuCurl = 1e9;
+        const BestTimes bigUp = bestInTurns(
+            repeats,
+            [&] {
+                const double before = cpuSeconds(RUSAGE_SELF);
+                const double seconds = oursUpload(ours, one, oneRel, c);
+                cpuOurs = std::min(cpuOurs, cpuSeconds(RUSAGE_SELF) - before);
+                return seconds;
+            },
+            [&] {
+                const double before = cpuSeconds(RUSAGE_CHILDREN);
+                const std::string key = curlSide.objectKey("large.bin");
+                const double seconds =
+                    multipart ? curlMultipart(curlSide, key, largeParts, root / "multipart")
+                              : curlTransfers(curlSide, one, {key}, true, c, root / "up.cfg", {});
+                cpuCurl = std::min(cpuCurl, cpuSeconds(RUSAGE_CHILDREN) - before);
+                return seconds;
+            });
+        const BestTimes bigDown = bestInTurns(
+            repeats, [&] { return oursDownload(ours, oneRel, root / "down-ours", c); },
+            [&] {
+                return curlTransfers(ours, one, {ours.objectKey("large.bin")}, false, c,
+                                     root / "down.cfg", root / "down-curl");
+            });
+        bench::report("s3.upload_1x" + sizeLabel + tag, bigUp.ours, bigUp.curl, kTimeGoal);
+        bench::report("s3.download_1x" + sizeLabel + tag, bigDown.ours, bigDown.curl, kTimeGoal);
+        printRate("upload 1x" + sizeLabel + tag, largeSize, bigUp.ours, bigUp.curl);
+        std::printf(
+            "    as %s: ours CPU %.2f s, curl CPU %.2f s\n",
+            multipart
+                ? ("a multipart upload of " + std::to_string(largeParts.size()) + " parts").c_str()
+                : "one PUT",
+            cpuOurs, cpuCurl);
+        printRate("download 1x" + sizeLabel + tag, largeSize, bigDown.ours, bigDown.curl);
+        if (c == 1 && multipart) {
+            // The same file as one PUT beside curl's one PUT: the client's own
+            // cost without the store's work of joining the parts.
             S3ClientOptions singlePut = options;
             singlePut.multipartThreshold = largeSize + 1;
             S3Provider oursSingle(configFromEnv(runPrefix + "/ours-single"), singlePut);
-            const double singleOurs = best([&] { return oursUpload(oursSingle, one, oneRel, 1); });
-            bench::report("s3.upload_1x" + sizeLabel + "_single_put" + tag, singleOurs, bigUpCurl,
-                          kTimeGoal);
-            printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, singleOurs,
-                      bigUpCurl);
+            const BestTimes single = bestInTurns(
+                repeats, [&] { return oursUpload(oursSingle, one, oneRel, 1); },
+                [&] {
+                    return curlTransfers(curlSide, one, {curlSide.objectKey("single.bin")}, true, 1,
+                                         root / "up.cfg", {});
+                });
+            bench::report("s3.upload_1x" + sizeLabel + "_single_put" + tag, single.ours,
+                          single.curl, kTimeGoal);
+            printRate("upload 1x" + sizeLabel + " single PUT" + tag, largeSize, single.ours,
+                      single.curl);
         }
         for (const auto& f : fs::directory_iterator(root / "down-ours"))
             fs::remove(f.path());
