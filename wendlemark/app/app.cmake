@@ -72,3 +72,10 @@ add_test(NAME SetupCodeRoundTripUiTest.AtScale2
 set_tests_properties(SetupCodeRoundTripUiTest.AtScale2 PROPERTIES LABELS ui)
 # The tests feed the camera scanner frames through a video sink of their own.
 target_link_libraries(wendlemark_app_tests PRIVATE Qt6::Multimedia)
+
+# Loading the library is part of every start: its calls of its own functions
+# and its vtables bind inside it when it is linked, rather than through the
+# dynamic loader's symbol lookups; its relative relocations are stored
+# packed; and a library it names but does not use is not loaded.
+target_link_options(wendlemark_app PRIVATE
+  "LINKER:-Bsymbolic-functions" "LINKER:-z,pack-relative-relocs" "LINKER:--as-needed")
