@@ -32,8 +32,10 @@ file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_t
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
 find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
+# Qt Quick Controls' C++ for the tests that ask which style is in use.
+find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
 target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app wendlemark_engine_testkit Qt6::Test
-  GTest::gtest GTest::gmock)
+  Qt6::QuickControls2 GTest::gtest GTest::gmock)
 wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
 

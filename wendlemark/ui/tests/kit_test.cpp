@@ -4,11 +4,15 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/native_colors.h"
@@ -174,6 +178,19 @@ TEST(KitFontsTest, LettersTheFacesLackComeFromTheRightFallback) {
         EXPECT_EQ(drawingFamilies(family, QStringLiteral("削除")),
                   QStringList{QStringLiteral("Noto Sans CJK JP")})
             << family;
+}
+
+// A desktop session may name a Controls style of its own in the
+// environment; the screens are drawn in the kit's style all the same.
+TEST(KitStyleTest, TheControlsTakeTheBasicStyleWhateverTheEnvironmentNames) {
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+    installLaunchFonts();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick.Controls\nButton {}", QUrl());
+    const std::unique_ptr<QObject> button(component.create());
+    ASSERT_NE(button, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(QQuickStyle::name(), QStringLiteral("Basic"));
 }
 
 }  // namespace
