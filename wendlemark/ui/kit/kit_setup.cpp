@@ -154,7 +154,8 @@ void installLaunchFonts() {
     // the standard controls. The Controls read the variable when their module
     // first loads; naming the style here rather than through QQuickStyle
     // keeps the Controls libraries out of the process until a screen imports
-    // them, after the launch screen's first frame.
+    // them, after the launch screen's first frame. A style asked for on the
+    // command line (-style) still comes first, as Qt ranks it.
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     // Qt asks the matcher for a family's fallbacks once and keeps them:
     // the rule goes in before any text is laid out.
