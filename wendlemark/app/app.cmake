@@ -32,8 +32,10 @@ file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_t
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
 find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
+# Qt Quick Controls' C++ for the tests that ask which style is in use.
+find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
 target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app wendlemark_engine_testkit Qt6::Test
-  GTest::gtest GTest::gmock)
+  Qt6::QuickControls2 GTest::gtest GTest::gmock)
 wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
   "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
 
@@ -72,3 +74,10 @@ add_test(NAME SetupCodeRoundTripUiTest.AtScale2
 set_tests_properties(SetupCodeRoundTripUiTest.AtScale2 PROPERTIES LABELS ui)
 # The tests feed the camera scanner frames through a video sink of their own.
 target_link_libraries(wendlemark_app_tests PRIVATE Qt6::Multimedia)
+
+# Loading the library is part of every start: its calls of its own functions
+# and its vtables bind inside it when it is linked, rather than through the
+# dynamic loader's symbol lookups; its relative relocations are stored
+# packed; and a library it names but does not use is not loaded.
+target_link_options(wendlemark_app PRIVATE
+  "LINKER:-Bsymbolic-functions" "LINKER:-z,pack-relative-relocs" "LINKER:--as-needed")

@@ -2,7 +2,6 @@
 # bridges between the state and the screens) and their QML, built into the
 # App library. The QML modules Wendlemark.Kit and Wendlemark.Screens are
 # served from the library's resources (import path "qrc:/").
-find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
 # The kit adds a fallback rule to fontconfig, the system's font matcher.
 find_package(Fontconfig REQUIRED)
 
@@ -11,7 +10,7 @@ file(GLOB UI_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/bridge/*.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/*.h
   ${CMAKE_CURRENT_LIST_DIR}/format/*.cpp ${CMAKE_CURRENT_LIST_DIR}/format/*.h)
 target_sources(wendlemark_app PRIVATE ${UI_SOURCES})
-target_link_libraries(wendlemark_app PUBLIC Qt6::QuickControls2 PRIVATE Fontconfig::Fontconfig)
+target_link_libraries(wendlemark_app PRIVATE Fontconfig::Fontconfig)
 
 file(GLOB_RECURSE KIT_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kit/*.qml)
 qt_add_resources(wendlemark_app "wendlemark_kit"
@@ -54,7 +53,15 @@ set(WENDLEMARK_LICENSE_FILES
   "inter-copyright=/usr/share/doc/fonts-inter/copyright"
   "material-icons-copyright=/usr/share/doc/fonts-material-design-icons-iconfont/copyright")
 
+# wendlemark_bundle_files(target resource prefix [NO_COMPRESS] alias=path...)
+# NO_COMPRESS stores the files as they are, so that the library's mapped
+# data can be used in place.
 function(wendlemark_bundle_files target resource prefix)
+  set(options "")
+  if(ARGV3 STREQUAL "NO_COMPRESS")
+    list(REMOVE_AT ARGN 0)
+    set(options OPTIONS -no-compress)
+  endif()
   set(files "")
   foreach(entry ${ARGN})
     string(FIND "${entry}" "=" split)
@@ -67,9 +74,10 @@ function(wendlemark_bundle_files target resource prefix)
     set_source_files_properties("${path}" PROPERTIES QT_RESOURCE_ALIAS "${alias}")
     list(APPEND files "${path}")
   endforeach()
-  qt_add_resources(${target} "${resource}" PREFIX "${prefix}" FILES ${files})
+  qt_add_resources(${target} "${resource}" PREFIX "${prefix}" ${options} FILES ${files})
 endfunction()
-wendlemark_bundle_files(wendlemark_app wendlemark_fonts "/fonts" ${WENDLEMARK_FONT_FILES})
+# The kit registers the faces straight from the library's data.
+wendlemark_bundle_files(wendlemark_app wendlemark_fonts "/fonts" NO_COMPRESS ${WENDLEMARK_FONT_FILES})
 wendlemark_bundle_files(wendlemark_app wendlemark_licenses "/licenses" ${WENDLEMARK_LICENSE_FILES})
 
 # The setup code page draws its QR symbols with libqrencode (no CMake

@@ -3,13 +3,14 @@
 #include <QtQml/qqml.h>
 #include <fontconfig/fontconfig.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickStyle>
+#include <QResource>
 #include <QStringList>
 #include <cstddef>
 
@@ -119,11 +120,23 @@ void registerTypes() {
     registerSetupScanTypes();
 }
 
+// Registers a bundled face. The resources store the faces uncompressed, so
+// the font database reads them in place in the library's mapped data, which
+// stays for the process's lifetime as the database requires, rather than
+// from a copy made at each start.
+int addBundledFont(const QString& file) {
+    const QResource resource(file);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression)
+        return QFontDatabase::addApplicationFont(file);
+    return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+        reinterpret_cast<const char*>(resource.data()), static_cast<qsizetype>(resource.size())));
+}
+
 template <std::size_t N>
 void addFonts(const char* const (&files)[N]) {
     QStringList failed;
     for (const char* file : files) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+        if (addBundledFont(QString::fromLatin1(file)) < 0)
             failed << QString::fromLatin1(file);
     }
     if (!failed.isEmpty())
@@ -137,8 +150,13 @@ void installLaunchFonts() {
     if (done)
         return;
     // Before the first QtQuick.Controls import; else the platform's default
-    // (Fusion) would draw the standard controls.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // (Fusion), or a desktop's own style named in the environment, would draw
+    // the standard controls. The Controls read the variable when their module
+    // first loads; naming the style here rather than through QQuickStyle
+    // keeps the Controls libraries out of the process until a screen imports
+    // them, after the launch screen's first frame. A style asked for on the
+    // command line (-style) still comes first, as Qt ranks it.
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     // Qt asks the matcher for a family's fallbacks once and keeps them:
     // the rule goes in before any text is laid out.
     installHeadingFallback();

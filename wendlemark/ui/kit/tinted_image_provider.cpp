@@ -1,6 +1,8 @@
 #include "ui/kit/tinted_image_provider.h"
 
 #include <QColor>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 
 namespace wendlemark {
@@ -17,7 +19,14 @@ QImage TintedImageProvider::requestImage(const QString& id, QSize* size,
     // Asset names come from our own QML; still, nothing outside the assets.
     if (!color.isValid() || asset.contains(u"..") || asset.startsWith(u'/'))
         return {};
-    QImage source(QStringLiteral(":/assets/") + asset);
+    // Read in the format its name gives. Left to find the format itself, the
+    // reader would first ask every image plugin (loading each, with the
+    // libraries behind them) whether it reads it, on the first image of the
+    // process: the launch screen's logo.
+    QImageReader reader(QStringLiteral(":/assets/") + asset,
+                        QFileInfo(asset).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QImage source = reader.read();
     if (source.isNull())
         return {};
     if (requestedSize.isValid() && !requestedSize.isEmpty())

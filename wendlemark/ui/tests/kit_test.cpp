@@ -4,15 +4,20 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTextLayout>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tinted_image_provider.h"
 
 namespace wendlemark {
 namespace {
@@ -174,6 +179,47 @@ TEST(KitFontsTest, LettersTheFacesLackComeFromTheRightFallback) {
         EXPECT_EQ(drawingFamilies(family, QStringLiteral("削除")),
                   QStringList{QStringLiteral("Noto Sans CJK JP")})
             << family;
+}
+
+TEST(TintedImageProviderTest, FillsTheAssetsShapeInTheColourAtTheAskedSize) {
+    TintedImageProvider provider;
+    QSize size;
+    const QImage logo =
+        provider.requestImage(QStringLiteral("logo.png/4db6c2"), &size, QSize(46, 46));
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_EQ(size, QSize(46, 46));
+    EXPECT_EQ(logo.size(), QSize(46, 46));
+    int shape = 0;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            const QRgb pixel = logo.pixel(x, y);
+            if (qAlpha(pixel) < 255)
+                continue;
+            ++shape;
+            EXPECT_EQ(pixel, 0xFF4DB6C2u) << x << "," << y;
+        }
+    }
+    EXPECT_GT(shape, 0);
+    // Without a size asked for, the asset's own.
+    EXPECT_EQ(provider.requestImage(QStringLiteral("logo.png/000000"), &size, QSize()).size(),
+              QSize(92, 92));
+    for (const char* id : {"missing.png/4db6c2", "logo.png/nocolour", "logo.png",
+                           "../logo.png/4db6c2", "/assets/logo.png/4db6c2"}) {
+        EXPECT_TRUE(provider.requestImage(QString::fromLatin1(id), &size, QSize()).isNull()) << id;
+    }
+}
+
+// A desktop session may name a Controls style of its own in the
+// environment; the screens are drawn in the kit's style all the same.
+TEST(KitStyleTest, TheControlsTakeTheBasicStyleWhateverTheEnvironmentNames) {
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Fusion");
+    installLaunchFonts();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick.Controls\nButton {}", QUrl());
+    const std::unique_ptr<QObject> button(component.create());
+    ASSERT_NE(button, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(QQuickStyle::name(), QStringLiteral("Basic"));
 }
 
 }  // namespace
