@@ -434,6 +434,26 @@ std::optional<SyncReport> AppDatabase::lastReport(const std::string& pairingId) 
     return std::move(reports.front());
 }
 
+std::map<std::string, SyncReport> AppDatabase::lastReports(
+    const std::vector<std::string>& pairingIds) {
+    std::set<std::string> wanted(pairingIds.begin(), pairingIds.end());
+    std::map<std::string, SyncReport> reports;
+    if (wanted.empty())
+        return reports;
+    // The order of listReports; a row's report is read only when it is the
+    // first one of its pairing.
+    auto st = db_.prepare(
+        "SELECT pairing_id, report_json FROM activity ORDER BY started_at_ms DESC, id DESC");
+    while (!wanted.empty() && st.step()) {
+        const auto it = wanted.find(st.requireText(0));
+        if (it == wanted.end())
+            continue;
+        reports.emplace(*it, reportFrom(st.requireText(1)));
+        wanted.erase(it);
+    }
+    return reports;
+}
+
 std::vector<PairingReport> AppDatabase::listRecentReports() {
     auto st = db_.prepare(
         "SELECT pairing_id, report_json FROM activity "

@@ -99,6 +99,10 @@ public:
     // Newest first: by start time, then row id, descending.
     std::vector<SyncReport> listReports(const std::string& pairingId, std::int64_t limit = 50);
     std::optional<SyncReport> lastReport(const std::string& pairingId);
+    // lastReport of each of these pairings in one pass over the log, newest
+    // first, which ends once every one of them is found: an entry for each
+    // pairing that has a report, none for the others.
+    std::map<std::string, SyncReport> lastReports(const std::vector<std::string>& pairingIds);
     // The 60 newest reports of all pairings, newest first.
     std::vector<PairingReport> listRecentReports();
     // How many reports started at or after `sinceMs`, by pairing id and

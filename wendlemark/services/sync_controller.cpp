@@ -57,12 +57,18 @@ struct SyncController::Run {
 };
 
 SyncController::SyncController(std::string pairingId, ControllerDeps deps, QObject* parent)
+    : SyncController(std::move(pairingId), std::move(deps), std::nullopt, parent) {
+    status_ = StatusIdle{deps_.database->lastReport(pairingId_)};
+}
+
+SyncController::SyncController(std::string pairingId, ControllerDeps deps,
+                               std::optional<SyncReport> lastReport, QObject* parent)
     : QObject(parent), pairingId_(std::move(pairingId)), deps_(std::move(deps)) {
     if (!deps_.gate || !deps_.findPairing || !deps_.resolveSpec || !deps_.runner || !deps_.database)
         throw ArgumentError(
             "A sync controller needs a gate, a pairing lookup, a specification "
             "lookup, a runner and a database");
-    status_ = StatusIdle{deps_.database->lastReport(pairingId_)};
+    status_ = StatusIdle{std::move(lastReport)};
 }
 
 SyncController::~SyncController() {

@@ -93,6 +93,11 @@ public:
     // throw ArgumentError (a required collaborator missing), what
     // AppDatabase::lastReport throws
     SyncController(std::string pairingId, ControllerDeps deps, QObject* parent = nullptr);
+    // The same, starting with `lastReport`: the pairing's newest stored
+    // report as the caller has just read it (none: it has no report).
+    // throw ArgumentError (a required collaborator missing)
+    SyncController(std::string pairingId, ControllerDeps deps, std::optional<SyncReport> lastReport,
+                   QObject* parent = nullptr);
     // Cancels a run in progress (its worker still cleans up) and completes
     // whenIdle(); futures still pending are cancelled.
     ~SyncController() override;

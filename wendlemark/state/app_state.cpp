@@ -89,7 +89,9 @@ AppState::AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keycha
         [this](const std::string& pairingId) { return removeIndexRows({pairingId}); }, this);
     filterRules_ = std::make_unique<FilterRulesRegistry>(database_, this);
     controllers_ = std::make_unique<SyncControllerRegistry>(
-        [this](const std::string& pairingId) { return makeController(pairingId); }, this);
+        [this](const std::string& pairingId) { return makeController(pairingId); },
+        [this](const std::vector<std::string>& pairingIds) { return makeControllers(pairingIds); },
+        this);
 
     l10n_ = std::make_unique<L10nCell>(
         settings_->state().locale,
@@ -108,7 +110,7 @@ AppState::~AppState() {
         coordinator_->dispose();
 }
 
-std::unique_ptr<SyncController> AppState::makeController(const std::string& pairingId) {
+ControllerDeps AppState::controllerDeps() {
     ControllerDeps deps;
     deps.gate = gate_.get();
     deps.findPairing = [this](const std::string& id) -> std::optional<Pairing> {
@@ -123,7 +125,25 @@ std::unique_ptr<SyncController> AppState::makeController(const std::string& pair
     deps.deviceName = [this] { return settings_->state().deviceName; };
     deps.nowMs = nowMs_;
     deps.conflictsChanged = [this] { conflicts_->reload(); };
-    return std::make_unique<SyncController>(pairingId, std::move(deps));
+    return deps;
+}
+
+std::unique_ptr<SyncController> AppState::makeController(const std::string& pairingId) {
+    return std::make_unique<SyncController>(pairingId, controllerDeps());
+}
+
+std::vector<std::unique_ptr<SyncController>> AppState::makeControllers(
+    const std::vector<std::string>& pairingIds) {
+    std::map<std::string, SyncReport> reports = database_.lastReports(pairingIds);
+    std::vector<std::unique_ptr<SyncController>> made;
+    made.reserve(pairingIds.size());
+    for (const std::string& id : pairingIds) {
+        std::optional<SyncReport> last;
+        if (auto it = reports.find(id); it != reports.end())
+            last = std::move(it->second);
+        made.push_back(std::make_unique<SyncController>(id, controllerDeps(), std::move(last)));
+    }
+    return made;
 }
 
 UpdateService& AppState::updateService() {

@@ -204,7 +204,10 @@ public:
     RecentActivityCell& recentActivity();
 
 private:
+    ControllerDeps controllerDeps();
     std::unique_ptr<SyncController> makeController(const std::string& pairingId);
+    std::vector<std::unique_ptr<SyncController>> makeControllers(
+        const std::vector<std::string>& pairingIds);
     void applyPairings();
     QFuture<void> notifyAfterBackgroundRun(const std::string& pairingId);
 

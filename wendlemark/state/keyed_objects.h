@@ -34,7 +34,12 @@ public:
     T& get(const std::string& id, const std::function<void(T&)>& created = {}) {
         if (T* existing = find(id))
             return *existing;
-        std::unique_ptr<T> made = factory_(id);
+        return adopt(id, factory_(id), created);
+    }
+
+    // Keeps `made` as the object of `id`, which must have none yet.
+    T& adopt(const std::string& id, std::unique_ptr<T> made,
+             const std::function<void(T&)>& created = {}) {
         made->setParent(owner_);
         T* object = made.release();
         objects_.emplace(id, object);

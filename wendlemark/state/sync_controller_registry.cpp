@@ -1,18 +1,40 @@
 #include "state/sync_controller_registry.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "services/shell_log.h"
 #include "state/qml_ownership.h"
 #include "state/state_log.h"
+#include "util/errors.h"
 
 namespace wendlemark {
 
-SyncControllerRegistry::SyncControllerRegistry(Factory factory, QObject* parent)
-    : QObject(parent), controllers_(this, std::move(factory)) {}
+SyncControllerRegistry::SyncControllerRegistry(Factory factory, BatchFactory batch, QObject* parent)
+    : QObject(parent), batch_(std::move(batch)), controllers_(this, std::move(factory)) {}
 
 SyncController& SyncControllerRegistry::controller(const std::string& pairingId) {
     return controllers_.get(pairingId, [this](SyncController& made) { watch(made); });
+}
+
+void SyncControllerRegistry::prepare(const std::vector<std::string>& pairingIds) {
+    std::vector<std::string> missing;
+    for (const std::string& id : pairingIds) {
+        if (!find(id) && std::find(missing.begin(), missing.end(), id) == missing.end())
+            missing.push_back(id);
+    }
+    if (missing.empty())
+        return;
+    if (!batch_) {
+        for (const std::string& id : missing)
+            controller(id);
+        return;
+    }
+    std::vector<std::unique_ptr<SyncController>> made = batch_(missing);
+    if (made.size() != missing.size())
+        throw StateError("The sync controllers were not all made");
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        controllers_.adopt(missing[i], std::move(made[i]), [this](SyncController& c) { watch(c); });
 }
 
 void SyncControllerRegistry::watch(SyncController& controller) {

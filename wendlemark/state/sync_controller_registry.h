@@ -26,12 +26,21 @@ class SyncControllerRegistry : public QObject {
 
 public:
     using Factory = std::function<std::unique_ptr<SyncController>(const std::string& pairingId)>;
+    // Controllers for several ids at once, one per id in the same order.
+    using BatchFactory = std::function<std::vector<std::unique_ptr<SyncController>>(
+        const std::vector<std::string>& pairingIds)>;
 
-    explicit SyncControllerRegistry(Factory factory, QObject* parent = nullptr);
+    // Without `batch`, prepare() makes them one by one with `factory`.
+    explicit SyncControllerRegistry(Factory factory, BatchFactory batch = {},
+                                    QObject* parent = nullptr);
 
     // The pairing's controller, created when there is none yet.
     // throw what creating one throws (AppDatabase::lastReport)
     SyncController& controller(const std::string& pairingId);
+    // Creates the controllers these ids lack, all in one go (a view about to
+    // show every pairing's status reads their newest reports in one pass).
+    // throw what creating them throws
+    void prepare(const std::vector<std::string>& pairingIds);
     // The controller of the id if one was created, else null.
     SyncController* find(const std::string& pairingId) const {
         return controllers_.find(pairingId);
@@ -62,6 +71,7 @@ private:
     void watch(SyncController& controller);
     void bumpRevision();
 
+    BatchFactory batch_;
     KeyedObjects<SyncController> controllers_;
     int revision_ = 0;
 };

@@ -431,6 +431,32 @@ TEST_F(AppDatabaseTest, ReportsNewestFirstWithLimits) {
     EXPECT_EQ(recent[59].report.startedAtMs, 1006);
 }
 
+TEST_F(AppDatabaseTest, TheNewestReportsOfSeveralPairingsMatchEachOnesOwn) {
+    EXPECT_TRUE(db().lastReports({"p", "q"}).empty());
+    EXPECT_TRUE(db().lastReports({}).empty());
+
+    // Interleaved, with ties on the start time (the later row wins) and an
+    // older row inserted after newer ones.
+    db().insertReport("p", makeReport("p", 300, "p-300"));
+    db().insertReport("q", makeReport("q", 300, "q-300"));
+    db().insertReport("p", makeReport("p", 300, "p-300-later-row"));
+    db().insertReport("q", makeReport("q", 100, "q-100"));
+    db().insertReport("r", makeReport("r", 50, "r-50"));
+    for (int i = 0; i < 20; ++i)
+        db().insertReport("busy", makeReport("busy", 1000 + i, std::to_string(i)));
+
+    const std::map<std::string, SyncReport> last =
+        db().lastReports({"p", "q", "r", "never-synced", "p"});
+    ASSERT_EQ(last.size(), 3u);
+    for (const std::string id : {"p", "q", "r"}) {
+        ASSERT_TRUE(last.contains(id)) << id;
+        EXPECT_EQ(last.at(id).toJsonText(), db().lastReport(id)->toJsonText()) << id;
+    }
+    EXPECT_EQ(last.at("p").notes, std::vector<std::string>{"p-300-later-row"});
+    EXPECT_EQ(last.at("q").notes, std::vector<std::string>{"q-300"});
+    EXPECT_EQ(db().lastReports({"busy"}).at("busy").notes, std::vector<std::string>{"19"});
+}
+
 TEST_F(AppDatabaseTest, ReportJsonRoundTripsAndABadRowFailsTheRead) {
     SyncReport report = makeReport("p", 42, "note");
     report.durationMs = 7;

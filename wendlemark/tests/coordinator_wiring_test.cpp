@@ -312,5 +312,37 @@ TEST_F(CoordinatorWiringTest, InvalidatedControllersAreMadeAfreshWithTheNewestSt
     EXPECT_EQ(controllers.controllerFor("p"), &fresh);
 }
 
+TEST_F(CoordinatorWiringTest, PreparedControllersStartWithTheSameReportsAsThoseMadeOneByOne) {
+    storePairing("p");
+    storePairing("q");
+    storePairing("r");
+    db().insertReport("p", reportOf("p", 5, SyncStatus::failed));
+    db().insertReport("p", reportOf("p", 9, SyncStatus::partial));
+    db().insertReport("q", reportOf("q", 7, SyncStatus::ok));
+    SyncControllerRegistry& controllers = state().controllers();
+    SyncController& existing = controllers.controller("q");
+    existing.recordError("Folder unreachable");
+    int changes = 0;
+    QObject::connect(&controllers, &SyncControllerRegistry::statusChanged,
+                     [&changes](const QString&) { ++changes; });
+
+    controllers.prepare({"p", "q", "r", "p"});
+    EXPECT_EQ(&controllers.controller("q"), &existing);
+    EXPECT_TRUE(std::holds_alternative<StatusError>(existing.status()));
+    const auto* p = std::get_if<StatusIdle>(&controllers.controller("p").status());
+    ASSERT_TRUE(p && p->lastReport);
+    EXPECT_EQ(p->lastReport->status, SyncStatus::partial);
+    EXPECT_EQ(p->lastReport->startedAtMs, 9);
+    const auto* r = std::get_if<StatusIdle>(&controllers.controller("r").status());
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->lastReport);
+    EXPECT_EQ(controllers.revision(), 0);
+
+    // The prepared ones are watched like the others.
+    controllers.controller("p").recordError("Disk full");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(controllers.ids(), (std::vector<std::string>{"p", "q", "r"}));
+}
+
 }  // namespace
 }  // namespace wendlemark

@@ -246,6 +246,16 @@ void PairingsViewModel::recompute() {
         const std::vector<Pairing>& pairings = state_.pairings().state();
         const std::map<std::string, ScheduleRuntime>& runtimes = state_.scheduleRuntime().value();
 
+        // Every row shows its pairing's status: the controllers not made yet
+        // are made together. Should that fail, each is tried alone below.
+        logFailures(lcHome, "reading the pairings' statuses", [&] {
+            std::vector<std::string> ids;
+            ids.reserve(pairings.size());
+            for (const Pairing& pairing : pairings)
+                ids.push_back(pairing.id);
+            state_.controllers().prepare(ids);
+        });
+
         std::map<std::string, PairingStatus> statuses;
         std::vector<Row> next;
         next.reserve(pairings.size());

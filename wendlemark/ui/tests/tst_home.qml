@@ -73,7 +73,7 @@ Item {
         function test_layoutFollowsTheWidthGiven() {
             const home = open(container, { width: 640 })
             verify(findChild(home, "home-sidebar") !== null)
-            verify(!findChild(home, "home-tab-bar").visible)
+            compare(findChild(home, "home-tab-bar"), null)
             home.width = 639.5
             tryVerify(function () { return findChild(home, "home-sidebar") === null })
             verify(findChild(home, "home-tab-bar").visible)

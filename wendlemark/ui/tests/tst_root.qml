@@ -118,7 +118,7 @@ Item {
             Harness.completeOnboarding()
             Harness.setRelease("2.1.0")
             const app = start()
-            tryCompare(notice(app), "opened", true)
+            tryVerify(function () { return notice(app) !== null && notice(app).opened })
             return app
         }
 
@@ -185,7 +185,8 @@ Item {
             const app = start()
             waitForRendering(app)
             wait(100)
-            compare(notice(app).opened, false)
+            // Not even made.
+            compare(notice(app), null)
             compare(screen(app).objectName, "homeScreen")
         }
 

@@ -173,15 +173,18 @@ Rectangle {
         }
     }
 
-    AppTabBar {
+    // Made for the compact layout only, like the sidebar for the desktop.
+    Loader {
         id: tabBar
-        objectName: "home-tab-bar"
-        visible: home.compact
+        active: home.compact
         y: home.height - height
         width: home.width
-        colors: home.colors
-        items: home.sectionItems
-        currentIndex: home.sections.indexOf(home.section)
-        selectAction: function (index) { home.select(home.sections[index]) }
+        sourceComponent: AppTabBar {
+            objectName: "home-tab-bar"
+            colors: home.colors
+            items: home.sectionItems
+            currentIndex: home.sections.indexOf(home.section)
+            selectAction: function (index) { home.select(home.sections[index]) }
+        }
     }
 }

@@ -85,16 +85,19 @@ Item {
                 label: L10n.syncAllAction
                 tapAction: view.syncAll
             }
-            EmptyState {
-                objectName: "pairings-empty"
-                visible: view.empty
+            // Made only while there is no pairing.
+            Loader {
+                active: view.empty
                 y: header.height
                 width: parent.width
                 height: parent.height - header.height
-                colors: view.colors
-                icon: "swap_horiz"
-                title: L10n.noPairingsTitle
-                body: L10n.noPairingsBody
+                sourceComponent: EmptyState {
+                    objectName: "pairings-empty"
+                    colors: view.colors
+                    icon: "swap_horiz"
+                    title: L10n.noPairingsTitle
+                    body: L10n.noPairingsBody
+                }
             }
             TableHeader {
                 id: tableHeader
@@ -175,16 +178,18 @@ Item {
                     }])
                 }
             }
-            EmptyState {
-                objectName: "pairings-empty"
-                visible: view.empty
+            Loader {
+                active: view.empty
                 y: head.height
                 width: parent.width
                 height: parent.height - y
-                colors: view.colors
-                icon: "swap_horiz"
-                title: L10n.noPairingsTitle
-                body: L10n.noPairingsBody
+                sourceComponent: EmptyState {
+                    objectName: "pairings-empty"
+                    colors: view.colors
+                    icon: "swap_horiz"
+                    title: L10n.noPairingsTitle
+                    body: L10n.noPairingsBody
+                }
             }
             ListView {
                 id: compactList
