@@ -38,7 +38,7 @@ Item {
     }
 
     // What every table line shares, worked out once rather than per line:
-    // its cells' x and widths, and its two mono fonts.
+    // its cells' x and widths, and its two mono sizes.
     QtObject {
         id: lines
         readonly property var offsets: columns.offsets
@@ -51,10 +51,8 @@ Item {
         readonly property real theirsWidth: widths[2] || 0
         readonly property real choiceX: 30 + (offsets[3] || 0)
         readonly property real choiceWidth: widths[3] || 0
-        readonly property font pathFont: Qt.font({ family: Theme.monoFont,
-                                                   pointSize: KitLayout.points(12.5) })
-        readonly property font factFont: Qt.font({ family: Theme.monoFont,
-                                                   pointSize: KitLayout.points(11.5) })
+        readonly property real pathPoints: KitLayout.points(12.5)
+        readonly property real factPoints: KitLayout.points(11.5)
     }
 
     TableLayout {
@@ -217,7 +215,8 @@ Item {
                 width: lines.pathWidth
                 height: 51
                 clip: true
-                font: lines.pathFont
+                font.family: Theme.monoFont
+                font.pointSize: lines.pathPoints
                 color: review.colors.ink
                 verticalAlignment: Text.AlignVCenter
                 text: line.modelData.relPath
@@ -230,7 +229,8 @@ Item {
                 width: lines.mineWidth
                 height: 51
                 clip: true
-                font: lines.factFont
+                font.family: Theme.monoFont
+                font.pointSize: lines.factPoints
                 color: review.colors.inkMuted
                 verticalAlignment: Text.AlignVCenter
                 text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
@@ -242,7 +242,8 @@ Item {
                 width: lines.theirsWidth
                 height: 51
                 clip: true
-                font: lines.factFont
+                font.family: Theme.monoFont
+                font.pointSize: lines.factPoints
                 color: review.colors.inkMuted
                 verticalAlignment: Text.AlignVCenter
                 text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
