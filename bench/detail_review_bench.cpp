@@ -7,7 +7,15 @@
 // (the facts computed up front). Offscreen, software rendering; each figure
 // is the best of WENDLEMARK_BENCH_REPEATS passes (default 5).
 //
+// Both sides are timed alike: each scene is compiled once and shown once
+// untimed (types, fonts and glyphs warm), the passes alternate between the
+// two sides, and each pass starts with the garbage of earlier passes
+// collected and their deleted objects gone. The plain list is as tall as the
+// review table's list and, like it, builds no rows past its edges, so both
+// first frames build the same rows (checked).
+//
 //   bench_detail_review
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +26,12 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "bench_support.h"
 #include "l10n/app_localizations_lookup.h"
@@ -30,7 +42,6 @@
 
 namespace {
 
-using wendlemark::bench::bestOf;
 using wendlemark::bench::envInt;
 using wendlemark::bench::report;
 
@@ -53,7 +64,8 @@ ConflictReview {
 constexpr char kPlainList[] = R"(
 import QtQuick
 ListView {
-    width: 1080; height: 700
+    width: 1080; height: benchListHeight
+    cacheBuffer: 0
     readonly property var scrollTarget: this
     model: benchRows
     delegate: Item {
@@ -91,28 +103,58 @@ QQuickItem* scrollTarget(Scene& scene) {
     return target;
 }
 
-struct Figures {
-    double firstFrame = 0;
-    double scroll = 0;
-};
+// The rows a list has built: its delegates, each holding a row's modelData.
+int rowsBuilt(QQuickItem* list) {
+    const auto* content = list->property("contentItem").value<QQuickItem*>();
+    int rows = 0;
+    for (const QQuickItem* child : content->childItems())
+        rows += child->property("modelData").isValid() ? 1 : 0;
+    return rows;
+}
 
-Figures measure(QQmlEngine& engine, const char* qml, int repeats) {
-    Figures figures;
-    figures.firstFrame = bestOf(repeats, [&] {
+// One side of the comparison: its scene compiled once.
+class Side {
+public:
+    Side(QQmlEngine& engine, const char* qml) : engine_(engine), component_(&engine) {
+        component_.setData(qml, QUrl(QStringLiteral("qrc:/bench/scene.qml")));
+        if (component_.isError())
+            throw std::runtime_error(component_.errorString().toStdString());
+    }
+
+    // Creates the scene in a window of its own and shows it.
+    void show(Scene& scene) {
+        auto* item = qobject_cast<QQuickItem*>(component_.create());
+        if (item == nullptr)
+            throw std::runtime_error(component_.errorString().toStdString());
+        scene.root.reset(item);
+        item->setParentItem(scene.window.contentItem());
+        scene.window.resize(1080, 700);
+        scene.window.show();
+    }
+
+    // Seconds from creating the scene to its first frame; `rows` gets the
+    // rows that frame built.
+    double firstFrame(int& rows) {
+        settle();
         QElapsedTimer timer;
         timer.start();
-        Scene scene;
-        wendlemark::bench::loadScene(engine, scene, qml, 1080, 700);
-        nextFrame(scene.window);
-        return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    });
-    Scene scene;
-    wendlemark::bench::loadScene(engine, scene, qml, 1080, 700);
-    nextFrame(scene.window);
-    QQuickItem* list = scrollTarget(scene);
-    figures.scroll = bestOf(repeats, [&] {
+        double seconds = 0;
+        {
+            Scene scene;
+            show(scene);
+            nextFrame(scene.window);
+            seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+            rows = rowsBuilt(scrollTarget(scene));
+        }
+        return seconds;
+    }
+
+    // Seconds for kSteps page-sized steps, each to its frame, in `scene`.
+    double scroll(Scene& scene) {
+        QQuickItem* list = scrollTarget(scene);
         list->setProperty("contentY", 0);
         nextFrame(scene.window);
+        settle();
         QElapsedTimer timer;
         timer.start();
         double offset = 0;
@@ -122,8 +164,54 @@ Figures measure(QQmlEngine& engine, const char* qml, int repeats) {
             nextFrame(scene.window);
         }
         return static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    });
-    return figures;
+    }
+
+private:
+    // What earlier passes left behind is not this pass's to pay for.
+    void settle() {
+        engine_.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QQmlEngine& engine_;
+    QQmlComponent component_;
+};
+
+struct Figures {
+    double firstFrame = 0;
+    double scroll = 0;
+};
+
+// Best of `repeats` passes of each side, the sides taking turns to go first.
+std::array<Figures, 2> measure(std::array<Side*, 2> sides, int repeats) {
+    std::array<Figures, 2> best;
+    for (int pass = 0; pass < repeats; ++pass) {
+        std::array<int, 2> rows{};
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (pass + turn) % 2;
+            const double t = sides[side]->firstFrame(rows[side]);
+            if (pass == 0 || t < best[side].firstFrame)
+                best[side].firstFrame = t;
+        }
+        if (rows[0] != rows[1])
+            throw std::runtime_error("the first frames built " + std::to_string(rows[0]) + " and " +
+                                     std::to_string(rows[1]) + " rows");
+    }
+    std::array<std::unique_ptr<Scene>, 2> scenes;
+    for (int side = 0; side < 2; ++side) {
+        scenes[side] = std::make_unique<Scene>();
+        sides[side]->show(*scenes[side]);
+        nextFrame(scenes[side]->window);
+    }
+    for (int pass = 0; pass < repeats; ++pass) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int side = (pass + turn) % 2;
+            const double t = sides[side]->scroll(*scenes[side]);
+            if (pass == 0 || t < best[side].scroll)
+                best[side].scroll = t;
+        }
+    }
+    return best;
 }
 
 void writeFile(const QString& path, int size) {
@@ -166,11 +254,26 @@ int main(int argc, char** argv) {
         wendlemark::installKit(engine);
         engine.rootContext()->setContextProperty(QStringLiteral("benchRows"), rows);
         engine.rootContext()->setContextProperty(QStringLiteral("benchRoot"), dir.path());
-        const Figures ours = measure(engine, kReview, repeats);
-        const Figures baseline = measure(engine, kPlainList, repeats);
-        report("detail_review.first_frame_1000_conflicts", ours.firstFrame, baseline.firstFrame,
-               2.0);
-        report("detail_review.scroll_1000_conflicts", ours.scroll, baseline.scroll, 1.5);
+        Side ours(engine, kReview);
+        // The plain list takes the review table's list height, read from
+        // an untimed first showing (which warms the review table's types).
+        {
+            Scene scene;
+            ours.show(scene);
+            nextFrame(scene.window);
+            engine.rootContext()->setContextProperty(QStringLiteral("benchListHeight"),
+                                                     scrollTarget(scene)->height());
+        }
+        Side plain(engine, kPlainList);
+        {
+            Scene scene;
+            plain.show(scene);
+            nextFrame(scene.window);
+        }
+        const auto figures = measure({&ours, &plain}, std::max(repeats, 1));
+        report("detail_review.first_frame_1000_conflicts", figures[0].firstFrame,
+               figures[1].firstFrame, 2.0);
+        report("detail_review.scroll_1000_conflicts", figures[0].scroll, figures[1].scroll, 1.5);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_detail_review: %s\n", e.what());
         return 1;

@@ -101,12 +101,18 @@ std::optional<std::pair<QString, QString>> describeLocalFile(std::string_view lo
     return std::pair{fmtBytes(info.size()), hhmm(info.lastModified().toMSecsSinceEpoch())};
 }
 
+namespace {
+
+QString factsLine(const std::pair<QString, QString>& facts) {
+    return facts.first + QStringLiteral(" \u00b7 ") + facts.second;
+}
+
+}  // namespace
+
 QString describeLine(std::string_view localRoot, std::string_view relPath,
                      const AppLocalizations& texts) {
     const auto facts = describeLocalFile(localRoot, relPath);
-    if (!facts)
-        return texts.missingValue();
-    return facts->first + QStringLiteral(" \u00b7 ") + facts->second;
+    return facts ? factsLine(*facts) : texts.missingValue();
 }
 
 DetailControls detailControls(bool paused, bool syncing, std::int64_t openConflicts, bool compact,
@@ -194,7 +200,10 @@ QString DetailTexts::directionArrow(const QString& direction) const {
 }
 
 QString DetailTexts::describeLine(const QString& localRoot, const QString& relPath) const {
-    return wendlemark::describeLine(localRoot.toStdString(), relPath.toStdString(), catalogue_());
+    // The review table asks this twice per row it builds: the catalogue is
+    // fetched only for a file that is not there.
+    const auto facts = describeLocalFile(localRoot.toStdString(), relPath.toStdString());
+    return facts ? factsLine(*facts) : catalogue_().missingValue();
 }
 
 QVariantMap DetailTexts::controls(bool paused, const QVariantMap& status, int openConflicts,

@@ -37,6 +37,24 @@ Item {
             resolution.chooseAll(conflicts, name)
     }
 
+    // What every table line shares, worked out once rather than per line:
+    // its cells' x and widths, and its two mono sizes.
+    QtObject {
+        id: lines
+        readonly property var offsets: columns.offsets
+        readonly property var widths: columns.widths
+        readonly property real pathX: 30 + (offsets[0] || 0)
+        readonly property real pathWidth: widths[0] || 0
+        readonly property real mineX: 30 + (offsets[1] || 0)
+        readonly property real mineWidth: widths[1] || 0
+        readonly property real theirsX: 30 + (offsets[2] || 0)
+        readonly property real theirsWidth: widths[2] || 0
+        readonly property real choiceX: 30 + (offsets[3] || 0)
+        readonly property real choiceWidth: widths[3] || 0
+        readonly property real pathPoints: KitLayout.points(12.5)
+        readonly property real factPoints: KitLayout.points(11.5)
+    }
+
     TableLayout {
         id: columns
         width: review.width - 60
@@ -164,7 +182,12 @@ Item {
         width: parent.width
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: review.conflicts
+        // The rows come once the page is complete: the head above is loaded
+        // after the list, and rows placed before its height is known would
+        // fill a taller list than the one shown.
+        property bool headPlaced: false
+        model: headPlaced ? review.conflicts : null
+        Component.onCompleted: headPlaced = true
         reuseItems: true
         // Rows are built as they scroll in (and reused), not ahead of the
         // view: each row is a table line with a choice control, and rows
@@ -174,50 +197,72 @@ Item {
         footer: review.compact ? null : review.runsFooter
     }
 
+    // A table line (the columns of `columns`, 30 of side padding, a
+    // hairline below), drawn with its cells placed directly: the list
+    // builds one per row, so it holds only the three texts, the choice and
+    // the hairline.
     Component {
         id: tableLine
-        TableLine {
-        id: line
-        required property var modelData
-        colors: review.colors
-        layout: columns
-        width: ListView.view ? ListView.view.width : 0
-        minHeight: 52
-        stretch: true
-        semanticLabel: modelData.relPath
-        cells: [
-            MonoText {
-                colors: review.colors
-                size: 12.5
+        Item {
+            id: line
+            required property var modelData
+            width: ListView.view ? ListView.view.width : 0
+            height: 52
+
+            // Drawn as MonoText draws (the same font, size and colours).
+            Text {
+                x: lines.pathX
+                width: lines.pathWidth
+                height: 51
+                clip: true
+                font.family: Theme.monoFont
+                font.pointSize: lines.pathPoints
                 color: review.colors.ink
                 verticalAlignment: Text.AlignVCenter
                 text: line.modelData.relPath
                 maximumLineCount: 1
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
-            },
-            MonoText {
-                colors: review.colors
-                size: 11.5
+            }
+            Text {
+                x: lines.mineX
+                width: lines.mineWidth
+                height: 51
+                clip: true
+                font.family: Theme.monoFont
+                font.pointSize: lines.factPoints
+                color: review.colors.inkMuted
                 verticalAlignment: Text.AlignVCenter
                 text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
                                                               line.modelData.conflictRelPath))
                 elide: Text.ElideRight
-            },
-            MonoText {
-                colors: review.colors
-                size: 11.5
+            }
+            Text {
+                x: lines.theirsX
+                width: lines.theirsWidth
+                height: 51
+                clip: true
+                font.family: Theme.monoFont
+                font.pointSize: lines.factPoints
+                color: review.colors.inkMuted
                 verticalAlignment: Text.AlignVCenter
                 text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
                                                               line.modelData.relPath))
                 elide: Text.ElideRight
-            },
+            }
             ChoiceControl {
+                x: lines.choiceX
+                width: lines.choiceWidth
+                height: 51
+                clip: true
                 colors: review.colors
                 row: line.modelData
                 resolution: review.resolution
             }
-        ]
+            Hairline {
+                y: 51
+                colors: review.colors
+            }
         }
     }
 
