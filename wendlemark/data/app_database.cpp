@@ -408,6 +408,13 @@ void AppDatabase::reorderFilterRules(const std::string& pairingId,
 
 // ---- activity -----------------------------------------------------------------
 
+namespace {
+
+// The reports of the home screen's activity section.
+constexpr int kRecentReports = 60;
+
+}  // namespace
+
 void AppDatabase::insertReport(const std::string& pairingId, const SyncReport& report) {
     db_.prepare("INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES (?, ?, ?)")
         .bind(1, pairingId)
@@ -438,12 +445,32 @@ std::vector<PairingReport> AppDatabase::listRecentReports() {
     auto st = db_.prepare(
         "SELECT pairing_id, report_json FROM activity "
         "ORDER BY started_at_ms DESC, id DESC LIMIT ?");
-    st.bind(1, 60);
+    st.bind(1, kRecentReports);
     std::vector<PairingReport> reports;
     while (st.step()) {
         reports.push_back(PairingReport{st.requireText(0), reportFrom(st.requireText(1))});
     }
     return reports;
+}
+
+std::vector<AppDatabase::ReportKey> AppDatabase::listRecentReportKeys() {
+    auto st = db_.prepare(
+        "SELECT id, started_at_ms FROM activity "
+        "ORDER BY started_at_ms DESC, id DESC LIMIT ?");
+    st.bind(1, kRecentReports);
+    std::vector<ReportKey> keys;
+    keys.reserve(kRecentReports);
+    while (st.step())
+        keys.push_back(ReportKey{st.requireInt64(0), st.requireInt64(1)});
+    return keys;
+}
+
+std::optional<PairingReport> AppDatabase::reportWithId(std::int64_t id) {
+    auto st = db_.prepare("SELECT pairing_id, report_json FROM activity WHERE id = ?");
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    return PairingReport{st.requireText(0), reportFrom(st.requireText(1))};
 }
 
 std::map<std::string, std::map<SyncStatus, std::int64_t>> AppDatabase::reportCountsSince(

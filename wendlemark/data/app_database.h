@@ -101,6 +101,20 @@ public:
     std::optional<SyncReport> lastReport(const std::string& pairingId);
     // The 60 newest reports of all pairings, newest first.
     std::vector<PairingReport> listRecentReports();
+    // A row of the activity log: its id and its start. Rows are written
+    // once and never changed, only deleted, and an id is never given twice,
+    // so a report read under an id stays that row's report.
+    struct ReportKey {
+        std::int64_t id = 0;
+        std::int64_t startedAtMs = 0;
+
+        bool operator==(const ReportKey&) const = default;
+    };
+    // The rows listRecentReports reads, in its order, from the start-time
+    // index alone (no report read).
+    std::vector<ReportKey> listRecentReportKeys();
+    // The report in the activity log's row `id`, if there is one.
+    std::optional<PairingReport> reportWithId(std::int64_t id);
     // How many reports started at or after `sinceMs`, by pairing id and
     // status; no entry where there are none.
     std::map<std::string, std::map<SyncStatus, std::int64_t>> reportCountsSince(
