@@ -276,8 +276,54 @@ void saveSettingsRow(sqlite::Database& db, const AppSettings& settings) {
 
 // ---- connection ---------------------------------------------------------------
 
+struct AppDatabase::ActivityQueries {
+    explicit ActivityQueries(sqlite::Database& db)
+        : recentKeys(db.prepare("SELECT id, started_at_ms FROM activity "
+                                "ORDER BY started_at_ms DESC, id DESC LIMIT ?")),
+          reportWithId(db.prepare("SELECT pairing_id, report_json FROM activity WHERE id = ?")),
+          countSince(db.prepare("SELECT COUNT(*) FROM activity WHERE started_at_ms >= ?")) {}
+
+    sqlite::Statement recentKeys;
+    sqlite::Statement reportWithId;
+    sqlite::Statement countSince;
+};
+
+namespace {
+
+// Resets a kept statement after its use, so that it holds no read open.
+struct ResetAfterUse {
+    sqlite::Statement& statement;
+    ~ResetAfterUse() { statement.reset(); }
+};
+
+}  // namespace
+
 AppDatabase::AppDatabase(sqlite::Database connection) : db_(std::move(connection)) {
     migrate();
+}
+
+// The kept statements belong to the connection: they are dropped rather than
+// moved with it, and made anew when next needed.
+AppDatabase::AppDatabase(AppDatabase&& other) noexcept
+    : db_((other.activityQueries_.reset(), std::move(other.db_))) {}
+
+AppDatabase& AppDatabase::operator=(AppDatabase&& other) noexcept {
+    if (this != &other) {
+        activityQueries_.reset();
+        other.activityQueries_.reset();
+        db_ = std::move(other.db_);
+    }
+    return *this;
+}
+
+AppDatabase::~AppDatabase() {
+    activityQueries_.reset();
+}
+
+AppDatabase::ActivityQueries& AppDatabase::activityQueries() {
+    if (!activityQueries_)
+        activityQueries_ = std::make_unique<ActivityQueries>(db_);
+    return *activityQueries_;
 }
 
 int AppDatabase::userVersion() {
@@ -285,6 +331,7 @@ int AppDatabase::userVersion() {
 }
 
 void AppDatabase::close() {
+    activityQueries_.reset();
     db_.close();
 }
 
@@ -454,9 +501,8 @@ std::vector<PairingReport> AppDatabase::listRecentReports() {
 }
 
 std::vector<AppDatabase::ReportKey> AppDatabase::listRecentReportKeys() {
-    auto st = db_.prepare(
-        "SELECT id, started_at_ms FROM activity "
-        "ORDER BY started_at_ms DESC, id DESC LIMIT ?");
+    sqlite::Statement& st = activityQueries().recentKeys;
+    const ResetAfterUse reset{st};
     st.bind(1, kRecentReports);
     std::vector<ReportKey> keys;
     keys.reserve(kRecentReports);
@@ -466,7 +512,8 @@ std::vector<AppDatabase::ReportKey> AppDatabase::listRecentReportKeys() {
 }
 
 std::optional<PairingReport> AppDatabase::reportWithId(std::int64_t id) {
-    auto st = db_.prepare("SELECT pairing_id, report_json FROM activity WHERE id = ?");
+    sqlite::Statement& st = activityQueries().reportWithId;
+    const ResetAfterUse reset{st};
     st.bind(1, id);
     if (!st.step())
         return std::nullopt;
@@ -492,7 +539,8 @@ std::map<std::string, std::map<SyncStatus, std::int64_t>> AppDatabase::reportCou
 }
 
 std::int64_t AppDatabase::reportCountSince(std::int64_t sinceMs) {
-    auto st = db_.prepare("SELECT COUNT(*) FROM activity WHERE started_at_ms >= ?");
+    sqlite::Statement& st = activityQueries().countSince;
+    const ResetAfterUse reset{st};
     st.bind(1, sinceMs);
     return st.step() ? st.requireInt64(0) : 0;
 }

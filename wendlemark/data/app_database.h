@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,9 @@ public:
     // raised; the file then stays at the last version reached).
     explicit AppDatabase(sqlite::Database connection);
 
-    AppDatabase(AppDatabase&&) noexcept = default;
-    AppDatabase& operator=(AppDatabase&&) noexcept = default;
+    AppDatabase(AppDatabase&& other) noexcept;
+    AppDatabase& operator=(AppDatabase&& other) noexcept;
+    ~AppDatabase();
 
     // One step of the schema history (1 to kSchemaVersion), as the migration
     // runs it on a file below that version. Public so that files of every
@@ -163,7 +165,13 @@ private:
     void markResolved(const std::map<std::int64_t, ConflictResolution>& resolutions,
                       std::int64_t resolvedAtMs);
 
+    // The queries the recent activity asks at every change, prepared once
+    // (made when first used, gone before the connection closes).
+    struct ActivityQueries;
+    ActivityQueries& activityQueries();
+
     sqlite::Database db_;
+    std::unique_ptr<ActivityQueries> activityQueries_;
 };
 
 }  // namespace wendlemark
