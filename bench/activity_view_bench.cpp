@@ -191,7 +191,9 @@ int main(int argc, char** argv) {
         bench::report("activity_view.scroll", oursScroll, baseScroll, 1.5);
 
         // A new report each time (outside the timings), then the work that
-        // follows it: for the shown view, until its rows are rebuilt.
+        // follows it: for the shown view, until its rows are rebuilt. The
+        // frame that shows the last change is drawn before the next report,
+        // so that no timing holds the drawing of the one before.
         Scene scene;
         bench::loadScene(engine, scene, kActivityView, 1080, 700);
         bench::frameAfter(scene.window, [] {});
@@ -204,6 +206,7 @@ int main(int argc, char** argv) {
             report.startedAtMs = kNow + static_cast<std::int64_t>(next - reports + 1) * 1000;
             db.insertReport(report.pairingId, report);
             ++next;
+            bench::frameAfter(scene.window, [] {});
         };
         const auto timed = [&](const std::function<void()>& work) {
             double total = 0;

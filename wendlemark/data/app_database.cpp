@@ -276,8 +276,54 @@ void saveSettingsRow(sqlite::Database& db, const AppSettings& settings) {
 
 // ---- connection ---------------------------------------------------------------
 
+struct AppDatabase::ActivityQueries {
+    explicit ActivityQueries(sqlite::Database& db)
+        : recentKeys(db.prepare("SELECT id, started_at_ms FROM activity "
+                                "ORDER BY started_at_ms DESC, id DESC LIMIT ?")),
+          reportWithId(db.prepare("SELECT pairing_id, report_json FROM activity WHERE id = ?")),
+          countSince(db.prepare("SELECT COUNT(*) FROM activity WHERE started_at_ms >= ?")) {}
+
+    sqlite::Statement recentKeys;
+    sqlite::Statement reportWithId;
+    sqlite::Statement countSince;
+};
+
+namespace {
+
+// Resets a kept statement after its use, so that it holds no read open.
+struct ResetAfterUse {
+    sqlite::Statement& statement;
+    ~ResetAfterUse() { statement.reset(); }
+};
+
+}  // namespace
+
 AppDatabase::AppDatabase(sqlite::Database connection) : db_(std::move(connection)) {
     migrate();
+}
+
+// The kept statements belong to the connection: they are dropped rather than
+// moved with it, and made anew when next needed.
+AppDatabase::AppDatabase(AppDatabase&& other) noexcept
+    : db_((other.activityQueries_.reset(), std::move(other.db_))) {}
+
+AppDatabase& AppDatabase::operator=(AppDatabase&& other) noexcept {
+    if (this != &other) {
+        activityQueries_.reset();
+        other.activityQueries_.reset();
+        db_ = std::move(other.db_);
+    }
+    return *this;
+}
+
+AppDatabase::~AppDatabase() {
+    activityQueries_.reset();
+}
+
+AppDatabase::ActivityQueries& AppDatabase::activityQueries() {
+    if (!activityQueries_)
+        activityQueries_ = std::make_unique<ActivityQueries>(db_);
+    return *activityQueries_;
 }
 
 int AppDatabase::userVersion() {
@@ -285,6 +331,7 @@ int AppDatabase::userVersion() {
 }
 
 void AppDatabase::close() {
+    activityQueries_.reset();
     db_.close();
 }
 
@@ -408,6 +455,13 @@ void AppDatabase::reorderFilterRules(const std::string& pairingId,
 
 // ---- activity -----------------------------------------------------------------
 
+namespace {
+
+// The reports of the home screen's activity section.
+constexpr int kRecentReports = 60;
+
+}  // namespace
+
 void AppDatabase::insertReport(const std::string& pairingId, const SyncReport& report) {
     db_.prepare("INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES (?, ?, ?)")
         .bind(1, pairingId)
@@ -458,12 +512,32 @@ std::vector<PairingReport> AppDatabase::listRecentReports() {
     auto st = db_.prepare(
         "SELECT pairing_id, report_json FROM activity "
         "ORDER BY started_at_ms DESC, id DESC LIMIT ?");
-    st.bind(1, 60);
+    st.bind(1, kRecentReports);
     std::vector<PairingReport> reports;
     while (st.step()) {
         reports.push_back(PairingReport{st.requireText(0), reportFrom(st.requireText(1))});
     }
     return reports;
+}
+
+std::vector<AppDatabase::ReportKey> AppDatabase::listRecentReportKeys() {
+    sqlite::Statement& st = activityQueries().recentKeys;
+    const ResetAfterUse reset{st};
+    st.bind(1, kRecentReports);
+    std::vector<ReportKey> keys;
+    keys.reserve(kRecentReports);
+    while (st.step())
+        keys.push_back(ReportKey{st.requireInt64(0), st.requireInt64(1)});
+    return keys;
+}
+
+std::optional<PairingReport> AppDatabase::reportWithId(std::int64_t id) {
+    sqlite::Statement& st = activityQueries().reportWithId;
+    const ResetAfterUse reset{st};
+    st.bind(1, id);
+    if (!st.step())
+        return std::nullopt;
+    return PairingReport{st.requireText(0), reportFrom(st.requireText(1))};
 }
 
 std::map<std::string, std::map<SyncStatus, std::int64_t>> AppDatabase::reportCountsSince(
@@ -485,7 +559,8 @@ std::map<std::string, std::map<SyncStatus, std::int64_t>> AppDatabase::reportCou
 }
 
 std::int64_t AppDatabase::reportCountSince(std::int64_t sinceMs) {
-    auto st = db_.prepare("SELECT COUNT(*) FROM activity WHERE started_at_ms >= ?");
+    sqlite::Statement& st = activityQueries().countSince;
+    const ResetAfterUse reset{st};
     st.bind(1, sinceMs);
     return st.step() ? st.requireInt64(0) : 0;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +53,9 @@ public:
     // raised; the file then stays at the last version reached).
     explicit AppDatabase(sqlite::Database connection);
 
-    AppDatabase(AppDatabase&&) noexcept = default;
-    AppDatabase& operator=(AppDatabase&&) noexcept = default;
+    AppDatabase(AppDatabase&& other) noexcept;
+    AppDatabase& operator=(AppDatabase&& other) noexcept;
+    ~AppDatabase();
 
     // One step of the schema history (1 to kSchemaVersion), as the migration
     // runs it on a file below that version. Public so that files of every
@@ -105,6 +107,20 @@ public:
     std::map<std::string, SyncReport> lastReports(const std::vector<std::string>& pairingIds);
     // The 60 newest reports of all pairings, newest first.
     std::vector<PairingReport> listRecentReports();
+    // A row of the activity log: its id and its start. Rows are written
+    // once and never changed, only deleted, and an id is never given twice,
+    // so a report read under an id stays that row's report.
+    struct ReportKey {
+        std::int64_t id = 0;
+        std::int64_t startedAtMs = 0;
+
+        bool operator==(const ReportKey&) const = default;
+    };
+    // The rows listRecentReports reads, in its order, from the start-time
+    // index alone (no report read).
+    std::vector<ReportKey> listRecentReportKeys();
+    // The report in the activity log's row `id`, if there is one.
+    std::optional<PairingReport> reportWithId(std::int64_t id);
     // How many reports started at or after `sinceMs`, by pairing id and
     // status; no entry where there are none.
     std::map<std::string, std::map<SyncStatus, std::int64_t>> reportCountsSince(
@@ -153,7 +169,13 @@ private:
     void markResolved(const std::map<std::int64_t, ConflictResolution>& resolutions,
                       std::int64_t resolvedAtMs);
 
+    // The queries the recent activity asks at every change, prepared once
+    // (made when first used, gone before the connection closes).
+    struct ActivityQueries;
+    ActivityQueries& activityQueries();
+
     sqlite::Database db_;
+    std::unique_ptr<ActivityQueries> activityQueries_;
 };
 
 }  // namespace wendlemark

@@ -13,9 +13,12 @@
 namespace wendlemark {
 
 // The 60 newest reports of all pairings, newest first (start time, then row
-// id). Recomputed (one query) at every new activity revision, every change
-// of the pairing list and every status change of any pairing other than a
-// run's progress: a finished run shows through its status change alone.
+// id): listRecentReports' answer. Recomputed at every new activity
+// revision, every change of the pairing list and every status change of any
+// pairing other than a run's progress: a finished run shows through its
+// status change alone. A recompute reads which rows are the newest from the
+// start-time index and reads only the reports of rows it does not hold
+// (activity rows never change once written).
 // Main thread only.
 class RecentActivityCell : public DerivedCell {
     Q_OBJECT
@@ -34,6 +37,8 @@ protected:
 private:
     AppDatabase& database_;
     std::vector<PairingReport> value_;
+    // The row of each report in value_.
+    std::vector<AppDatabase::ReportKey> keys_;
 };
 
 }  // namespace wendlemark

@@ -484,6 +484,32 @@ TEST_F(AppDatabaseTest, ReportJsonRoundTripsAndABadRowFailsTheRead) {
     EXPECT_THROW(db().listReports("p"), FormatError);
 }
 
+TEST_F(AppDatabaseTest, TheRecentActivityQueriesAnswerAfterAnErrorAndAfterAMove) {
+    for (int i = 0; i < 3; ++i)
+        db().insertReport("p", makeReport("p", 100 + i, "n" + std::to_string(i)));
+    auto r = raw();
+    r.exec("INSERT INTO activity (pairing_id, started_at_ms, report_json) VALUES ('p', 50, '[]')");
+    const std::int64_t bad = queryInt(r, "SELECT id FROM activity WHERE started_at_ms = 50");
+    EXPECT_THROW(db().reportWithId(bad), FormatError);
+    // The failed read holds nothing open: another connection still deletes.
+    r.exec("DELETE FROM activity WHERE id = " + std::to_string(bad));
+
+    const std::vector<AppDatabase::ReportKey> keys = db().listRecentReportKeys();
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0].startedAtMs, 102);
+    EXPECT_EQ(db().reportWithId(keys[0].id)->report.notes, std::vector<std::string>{"n2"});
+    EXPECT_FALSE(db().reportWithId(bad).has_value());
+    EXPECT_EQ(db().reportCountSince(101), 2);
+
+    AppDatabase moved(std::move(db()));
+    moved.insertReport("q", makeReport("q", 200, "later"));
+    EXPECT_EQ(moved.listRecentReportKeys().size(), 4u);
+    EXPECT_EQ(moved.reportWithId(moved.listRecentReportKeys()[0].id)->pairingId, "q");
+    EXPECT_EQ(moved.reportCountSince(101), 3);
+    db() = std::move(moved);
+    EXPECT_EQ(db().reportCountSince(0), 4);
+}
+
 // ---- conflicts ----------------------------------------------------------------
 
 TEST_F(AppDatabaseTest, ConflictsCountsOrderAndResolution) {

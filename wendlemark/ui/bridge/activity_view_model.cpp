@@ -1,10 +1,10 @@
 #include "ui/bridge/activity_view_model.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QSet>
+#include <algorithm>
 
 #include "state/l10n_cell.h"
+#include "ui/bridge/live_singletons.h"
 #include "ui/format/activity_days.h"
 #include "ui/format/durations.h"
 
@@ -53,22 +53,82 @@ QHash<int, QByteArray> ActivityViewModel::roleNames() const {
             {DetailRole, "detail"}};
 }
 
+QObject* ActivityViewModel::feed() const {
+    return feed_.data();
+}
+
+void ActivityViewModel::setFeed(QObject* feed) {
+    auto* activity = qobject_cast<ActivitySingleton*>(feed);
+    if (activity == feed_.data())
+        return;
+    disconnect(feedConnection_);
+    feed_ = activity;
+    if (activity != nullptr)
+        feedConnection_ = connect(activity, &ActivitySingleton::recentChanged, this,
+                                  &ActivityViewModel::takeFeed);
+    emit feedChanged();
+    if (activity != nullptr) {
+        takeFeed();
+    } else {
+        setRecords(recordList_);
+    }
+}
+
+void ActivityViewModel::takeFeed() {
+    if (feed_ == nullptr)
+        return;
+    const std::vector<PairingReport>& reports = feed_->recentReports();
+    records_.resize(reports.size());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        const PairingReport& from = reports[i];
+        Record& to = records_[i];
+        to.pairingId = QString::fromStdString(from.pairingId);
+        to.startedAtMs = from.report.startedAtMs;
+        to.durationMs = from.report.durationMs;
+        to.filesTransferred = from.report.filesTransferred;
+        to.filesDeleted = from.report.filesDeleted;
+        to.status = toName(from.report.status);
+    }
+    refresh(true);
+}
+
 void ActivityViewModel::setRecords(const QVariantList& records) {
-    records_ = records;
+    recordList_ = records;
     emit recordsChanged();
-    rebuild();
+    if (feed_ != nullptr)
+        return;
+    records_.clear();
+    records_.reserve(static_cast<std::size_t>(records.size()));
+    for (const QVariant& r : records) {
+        const QVariantMap record = r.toMap();
+        const QVariantMap report = record.value(QStringLiteral("report")).toMap();
+        const auto whole = [&report](const char* name) {
+            return static_cast<std::int64_t>(report.value(QLatin1String(name)).toDouble());
+        };
+        records_.push_back(Record{record.value(QStringLiteral("pairingId")).toString(),
+                                  whole("startedAtMs"), whole("durationMs"),
+                                  whole("filesTransferred"), whole("filesDeleted"),
+                                  report.value(QStringLiteral("status")).toString().toStdString()});
+    }
+    refresh(true);
 }
 
 void ActivityViewModel::setPairings(const QVariantList& pairings) {
     pairings_ = pairings;
+    names_.clear();
+    for (const QVariant& p : pairings_) {
+        const QVariantMap pairing = p.toMap();
+        names_.insert(pairing.value(QStringLiteral("id")).toString(),
+                      pairing.value(QStringLiteral("name")).toString());
+    }
     emit pairingsChanged();
-    rebuild();
+    refresh(false);
 }
 
 void ActivityViewModel::setClock(const QJSValue& clock) {
     clock_ = clock;
     emit clockChanged();
-    rebuild();
+    refresh(true);
 }
 
 qint64 ActivityViewModel::now() const {
@@ -81,86 +141,193 @@ qint64 ActivityViewModel::now() const {
 }
 
 void ActivityViewModel::rebuild() {
-    applyRows(buildRows());
+    // The catalogue or its language changed: every text anew.
+    refresh(false);
+}
+
+void ActivityViewModel::refresh(bool keepTexts) {
+    const int recordsBefore = recordCount_;
+    const int runsBefore = runsInThreeDays_;
+    const std::int64_t nowMs = now();
+    std::vector<std::ptrdiff_t> shownAt;
+    std::vector<Row> rows = buildRows(nowMs, keepTexts, shownAt);
+    applyRows(std::move(rows), shownAt);
+    recordCount_ = static_cast<int>(records_.size());
+    runsInThreeDays_ = countRunsInThreeDays(nowMs);
     ++revision_;
+    if (recordCount_ != recordsBefore)
+        emit recordCountChanged();
+    if (runsInThreeDays_ != runsBefore)
+        emit runsInThreeDaysChanged();
     emit rowsRebuilt();
 }
 
-std::vector<ActivityViewModel::Row> ActivityViewModel::buildRows() const {
+int ActivityViewModel::countRunsInThreeDays(std::int64_t nowMs) const {
+    const std::int64_t since = nowMs - std::int64_t{72} * 3600 * 1000;
+    if (!records_.empty() && records_.back().startedAtMs < since)
+        return static_cast<int>(
+            std::count_if(records_.begin(), records_.end(),
+                          [since](const Record& record) { return record.startedAtMs >= since; }));
+    if (feed_ != nullptr) {
+        try {
+            return static_cast<int>(feed_->reportCountSince(since));
+        } catch (const std::exception&) {
+            // Then the list is the best count there is.
+        }
+    }
+    return static_cast<int>(records_.size());
+}
+
+bool ActivityViewModel::Row::showsAs(const Row& other) const {
+    return key == other.key && band == other.band && heading == other.heading &&
+           time == other.time && name == other.name && statusLabel == other.statusLabel &&
+           statusRole == other.statusRole && ok == other.ok && counts == other.counts &&
+           took == other.took && detail == other.detail;
+}
+
+size_t qHash(const ActivityViewModel::Key& key, size_t seed) noexcept {
+    return qHashMulti(seed, key.band, key.pairingId, key.at, key.occurrence);
+}
+
+ActivityViewModel::Row ActivityViewModel::runRow(Key key, std::int64_t day, const Record& record,
+                                                 const AppLocalizations& texts) const {
+    SyncReport counts;
+    counts.filesTransferred = record.filesTransferred;
+    counts.filesDeleted = record.filesDeleted;
+    counts.durationMs = record.durationMs;
+
+    Row run;
+    run.key = std::move(key);
+    run.time = clockText(record.startedAtMs);
+    const auto name = names_.constFind(record.pairingId);
+    run.name = name != names_.constEnd() ? *name : record.pairingId;
+    run.statusLabel = activityStatusLabel(record.status, texts);
+    run.statusRole = activityStatusRole(record.status);
+    run.ok = record.status == "ok";
+    run.counts = activityCounts(counts.filesTransferred, counts.filesDeleted, texts);
+    run.took = counts.durationMs != 0 ? secondsText(counts.durationMs) : QString();
+    run.detail = activityDetail(counts, texts);
+    run.day = day;
+    run.record = record;
+    return run;
+}
+
+std::vector<ActivityViewModel::Row> ActivityViewModel::buildRows(
+    std::int64_t nowMs, bool keepTexts, std::vector<std::ptrdiff_t>& shownAt) {
     std::vector<Row> rows;
     if (cell() == nullptr)
         return rows;
     const AppLocalizations& texts = cell()->catalogue();
-
-    QHash<QString, QString> names;
-    for (const QVariant& p : pairings_) {
-        const QVariantMap pairing = p.toMap();
-        names.insert(pairing.value(QStringLiteral("id")).toString(),
-                     pairing.value(QStringLiteral("name")).toString());
+    const QDate today = localDateOf(nowMs);
+    if (!keepTexts || today.toJulianDay() != headingsToday_) {
+        headings_.clear();
+        headingsToday_ = today.toJulianDay();
     }
 
-    std::vector<std::int64_t> starts;
-    std::vector<QVariantMap> reports;
-    std::vector<QString> ids;
-    starts.reserve(static_cast<std::size_t>(records_.size()));
-    for (const QVariant& r : records_) {
-        const QVariantMap record = r.toMap();
-        reports.push_back(record.value(QStringLiteral("report")).toMap());
-        ids.push_back(record.value(QStringLiteral("pairingId")).toString());
-        starts.push_back(static_cast<std::int64_t>(
-            reports.back().value(QStringLiteral("startedAtMs")).toDouble()));
+    // The rows shown now, by key.
+    QHash<Key, std::size_t> shown;
+    shown.reserve(static_cast<qsizetype>(rows_.size()));
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        shown.insert(rows_[i].key, i);
+    const auto shownIndex = [&shown](const Key& key) -> std::ptrdiff_t {
+        const auto it = shown.constFind(key);
+        return it == shown.constEnd() ? -1 : static_cast<std::ptrdiff_t>(*it);
+    };
+
+    // Each record's key, its row shown now and its local date: a run shown
+    // from the same record keeps the date it had.
+    struct Run {
+        Key key;
+        std::ptrdiff_t shown = -1;
+        std::int64_t day = 0;
+    };
+    std::vector<Run> runs(records_.size());
+    // The days in the order they first occur, each with its records.
+    std::vector<std::pair<std::int64_t, std::vector<std::size_t>>> days;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const Record& record = records_[i];
+        Run& run = runs[i];
+        // Runs of a pairing with the same start are told apart by their
+        // place in the list.
+        run.key = Key{false, record.pairingId, record.startedAtMs, 0};
+        for (std::size_t j = 0; j < i; ++j) {
+            if (records_[j].startedAtMs == record.startedAtMs &&
+                records_[j].pairingId == record.pairingId)
+                ++run.key.occurrence;
+        }
+        run.shown = shownIndex(run.key);
+        const bool sameRecord =
+            run.shown >= 0 && rows_[static_cast<std::size_t>(run.shown)].record == record;
+        run.day = sameRecord ? rows_[static_cast<std::size_t>(run.shown)].day
+                             : localDateOf(record.startedAtMs).toJulianDay();
+        auto day = std::find_if(days.begin(), days.end(),
+                                [&run](const auto& d) { return d.first == run.day; });
+        if (day == days.end())
+            day = days.insert(days.end(), {run.day, {}});
+        day->second.push_back(i);
     }
 
-    QHash<QString, int> seen;
-    for (const DayGroup& group : groupActivityByDay(starts, now(), texts)) {
+    rows.reserve(records_.size() + days.size());
+    shownAt.clear();
+    shownAt.reserve(records_.size() + days.size());
+    for (const auto& [day, members] : days) {
         Row band;
         band.band = true;
-        band.key = QStringLiteral("band|") + group.date.toString(Qt::ISODate);
-        band.heading = group.heading;
+        band.key.band = true;
+        band.key.at = day;
+        band.day = day;
+        auto heading = headings_.constFind(day);
+        if (heading == headings_.constEnd())
+            heading =
+                headings_.insert(day, activityDayHeading(QDate::fromJulianDay(day), today, texts));
+        band.heading = *heading;
+        shownAt.push_back(shownIndex(band.key));
         rows.push_back(std::move(band));
-        for (const std::size_t i : group.rows) {
-            const QVariantMap& report = reports[i];
-            const QString status = report.value(QStringLiteral("status")).toString();
-            SyncReport counts;
-            counts.filesTransferred = static_cast<std::int64_t>(
-                report.value(QStringLiteral("filesTransferred")).toDouble());
-            counts.filesDeleted =
-                static_cast<std::int64_t>(report.value(QStringLiteral("filesDeleted")).toDouble());
-            counts.durationMs =
-                static_cast<std::int64_t>(report.value(QStringLiteral("durationMs")).toDouble());
-
-            Row run;
-            const QString base = ids[i] + QLatin1Char('|') + QString::number(starts[i]);
-            run.key = base + QLatin1Char('|') + QString::number(seen[base]++);
-            run.time = clockText(starts[i]);
-            const auto name = names.constFind(ids[i]);
-            run.name = name != names.constEnd() ? *name : ids[i];
-            const QByteArray statusName = status.toUtf8();
-            run.statusLabel = activityStatusLabel(statusName.toStdString(), texts);
-            run.statusRole = activityStatusRole(statusName.toStdString());
-            run.ok = status == u"ok";
-            run.counts = activityCounts(counts.filesTransferred, counts.filesDeleted, texts);
-            run.took = counts.durationMs != 0 ? secondsText(counts.durationMs) : QString();
-            run.detail = activityDetail(counts, texts);
-            rows.push_back(std::move(run));
+        for (const std::size_t i : members) {
+            Run& run = runs[i];
+            shownAt.push_back(run.shown);
+            if (keepTexts && run.shown >= 0) {
+                const Row& before = rows_[static_cast<std::size_t>(run.shown)];
+                if (before.record == records_[i]) {
+                    rows.push_back(before);
+                    continue;
+                }
+            }
+            rows.push_back(runRow(std::move(run.key), run.day, records_[i], texts));
         }
     }
     return rows;
 }
 
-void ActivityViewModel::applyRows(std::vector<Row> rows) {
-    QSet<QString> wanted;
-    for (const Row& r : rows)
-        wanted.insert(r.key);
+void ActivityViewModel::applyRows(std::vector<Row> rows,
+                                  const std::vector<std::ptrdiff_t>& shownAt) {
+    std::vector<bool> kept(rows_.size(), false);
+    // What stays is in the new order unless the order of time changed
+    // (which only a rewritten history does): then start over.
+    std::ptrdiff_t last = -1;
+    bool inOrder = true;
+    for (const std::ptrdiff_t at : shownAt) {
+        if (at < 0)
+            continue;
+        kept[static_cast<std::size_t>(at)] = true;
+        inOrder = inOrder && at > last;
+        last = at;
+    }
+    if (!inOrder) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+        return;
+    }
 
     // Rows that are gone, removed from the end in runs.
     for (int i = static_cast<int>(rows_.size()) - 1; i >= 0;) {
-        if (wanted.contains(rows_[static_cast<std::size_t>(i)].key)) {
+        if (kept[static_cast<std::size_t>(i)]) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !wanted.contains(rows_[static_cast<std::size_t>(first - 1)].key))
+        while (first > 0 && !kept[static_cast<std::size_t>(first - 1)])
             --first;
         beginRemoveRows(QModelIndex(), first, i);
         rows_.erase(rows_.begin() + first, rows_.begin() + i + 1);
@@ -168,31 +335,14 @@ void ActivityViewModel::applyRows(std::vector<Row> rows) {
         i = first - 1;
     }
 
-    // What is left is in the new order unless the order of time changed
-    // (which only a rewritten history does): then start over.
-    QSet<QString> kept;
-    for (const Row& r : rows_)
-        kept.insert(r.key);
-    std::size_t j = 0;
-    for (const Row& r : rows) {
-        if (!kept.contains(r.key))
-            continue;
-        if (j >= rows_.size() || rows_[j].key != r.key) {
-            beginResetModel();
-            rows_ = std::move(rows);
-            endResetModel();
-            return;
-        }
-        ++j;
-    }
-
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int at = static_cast<int>(i);
-        if (i < rows_.size() && rows_[i].key == rows[i].key) {
-            if (!(rows_[i] == rows[i])) {
-                rows_[i] = std::move(rows[i]);
+        if (shownAt[i] >= 0) {
+            // The next row that stayed: rows_[i] by now.
+            const bool changed = !rows_[i].showsAs(rows[i]);
+            rows_[i] = std::move(rows[i]);
+            if (changed)
                 emit dataChanged(index(at), index(at));
-            }
             continue;
         }
         beginInsertRows(QModelIndex(), at, at);

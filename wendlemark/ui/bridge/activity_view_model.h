@@ -1,33 +1,53 @@
 // The rows of the home screen's activity section: one flat list in which a
 // row is either a day band (`heading`) or a run, so that one ListView holds
-// both. Built from the recent-activity records ({pairingId, report}) and the
-// pairing list ({id, name}) as the state bridge hands them out; recomputed
-// when either changes or the catalogue's language does. Headings are taken
-// against the clock at each recompute; nothing refreshes them on a timer.
+// both. Built from the recent-activity records and the pairing list ({id,
+// name}); recomputed when either changes or the catalogue's language does.
+// Headings are taken against the clock at each recompute; nothing refreshes
+// them on a timer.
+//
+// The records come from the feed (the Activity singleton), read as the
+// state's own records without a detour through QML maps, or else from
+// `records` ({pairingId, report} maps as the state bridge hands them out).
 //
 // A recompute changes the rows in place: a new run is inserted at the top,
 // rows that dropped out are removed, changed texts are updated, so that the
-// list keeps its delegates and its scroll offset.
+// list keeps its delegates and its scroll offset. After a change of the
+// records alone, only runs that are new or whose record changed are
+// formatted again; the others keep their texts.
 //
 // Main thread only.
 #pragma once
 
+#include <QHash>
 #include <QJSValue>
+#include <QPointer>
 #include <QVariantList>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ui/bridge/catalogue_list_model.h"
 
 namespace wendlemark {
 
+class ActivitySingleton;
+class AppLocalizations;
+
 class ActivityViewModel : public CatalogueListModel {
     Q_OBJECT
+    // The Activity singleton; while set, `records` is not read.
+    Q_PROPERTY(QObject* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(QVariantList records READ records WRITE setRecords NOTIFY recordsChanged)
     Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
     // A function giving the current time in ms (the root's clock); the system
     // clock when unset.
     Q_PROPERTY(QJSValue clock READ clock WRITE setClock NOTIFY clockChanged)
-    Q_PROPERTY(int recordCount READ recordCount NOTIFY rowsRebuilt)
+    Q_PROPERTY(int recordCount READ recordCount NOTIFY recordCountChanged)
+    // The runs started in the last 72 hours before the clock's time, taken
+    // at each recompute: counted in the records when their oldest started
+    // before that window (then every run of it is listed), else asked of
+    // the feed's database; the number of records without a feed.
+    Q_PROPERTY(int runsInThreeDays READ runsInThreeDays NOTIFY runsInThreeDaysChanged)
     // Times the rows were recomputed (benchmarks and tests wait on it).
     Q_PROPERTY(int revision READ revision NOTIFY rowsRebuilt)
 
@@ -51,27 +71,56 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QVariantList records() const { return records_; }
+    QObject* feed() const;
+    void setFeed(QObject* feed);
+    QVariantList records() const { return recordList_; }
     void setRecords(const QVariantList& records);
     QVariantList pairings() const { return pairings_; }
     void setPairings(const QVariantList& pairings);
     QJSValue clock() const { return clock_; }
     void setClock(const QJSValue& clock);
-    int recordCount() const { return static_cast<int>(records_.size()); }
+    int recordCount() const { return recordCount_; }
+    int runsInThreeDays() const { return runsInThreeDays_; }
     int revision() const { return revision_; }
 
     // The clock's time now, in ms.
     Q_INVOKABLE double currentTimeMs() const { return static_cast<double>(now()); }
 
 signals:
+    void feedChanged();
     void recordsChanged();
     void pairingsChanged();
     void clockChanged();
+    void recordCountChanged();
+    void runsInThreeDaysChanged();
     void rowsRebuilt();
 
 public:
+    // What a run's row shows of its record.
+    struct Record {
+        QString pairingId;
+        std::int64_t startedAtMs = 0;
+        std::int64_t durationMs = 0;
+        std::int64_t filesTransferred = 0;
+        std::int64_t filesDeleted = 0;
+        std::string status;
+
+        bool operator==(const Record&) const = default;
+    };
+
+    // A band by its date (Julian day); a run by its pairing, its start and
+    // its place among the runs of that pairing with the same start.
+    struct Key {
+        bool band = false;
+        QString pairingId;
+        std::int64_t at = 0;
+        int occurrence = 0;
+
+        bool operator==(const Key&) const = default;
+    };
+
     struct Row {
-        QString key;
+        Key key;
         bool band = false;
         QString heading;
         QString time;
@@ -82,21 +131,48 @@ public:
         QString counts;
         QString took;
         QString detail;
+        // The local date (Julian day) and the record a run's texts were made
+        // from.
+        std::int64_t day = 0;
+        Record record;
 
-        bool operator==(const Row&) const = default;
+        // The same texts (the record aside).
+        bool showsAs(const Row& other) const;
     };
 
 private:
     void rebuild() override;
-    std::vector<Row> buildRows() const;
-    void applyRows(std::vector<Row> rows);
+    // Recomputes the rows; with `keepTexts`, a run whose record is unchanged
+    // keeps the texts it has (only the records changed since).
+    void refresh(bool keepTexts);
+    void takeFeed();
+    // The rows for the records, and for each the index of the row shown now
+    // under the same key (or -1).
+    std::vector<Row> buildRows(std::int64_t nowMs, bool keepTexts,
+                               std::vector<std::ptrdiff_t>& shownAt);
+    Row runRow(Key key, std::int64_t day, const Record& record,
+               const AppLocalizations& texts) const;
+    void applyRows(std::vector<Row> rows, const std::vector<std::ptrdiff_t>& shownAt);
+    int countRunsInThreeDays(std::int64_t nowMs) const;
     qint64 now() const;
 
-    QVariantList records_;
+    QPointer<ActivitySingleton> feed_;
+    QMetaObject::Connection feedConnection_;
+    QVariantList recordList_;
+    std::vector<Record> records_;
     QVariantList pairings_;
+    QHash<QString, QString> names_;
     QJSValue clock_;
     std::vector<Row> rows_;
+    // Day headings by Julian day, for the day `headingsToday_` and the
+    // catalogue's language at the time.
+    QHash<std::int64_t, QString> headings_;
+    std::int64_t headingsToday_ = 0;
+    int recordCount_ = 0;
+    int runsInThreeDays_ = 0;
     int revision_ = 0;
 };
+
+size_t qHash(const ActivityViewModel::Key& key, size_t seed = 0) noexcept;
 
 }  // namespace wendlemark

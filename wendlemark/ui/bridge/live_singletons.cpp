@@ -77,15 +77,30 @@ void SchedulesSingleton::take() {
 
 ActivitySingleton::ActivitySingleton(AppState& state, QObject* parent)
     : QObject(parent), state_(state) {
-    recent_ = maps::toList(state_.recentActivity().value());
     connect(&state_.recentActivity(), &DerivedCell::changed, this, [this] { take(); });
     connect(&state_.activityRevision(), &ActivityRevisionNotifier::changed, this,
             &ActivitySingleton::revisionChanged);
 }
 
 void ActivitySingleton::take() {
-    recent_ = maps::toList(state_.recentActivity().value());
+    recentStale_ = true;
     emit recentChanged();
+}
+
+QVariantList ActivitySingleton::recent() const {
+    if (recentStale_) {
+        recent_ = maps::toList(recentReports());
+        recentStale_ = false;
+    }
+    return recent_;
+}
+
+const std::vector<PairingReport>& ActivitySingleton::recentReports() const {
+    return state_.recentActivity().value();
+}
+
+std::int64_t ActivitySingleton::reportCountSince(std::int64_t sinceMs) const {
+    return state_.database().reportCountSince(sinceMs);
 }
 
 double ActivitySingleton::revision() const {

@@ -11,9 +11,12 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtGlobal>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "data/pairing_report.h"
 #include "ui/bridge/per_pairing_objects.h"
 
 namespace wendlemark {
@@ -90,8 +93,15 @@ class ActivitySingleton : public QObject {
 public:
     explicit ActivitySingleton(AppState& state, QObject* parent = nullptr);
 
-    QVariantList recent() const { return recent_; }
+    // Converted when first read after a change.
+    QVariantList recent() const;
     double revision() const;
+
+    // The same records for C++ readers (the activity section's model),
+    // without the conversion; recentChanged() tells of a new value.
+    const std::vector<PairingReport>& recentReports() const;
+    // The number of reports started at or after `sinceMs`. throw SqliteError
+    std::int64_t reportCountSince(std::int64_t sinceMs) const;
 
     Q_INVOKABLE void refresh();
     // The reports started at or after `sinceMs` (the home screens pass now
@@ -112,7 +122,8 @@ private:
     void take();
 
     AppState& state_;
-    QVariantList recent_;
+    mutable QVariantList recent_;
+    mutable bool recentStale_ = true;
 };
 
 }  // namespace wendlemark

@@ -101,28 +101,28 @@ QString yearMonthDayText(std::string_view languageCode, QDate date) {
     return dateFormats().format(languageCode, "yMMMd", date);
 }
 
+QString activityDayHeading(QDate date, QDate today, const AppLocalizations& catalogue) {
+    const std::string_view language = catalogue.languageCode();
+    const qint64 daysAgo = date.daysTo(today);
+    if (daysAgo == 0)
+        return catalogue.todayWithDate(monthDayText(language, date));
+    if (daysAgo == 1)
+        return catalogue.yesterdayWithDate(monthDayText(language, date));
+    if (date.year() == today.year())
+        return monthDayText(language, date);
+    return yearMonthDayText(language, date);
+}
+
 std::vector<DayGroup> groupActivityByDay(std::span<const std::int64_t> startedAtMs,
                                          std::int64_t nowMs, const AppLocalizations& catalogue) {
     const QDate today = localDateOf(nowMs);
-    const std::string_view language = catalogue.languageCode();
     std::vector<DayGroup> groups;
     std::map<QDate, std::size_t> groupOfDate;
     for (std::size_t i = 0; i < startedAtMs.size(); ++i) {
         const QDate date = localDateOf(startedAtMs[i]);
         auto [it, added] = groupOfDate.try_emplace(date, groups.size());
-        if (added) {
-            const qint64 daysAgo = date.daysTo(today);
-            QString heading;
-            if (daysAgo == 0)
-                heading = catalogue.todayWithDate(monthDayText(language, date));
-            else if (daysAgo == 1)
-                heading = catalogue.yesterdayWithDate(monthDayText(language, date));
-            else if (date.year() == today.year())
-                heading = monthDayText(language, date);
-            else
-                heading = yearMonthDayText(language, date);
-            groups.push_back(DayGroup{date, std::move(heading), {}});
-        }
+        if (added)
+            groups.push_back(DayGroup{date, activityDayHeading(date, today, catalogue), {}});
         groups[it->second].rows.push_back(i);
     }
     return groups;

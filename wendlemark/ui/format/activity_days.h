@@ -24,6 +24,10 @@ QString clockText(std::int64_t ms);
 QString monthDayText(std::string_view languageCode, QDate date);
 QString yearMonthDayText(std::string_view languageCode, QDate date);
 
+// The heading of a day's runs: "Today · <date>", "Yesterday · <date>" or
+// the date alone (with its year when that is not today's year).
+QString activityDayHeading(QDate date, QDate today, const AppLocalizations& catalogue);
+
 // Records under one heading, by their index in the list that was grouped.
 struct DayGroup {
     QDate date;

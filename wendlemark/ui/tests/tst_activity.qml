@@ -184,6 +184,31 @@ Item {
             verify(!list(v).visible)
         }
 
+        function test_aRenameAndARunSharingAStartRelabelInPlace() {
+            const first = record("p-docs", 2, "failed")
+            const v = make(container, [record("p-photos", 1), first])
+            resets.target = v.model
+            resets.clear()
+            const renamed = Pairings.byId("p-photos")
+            renamed.name = "Pictures"
+            verify(Pairings.update(renamed).ok)
+            tryCompare(v.model.row(1), "name", "Pictures")
+            compare(v.model.row(2).statusLabel, "Failed")
+            // A later run of Documents with the same start is listed first:
+            // the row it takes over shows its texts, the earlier run follows.
+            const later = { pairingId: "p-docs",
+                            report: { startedAtMs: first.report.startedAtMs, durationMs: 0,
+                                      filesTransferred: 7, filesDeleted: 0, status: "partial" } }
+            Harness.addReport(later.pairingId, later.report)
+            tryCompare(v.model, "recordCount", 3)
+            compare(v.model.row(2).statusLabel, "Partial")
+            compare(v.model.row(2).counts, "7 transferred · 0 deleted")
+            compare(v.model.row(2).took, "")
+            compare(v.model.row(3).statusLabel, "Failed")
+            compare(v.model.row(3).took, "1.2 s")
+            compare(resets.count, 0)
+        }
+
         function test_aFinishedRunIsInsertedWithoutAReset() {
             const old = [record("p-photos", 1), record("p-docs", 30)]
             const v = make(container, old)

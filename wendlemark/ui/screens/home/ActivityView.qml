@@ -14,25 +14,15 @@ Item {
     property Palette colors: NativeColors.current
     readonly property bool compact: Metrics.compact
 
-    // The recent-activity records ({pairingId, report}) and the pairing list.
-    property var records: Activity.recent
+    // The pairing list (the runs' names); the records come straight from
+    // the Activity singleton.
     property var pairings: Pairings.list
     // The root's clock (a function giving ms), for the day headings and the
     // three days of the count; the system clock when null.
     property var clock: null
     // The runs started in the last 72 hours (the desktop subtitle's count),
-    // counted anew with every change of the records. The list holds the
-    // newest runs: once its oldest started before the 72 hours, every run
-    // of them is listed, and the database need not be asked.
-    readonly property int runsInThreeDays: {
-        const records = root.records
-        const now = root.clock ? root.clock() : model.currentTimeMs()
-        const since = now - 72 * 3600 * 1000
-        if (records.length > 0 && records[records.length - 1].report.startedAtMs < since)
-            return records.filter(function (r) { return r.report.startedAtMs >= since }).length
-        const count = Activity.countSince(since)
-        return count.ok ? count.value : records.length
-    }
+    // counted anew with every change of the records.
+    readonly property int runsInThreeDays: model.runsInThreeDays
     // The band above the compact header.
     property real compactTopInset: 17
     // The compact list attaches to it (the home screen's, for a re-tap of
@@ -47,7 +37,7 @@ Item {
     }
 
     readonly property ActivityViewModel model: ActivityViewModel {
-        records: root.records
+        feed: Activity
         pairings: root.pairings
         catalogue: L10n
         clock: root.clock
