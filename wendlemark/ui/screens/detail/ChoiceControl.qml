@@ -52,20 +52,19 @@ SegmentStrip {
     component Segment: Text {
         required property int index
         required property string value
-        readonly property bool isSelected: control.selectedIndex === index
 
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pointSize: control.fontSize
-        font.weight: isSelected ? Font.DemiBold : Font.Normal
-        color: isSelected ? control.colors.accent : control.colors.inkSecondary
+        font.weight: control.selectedIndex === index ? Font.DemiBold : Font.Normal
+        color: control.selectedIndex === index ? control.colors.accent : control.colors.inkSecondary
         elide: Text.ElideRight
         maximumLineCount: 1
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.checkable: true
-        Accessible.checked: isSelected
+        Accessible.checked: control.selectedIndex === index
         Accessible.onPressAction: control.tap(value)
     }
 
