@@ -20,6 +20,7 @@
 #include "ui/bridge/setup_scan.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
+#include "ui/kit/segment_strip.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_image_provider.h"
 // Run history and plan sheets: their formatting singletons.
@@ -102,6 +103,7 @@ void registerTypes() {
     qmlRegisterUncreatableType<Metrics>("Wendlemark.Kit", 1, 0, "Metrics",
                                         QStringLiteral("Metrics is attached to items"));
     qmlRegisterType<TableLayout>("Wendlemark.Kit", 1, 0, "TableLayout");
+    qmlRegisterType<SegmentStrip>("Wendlemark.Kit", 1, 0, "SegmentStrip");
     qmlRegisterSingletonType<KitLayout>("Wendlemark.Kit", 1, 0, "KitLayout",
                                         [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
     // The home screen's accounts and activity sections.

@@ -264,6 +264,37 @@ TestCase {
         compare(seg.Accessible.role, Accessible.Button)
     }
 
+    function test_theChoiceShadesThePointedSegmentAndIgnoresDrags() {
+        const rows = storedConflicts(2)
+        const view = makeView({ conflicts: rows })
+        view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
+        waitForRendering(view)
+        const grid = findChild(view, "conflict-choice-" + rows[0].id)
+        const y = grid.height / 2
+        // Each label stands over its own segment.
+        for (let i = 0; i < 3; ++i) {
+            const label = segment(view, rows[0], i)
+            compare(grid.segmentAt(label.x + label.width / 2), i, "label " + i)
+            verify(label.width > 0 && label.width < grid.segmentWidth)
+        }
+
+        mouseMove(grid, grid.width / 2, y)
+        compare(grid.hoveredIndex, 1)
+        mousePress(grid, grid.width - 3, y)
+        compare(grid.pressedIndex, 2)
+        mouseMove(grid, grid.width - 3, y + 40)
+        compare(grid.pressedIndex, -1, "a drag is no press")
+        mouseRelease(grid, grid.width - 3, y + 40)
+        compare(view.resolution.choiceOf(rows[0].id), "", "nor a tap")
+
+        mousePress(grid, 2, y)
+        mouseRelease(grid, 2, y)
+        compare(view.resolution.choiceOf(rows[0].id), "keepMine")
+        compare(grid.pressedIndex, -1)
+        mouseMove(view, 1, 1)
+        compare(grid.hoveredIndex, -1, "the shade goes with the pointer")
+    }
+
     function test_applyingKeepBothMarksTheRowsAndLeavesTheList() {
         const rows = storedConflicts(2)
         const view = makeView({ conflicts: rows })

@@ -8,11 +8,11 @@ import Wendlemark.L10n
 //
 // The review table has one of these on every row, and each row the list
 // builds for its first frame pays for it, so it is drawn with as few items
-// and bindings as it takes: one frame, one wash behind the chosen segment,
-// one press/hover shade, two dividers, a text per segment (which is also the
-// segment's focus and accessible item), and one tap and one hover handler
-// that tell the segments apart by x.
-Rectangle {
+// and bindings as it takes: one strip that draws the frame, the wash behind
+// the chosen segment, the press/hover shade and the dividers, and takes the
+// taps and the hover, and a text per segment (which is also the segment's
+// focus and accessible item, and which the strip places).
+SegmentStrip {
     id: control
 
     property Palette colors: NativeColors.current
@@ -23,21 +23,22 @@ Rectangle {
 
     readonly property string selected: resolution ? (resolution.choices, resolution.choiceOf(row.id))
                                                   : ""
-    readonly property int selectedIndex: selected === "keepMine" ? 0
-                                       : selected === "keepTheirs" ? 1
-                                       : selected === "keepBoth" ? 2 : -1
-    // Each segment's fill is this wide; segment i's fill starts at
-    // 1 + i * (segmentWidth + 1), after the frame and the dividers before it.
-    readonly property real segmentWidth: (width - 4) / 3
     readonly property real fontSize: KitLayout.points(phone ? 12.5 : 12)
 
     objectName: "conflict-choice-" + row.id
     width: parent ? parent.width : 0
     implicitHeight: (phone ? 44 : 52) + 2
     height: !phone && parent ? parent.height : implicitHeight
+    selectedIndex: selected === "keepMine" ? 0
+                 : selected === "keepTheirs" ? 1
+                 : selected === "keepBoth" ? 2 : -1
     color: colors.canvasBase
-    border.width: 1
-    border.color: colors.hairline
+    frameColor: colors.hairline
+    washColor: colors.accentWash
+    shadeColor: colors.ink
+    pressOpacity: Kit.pressOpacity
+    hoverOpacity: Kit.hoverOpacity
+    labelInset: 8
 
     function tap(value) {
         if (!resolution)
@@ -48,64 +49,22 @@ Rectangle {
             resolution.choose(row.id, value)
     }
 
-    function segmentAt(x) {
-        return Math.max(0, Math.min(2, Math.floor((x - 1) / (segmentWidth + 1))))
-    }
-
-    Rectangle {
-        visible: control.selectedIndex >= 0
-        x: 1 + Math.max(0, control.selectedIndex) * (control.segmentWidth + 1)
-        y: 1
-        width: control.segmentWidth
-        height: control.height - 2
-        color: control.colors.accentWash
-    }
-    Rectangle {
-        visible: tapping.pressed || hovering.hovered
-        x: 1 + control.segmentAt(tapping.pressed ? tapping.point.position.x
-                                                 : hovering.point.position.x) * (control.segmentWidth + 1)
-        y: 1
-        width: control.segmentWidth
-        height: control.height - 2
-        color: control.colors.ink
-        opacity: tapping.pressed ? Kit.pressOpacity : Kit.hoverOpacity
-    }
-    Rectangle {
-        x: 1 + control.segmentWidth
-        y: 1
-        width: 1
-        height: control.height - 2
-        color: control.border.color
-    }
-    Rectangle {
-        x: 2 + 2 * control.segmentWidth
-        y: 1
-        width: 1
-        height: control.height - 2
-        color: control.border.color
-    }
-
     component Segment: Text {
         required property int index
         required property string value
-        readonly property bool isSelected: control.selectedIndex === index
 
-        x: 1 + index * (control.segmentWidth + 1) + 8
-        y: 1
-        width: control.segmentWidth - 16
-        height: control.height - 2
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pointSize: control.fontSize
-        font.weight: isSelected ? Font.DemiBold : Font.Normal
-        color: isSelected ? control.colors.accent : control.colors.inkSecondary
+        font.weight: control.selectedIndex === index ? Font.DemiBold : Font.Normal
+        color: control.selectedIndex === index ? control.colors.accent : control.colors.inkSecondary
         elide: Text.ElideRight
         maximumLineCount: 1
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.checkable: true
-        Accessible.checked: isSelected
+        Accessible.checked: control.selectedIndex === index
         Accessible.onPressAction: control.tap(value)
     }
 
@@ -121,15 +80,9 @@ Rectangle {
             control.tap(segment.value)
     }
 
-    TapHandler {
-        id: tapping
-        onTapped: function (point) {
-            const segment = [mine, theirs, both][control.segmentAt(point.position.x)]
-            segment.forceActiveFocus(Qt.MouseFocusReason)
-            control.tap(segment.value)
-        }
-    }
-    HoverHandler {
-        id: hovering
+    onTapped: function (index) {
+        const segment = [mine, theirs, both][index]
+        segment.forceActiveFocus(Qt.MouseFocusReason)
+        control.tap(segment.value)
     }
 }
