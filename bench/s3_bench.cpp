@@ -169,6 +169,15 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
+// One signed request in a curl config file: its URL taken as it is, a failed
+// status failing the transfer, and its headers.
+void writeCurlRequest(std::ostream& cfg, const HttpRequest& request) {
+    cfg << "url = " << quoted(request.url) << "\n";
+    cfg << "path-as-is\nfail\n";
+    for (const auto& h : request.headers)
+        cfg << "header = " << quoted(h.name + ": " + h.value) << "\n";
+}
+
 // A curl config with one transfer per file, each with the headers our signer
 // made for it ("next" separates them), run by one curl process.
 double curlTransfers(S3Provider& provider, const std::vector<fs::path>& files,
@@ -188,10 +197,7 @@ double curlTransfers(S3Provider& provider, const std::vector<fs::path>& files,
         const HttpRequest request = provider.client().signedRequest(call, now);
         if (i > 0)
             cfg << "next\n";
-        cfg << "url = " << quoted(request.url) << "\n";
-        cfg << "path-as-is\nfail\n";
-        for (const auto& h : request.headers)
-            cfg << "header = " << quoted(h.name + ": " + h.value) << "\n";
+        writeCurlRequest(cfg, request);
         if (upload) {
             cfg << "upload-file = " << quoted(files[i].string()) << "\n";
             cfg << "output = \"/dev/null\"\n";
@@ -309,10 +315,7 @@ double curlMultipart(S3Provider& provider, const std::string& key,
             const HttpRequest request = client.signedRequest(part, now);
             if (i > 0)
                 cfg << "next\n";
-            cfg << "url = " << quoted(request.url) << "\n";
-            cfg << "path-as-is\nfail\n";
-            for (const auto& h : request.headers)
-                cfg << "header = " << quoted(h.name + ": " + h.value) << "\n";
+            writeCurlRequest(cfg, request);
             cfg << "upload-file = " << quoted(parts[i].string()) << "\n";
             cfg << "output = \"/dev/null\"\n";
             cfg << "dump-header = " << quoted(headersOf(i).string()) << "\n";

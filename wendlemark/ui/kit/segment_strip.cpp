@@ -28,10 +28,6 @@ SegmentStrip::SegmentStrip(QQuickItem* parent) : QQuickItem(parent) {
     setAcceptHoverEvents(true);
 }
 
-void SegmentStrip::changed() {
-    update();
-}
-
 void SegmentStrip::setCount(int count) {
     count = std::max(1, count);
     if (count == count_)
@@ -40,7 +36,7 @@ void SegmentStrip::setCount(int count) {
     emit countChanged();
     emit segmentWidthChanged();
     placeLabels();
-    changed();
+    update();
 }
 
 void SegmentStrip::setSelectedIndex(int index) {
@@ -48,7 +44,7 @@ void SegmentStrip::setSelectedIndex(int index) {
         return;
     selectedIndex_ = index;
     emit selectedIndexChanged();
-    changed();
+    update();
 }
 
 #define WENDLEMARK_STRIP_SETTER(Name, member, Type) \
@@ -57,7 +53,7 @@ void SegmentStrip::setSelectedIndex(int index) {
             return;                                 \
         member = value;                             \
         emit colorsChanged();                       \
-        changed();                                  \
+        update();                                   \
     }
 WENDLEMARK_STRIP_SETTER(setColor, color_, const QColor&)
 WENDLEMARK_STRIP_SETTER(setFrameColor, frameColor_, const QColor&)
@@ -65,6 +61,7 @@ WENDLEMARK_STRIP_SETTER(setWashColor, washColor_, const QColor&)
 WENDLEMARK_STRIP_SETTER(setShadeColor, shadeColor_, const QColor&)
 WENDLEMARK_STRIP_SETTER(setPressOpacity, pressOpacity_, qreal)
 WENDLEMARK_STRIP_SETTER(setHoverOpacity, hoverOpacity_, qreal)
+#undef WENDLEMARK_STRIP_SETTER
 
 void SegmentStrip::setLabelInset(qreal inset) {
     if (inset == labelInset_)
@@ -73,7 +70,6 @@ void SegmentStrip::setLabelInset(qreal inset) {
     emit labelInsetChanged();
     placeLabels();
 }
-#undef WENDLEMARK_STRIP_SETTER
 
 qreal SegmentStrip::segmentWidth() const {
     return (width() - 1 - count_) / count_;
@@ -92,7 +88,7 @@ void SegmentStrip::geometryChange(const QRectF& newGeometry, const QRectF& oldGe
         emit segmentWidthChanged();
     if (newGeometry.size() != oldGeometry.size()) {
         placeLabels();
-        changed();
+        update();
     }
 }
 
@@ -184,7 +180,7 @@ void SegmentStrip::setPointer(int pressed, int hovered) {
     pressedIndex_ = pressed;
     hoveredIndex_ = hovered;
     emit pointerChanged();
-    changed();
+    update();
 }
 
 // A press becomes a tap when it is let go within the strip before it has

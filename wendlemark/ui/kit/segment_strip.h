@@ -85,7 +85,6 @@ protected:
 
 private:
     void setPointer(int pressed, int hovered);
-    void changed();
     void placeLabels();
 
     int count_ = 3;

@@ -197,6 +197,20 @@ Item {
         footer: review.compact ? null : review.runsFooter
     }
 
+    // A file's size and time (or that it is missing), in a table line's cell.
+    component FactCell: Text {
+        property string path
+
+        height: 51
+        clip: true
+        font.family: Theme.monoFont
+        font.pointSize: lines.factPoints
+        color: review.colors.inkMuted
+        verticalAlignment: Text.AlignVCenter
+        text: (L10n.revision, DetailTexts.describeLine(review.localRoot, path))
+        elide: Text.ElideRight
+    }
+
     // A table line (the columns of `columns`, 30 of side padding, a
     // hairline below), drawn with its cells placed directly: the list
     // builds one per row, so it holds only the three texts, the choice and
@@ -224,31 +238,15 @@ Item {
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
             }
-            Text {
+            FactCell {
                 x: lines.mineX
                 width: lines.mineWidth
-                height: 51
-                clip: true
-                font.family: Theme.monoFont
-                font.pointSize: lines.factPoints
-                color: review.colors.inkMuted
-                verticalAlignment: Text.AlignVCenter
-                text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
-                                                              line.modelData.conflictRelPath))
-                elide: Text.ElideRight
+                path: line.modelData.conflictRelPath
             }
-            Text {
+            FactCell {
                 x: lines.theirsX
                 width: lines.theirsWidth
-                height: 51
-                clip: true
-                font.family: Theme.monoFont
-                font.pointSize: lines.factPoints
-                color: review.colors.inkMuted
-                verticalAlignment: Text.AlignVCenter
-                text: (L10n.revision, DetailTexts.describeLine(review.localRoot,
-                                                              line.modelData.relPath))
-                elide: Text.ElideRight
+                path: line.modelData.relPath
             }
             ChoiceControl {
                 x: lines.choiceX
