@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QMetaObject>
 #include <QSystemTrayIcon>
@@ -66,7 +68,18 @@ void NativeTrayLinux::setIcon(const QString& assetPath, bool /*isTemplate*/) {
     const QString resource = QStringLiteral(":/") + assetPath;
     if (!QFile::exists(resource))
         throw StateError("No tray icon asset " + assetPath.toStdString());
-    icon_->setIcon(QIcon(resource));
+    // Read in the format its name gives, as a pixmap. A QIcon made from the
+    // file name would first ask every icon-engine and image plugin whether it
+    // reads the file, loading each with the libraries behind them, before the
+    // application's window has drawn its content.
+    QImageReader reader(resource, QFileInfo(assetPath).suffix().toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        throw StateError("The tray icon asset " + assetPath.toStdString() +
+                         " cannot be read: " + reader.errorString().toStdString());
+    }
+    icon_->setIcon(QIcon(QPixmap::fromImage(image)));
     shownWithoutTray_ = !QSystemTrayIcon::isSystemTrayAvailable();
     icon_->show();
 }
