@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QResource>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <cstddef>
 
@@ -174,7 +175,16 @@ void installKitFonts() {
     if (done)
         return;
     installLaunchFonts();
-    addFonts(kOtherFontFiles);
+    {
+        // Each face added tells every window that the font database changed;
+        // a window answers by dropping all font engines and laying out all
+        // its text again at its next frame. The text shown so far, the launch
+        // screen's, uses only the launch faces, and the screens that use these
+        // are made after them: the notices would only make the application's
+        // first frame lay out and shape everything twice.
+        const QSignalBlocker quiet(QCoreApplication::instance());
+        addFonts(kOtherFontFiles);
+    }
     done = true;
 }
 
