@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQuickView>
@@ -43,6 +44,7 @@ namespace {
 
 const QUrl kLaunchAppUrl(QStringLiteral("qrc:/Wendlemark/Screens/LaunchApp.qml"));
 const QUrl kRootUrl(QStringLiteral("qrc:/Wendlemark/Screens/WendlemarkApp.qml"));
+const QUrl kRootImportsUrl(QStringLiteral("qrc:/Wendlemark/Screens/RootImports.qml"));
 constexpr char kIndexFileName[] = "sync_index.db";
 // The trusted SSH host keys of every provider the application builds.
 constexpr char kKnownHostsFileName[] = "known_hosts";
@@ -147,6 +149,11 @@ void AppMain::showLaunchScreen() {
     view.setSource(kLaunchAppUrl);
     if (view.status() == QQuickView::Error)
         qCWarning(lcStartup).noquote() << "The launch screen failed:" << qmlErrors(view.errors());
+    // The root is made synchronously, and QML's loader thread must first
+    // load the modules it imports and the standard controls it uses: start
+    // that now, beside the launch screen's first frame and start-up's steps.
+    rootImports_ = new QQmlComponent(view.engine(), kRootImportsUrl, QQmlComponent::Asynchronous,
+                                     view.engine());
 }
 
 void AppMain::afterNextFrame(std::function<void()> fn) {
@@ -323,6 +330,14 @@ void AppMain::showRoot() {
         view.setInitialProperties(
             {{QStringLiteral("model"), QVariant::fromValue<QObject*>(rootModel_.get())}});
         view.setSource(kRootUrl);
+        if (rootImports_ != nullptr) {
+            // Only a head start: the root loads what it imports itself.
+            if (rootImports_->isError()) {
+                qCDebug(lcStartup).noquote() << "Loading the root's imports ahead failed:"
+                                             << qmlErrors(rootImports_->errors());
+            }
+            delete rootImports_.data();
+        }
         if (view.status() == QQuickView::Error)
             throw StateError(qmlErrors(view.errors()).toStdString());
         bridge_ = std::make_unique<DesktopStatusBridge>(*state_, *shell_);

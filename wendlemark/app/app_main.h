@@ -30,6 +30,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <filesystem>
@@ -40,6 +41,8 @@
 #include "app/host_services.h"
 #include "l10n/app_localizations.h"
 #include "state/app_state.h"
+
+class QQmlComponent;
 
 namespace wendlemark {
 
@@ -130,6 +133,9 @@ private:
 
     HostServices host_;
     Options options_;
+    // The root's imports, loading in the background while the launch screen
+    // shows; dropped once the root is made. The engine owns it.
+    QPointer<QQmlComponent> rootImports_;
     Stage stage_ = Stage::created;
     QString failure_;
     std::optional<std::filesystem::path> supportDirectory_;
