@@ -82,15 +82,29 @@ Page {
         showFirstScreen()
     }
 
+    // The screens, pages and sheets are made from their files when first
+    // shown: the window's first frame compiles only what it shows.
     function showFirstScreen() {
         if (model.screen === "home") {
-            stack.replace(null, homeScreen, {
+            stack.replace(null, Qt.resolvedUrl("home/HomeScreen.qml"), {
                 initialSection: model.initialSection,
                 openAddAccount: model.openAddAccount
             }, StackView.Immediate)
-        } else {
-            stack.replace(null, onboardingScreen, {}, StackView.Immediate)
+            return
         }
+        // Get started completes onboarding and then says done: home opens
+        // on its accounts section, adding an account. An import or a
+        // scanned setup completes onboarding alone: home on its pairings.
+        const onboarding = stack.replace(null, Qt.resolvedUrl("onboarding/OnboardingScreen.qml"), {
+            // The scanner, pushed on the page stack, closes with its result.
+            scanAction: function (properties) {
+                return Kit.promised(app.model.pages.open,
+                                    "qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml",
+                                    properties || {})
+            }
+        }, StackView.Immediate)
+        if (onboarding)
+            onboarding.done.connect(function () { app.model.onboardingDone() })
     }
 
     UpdateNotice {
@@ -117,7 +131,15 @@ Page {
     Connections {
         target: HomeActions
         function onDetailRequested(ticket, pairing, context) {
-            const page = stack.push(detailScreen, { pairing: pairing })
+            const page = stack.push(Qt.resolvedUrl("detail/PairingDetailScreen.qml"), {
+                pairing: pairing,
+                editAction: function (record) {
+                    Forms.showPairingForm(page, record)
+                },
+                filtersAction: function (pairingId) {
+                    stack.push(Qt.resolvedUrl("filters/FilterManagerScreen.qml"), { pairingId: pairingId })
+                }
+            })
             if (!page) {
                 HomeActions.answer(ticket, undefined)
                 return
@@ -129,44 +151,6 @@ Page {
             page.StackView.removed.connect(function () {
                 HomeActions.answer(ticket, undefined)
             })
-        }
-    }
-
-    Component {
-        id: detailScreen
-        PairingDetailScreen {
-            id: detailPage
-            editAction: function (record) {
-                Forms.showPairingForm(detailPage, record)
-            }
-            filtersAction: function (pairingId) {
-                stack.push(filterManager, { pairingId: pairingId })
-            }
-        }
-    }
-
-    Component {
-        id: filterManager
-        FilterManagerScreen {}
-    }
-
-    Component {
-        id: homeScreen
-        HomeScreen {}
-    }
-    Component {
-        id: onboardingScreen
-        // Get started completes onboarding and then says done: home opens
-        // on its accounts section, adding an account. An import or a
-        // scanned setup completes onboarding alone: home on its pairings.
-        OnboardingScreen {
-            onDone: app.model.onboardingDone()
-            // The scanner, pushed on the page stack, closes with its result.
-            scanAction: function (properties) {
-                return Kit.promised(app.model.pages.open,
-                                    "qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml",
-                                    properties || {})
-            }
         }
     }
 }

@@ -159,14 +159,29 @@ Item {
             compare(HomeForms.accountFormOpens, before)
         }
 
+        // Every section, once shown, keeps its view and the controls it was
+        // given; the theme and the language re-bind the views.
         function test_themeAndLanguageRebindTheSections() {
             const home = open(container)
-            const view = findChild(home, "home-section-pairings").item
-            verify(view !== null)
+            for (const name of ["accounts", "activity", "settings", "pairings"])
+                mouseClick(findChild(home, "home-tab-" + name))
+            const views = home.sections.map(function (name) {
+                return findChild(home, "home-section-" + name).item
+            })
+            home.sections.forEach(function (name, i) {
+                verify(views[i] !== null, name)
+                compare(views[i].scrollController, home.scrollControllers[name], name)
+                compare(views[i].colors, NativeColors.light, name)
+            })
+            compare(views[1].forms, home.forms)
+            compare(views[2].clock(), App.now())
             Harness.setLanguage("de")
             Harness.setSystemDark(true)
             tryCompare(home, "colors", NativeColors.dark, 1000)
-            compare(findChild(home, "home-section-pairings").item, view)
+            home.sections.forEach(function (name, i) {
+                compare(findChild(home, "home-section-" + name).item, views[i], name)
+                compare(views[i].colors, NativeColors.dark, name)
+            })
             compare(findChild(findChild(home, "home-tab-pairings"), "sidebar-item-label").text,
                     "Verknüpfungen")
         }

@@ -1,8 +1,10 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 Item {
     id: container
@@ -203,6 +205,53 @@ Item {
             tryCompare(pages, "depth", 0)
             compare(app.pageStack.depth, 1)
             tryCompare(Harness, "pagesPopped", 1)
+        }
+
+        // What the home actions open over the root as soon as it is shown:
+        // the detail page with its edit and filter actions, the filter
+        // manager above it and the preview sheet; each answers once gone.
+        function test_homeActionsOpenTheirPagesAndSheetsOverTheRoot() {
+            Harness.completeOnboarding()
+            Harness.loadDemo()
+            const app = start()
+            const home = screen(app)
+            let previewed
+            HomeActions.preview(home, "photos", function (result) { previewed = result })
+            tryVerify(function () { return Harness.hasRun("photos") })
+            verify(Harness.endRunWithPlan("photos", 3))
+            tryVerify(function () { return Sheets.openSheets.length === 1 })
+            compare(findChild(Sheets.openSheets[0].content, "preview-rows").count, 3)
+            tryVerify(function () { return Sheets.openSheets[0].opened })
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return previewed !== undefined })
+            compare(Sheets.openSheets.length, 0)
+
+            let closed
+            HomeActions.open(home, "photos", function (result) { closed = result })
+            compare(app.pageStack.depth, 2)
+            const page = screen(app)
+            compare(page.objectName, "pairingDetailScreen")
+            compare(page.pairingId, "photos")
+
+            page.view.editAction()
+            tryVerify(function () { return Sheets.openSheets.length === 1 })
+            const form = Sheets.openSheets[0]
+            compare(form.content.pairing.id, "photos")
+            form.close(undefined)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+
+            page.view.filtersAction()
+            compare(app.pageStack.depth, 3)
+            compare(screen(app).pairingId, "photos")
+            verify(screen(app).rules !== null)
+            app.pageStack.pop(StackView.Immediate)
+            compare(screen(app), page)
+            compare(closed, undefined)
+            page.popAction()
+            tryCompare(app.pageStack, "depth", 1)
+            tryVerify(function () { return closed !== undefined })
+            verify(closed.ok, closed.error)
+            compare(HomeActions.openTickets(), 0)
         }
 
         function test_checkRunsOncePerStart() {

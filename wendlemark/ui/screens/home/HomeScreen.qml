@@ -145,31 +145,33 @@ Rectangle {
                 newPairingAction: home.showNewPairing
             }
         }
+        // The other sections are made from their files on their first
+        // visit, so that nothing of them is compiled for the first frame.
         Loader {
             objectName: "home-section-accounts"
-            active: home.visited.indexOf("accounts") >= 0
-            sourceComponent: AccountsView {
-                colors: home.colors
-                forms: home.forms
+            readonly property bool wanted: home.visited.indexOf("accounts") >= 0
+            onWantedChanged: setSource(Qt.resolvedUrl("AccountsView.qml"), {
+                colors: Qt.binding(function () { return home.colors }),
+                forms: home.forms,
                 scrollController: accountsScroll
-            }
+            })
         }
         Loader {
             objectName: "home-section-activity"
-            active: home.visited.indexOf("activity") >= 0
-            sourceComponent: ActivityView {
-                colors: home.colors
-                clock: function () { return App.now() }
+            readonly property bool wanted: home.visited.indexOf("activity") >= 0
+            onWantedChanged: setSource(Qt.resolvedUrl("ActivityView.qml"), {
+                colors: Qt.binding(function () { return home.colors }),
+                clock: function () { return App.now() },
                 scrollController: activityScroll
-            }
+            })
         }
         Loader {
             objectName: "home-section-settings"
-            active: home.visited.indexOf("settings") >= 0
-            sourceComponent: SettingsView {
-                colors: home.colors
+            readonly property bool wanted: home.visited.indexOf("settings") >= 0
+            onWantedChanged: setSource(Qt.resolvedUrl("../settings/SettingsView.qml"), {
+                colors: Qt.binding(function () { return home.colors }),
                 scrollController: settingsScroll
-            }
+            })
         }
     }
 

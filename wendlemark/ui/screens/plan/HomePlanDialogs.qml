@@ -8,8 +8,23 @@ import Wendlemark.State
 Item {
     id: host
 
-    PlanDialogs {
-        id: dialogs
+    // The sheets (PlanDialogs) are made from their file on the first
+    // request, so that nothing of them is compiled for the window's first
+    // frame; null if the file does not load, which is logged.
+    property QtObject dialogs: null
+
+    function planDialogs() {
+        if (dialogs === null) {
+            const component = Qt.createComponent(Qt.resolvedUrl("PlanDialogs.qml"))
+            if (component.status !== Component.Ready) {
+                console.error("The plan sheets could not load:", component.errorString())
+                return null
+            }
+            dialogs = component.createObject(host)
+            if (dialogs === null)
+                console.error("The plan sheets could not be made:", component.errorString())
+        }
+        return dialogs
     }
 
     // The sheet opens over the window of the item that asked; a context that
@@ -21,6 +36,11 @@ Item {
     Connections {
         target: HomeActions
         function onPreviewRequested(ticket, plan, context) {
+            const dialogs = host.planDialogs()
+            if (dialogs === null) {
+                HomeActions.answer(ticket, undefined)
+                return
+            }
             dialogs.showPreview(plan, host.sheetContext(context)).then(function (value) {
                 HomeActions.answer(ticket, value === true ? true : value === false ? false : undefined)
             }, function (error) {
@@ -29,6 +49,11 @@ Item {
             })
         }
         function onAttentionRequested(ticket, plan, pairingName, context) {
+            const dialogs = host.planDialogs()
+            if (dialogs === null) {
+                HomeActions.answer(ticket, false)
+                return
+            }
             dialogs.showAttention(plan, pairingName, host.sheetContext(context)).then(function (value) {
                 HomeActions.answer(ticket, value)
             }, function (error) {
