@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/curl_library.h"
 #include "http/http_client_error.h"
 #include "testkit/loopback_server.h"
 #include "util/errors.h"
@@ -44,6 +45,21 @@ std::string pattern(std::int64_t size) {
     for (std::int64_t i = 0; i < size; ++i)
         s.push_back(PatternBody::patternByte(i));
     return s;
+}
+
+// The program starts without libcurl and the libraries behind it; the first
+// request loads it. (Each test runs in a process of its own.)
+TEST(HttpClientTest, LibcurlLoadsWithTheFirstRequestNotWithTheClient) {
+    if (curl::loaded())
+        GTEST_SKIP() << "something earlier in this process loaded libcurl";
+    LoopbackServer server([](const ReceivedRequest&) { return LoopbackServer::reply(200, "ok"); });
+    HttpClient client;
+    EXPECT_FALSE(curl::loaded()) << "making a client loads nothing";
+
+    HttpRequest request;
+    request.url = server.url("/");
+    EXPECT_EQ(client.perform(request).status, 200);
+    EXPECT_TRUE(curl::loaded());
 }
 
 TEST(HttpClientTest, StreamsTheBodyOnlyForAnAcceptedStatus) {

@@ -2,6 +2,7 @@
 // screen, the database it opens, and how a failing step leaves things.
 #include "app/app_main.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -150,6 +151,9 @@ TEST(AppStartUiTest, AStoredIntervalPairingIsArmedBeforeTheRootAppears) {
     EXPECT_TRUE(atRoot->at("p1").nextRunAtMs.has_value()) << "its interval timer runs";
     ASSERT_TRUE(testkit::waitUntil([&] { return host.tray.statuses.size() >= 2; }));
     EXPECT_EQ(host.tray.statuses.last(), "Up to date") << "an idle pairing";
+    // A WebDAV account and its pairing, shown and armed, need no HTTP yet:
+    // libcurl and the libraries behind it stay out of the start.
+    EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 // The bridge over the real state: what reaches the tray and the login item

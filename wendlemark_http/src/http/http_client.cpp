@@ -1,12 +1,11 @@
 #include "http/http_client.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <exception>
 #include <mutex>
 #include <string_view>
 
+#include "http/curl_library.h"
 #include "http/http_client_error.h"
 #include "http/url.h"
 #include "util/errors.h"
@@ -15,20 +14,10 @@
 namespace wendlemark {
 namespace {
 
-// curl_global_init is not safe to race with other threads; do it once.
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-            throw HttpClientError("HTTP client could not be initialised");
-        }
-    });
-}
-
 constexpr long kBufferSize = 128 * 1024;
 
 struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { curl::library().slist_free_all(l); }
 };
 
 // The state of one transfer, shared with the curl callbacks. Callbacks never
@@ -81,7 +70,7 @@ std::size_t onWrite(char* data, std::size_t size, std::size_t count, void* user)
     if (!t.decided) {
         // The status line has been read before any body byte arrives.
         long status = 0;
-        curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+        curl::library().easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
         t.decided = true;
         t.streaming =
             r.sink && (r.streamStatus ? r.streamStatus(status) : (status >= 200 && status <= 299));
@@ -180,7 +169,7 @@ bool isNetworkFailure(CURLcode rc) {
 }
 
 [[noreturn]] void throwCurlError(CURLcode rc, const char* errorBuffer, const HttpRequest& request) {
-    std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+    std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl::library().easy_strerror(rc);
     while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
         detail.pop_back();
     const std::string message =
@@ -192,9 +181,8 @@ bool isNetworkFailure(CURLcode rc) {
 
 }  // namespace
 
-HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {
-    initCurlOnce();
-}
+// libcurl loads with the first request (curl::library()), not with the client.
+HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)) {}
 
 HttpClient::~HttpClient() {
     close();
@@ -211,7 +199,7 @@ void* HttpClient::acquireHandle() {
             return h;
         }
     }
-    CURL* h = curl_easy_init();
+    CURL* h = curl::library().easy_init();
     if (h == nullptr)
         throw HttpClientError("HTTP client could not create a handle");
     return h;
@@ -225,7 +213,7 @@ void HttpClient::releaseHandle(void* handle) {
             return;
         }
     }
-    curl_easy_cleanup(static_cast<CURL*>(handle));
+    curl::library().easy_cleanup(static_cast<CURL*>(handle));
 }
 
 void HttpClient::close() {
@@ -236,7 +224,7 @@ void HttpClient::close() {
         handles.swap(idle_);
     }
     for (void* h : handles)
-        curl_easy_cleanup(static_cast<CURL*>(h));
+        curl::library().easy_cleanup(static_cast<CURL*>(h));
 }
 
 HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token stop) {
@@ -249,77 +237,77 @@ HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token sto
     } release{this, curl};
 
     // Keeps the handle's open connections and caches, forgets the last request.
-    curl_easy_reset(curl);
+    curl::library().easy_reset(curl);
 
     HttpResponse response;
     Transfer t{request, stop, response, curl, nullptr};
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl::library().easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl::library().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::library().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl::library().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Straight to the server: no proxy picked up from the environment, which
     // could send requests (and their credentials) somewhere else.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(options_.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                     static_cast<long>(options_.stallTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl::library().easy_setopt(curl, CURLOPT_PROXY, "");
+    curl::library().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl::library().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::library().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl::library().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                                static_cast<long>(options_.connectTimeout.count()));
+    curl::library().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl::library().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
+                                static_cast<long>(options_.stallTimeout.count()));
+    curl::library().easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    curl::library().easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
+    curl::library().easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+    curl::library().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl::library().easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    curl::library().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onWrite);
+    curl::library().easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    curl::library().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl::library().easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    curl::library().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (request.pathAsIs)
-        curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+        curl::library().easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
 
     if (request.body) {
         // A streamed body of declared length: curl sends Content-Length and
         // pulls the bytes through onRead, never chunked.
-        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &onRead);
-        curl_easy_setopt(curl, CURLOPT_READDATA, &t);
-        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
-                         static_cast<curl_off_t>(request.body->size()));
+        curl::library().easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl::library().easy_setopt(curl, CURLOPT_READFUNCTION, &onRead);
+        curl::library().easy_setopt(curl, CURLOPT_READDATA, &t);
+        curl::library().easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                                    static_cast<curl_off_t>(request.body->size()));
         if (request.method != "PUT")
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            curl::library().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     } else if (request.method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl::library().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        curl::library().easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl::library().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     for (const auto& h : request.headers) {
         const std::string line = h.name + ": " + h.value;
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* next = curl::library().slist_append(headers.get(), line.c_str());
         if (next == nullptr)
             throw HttpClientError("HTTP client is out of memory");
         headers.release();
         headers.reset(next);
     }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    curl::library().easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = curl::library().easy_perform(curl);
     // The handle goes back to the pool: it must not point at this frame.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl::library().easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl::library().easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
     long status = 0;
     if (rc == CURLE_OK && !t.error)
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl::library().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (options_.observer)
         options_.observer(request.method, request.url, status);
 

@@ -1,8 +1,8 @@
 #include "http/http_date.h"
 
-#include <curl/curl.h>
-
 #include <string>
+
+#include "http/curl_library.h"
 
 namespace wendlemark {
 
@@ -10,7 +10,7 @@ std::optional<std::int64_t> parseHttpDateMs(std::string_view text) {
     const std::string copy(text);
     if (copy.empty())
         return std::nullopt;
-    const time_t t = curl_getdate(copy.c_str(), nullptr);
+    const time_t t = curl::library().getdate(copy.c_str(), nullptr);
     if (t == static_cast<time_t>(-1))
         return std::nullopt;
     return static_cast<std::int64_t>(t) * 1000;

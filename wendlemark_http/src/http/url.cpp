@@ -1,25 +1,24 @@
 #include "http/url.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 
+#include "http/curl_library.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 namespace {
 
 struct CurlUrlDeleter {
-    void operator()(CURLU* h) const { curl_url_cleanup(h); }
+    void operator()(CURLU* h) const { curl::library().url_cleanup(h); }
 };
 using CurlUrlHandle = std::unique_ptr<CURLU, CurlUrlDeleter>;
 
 std::optional<std::string> part(CURLU* h, CURLUPart which) {
     char* value = nullptr;
-    if (curl_url_get(h, which, &value, 0) != CURLUE_OK || value == nullptr)
+    if (curl::library().url_get(h, which, &value, 0) != CURLUE_OK || value == nullptr)
         return std::nullopt;
     std::string out(value);
-    curl_free(value);
+    curl::library().free(value);
     return out;
 }
 
@@ -36,13 +35,13 @@ int hexValue(char c) {
 }  // namespace
 
 Url Url::parse(std::string_view text) {
-    CurlUrlHandle h(curl_url());
+    CurlUrlHandle h(curl::library().url());
     if (!h)
         throw FormatError("Invalid URL: out of memory");
     const std::string copy(text);
-    const CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, copy.c_str(), 0);
+    const CURLUcode rc = curl::library().url_set(h.get(), CURLUPART_URL, copy.c_str(), 0);
     if (rc != CURLUE_OK)
-        throw FormatError(std::string("Invalid URL: ") + curl_url_strerror(rc));
+        throw FormatError(std::string("Invalid URL: ") + curl::library().url_strerror(rc));
 
     Url url;
     url.scheme_ = part(h.get(), CURLUPART_SCHEME).value_or("");
@@ -109,9 +108,9 @@ std::string percentDecode(std::string_view text) {
 }
 
 std::string redactedUrl(std::string_view url) {
-    CurlUrlHandle h(curl_url());
+    CurlUrlHandle h(curl::library().url());
     const std::string copy(url);
-    if (!h || curl_url_set(h.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK)
+    if (!h || curl::library().url_set(h.get(), CURLUPART_URL, copy.c_str(), 0) != CURLUE_OK)
         return "<URL>";
     const auto scheme = part(h.get(), CURLUPART_SCHEME);
     const auto host = part(h.get(), CURLUPART_HOST);
