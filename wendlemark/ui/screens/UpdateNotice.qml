@@ -3,8 +3,8 @@ import Wendlemark.Kit
 import Wendlemark.L10n
 
 // Shows its content unchanged and, once after its first frame, runs the
-// automatic update check; a newer release is offered in a dialog, made only
-// then. Every failure leaves the screen as it was.
+// automatic update check; a newer release is offered in a dialog, made (and
+// its file loaded) only then. Every failure leaves the screen as it was.
 Item {
     id: notice
 
@@ -12,12 +12,21 @@ Item {
     default property alias content: holder.data
 
     property bool checked: false
-    // The dialog, once a release was offered.
-    property NativeDialog dialog: null
+    // The dialog (UpdateDialog), once a release was offered.
+    property QtObject dialog: null
 
     Item {
         id: holder
         anchors.fill: parent
+    }
+
+    function makeDialog() {
+        const component = Qt.createComponent(Qt.resolvedUrl("UpdateDialog.qml"))
+        const made = component.status === Component.Ready
+                   ? component.createObject(notice, { model: notice.model, parent: notice }) : null
+        if (made === null)
+            console.error("The update dialog could not be made:", component.errorString())
+        return made
     }
 
     Connections {
@@ -29,44 +38,12 @@ Item {
                 if (!result.ok || !result.value)
                     return
                 if (notice.dialog === null)
-                    notice.dialog = dialogComponent.createObject(notice)
+                    notice.dialog = notice.makeDialog()
+                if (notice.dialog === null)
+                    return
                 notice.dialog.release = result.value
                 notice.dialog.open()
             })
-        }
-    }
-
-    Component {
-        id: dialogComponent
-
-        NativeDialog {
-            id: dialog
-            objectName: "updateNotice"
-
-            property var release: ({ version: "", downloadUrl: "", notesUrl: "" })
-
-            parent: notice
-            title: L10n.updateAvailableTitle
-            message: L10n.revision, L10n.updateReady(release.version)
-
-            TextButton {
-                objectName: "update-later"
-                text: L10n.laterAction
-                onClicked: dialog.close()
-            }
-            TextButton {
-                objectName: "update-whats-new"
-                text: L10n.whatsNewAction
-                onClicked: notice.model.openUrl(dialog.release.notesUrl)
-            }
-            TextButton {
-                objectName: "update-download"
-                text: L10n.downloadAction
-                onClicked: {
-                    dialog.close()
-                    notice.model.openUrl(dialog.release.downloadUrl)
-                }
-            }
         }
     }
 }
