@@ -163,18 +163,13 @@ void ActivityViewModel::refresh(bool keepTexts) {
 }
 
 int ActivityViewModel::countRunsInThreeDays(std::int64_t nowMs) const {
+    if (feed_ != nullptr)
+        return static_cast<int>(feed_->runsInThreeDays());
     const std::int64_t since = nowMs - std::int64_t{72} * 3600 * 1000;
     if (!records_.empty() && records_.back().startedAtMs < since)
         return static_cast<int>(
             std::count_if(records_.begin(), records_.end(),
                           [since](const Record& record) { return record.startedAtMs >= since; }));
-    if (feed_ != nullptr) {
-        try {
-            return static_cast<int>(feed_->reportCountSince(since));
-        } catch (const std::exception&) {
-            // Then the list is the best count there is.
-        }
-    }
     return static_cast<int>(records_.size());
 }
 

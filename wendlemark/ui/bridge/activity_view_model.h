@@ -43,10 +43,11 @@ class ActivityViewModel : public CatalogueListModel {
     // clock when unset.
     Q_PROPERTY(QJSValue clock READ clock WRITE setClock NOTIFY clockChanged)
     Q_PROPERTY(int recordCount READ recordCount NOTIFY recordCountChanged)
-    // The runs started in the last 72 hours before the clock's time, taken
-    // at each recompute: counted in the records when their oldest started
-    // before that window (then every run of it is listed), else asked of
-    // the feed's database; the number of records without a feed.
+    // The runs started in the last 72 hours: the feed's count, which its
+    // cell takes with the records against the state's clock (the root's).
+    // Without a feed, counted in the records against `clock` when their
+    // oldest started before that window (then every run of it is listed),
+    // else the number of records.
     Q_PROPERTY(int runsInThreeDays READ runsInThreeDays NOTIFY runsInThreeDaysChanged)
     // Times the rows were recomputed (benchmarks and tests wait on it).
     Q_PROPERTY(int revision READ revision NOTIFY rowsRebuilt)
