@@ -281,11 +281,15 @@ struct AppDatabase::ActivityQueries {
         : recentKeys(db.prepare("SELECT id, started_at_ms FROM activity "
                                 "ORDER BY started_at_ms DESC, id DESC LIMIT ?")),
           reportWithId(db.prepare("SELECT pairing_id, report_json FROM activity WHERE id = ?")),
-          countSince(db.prepare("SELECT COUNT(*) FROM activity WHERE started_at_ms >= ?")) {}
+          countSince(db.prepare("SELECT COUNT(*) FROM activity WHERE started_at_ms >= ?")),
+          begin(db.prepare("BEGIN")),
+          commit(db.prepare("COMMIT")) {}
 
     sqlite::Statement recentKeys;
     sqlite::Statement reportWithId;
     sqlite::Statement countSince;
+    sqlite::Statement begin;
+    sqlite::Statement commit;
 };
 
 namespace {
@@ -458,7 +462,7 @@ void AppDatabase::reorderFilterRules(const std::string& pairingId,
 namespace {
 
 // The reports of the home screen's activity section.
-constexpr int kRecentReports = 60;
+constexpr int kRecentReports = static_cast<int>(AppDatabase::kRecentReportCount);
 
 }  // namespace
 
@@ -563,6 +567,26 @@ std::int64_t AppDatabase::reportCountSince(std::int64_t sinceMs) {
     const ResetAfterUse reset{st};
     st.bind(1, sinceMs);
     return st.step() ? st.requireInt64(0) : 0;
+}
+
+void AppDatabase::inOneRead(const std::function<void()>& body) {
+    if (sqlite3_get_autocommit(db_.handle()) == 0) {
+        body();
+        return;
+    }
+    ActivityQueries& queries = activityQueries();
+    {
+        const ResetAfterUse reset{queries.begin};
+        queries.begin.run();
+    }
+    try {
+        body();
+        const ResetAfterUse reset{queries.commit};
+        queries.commit.run();
+    } catch (...) {
+        sqlite::rollbackAfterFailure(db_);
+        throw;
+    }
 }
 
 // ---- conflicts ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -105,7 +106,9 @@ public:
     // first, which ends once every one of them is found: an entry for each
     // pairing that has a report, none for the others.
     std::map<std::string, SyncReport> lastReports(const std::vector<std::string>& pairingIds);
-    // The 60 newest reports of all pairings, newest first.
+    // How many reports listRecentReports reads at most.
+    static constexpr std::size_t kRecentReportCount = 60;
+    // The kRecentReportCount newest reports of all pairings, newest first.
     std::vector<PairingReport> listRecentReports();
     // A row of the activity log: its id and its start. Rows are written
     // once and never changed, only deleted, and an id is never given twice,
@@ -128,6 +131,10 @@ public:
     // How many reports started at or after `sinceMs`, all pairings and
     // statuses together (an index range count, no report read).
     std::int64_t reportCountSince(std::int64_t sinceMs);
+    // Runs `body`, whose reads then see one state of the file and take its
+    // read lock once rather than each on its own. Inside an open
+    // transaction, `body` simply runs in it. Passes on what `body` throws.
+    void inOneRead(const std::function<void()>& body);
 
     // Records one conflict copy of a run as an open conflict.
     void insertConflict(const std::string& pairingId, const ConflictRecord& conflict,

@@ -321,7 +321,7 @@ PairingDetailCell& AppState::pairingDetail(const std::string& pairingId) {
 RecentActivityCell& AppState::recentActivity() {
     if (!recentActivity_) {
         recentActivity_ = std::make_unique<RecentActivityCell>(database_, *controllers_, *pairings_,
-                                                               *activityRevision_, this);
+                                                               *activityRevision_, nowMs_, this);
     }
     return *recentActivity_;
 }

@@ -1,5 +1,6 @@
 #include "state/recent_activity_cell.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -7,8 +8,11 @@ namespace wendlemark {
 
 RecentActivityCell::RecentActivityCell(AppDatabase& database, SyncControllerRegistry& controllers,
                                        PairingsNotifier& pairings,
-                                       ActivityRevisionNotifier& activityRevision, QObject* parent)
-    : DerivedCell("Reading the recent activity", parent), database_(database) {
+                                       ActivityRevisionNotifier& activityRevision,
+                                       std::function<std::int64_t()> nowMs, QObject* parent)
+    : DerivedCell("Reading the recent activity", parent),
+      database_(database),
+      nowMs_(std::move(nowMs)) {
     connect(&controllers, &SyncControllerRegistry::statusChangedBeyondProgress, this,
             &RecentActivityCell::markDirty);
     connect(&controllers, &SyncControllerRegistry::revisionChanged, this,
@@ -23,9 +27,29 @@ const std::vector<PairingReport>& RecentActivityCell::value() {
     return value_;
 }
 
+std::int64_t RecentActivityCell::runsInThreeDays() {
+    ensureFresh();
+    return runsInThreeDays_;
+}
+
 void RecentActivityCell::recompute() {
+    // The keys and the reports they lack come from one state of the file.
     // throw SqliteError, FormatError: before anything held is touched.
+    database_.inOneRead([this] { recomputeInRead(); });
+}
+
+void RecentActivityCell::recomputeInRead() {
     std::vector<AppDatabase::ReportKey> keys = database_.listRecentReportKeys();
+    // When the list holds every report, or its oldest started before the
+    // 72 hours, the runs within them are all listed.
+    const std::int64_t since = nowMs_() - std::int64_t{72} * 3600 * 1000;
+    const std::int64_t runs = keys.size() < AppDatabase::kRecentReportCount ||
+                                      (!keys.empty() && keys.back().startedAtMs < since)
+                                  ? std::count_if(keys.begin(), keys.end(),
+                                                  [since](const AppDatabase::ReportKey& key) {
+                                                      return key.startedAtMs >= since;
+                                                  })
+                                  : database_.reportCountSince(since);
     // Both lists run newest first (start, then id, descending): the rows
     // held are found walking along.
     const auto newer = [](const AppDatabase::ReportKey& a, const AppDatabase::ReportKey& b) {
@@ -48,6 +72,7 @@ void RecentActivityCell::recompute() {
             // every report read anew next time.
             value_ = database_.listRecentReports();
             keys_.clear();
+            runsInThreeDays_ = runs;
             return;
         }
         read.push_back(std::move(*report));
@@ -60,6 +85,7 @@ void RecentActivityCell::recompute() {
         next.push_back(at != kNotHeld ? std::move(value_[at]) : std::move(read[fresh++]));
     value_ = std::move(next);
     keys_ = std::move(keys);
+    runsInThreeDays_ = runs;
 }
 
 }  // namespace wendlemark

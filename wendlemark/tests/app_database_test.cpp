@@ -510,6 +510,42 @@ TEST_F(AppDatabaseTest, TheRecentActivityQueriesAnswerAfterAnErrorAndAfterAMove)
     EXPECT_EQ(db().reportCountSince(0), 4);
 }
 
+TEST_F(AppDatabaseTest, OneReadHoldsTheFileAsItWasUntilItsEnd) {
+    db().insertReport("p", makeReport("p", 100, "n"));
+    auto r = raw();
+    r.exec("PRAGMA busy_timeout = 0");
+    const auto otherWrite = [&r] {
+        try {
+            r.exec(
+                "INSERT INTO activity (pairing_id, started_at_ms, report_json) "
+                "VALUES ('q', 1, '[]')");
+            return true;
+        } catch (const SqliteError&) {
+            return false;
+        }
+    };
+
+    std::int64_t count = 0;
+    bool writtenMeanwhile = true;
+    db().inOneRead([&] {
+        count = db().reportCountSince(0);
+        writtenMeanwhile = otherWrite();
+        // Nested, it runs in the read already open.
+        db().inOneRead([&] { count += db().reportCountSince(0); });
+        EXPECT_EQ(db().listRecentReportKeys().size(), 1u);
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(writtenMeanwhile);
+    EXPECT_TRUE(otherWrite());
+
+    // A failing body: its error passes on, and nothing stays open.
+    const std::int64_t bad = queryInt(r, "SELECT id FROM activity WHERE pairing_id = 'q'");
+    EXPECT_THROW(db().inOneRead([&] { db().reportWithId(bad); }), FormatError);
+    r.exec("DELETE FROM activity WHERE id = " + std::to_string(bad));
+    db().inOneRead([&] { count = db().reportCountSince(0); });
+    EXPECT_EQ(count, 1);
+}
+
 // ---- conflicts ----------------------------------------------------------------
 
 TEST_F(AppDatabaseTest, ConflictsCountsOrderAndResolution) {

@@ -149,5 +149,34 @@ TEST_F(RecentActivityCellTest, AnUnreadableNewReportKeepsTheValueUntilItIsGone) 
     expectTheListAfterAChange("the unreadable row gone, a new one there");
 }
 
+TEST_F(RecentActivityCellTest, CountsTheRunsOfTheSeventyTwoHoursListedOrNot) {
+    constexpr std::int64_t kWindow = std::int64_t{72} * 3600 * 1000;
+    const std::int64_t since = kStartMs - kWindow;
+    struct Step {
+        const char* what;
+        std::vector<std::int64_t> starts;
+        std::int64_t runs;
+    };
+    const std::vector<Step> steps = {
+        {"an empty log", {}, 0},
+        {"the window's first millisecond, the one before it", {since, since - 1}, 1},
+        // The list is full, its oldest before the window.
+        {"fifty-eight more before the window", std::vector<std::int64_t>(58, since - 5000), 1},
+        {"a run ahead of the clock", {kStartMs + 1000}, 2},
+        // Every listed run within the window, and more of them than listed.
+        {"sixty more within the window", std::vector<std::int64_t>(60, kStartMs - 1000), 62},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::vector<SyncReport> reports;
+        for (const std::int64_t start : step.starts)
+            reports.push_back(reportOf("p", start));
+        insertReports(reports);
+        state().activityRevision().refresh();
+        EXPECT_EQ(recent().runsInThreeDays(), step.runs);
+        EXPECT_EQ(recent().runsInThreeDays(), db().reportCountSince(since));
+    }
+}
+
 }  // namespace
 }  // namespace wendlemark

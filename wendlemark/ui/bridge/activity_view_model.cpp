@@ -78,11 +78,17 @@ void ActivityViewModel::takeFeed() {
     if (feed_ == nullptr)
         return;
     const std::vector<PairingReport>& reports = feed_->recentReports();
+    // Pairing ids are converted once and then taken from the ones seen.
+    if (idTexts_.size() > 1024)
+        idTexts_.clear();
     records_.resize(reports.size());
     for (std::size_t i = 0; i < reports.size(); ++i) {
         const PairingReport& from = reports[i];
         Record& to = records_[i];
-        to.pairingId = QString::fromStdString(from.pairingId);
+        auto id = idTexts_.find(from.pairingId);
+        if (id == idTexts_.end())
+            id = idTexts_.emplace(from.pairingId, QString::fromStdString(from.pairingId)).first;
+        to.pairingId = id->second;
         to.startedAtMs = from.report.startedAtMs;
         to.durationMs = from.report.durationMs;
         to.filesTransferred = from.report.filesTransferred;
@@ -150,8 +156,9 @@ void ActivityViewModel::refresh(bool keepTexts) {
     const int runsBefore = runsInThreeDays_;
     const std::int64_t nowMs = now();
     std::vector<std::ptrdiff_t> shownAt;
-    std::vector<Row> rows = buildRows(nowMs, keepTexts, shownAt);
-    applyRows(std::move(rows), shownAt);
+    std::vector<bool> asShown;
+    std::vector<Row> rows = buildRows(nowMs, keepTexts, shownAt, asShown);
+    applyRows(std::move(rows), shownAt, asShown);
     recordCount_ = static_cast<int>(records_.size());
     runsInThreeDays_ = countRunsInThreeDays(nowMs);
     ++revision_;
@@ -159,22 +166,26 @@ void ActivityViewModel::refresh(bool keepTexts) {
         emit recordCountChanged();
     if (runsInThreeDays_ != runsBefore)
         emit runsInThreeDaysChanged();
+    if (cell() != nullptr &&
+        (!keepTexts || runsInThreeDays_ != runsBefore || runsSummary_.isEmpty())) {
+        const AppLocalizations& texts = cell()->catalogue();
+        QString summary = texts.runsInThreeDays(runsInThreeDays_, texts.mostRecentFirst());
+        if (summary != runsSummary_) {
+            runsSummary_ = std::move(summary);
+            emit runsSummaryChanged();
+        }
+    }
     emit rowsRebuilt();
 }
 
 int ActivityViewModel::countRunsInThreeDays(std::int64_t nowMs) const {
+    if (feed_ != nullptr)
+        return static_cast<int>(feed_->runsInThreeDays());
     const std::int64_t since = nowMs - std::int64_t{72} * 3600 * 1000;
     if (!records_.empty() && records_.back().startedAtMs < since)
         return static_cast<int>(
             std::count_if(records_.begin(), records_.end(),
                           [since](const Record& record) { return record.startedAtMs >= since; }));
-    if (feed_ != nullptr) {
-        try {
-            return static_cast<int>(feed_->reportCountSince(since));
-        } catch (const std::exception&) {
-            // Then the list is the best count there is.
-        }
-    }
     return static_cast<int>(records_.size());
 }
 
@@ -213,7 +224,8 @@ ActivityViewModel::Row ActivityViewModel::runRow(Key key, std::int64_t day, cons
 }
 
 std::vector<ActivityViewModel::Row> ActivityViewModel::buildRows(
-    std::int64_t nowMs, bool keepTexts, std::vector<std::ptrdiff_t>& shownAt) {
+    std::int64_t nowMs, bool keepTexts, std::vector<std::ptrdiff_t>& shownAt,
+    std::vector<bool>& asShown) {
     std::vector<Row> rows;
     if (cell() == nullptr)
         return rows;
@@ -270,6 +282,7 @@ std::vector<ActivityViewModel::Row> ActivityViewModel::buildRows(
     rows.reserve(records_.size() + days.size());
     shownAt.clear();
     shownAt.reserve(records_.size() + days.size());
+    asShown.assign(records_.size() + days.size(), false);
     for (const auto& [day, members] : days) {
         Row band;
         band.band = true;
@@ -287,9 +300,11 @@ std::vector<ActivityViewModel::Row> ActivityViewModel::buildRows(
             Run& run = runs[i];
             shownAt.push_back(run.shown);
             if (keepTexts && run.shown >= 0) {
-                const Row& before = rows_[static_cast<std::size_t>(run.shown)];
+                Row& before = rows_[static_cast<std::size_t>(run.shown)];
                 if (before.record == records_[i]) {
-                    rows.push_back(before);
+                    // Taken over whole; applyRows puts it back.
+                    asShown[rows.size()] = true;
+                    rows.push_back(std::move(before));
                     continue;
                 }
             }
@@ -299,8 +314,8 @@ std::vector<ActivityViewModel::Row> ActivityViewModel::buildRows(
     return rows;
 }
 
-void ActivityViewModel::applyRows(std::vector<Row> rows,
-                                  const std::vector<std::ptrdiff_t>& shownAt) {
+void ActivityViewModel::applyRows(std::vector<Row> rows, const std::vector<std::ptrdiff_t>& shownAt,
+                                  const std::vector<bool>& asShown) {
     std::vector<bool> kept(rows_.size(), false);
     // What stays is in the new order unless the order of time changed
     // (which only a rewritten history does): then start over.
@@ -318,6 +333,12 @@ void ActivityViewModel::applyRows(std::vector<Row> rows,
         rows_ = std::move(rows);
         endResetModel();
         return;
+    }
+    // The rows taken over whole go back to where they stand, before anything
+    // is announced.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (asShown[i])
+            rows_[static_cast<std::size_t>(shownAt[i])] = std::move(rows[i]);
     }
 
     // Rows that are gone, removed from the end in runs.
@@ -339,6 +360,8 @@ void ActivityViewModel::applyRows(std::vector<Row> rows,
         const int at = static_cast<int>(i);
         if (shownAt[i] >= 0) {
             // The next row that stayed: rows_[i] by now.
+            if (asShown[i])
+                continue;
             const bool changed = !rows_[i].showsAs(rows[i]);
             rows_[i] = std::move(rows[i]);
             if (changed)

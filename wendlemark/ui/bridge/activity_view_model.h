@@ -24,6 +24,7 @@
 #include <QVariantList>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/bridge/catalogue_list_model.h"
@@ -43,11 +44,16 @@ class ActivityViewModel : public CatalogueListModel {
     // clock when unset.
     Q_PROPERTY(QJSValue clock READ clock WRITE setClock NOTIFY clockChanged)
     Q_PROPERTY(int recordCount READ recordCount NOTIFY recordCountChanged)
-    // The runs started in the last 72 hours before the clock's time, taken
-    // at each recompute: counted in the records when their oldest started
-    // before that window (then every run of it is listed), else asked of
-    // the feed's database; the number of records without a feed.
+    // The runs started in the last 72 hours: the feed's count, which its
+    // cell takes with the records against the state's clock (the root's).
+    // Without a feed, counted in the records against `clock` when their
+    // oldest started before that window (then every run of it is listed),
+    // else the number of records.
     Q_PROPERTY(int runsInThreeDays READ runsInThreeDays NOTIFY runsInThreeDaysChanged)
+    // That count as the desktop subtitle says it ("2 runs in the last three
+    // days · Most recent first"), in the catalogue's language; made again
+    // only when the count or the language changed.
+    Q_PROPERTY(QString runsSummary READ runsSummary NOTIFY runsSummaryChanged)
     // Times the rows were recomputed (benchmarks and tests wait on it).
     Q_PROPERTY(int revision READ revision NOTIFY rowsRebuilt)
 
@@ -81,6 +87,7 @@ public:
     void setClock(const QJSValue& clock);
     int recordCount() const { return recordCount_; }
     int runsInThreeDays() const { return runsInThreeDays_; }
+    QString runsSummary() const { return runsSummary_; }
     int revision() const { return revision_; }
 
     // The clock's time now, in ms.
@@ -93,6 +100,7 @@ signals:
     void clockChanged();
     void recordCountChanged();
     void runsInThreeDaysChanged();
+    void runsSummaryChanged();
     void rowsRebuilt();
 
 public:
@@ -147,12 +155,14 @@ private:
     void refresh(bool keepTexts);
     void takeFeed();
     // The rows for the records, and for each the index of the row shown now
-    // under the same key (or -1).
+    // under the same key (or -1) and whether it is that row itself, moved
+    // out of rows_ unchanged.
     std::vector<Row> buildRows(std::int64_t nowMs, bool keepTexts,
-                               std::vector<std::ptrdiff_t>& shownAt);
+                               std::vector<std::ptrdiff_t>& shownAt, std::vector<bool>& asShown);
     Row runRow(Key key, std::int64_t day, const Record& record,
                const AppLocalizations& texts) const;
-    void applyRows(std::vector<Row> rows, const std::vector<std::ptrdiff_t>& shownAt);
+    void applyRows(std::vector<Row> rows, const std::vector<std::ptrdiff_t>& shownAt,
+                   const std::vector<bool>& asShown);
     int countRunsInThreeDays(std::int64_t nowMs) const;
     qint64 now() const;
 
@@ -160,6 +170,8 @@ private:
     QMetaObject::Connection feedConnection_;
     QVariantList recordList_;
     std::vector<Record> records_;
+    // The feed's pairing ids as texts.
+    std::unordered_map<std::string, QString> idTexts_;
     QVariantList pairings_;
     QHash<QString, QString> names_;
     QJSValue clock_;
@@ -170,6 +182,7 @@ private:
     std::int64_t headingsToday_ = 0;
     int recordCount_ = 0;
     int runsInThreeDays_ = 0;
+    QString runsSummary_;
     int revision_ = 0;
 };
 

@@ -99,8 +99,8 @@ const std::vector<PairingReport>& ActivitySingleton::recentReports() const {
     return state_.recentActivity().value();
 }
 
-std::int64_t ActivitySingleton::reportCountSince(std::int64_t sinceMs) const {
-    return state_.database().reportCountSince(sinceMs);
+std::int64_t ActivitySingleton::runsInThreeDays() const {
+    return state_.recentActivity().runsInThreeDays();
 }
 
 double ActivitySingleton::revision() const {

@@ -100,8 +100,9 @@ public:
     // The same records for C++ readers (the activity section's model),
     // without the conversion; recentChanged() tells of a new value.
     const std::vector<PairingReport>& recentReports() const;
-    // The number of reports started at or after `sinceMs`. throw SqliteError
-    std::int64_t reportCountSince(std::int64_t sinceMs) const;
+    // The reports started in the 72 hours before the state's clock, counted
+    // with the records.
+    std::int64_t runsInThreeDays() const;
 
     Q_INVOKABLE void refresh();
     // The reports started at or after `sinceMs` (the home screens pass now

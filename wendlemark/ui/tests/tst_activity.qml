@@ -171,6 +171,7 @@ Item {
             Harness.setLanguage("de")
             compare(v.model.row(0).heading, "Heute · 5. März")
             compare(v.model.row(1).statusLabel, "Fehlgeschlagen")
+            tryVerify(function () { return texts(v).indexOf("1 Lauf in den letzten drei Tagen · Neueste zuerst") >= 0 }, 1000, String(texts(v)))
             compare(resets.count, 0)
         }
 

@@ -82,8 +82,7 @@ Item {
                 width: parent.width
                 colors: root.colors
                 title: L10n.activityTitle
-                subtitle: root.empty ? L10n.noSyncsRecorded
-                                     : L10n.runsInThreeDays(root.runsInThreeDays, L10n.mostRecentFirst)
+                subtitle: root.empty ? L10n.noSyncsRecorded : root.model.runsSummary
             }
             Loader {
                 anchors.top: header.bottom
