@@ -15,6 +15,7 @@
 #include "file_dialogs_linux.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "ui/kit/kit_setup.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 1;
     }
+    // Beside the application object's and the window's creation.
+    wendlemark::prepareFontMatcher();
     // The name gives the application-support folder ($XDG_DATA_HOME/wendlemark).
     QApplication::setApplicationName(QStringLiteral("wendlemark"));
     QApplication::setDesktopFileName(QStringLiteral("wendlemark"));

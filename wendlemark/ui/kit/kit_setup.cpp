@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QStringList>
 #include <cstddef>
+#include <future>
 
 #include "ui/bridge/accounts_activity_types.h"
 #include "ui/bridge/filter_qml_types.h"
@@ -67,7 +68,15 @@ constexpr char kHeadingFallbackRule[] = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+// The matcher's loading, when prepareFontMatcher started it.
+std::future<void>& matcherLoading() {
+    static std::future<void> loading;
+    return loading;
+}
+
 void installHeadingFallback() {
+    if (matcherLoading().valid())
+        matcherLoading().get();
     FcConfig* config = FcConfigGetCurrent();
     if (config == nullptr ||
         !FcConfigParseAndLoadFromMemory(
@@ -147,6 +156,14 @@ void addFonts(const char* const (&files)[N]) {
 }
 
 }  // namespace
+
+void prepareFontMatcher() {
+    if (matcherLoading().valid())
+        return;
+    // fontconfig loads its default configuration once, safely from any
+    // thread; whoever asks first does the work.
+    matcherLoading() = std::async(std::launch::async, [] { FcConfigGetCurrent(); });
+}
 
 void installLaunchFonts() {
     static bool done = false;

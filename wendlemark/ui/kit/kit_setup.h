@@ -11,6 +11,12 @@ namespace wendlemark {
 class NativeColors;
 class Theme;
 
+// Starts loading the system's font matcher (its configuration and the cache
+// of the installed faces) on a thread of its own, beside the program's other
+// start-up work, rather than at the first font the kit installs, which then
+// waits for it. Optional, from the first line of main on; once per process.
+void prepareFontMatcher();
+
 // Registers the bundled font files and sets the Controls style and the
 // application font. Before any QML is loaded; once per process.
 // throw StateError (a bundled font that does not load)

@@ -167,8 +167,7 @@ QStringList drawingFamilies(const char* family, const QString& text) {
     return families;
 }
 
-TEST(KitFontsTest, LettersTheFacesLackComeFromTheRightFallback) {
-    installKitFonts();
+void expectTheFallbacks() {
     // Cyrillic headings in the text face rather than the system's default.
     EXPECT_EQ(drawingFamilies(kHeadingFontFamily, QStringLiteral("Настройки")),
               QStringList{QString::fromLatin1(kBodyFontFamily)});
@@ -179,6 +178,20 @@ TEST(KitFontsTest, LettersTheFacesLackComeFromTheRightFallback) {
         EXPECT_EQ(drawingFamilies(family, QStringLiteral("削除")),
                   QStringList{QStringLiteral("Noto Sans CJK JP")})
             << family;
+}
+
+TEST(KitFontsTest, LettersTheFacesLackComeFromTheRightFallback) {
+    installKitFonts();
+    expectTheFallbacks();
+}
+
+// The program loads the system's font matcher on a thread of its own while
+// it starts; the headings' fallback rule still goes in before any text.
+TEST(KitFontsTest, AMatcherLoadedAheadKeepsTheFallbacks) {
+    prepareFontMatcher();
+    prepareFontMatcher();  // once per process
+    installKitFonts();
+    expectTheFallbacks();
 }
 
 TEST(TintedImageProviderTest, FillsTheAssetsShapeInTheColourAtTheAskedSize) {
