@@ -11,6 +11,39 @@
 // the escaping to the builder alone. (Must run before s3rver is loaded.)
 const he = require('he');
 he.escape = (text) => text;
+// s3rver lists a bucket by walking its folder: read a folder, then stat each
+// entry. An object or folder another request deletes in between makes the
+// whole listing fail with 500 InternalError, where S3 itself lists what is
+// there. Tests run in parallel on one bucket, each in a folder of its own:
+// skip what vanished. (Must run before s3rver is loaded, which takes `walk`.)
+const fs = require('fs');
+const path = require('path');
+const s3rverUtils = require('@20minutes/s3rver/lib/utils');
+const vanished = (err) => err.code === 'ENOENT' || err.code === 'ENOTDIR';
+s3rverUtils.walk = function* walk(dir, recurseFilter) {
+  let names;
+  try {
+    names = fs.readdirSync(dir);
+  } catch (err) {
+    if (vanished(err)) return;
+    throw err;
+  }
+  for (const filename of names) {
+    const filePath = path.posix.join(dir, filename);
+    let stats;
+    try {
+      stats = fs.statSync(filePath);
+    } catch (err) {
+      if (vanished(err)) continue;
+      throw err;
+    }
+    if (!stats.isDirectory()) {
+      yield filePath;
+    } else if (!recurseFilter || recurseFilter(filePath)) {
+      yield* walk(filePath, recurseFilter);
+    }
+  }
+};
 const S3rver = require('@20minutes/s3rver');
 const AWSAccount = require('@20minutes/s3rver/lib/models/account');
 

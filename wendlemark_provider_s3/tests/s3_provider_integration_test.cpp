@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "http/http_client_error.h"
 #include "provider/hashing_file_source.h"
@@ -206,6 +208,56 @@ TEST_F(S3ProviderIntegrationTest, PrefixMapsBothWays) {
     photos.deleteFile("sub/b.txt", {});
     EXPECT_EQ(pathsOf(root.list({})),
               (std::set<std::string>{"photos/a.txt", "other.txt", "photos-not/c.txt"}));
+}
+
+// Other folders of the bucket filling and emptying meanwhile never fail a
+// listing (tests share the bucket, each in a folder of its own).
+TEST_F(S3ProviderIntegrationTest, ListingsHoldWhileAnotherFolderComesAndGoes) {
+    S3Provider provider(config());
+    uploadText(provider, "kept.txt", "kept");
+    const std::string churnPrefix = prefix_ + "-churn";
+    std::atomic<bool> stop{false};
+    std::atomic<bool> churnFailed{false};
+    std::exception_ptr churnError;  // read once joined
+    std::mutex churnErrorMutex;
+    std::vector<std::thread> churners;
+    for (int n = 0; n < 4; ++n) {
+        churners.emplace_back([&, n] {
+            try {
+                S3Provider other(config(churnPrefix + "-" + std::to_string(n)));
+                const auto file = dir_ / ("churn" + std::to_string(n));
+                writeFile(file, "c");
+                while (!stop) {
+                    HashingFileSource source(testkit::openForRead(file), "a/b/c.txt", 1);
+                    other.upload(source, {});
+                    other.deleteFile("a/b/c.txt", {});
+                }
+            } catch (...) {
+                const std::lock_guard lock(churnErrorMutex);
+                churnError = std::current_exception();
+                churnFailed = true;
+            }
+        });
+    }
+    int listings = 0;
+    std::string failure;
+    for (; listings < 300 && !churnFailed && failure.empty(); ++listings) {
+        try {
+            const std::set<std::string> paths = pathsOf(provider.list({}));
+            if (paths != std::set<std::string>{"kept.txt"})
+                failure = "the listing changed: " + std::to_string(paths.size()) + " entries";
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    stop = true;
+    for (std::thread& churner : churners)
+        churner.join();
+    for (int n = 0; n < 4; ++n)
+        server_->removeAll(churnPrefix + "-" + std::to_string(n));
+    EXPECT_EQ(failure, "") << "after " << listings << " listings";
+    if (churnError)
+        std::rethrow_exception(churnError);
 }
 
 TEST_F(S3ProviderIntegrationTest, EmptyPrefixListsTheWholeBucket) {
