@@ -11,12 +11,8 @@ QtObject {
     readonly property Component firstScreenControls: Component {
         Item {
             AbstractButton {}
-            Menu {}
-            MenuItem {}
             Page {}
             Popup {}
-            ScrollBar {}
-            ScrollIndicator {}
             StackView {}
             ToolTip {}
         }
