@@ -229,6 +229,7 @@ void HttpClient::close() {
 
 HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token stop) {
     throwIfStopped(stop);
+    const curl::Library& lib = curl::library();
     CURL* curl = static_cast<CURL*>(acquireHandle());
     struct Release {
         HttpClient* client;
@@ -237,77 +238,76 @@ HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token sto
     } release{this, curl};
 
     // Keeps the handle's open connections and caches, forgets the last request.
-    curl::library().easy_reset(curl);
+    lib.easy_reset(curl);
 
     HttpResponse response;
     Transfer t{request, stop, response, curl, nullptr};
     char errorBuffer[CURL_ERROR_SIZE] = {0};
 
-    curl::library().easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl::library().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl::library().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl::library().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Straight to the server: no proxy picked up from the environment, which
     // could send requests (and their credentials) somewhere else.
-    curl::library().easy_setopt(curl, CURLOPT_PROXY, "");
-    curl::library().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl::library().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl::library().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl::library().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                                static_cast<long>(options_.connectTimeout.count()));
-    curl::library().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl::library().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                                static_cast<long>(options_.stallTimeout.count()));
-    curl::library().easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
-    curl::library().easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
-    curl::library().easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
-    curl::library().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl::library().easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl::library().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onWrite);
-    curl::library().easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl::library().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-    curl::library().easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-    curl::library().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(curl, CURLOPT_PROXY, "");
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                    static_cast<long>(options_.connectTimeout.count()));
+    lib.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stallTimeout.count()));
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, options_.userAgent.c_str());
+    lib.easy_setopt(curl, CURLOPT_BUFFERSIZE, kBufferSize);
+    lib.easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
+    lib.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onWrite);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     if (request.pathAsIs)
-        curl::library().easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+        lib.easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
 
     if (request.body) {
         // A streamed body of declared length: curl sends Content-Length and
         // pulls the bytes through onRead, never chunked.
-        curl::library().easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-        curl::library().easy_setopt(curl, CURLOPT_READFUNCTION, &onRead);
-        curl::library().easy_setopt(curl, CURLOPT_READDATA, &t);
-        curl::library().easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
-                                    static_cast<curl_off_t>(request.body->size()));
+        lib.easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        lib.easy_setopt(curl, CURLOPT_READFUNCTION, &onRead);
+        lib.easy_setopt(curl, CURLOPT_READDATA, &t);
+        lib.easy_setopt(curl, CURLOPT_INFILESIZE_LARGE,
+                        static_cast<curl_off_t>(request.body->size()));
         if (request.method != "PUT")
-            curl::library().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+            lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     } else if (request.method == "GET") {
-        curl::library().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "HEAD") {
-        curl::library().easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        lib.easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else {
-        curl::library().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        lib.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     for (const auto& h : request.headers) {
         const std::string line = h.name + ": " + h.value;
-        curl_slist* next = curl::library().slist_append(headers.get(), line.c_str());
+        curl_slist* next = lib.slist_append(headers.get(), line.c_str());
         if (next == nullptr)
             throw HttpClientError("HTTP client is out of memory");
         headers.release();
         headers.reset(next);
     }
-    curl::library().easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
-    const CURLcode rc = curl::library().easy_perform(curl);
+    const CURLcode rc = lib.easy_perform(curl);
     // The handle goes back to the pool: it must not point at this frame.
-    curl::library().easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    curl::library().easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
     long status = 0;
     if (rc == CURLE_OK && !t.error)
-        curl::library().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (options_.observer)
         options_.observer(request.method, request.url, status);
 
