@@ -216,18 +216,19 @@ int main(int argc, char** argv) {
             }
             return total;
         };
-        const double oursRecompute = bestOf(repeats, [&] {
-            return timed([&] {
-                const int before = viewModel->property("revision").toInt();
-                state.activityRevision().refresh();
-                while (viewModel->property("revision").toInt() == before)
-                    QCoreApplication::processEvents();
-            });
-        });
         std::size_t seen = 0;
-        const double baseRecompute =
-            bestOf(repeats, [&] { return timed([&] { seen += db.listRecentReports().size(); }); });
-        bench::report("activity_view.recompute", oursRecompute, baseRecompute, 1.5);
+        const bench::BestPair recompute = bench::bestOfEach(
+            repeats,
+            [&] {
+                return timed([&] {
+                    const int before = viewModel->property("revision").toInt();
+                    state.activityRevision().refresh();
+                    while (viewModel->property("revision").toInt() == before)
+                        QCoreApplication::processEvents();
+                });
+            },
+            [&] { return timed([&] { seen += db.listRecentReports().size(); }); });
+        bench::report("activity_view.recompute", recompute.ours, recompute.baseline, 1.5);
         std::printf("activity_view: %zu records read\n", seen);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_activity_view: %s\n", e.what());

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,16 @@ double bestOf(int repeats, const std::function<double()>& timing) {
         const double t = timing();
         if (t < best)
             best = t;
+    }
+    return best;
+}
+
+BestPair bestOfEach(int repeats, const std::function<double()>& ours,
+                    const std::function<double()>& baseline) {
+    BestPair best{ours(), baseline()};
+    for (int i = 1; i < repeats; ++i) {
+        best.ours = std::min(best.ours, ours());
+        best.baseline = std::min(best.baseline, baseline());
     }
     return best;
 }

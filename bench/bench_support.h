@@ -23,6 +23,16 @@ double timeCommand(const std::string& command);
 // Best (smallest) of `repeats` timings.
 double bestOf(int repeats, const std::function<double()>& timing);
 
+// Best of `repeats` timings each of ours and of the baseline, taken in turn
+// (ours, baseline, ours, ...), so that a change in the machine's load during
+// the run reaches both figures alike. Returns {ours, baseline}.
+struct BestPair {
+    double ours;
+    double baseline;
+};
+BestPair bestOfEach(int repeats, const std::function<double()>& ours,
+                    const std::function<double()>& baseline);
+
 // Peak resident set size of this process so far, in bytes.
 std::int64_t peakRssBytes();
 

@@ -331,6 +331,18 @@ Item {
             verify(line.text.startsWith("3 pairings · <font color=\"" + colors.warning + "\">Paused"))
         }
 
+        function test_desktopHeaderSubtitleShowsMarkupAsTyped() {
+            const h = createTemporaryObject(desktopHeader, container, { subtitle: "a <b>&amp; c" })
+            const line = findChild(h, "desktop-header-subtitle")
+            // Alone, the line is plain text; beside a warning, its characters are escaped.
+            compare(line.textFormat, Text.PlainText)
+            compare(line.text, "a <b>&amp; c")
+            h.warningText = "<i>Paused</i>"
+            compare(line.textFormat, Text.StyledText)
+            verify(line.text.startsWith("a &lt;b&gt;&amp;amp; c · <font"))
+            verify(line.text.endsWith("&lt;i&gt;Paused&lt;/i&gt;</font>"))
+        }
+
         function test_desktopHeaderWrapsActionsRightAligned() {
             const actions = []
             for (let i = 0; i < 3; ++i)

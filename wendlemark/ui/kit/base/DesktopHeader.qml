@@ -80,10 +80,12 @@ Item {
             objectName: "desktop-header-subtitle"
             visible: root.subtitle !== ""
             width: parent.width
-            textFormat: Text.StyledText
-            text: root.escaped(root.subtitle) + (root.warningText === "" ? ""
-                  : " · <font color=\"" + root.colors.warning + "\">"
-                    + root.escaped(root.warningText) + "</font>")
+            // Markup only for the coloured warning: a plain line is laid out
+            // without parsing it first.
+            textFormat: root.warningText === "" ? Text.PlainText : Text.StyledText
+            text: root.warningText === "" ? root.subtitle
+                  : root.escaped(root.subtitle) + " · <font color=\"" + root.colors.warning
+                    + "\">" + root.escaped(root.warningText) + "</font>"
             color: root.colors.inkMuted
             font.family: Kit.tabularFont
             font.pointSize: KitLayout.points(13)
