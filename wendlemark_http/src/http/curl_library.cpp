@@ -68,7 +68,12 @@ const Library& library() {
 }
 
 bool loaded() {
-    return dlopen(kSoname, RTLD_NOW | RTLD_NOLOAD) != nullptr;
+    // RTLD_NOLOAD loads nothing but still counts a reference: give it back.
+    void* handle = dlopen(kSoname, RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr)
+        return false;
+    dlclose(handle);
+    return true;
 }
 
 }  // namespace wendlemark::curl
