@@ -32,8 +32,11 @@ inline void loadScene(QQmlEngine& engine, QuickScene& scene, const char* qml, in
     if (item == nullptr)
         throw std::runtime_error(component.errorString().toStdString());
     scene.root.reset(item);
-    item->setParentItem(scene.window.contentItem());
+    // Sized before the scene enters it, as the program's window is before
+    // its content arrives: an unsized window reads as a narrow one, and the
+    // layouts that follow the window's width would be made twice more.
     scene.window.resize(width, height);
+    item->setParentItem(scene.window.contentItem());
     scene.window.show();
 }
 

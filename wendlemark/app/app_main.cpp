@@ -327,8 +327,12 @@ void AppMain::showRoot() {
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));
         QQmlEngine::setObjectOwnership(rootModel_.get(), QQmlEngine::CppOwnership);
+        // Sized from the start: a root made at 0 × 0 and resized afterwards
+        // would first build its narrow layout, then lay out everything again.
         view.setInitialProperties(
-            {{QStringLiteral("model"), QVariant::fromValue<QObject*>(rootModel_.get())}});
+            {{QStringLiteral("model"), QVariant::fromValue<QObject*>(rootModel_.get())},
+             {QStringLiteral("width"), view.width()},
+             {QStringLiteral("height"), view.height()}});
         view.setSource(kRootUrl);
         if (rootImports_ != nullptr) {
             // Only a head start: the root loads what it imports itself.

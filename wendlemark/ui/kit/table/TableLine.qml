@@ -24,10 +24,16 @@ HairlineRow {
     }
 
     // Placed by assignment when the table's widths or the line change, not
-    // by bindings per cell: a long list creates lines while it scrolls.
-    onCellsChanged: placeCells()
-    onStretchChanged: placeCells()
-    Component.onCompleted: placeCells()
+    // by bindings per cell: a long list creates lines while it scrolls. The
+    // cells a line is made with arrive one by one; they are placed once, when
+    // the line is complete.
+    property bool placing: false
+    onCellsChanged: if (placing) placeCells()
+    onStretchChanged: if (placing) placeCells()
+    Component.onCompleted: {
+        placing = true
+        placeCells()
+    }
     Connections {
         target: root.layout
         function onLayoutChanged() { root.placeCells() }
