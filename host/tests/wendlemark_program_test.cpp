@@ -9,7 +9,10 @@
 #include <QFile>
 #include <optional>
 
+#include "data/app_database.h"
+#include "data/app_settings.h"
 #include "program_test_support.h"
+#include "util/sqlite.h"
 #include "x11_test_support.h"
 
 namespace wendlemark {
@@ -62,6 +65,28 @@ TEST(WendlemarkProgramUiTest, AFreshStartCompilesNoQmlAtRunTime) {
     while (cache.hasNext())
         compiled << cache.next();
     EXPECT_TRUE(compiled.isEmpty()) << compiled.join(u'\n').toStdString();
+}
+
+// The home screen, which every start after the first opens on, is made of
+// the control templates alone: the styled controls and their style load with
+// the first page that shows one, after the first frame.
+TEST(WendlemarkProgramUiTest, TheHomeScreenShowsBeforeAnyStyledControlIsLoaded) {
+    testkit::ThrowawayHome home;
+    ASSERT_TRUE(QDir().mkpath(home.supportDirectory));
+    {
+        AppDatabase db{sqlite::Database(
+            (home.supportDirectory + QStringLiteral("/wendlemark.db")).toStdString())};
+        db.saveSettings(AppSettings{.deviceName = "test", .onboardingCompleted = true});
+    }
+    testkit::ProgramRun run(home, kOffscreen);
+    ASSERT_TRUE(run.waitForLog(QStringLiteral("Application shown"))) << run.log().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(run.process().processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLocal8Bit(maps.readAll());
+    EXPECT_TRUE(mapped.contains(QStringLiteral("/QtQuick/Templates/")))
+        << "the templates are what the home screen is made of";
+    EXPECT_FALSE(mapped.contains(QStringLiteral("/QtQuick/Controls/")));
+    EXPECT_FALSE(mapped.contains(QStringLiteral("libQt6QuickControls2")));
 }
 
 // The program's main window and its tray icon, as the X server lists them.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates
 import Wendlemark.Kit
 
 // The overlay of Messenger's snack bars: one at a time, `duration` ms each,
@@ -62,6 +62,11 @@ Item {
         closePolicy: Popup.NoAutoClose
         visible: overlay._current !== "" && parent !== null
         padding: 0
+        // The template's own size is none: as large as its content.
+        implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                contentWidth + leftPadding + rightPadding)
+        implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                                 contentHeight + topPadding + bottomPadding)
         readonly property real windowWidth: parent ? parent.width : 0
         readonly property real windowHeight: parent ? parent.height : 0
         width: overlay.compact ? windowWidth - 32

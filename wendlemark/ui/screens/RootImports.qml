@@ -1,12 +1,14 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates
 import QtQuick.Layouts
 import QtQuick.Window
 
 // Loaded in the background while the launch screen shows, never created:
-// the modules the application's screens import, and the standard controls
-// its first screen uses, ready by the time the root is made. Only Qt's own
-// modules: the application's are registered with the state, after this.
+// the modules the first screen imports and the control templates it uses,
+// ready by the time the root is made. Only Qt's own modules: the
+// application's are registered with the state, after this. The first
+// screen uses the templates alone; the styled controls load with the first
+// page that shows one.
 QtObject {
     readonly property Component firstScreenControls: Component {
         Item {
@@ -14,7 +16,6 @@ QtObject {
             Page {}
             Popup {}
             StackView {}
-            ToolTip {}
         }
     }
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates
 import Wendlemark.Kit
 import Wendlemark.State
 
@@ -115,6 +115,29 @@ Page {
             id: stack
             objectName: "pageStack"
             anchors.fill: parent
+
+            // A page slides in from the side it is pushed on and out to the
+            // other, as the standard controls' stack does; the root needs
+            // only the template, so the first frame loads no style.
+            readonly property real side: mirrored ? -1 : 1
+            pushEnter: Transition {
+                XAnimator { from: stack.side * stack.width; to: 0; duration: 400; easing.type: Easing.OutCubic }
+            }
+            pushExit: Transition {
+                XAnimator { from: 0; to: stack.side * -stack.width; duration: 400; easing.type: Easing.OutCubic }
+            }
+            popEnter: Transition {
+                XAnimator { from: stack.side * -stack.width; to: 0; duration: 400; easing.type: Easing.OutCubic }
+            }
+            popExit: Transition {
+                XAnimator { from: 0; to: stack.side * stack.width; duration: 400; easing.type: Easing.OutCubic }
+            }
+            replaceEnter: Transition {
+                XAnimator { from: stack.side * stack.width; to: 0; duration: 400; easing.type: Easing.OutCubic }
+            }
+            replaceExit: Transition {
+                XAnimator { from: 0; to: stack.side * -stack.width; duration: 400; easing.type: Easing.OutCubic }
+            }
         }
     }
 

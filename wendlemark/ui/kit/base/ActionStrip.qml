@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates
 import Wendlemark.Kit
 
 // The compact page's row of actions: equal widths, hairline dividers, a

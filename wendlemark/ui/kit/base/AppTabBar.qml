@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates
 import Wendlemark.Kit
 
 // The compact home's tab bar. `items` are {icon, label}; a tap on any tab,

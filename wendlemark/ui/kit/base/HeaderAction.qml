@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates
 import Wendlemark.Kit
 
 // An action of a desktop page header: a hairline box 44 high, as wide as

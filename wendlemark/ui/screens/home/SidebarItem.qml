@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates
 import Wendlemark.Kit
 
 // One section of the desktop sidebar: a 2-wide accent bar when selected,
