@@ -143,11 +143,20 @@ void AccountsSingleton::cancelConnectionTest(int test) {
 // --- Pairings ----------------------------------------------------------------
 
 PairingsSingleton::PairingsSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state), list_(maps::toList(state.pairings().state())) {
+    : QObject(parent), state_(state) {
     connect(&state_.pairings(), &PairingsNotifier::changed, this, [this] {
-        list_ = maps::toList(state_.pairings().state());
+        listStale_ = true;
+        list_.clear();
         emit listChanged();
     });
+}
+
+QVariantList PairingsSingleton::list() const {
+    if (listStale_) {
+        list_ = maps::toList(state_.pairings().state());
+        listStale_ = false;
+    }
+    return list_;
 }
 
 QVariant PairingsSingleton::byId(const QString& id) const {

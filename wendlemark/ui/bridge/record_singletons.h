@@ -96,7 +96,9 @@ class PairingsSingleton : public QObject {
 public:
     explicit PairingsSingleton(AppState& state, QObject* parent = nullptr);
 
-    QVariantList list() const { return list_; }
+    // Converted for QML when first read after a change: the first screen
+    // reads the pairings through the pairings model, not this list.
+    QVariantList list() const;
 
     // The pairing map, or undefined.
     Q_INVOKABLE QVariant byId(const QString& id) const;
@@ -114,7 +116,8 @@ signals:
 
 private:
     AppState& state_;
-    QVariantList list_;
+    mutable QVariantList list_;
+    mutable bool listStale_ = true;
 };
 
 class ConflictsSingleton : public QObject {
