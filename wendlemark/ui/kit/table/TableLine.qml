@@ -21,6 +21,7 @@ HairlineRow {
         id: cellBox
         width: parent.width
         height: root.height - 1
+        onHeightChanged: if (root.placing) root.placeCells()
     }
 
     // Placed by assignment when the table's widths or the line change, not
@@ -37,10 +38,6 @@ HairlineRow {
     Connections {
         target: root.layout
         function onLayoutChanged() { root.placeCells() }
-    }
-    Connections {
-        target: cellBox
-        function onHeightChanged() { root.placeCells() }
     }
 
     function placeCells() {
