@@ -21,18 +21,18 @@ HairlineRow {
         id: cellBox
         width: parent.width
         height: root.height - 1
-        onHeightChanged: if (root.placing) root.placeCells()
+        onHeightChanged: if (root._complete) root.placeCells()
     }
 
     // Placed by assignment when the table's widths or the line change, not
     // by bindings per cell: a long list creates lines while it scrolls. The
     // cells a line is made with arrive one by one; they are placed once, when
     // the line is complete.
-    property bool placing: false
-    onCellsChanged: if (placing) placeCells()
-    onStretchChanged: if (placing) placeCells()
+    property bool _complete: false
+    onCellsChanged: if (_complete) placeCells()
+    onStretchChanged: if (_complete) placeCells()
     Component.onCompleted: {
-        placing = true
+        _complete = true
         placeCells()
     }
     Connections {
