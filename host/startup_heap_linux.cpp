@@ -1,0 +1,56 @@
+#include "startup_heap_linux.h"
+
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace wendlemark {
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+// How far the heap grows ahead: more than start-up uses (about 12 MiB with
+// the window's backing store). Untouched, it costs no memory.
+constexpr int kStartupPad = 32 << 20;
+// Blocks up to this size come from the heap during start-up (glibc's
+// largest threshold), the window's backing store among them.
+constexpr int kStartupMmapThreshold = 32 << 20;
+// glibc's defaults for the top pad and the trim and map thresholds.
+constexpr int kDefaultPad = 128 * 1024;
+constexpr int kDefaultThreshold = 128 * 1024;
+
+std::uintptr_t heapEnd() {
+    return reinterpret_cast<std::uintptr_t>(sbrk(0));
+}
+
+}  // namespace
+
+void prepareStartupHeap() {
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kStartupMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, 2 * kStartupPad);
+    mallopt(M_TOP_PAD, kStartupPad);
+    // A block larger than the heap's free top makes the heap grow by it and
+    // the pad; freed, it stays the free top that later blocks come from.
+    const std::uintptr_t before = heapEnd();
+    if (void* block = std::malloc(8 << 20))
+        std::free(block);
+    const std::uintptr_t after = heapEnd();
+    // Only what the heap grew by: whole huge pages of it. A heap that could
+    // not grow in place (glibc then maps memory elsewhere) is left as it is.
+    const std::uintptr_t from = (before + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t to = after & ~(kHugePage - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void releaseStartupHeap() {
+    mallopt(M_TOP_PAD, kDefaultPad);
+    mallopt(M_TRIM_THRESHOLD, kDefaultThreshold);
+    mallopt(M_MMAP_THRESHOLD, kDefaultThreshold);
+}
+
+}  // namespace wendlemark
