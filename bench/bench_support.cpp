@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <stdexcept>
 
 namespace wendlemark::bench {
@@ -43,10 +44,15 @@ double bestOf(int repeats, const std::function<double()>& timing) {
 
 BestPair bestOfEach(int repeats, const std::function<double()>& ours,
                     const std::function<double()>& baseline) {
-    BestPair best{ours(), baseline()};
-    for (int i = 1; i < repeats; ++i) {
-        best.ours = std::min(best.ours, ours());
-        best.baseline = std::min(best.baseline, baseline());
+    const std::vector<double> best = bestOfEach(repeats, {ours, baseline});
+    return BestPair{best[0], best[1]};
+}
+
+std::vector<double> bestOfEach(int repeats, const std::vector<std::function<double()>>& timings) {
+    std::vector<double> best(timings.size(), std::numeric_limits<double>::infinity());
+    for (int i = 0; i < std::max(repeats, 1); ++i) {
+        for (std::size_t t = 0; t < timings.size(); ++t)
+            best[t] = std::min(best[t], timings[t]());
     }
     return best;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace wendlemark::bench {
 
@@ -32,6 +33,10 @@ struct BestPair {
 };
 BestPair bestOfEach(int repeats, const std::function<double()>& ours,
                     const std::function<double()>& baseline);
+
+// The same for any number of timings, taken in turn in the order given;
+// returns the best of each in that order.
+std::vector<double> bestOfEach(int repeats, const std::vector<std::function<double()>>& timings);
 
 // Peak resident set size of this process so far, in bytes.
 std::int64_t peakRssBytes();

@@ -6,7 +6,7 @@
 //     and 10,000 activity rows, beside the same baseline (goal: at most 2
 //     times it).
 // Each figure is the best of WENDLEMARK_BENCH_REPEATS runs (default 5), in a
-// throwaway home.
+// throwaway home; the three are timed in turn.
 //
 //   bench_first_frame
 #include <QCoreApplication>
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "data/app_database.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-using wendlemark::bench::bestOf;
 using wendlemark::bench::envInt;
 using wendlemark::bench::report;
 
@@ -148,24 +148,28 @@ int main(int argc, char** argv) {
     const QString program = QStringLiteral(WENDLEMARK_PROGRAM);
     const QString bare = QStringLiteral(BARE_QUICK_WINDOW);
 
-    int run = 0;
-    const double baseline = bestOf(repeats, [&] {
-        return secondsUntil(bare, freshHome(scratch, QStringLiteral("bare%1").arg(++run)),
-                            QStringLiteral("first frame"));
-    });
-    const double launch = bestOf(repeats, [&] {
-        return secondsUntil(program, freshHome(scratch, QStringLiteral("launch%1").arg(++run)),
-                            QStringLiteral("Launch screen shown"));
-    });
-    report("first_frame.launch_screen", launch, baseline, 1.5);
-
     const QString database = scratch.path() + QStringLiteral("/large.db");
     writeLargeDatabase(database, scratch.path() + QStringLiteral("/folders"));
-    const double root = bestOf(repeats, [&] {
-        return secondsUntil(program,
-                            homeWith(scratch, QStringLiteral("root%1").arg(++run), database),
-                            QStringLiteral("Application shown"));
-    });
-    report("first_frame.root", root, baseline, 2.0);
+
+    // The three in turn, so that a change in the machine's load during the
+    // run reaches each figure alike.
+    int run = 0;
+    const std::vector<double> best = wendlemark::bench::bestOfEach(
+        repeats,
+        {[&] {
+             return secondsUntil(bare, freshHome(scratch, QStringLiteral("bare%1").arg(++run)),
+                                 QStringLiteral("first frame"));
+         },
+         [&] {
+             return secondsUntil(program, freshHome(scratch, QStringLiteral("launch%1").arg(++run)),
+                                 QStringLiteral("Launch screen shown"));
+         },
+         [&] {
+             return secondsUntil(program,
+                                 homeWith(scratch, QStringLiteral("root%1").arg(++run), database),
+                                 QStringLiteral("Application shown"));
+         }});
+    report("first_frame.launch_screen", best[1], best[0], 1.5);
+    report("first_frame.root", best[2], best[0], 2.0);
     return 0;
 }
