@@ -43,8 +43,17 @@ void prepareStartupHeap() {
     // not grow in place (glibc then maps memory elsewhere) is left as it is.
     const std::uintptr_t from = (before + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t to = after & ~(kHugePage - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (to <= from)
+        return;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    // Blocks come from the low end of the free top first. Its part below
+    // the first huge page is held by one block that is never used, so that
+    // start-up's blocks begin on huge pages; untouched, it costs no memory.
+    const std::uintptr_t top = after - mallinfo2().keepcost;
+    constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t);
+    static void* belowFirstHugePage = nullptr;
+    if (top < from && from - top > 2 * kChunkHeader && belowFirstHugePage == nullptr)
+        belowFirstHugePage = std::malloc(from - top - kChunkHeader);
 }
 
 void releaseStartupHeap() {
