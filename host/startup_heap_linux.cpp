@@ -4,9 +4,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 namespace wendlemark {
 namespace {
@@ -15,6 +17,9 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // How far the heap grows ahead: more than start-up uses (about 12 MiB with
 // the window's backing store). Untouched, it costs no memory.
 constexpr int kStartupPad = 32 << 20;
+// About what start-up fills of the heap grown ahead, the window's backing
+// store included.
+constexpr std::uintptr_t kStartupUse = std::uintptr_t{12} << 20;
 // Blocks up to this size come from the heap during start-up (glibc's
 // largest threshold), the window's backing store among them.
 constexpr int kStartupMmapThreshold = 32 << 20;
@@ -54,6 +59,18 @@ void prepareStartupHeap() {
     static void* belowFirstHugePage = nullptr;
     if (top < from && from - top > 2 * kChunkHeader && belowFirstHugePage == nullptr)
         belowFirstHugePage = std::malloc(from - top - kChunkHeader);
+    // A fresh page costs its fault (and a huge page the zeroing of 2 MiB)
+    // where it is first written. A thread of its own faults in what
+    // start-up will fill, in the order it fills it, beside the main
+    // thread's work; faulting in changes no byte, so it races with nobody.
+    // A kernel that cannot (before Linux 5.14) leaves the faults to the
+    // first writes.
+    const std::uintptr_t ahead = std::min(to - from, kStartupUse);
+    std::thread([from, ahead] {
+        for (std::uintptr_t at = from; at < from + ahead; at += kHugePage)
+            if (madvise(reinterpret_cast<void*>(at), kHugePage, MADV_POPULATE_WRITE) != 0)
+                return;
+    }).detach();
 }
 
 void releaseStartupHeap() {

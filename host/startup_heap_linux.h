@@ -5,7 +5,8 @@
 // where the kernel offers them on request, turns most of those faults into
 // a few: the heap is grown once ahead, that region is marked for huge pages,
 // and until start-up ends every thread allocates there, large blocks too.
-// A kernel without huge pages simply ignores the request.
+// A thread of its own faults in the part start-up fills while the main
+// thread gets on. A kernel without huge pages simply ignores the request.
 #pragma once
 
 namespace wendlemark {
@@ -13,7 +14,8 @@ namespace wendlemark {
 // Before anything else in main: one allocation arena for all threads (for
 // the process's whole life: glibc fixes the number of arenas when a second
 // thread first allocates), the heap grown ahead and marked, large blocks
-// taken from it rather than mapped one by one.
+// taken from it rather than mapped one by one, and about 12 MiB of it
+// faulted in ahead on a thread of its own.
 void prepareStartupHeap();
 
 // Once the application is shown (or start-up stopped): the heap grows,

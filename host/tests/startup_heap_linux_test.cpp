@@ -1,12 +1,16 @@
 #include "startup_heap_linux.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace wendlemark {
 namespace {
@@ -14,6 +18,7 @@ namespace {
 struct Mapping {
     std::string name;
     bool hugePagesEligible = false;
+    std::int64_t residentBytes = 0;
 };
 
 // The mapping of this process that holds `address`, from /proc/self/smaps.
@@ -41,8 +46,20 @@ Mapping mappingOf(const void* address) {
         }
         if (inside && line.rfind("THPeligible:", 0) == 0)
             found.hugePagesEligible = line.find('1') != std::string::npos;
+        if (inside && line.rfind("Rss:", 0) == 0)
+            found.residentBytes = std::stoll(line.substr(4)) * 1024;
     }
     return found;
+}
+
+// Whether the kernel faults in memory on request (Linux 5.14 on).
+bool faultsInOnRequest() {
+    const long page = sysconf(_SC_PAGESIZE);
+    void* probe = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool can = probe != MAP_FAILED && madvise(probe, page, MADV_POPULATE_WRITE) == 0;
+    if (probe != MAP_FAILED)
+        munmap(probe, page);
+    return can;
 }
 
 // Whether the kernel gives huge pages to memory that asks for them.
@@ -64,6 +81,13 @@ TEST(StartupHeapTest, LargeBlocksComeFromTheMarkedHeapUntilStartUpEnds) {
     EXPECT_EQ(heap.name, "[heap]") << "a large block comes from the heap during start-up";
     if (hugePagesOnRequest()) {
         EXPECT_TRUE(heap.hugePagesEligible) << "the heap grown ahead asks for huge pages";
+    }
+    // What start-up fills of it is faulted in ahead, though nothing wrote it.
+    if (faultsInOnRequest()) {
+        constexpr std::int64_t kStartupFill = std::int64_t{12} << 20;
+        for (int i = 0; i < 200 && mappingOf(during + (3 << 20)).residentBytes < kStartupFill; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_GE(mappingOf(during + (3 << 20)).residentBytes, kStartupFill);
     }
     std::free(during);
 
