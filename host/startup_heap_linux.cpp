@@ -14,8 +14,8 @@ namespace wendlemark {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// How far the heap grows ahead: more than start-up uses (about 12 MiB with
-// the window's backing store). Untouched, it costs no memory.
+// How far the heap grows ahead: more than start-up uses (kStartupUse below).
+// Untouched, it costs no memory.
 constexpr int kStartupPad = 32 << 20;
 // About what start-up fills of the heap grown ahead, the window's backing
 // store included.

@@ -19,7 +19,9 @@ namespace wendlemark {
 void prepareStartupHeap();
 
 // Once the application is shown (or start-up stopped): the heap grows,
-// shrinks and maps large blocks as glibc does by default again.
+// shrinks and maps large blocks with glibc's default sizes again; the map
+// threshold no longer moves by itself, as glibc's does once a program has
+// set it.
 void releaseStartupHeap();
 
 }  // namespace wendlemark
