@@ -1,6 +1,7 @@
 #include "apply/op_context_p.h"
 #include "provider/hashing_file_source.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace wendlemark::apply_detail {
 namespace {
@@ -78,7 +79,7 @@ void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
                     case LocalFolder::RenameResult::sourceMissing:
                         break;  // the local version is gone: nothing to keep
                     case LocalFolder::RenameResult::targetTaken:
-                        throw StateError(std::string(kCopyPathTaken) + copy);
+                        throw StateError(std::string(kCopyPathTaken) + printableName(copy));
                 }
             }
             if (moved) {

@@ -330,7 +330,7 @@ RemoteEntry WebDavProvider::upload(HashingFileSource& source, std::stop_token st
         throw WebDavException("PROPFIND", static_cast<int>(p.status), rel);
     const auto resources = parseMultistatus(p.body, p.charset());
     if (resources.empty())
-        throw FormatError("The WebDAV reply for " + rel + " lists no resource");
+        throw FormatError("The WebDAV reply for " + printableName(rel) + " lists no resource");
     const WebDavResource& resource = resources.front();
     RemoteEntry e;
     e.relPath = rel;
