@@ -83,10 +83,11 @@ void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
                 }
             }
             if (moved) {
-                IndexEntry copyRow = uploadOnce(ctx, op, copy, now);  // throw
+                Uploaded copyUpload = uploadOnce(ctx, op, copy, now);  // throw
                 copyUploaded = true;
                 effects.conflict = ConflictRecord{op.relPath, copy, ctx.pairing.deviceName};
-                effects.upsert(std::move(copyRow));
+                effects.upsert(std::move(copyUpload.row));
+                effects.bytesMoved += copyUpload.bytesSent;
             }
         }
         try {
@@ -100,6 +101,8 @@ void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     try {
         IndexEntry row = withRetry(attempt, ctx.transientTest(), ctx.stop, ctx.retry);
         effects.upsert(std::move(row));
+        // The remote version came down also when it matched the local one.
+        effects.bytesMoved += fetched->bytesWritten();
     } catch (...) {
         if (moved && !copyUploaded) {
             try {
