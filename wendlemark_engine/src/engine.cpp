@@ -20,6 +20,7 @@
 #include "provider/hashing_file_source.h"
 #include "util/clock.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -39,7 +40,8 @@ void removeStaleTemporaryFiles(const LocalFolder& folder, const std::vector<Loca
             continue;
         try {
             if (folder.removeFile(file.relPath))
-                notes.push_back(std::string(kRemovedTemporaryNotePrefix) + file.relPath);
+                notes.push_back(std::string(kRemovedTemporaryNotePrefix) +
+                                printableName(file.relPath));
         } catch (const FileSystemError&) {
         }
     }
@@ -47,7 +49,7 @@ void removeStaleTemporaryFiles(const LocalFolder& folder, const std::vector<Loca
         return;
     try {
         for (const std::string& path : provider.removeStaleTemporaryFiles(cutoff, stop))
-            notes.push_back(std::string(kRemovedRemoteTemporaryNotePrefix) + path);
+            notes.push_back(std::string(kRemovedRemoteTemporaryNotePrefix) + printableName(path));
     } catch (const CancelledError&) {
         throw;
     } catch (const std::exception&) {
@@ -93,7 +95,7 @@ public:
         // Files whose names cannot travel are left out of every run; the
         // user must learn which, or they would silently never sync.
         for (const std::string& path : local.unsafePaths)
-            planned.notes.push_back(std::string(kUnsafeLocalNameNotePrefix) + path);
+            planned.notes.push_back(std::string(kUnsafeLocalNameNotePrefix) + printableName(path));
         // Only the remote entries the transfers check go on to the executor.
         const RemoteMap remote = remoteEntriesFor(planned.plan, sides);
         sides = ComparedSides();

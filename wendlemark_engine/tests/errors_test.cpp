@@ -36,6 +36,19 @@ TEST(ErrorsTest, TextFormsCarryTheirFixedPrefixes) {
         EXPECT_EQ(row.text, row.expected);
 }
 
+TEST(ErrorsTest, NamesFromOutsideNeverCutTheText) {
+    using namespace std::string_literals;
+    // what() is read as a C string, and a stored failure keeps its first
+    // line: a NUL or a line break in a name must not end the text there.
+    EXPECT_STREQ(FileSystemError("Cannot open file", "/r/a\0b\nc"s, 5).what(),
+                 "FileSystemError: Cannot open file, path = '/r/a\\u0000b\\nc' (OS Error: "
+                 "Input/output error, errno = 5)");
+    EXPECT_EQ(FileSystemError("Cannot open file", "/r/a\0b"s, 5).path(), "/r/a\0b"s)
+        << "the path itself stays as it is";
+    EXPECT_STREQ(ArgumentError("bad", "relPath", "a\0\x7f\""s).what(),
+                 "Invalid argument (relPath): bad: \"a\\u0000\\u007f\\\"\"");
+}
+
 TEST(ErrorsTest, FileSystemErrorsAreSortedByErrno) {
     try {
         throwFileSystemError("Cannot open file", "/nowhere", ENOENT);

@@ -209,6 +209,42 @@ TEST_F(ExecutorTest, DeletionsRunOneByOneAfterEveryTransfer) {
     EXPECT_TRUE(rows().empty());
 }
 
+// The report counts the bytes each transfer moved, not the sizes the plan
+// expected.
+TEST_F(ExecutorTest, BytesTransferredOfAnUploadCutShortAfterThePlan) {
+    writeLocal("big.bin", std::string(256 * 1024, 'b'));
+    EventLog log;
+    // Cut after the plan, before the upload reads it.
+    runWith(onPlanReady(log, [&] { fs::resize_file(local("big.bin"), 128 * 1024); }),
+            SyncDirection::push);
+    EXPECT_EQ(log.report().filesTransferred, 1);
+    EXPECT_EQ(log.report().bytesTransferred, 128 * 1024);
+    EXPECT_EQ(provider().content("big.bin")->size(), 128u * 1024);
+}
+
+TEST_F(ExecutorTest, BytesTransferredOfADownloadListedWithoutASize) {
+    useProvider(FakeProviderOptions{.sizes = false});
+    provider().putFile("sizeless.bin", std::string(500 * 1024, 's'));
+    // The first attempt breaks off part-way: only the one that succeeded counts.
+    provider().injectFailure(FakeFailure{.op = FakeOp::openDownload,
+                                         .relPath = "sizeless.bin",
+                                         .times = 1,
+                                         .afterBytes = 200 * 1024});
+    EventLog log = run(SyncDirection::pull);
+    EXPECT_EQ(log.report().status, SyncStatus::ok);
+    EXPECT_EQ(log.report().bytesTransferred, 500 * 1024);
+}
+
+TEST_F(ExecutorTest, BytesTransferredOfAConflictAreTheCopysUploadAndTheirDownload) {
+    useProvider(FakeProviderOptions{.sizes = false});
+    arrangeConflict();
+    EventLog log = run(SyncDirection::twoWay);
+    ASSERT_EQ(log.report().conflicts.size(), 1u);
+    EXPECT_EQ(log.report().bytesTransferred,
+              static_cast<std::int64_t>(std::string("mine, longer").size() +
+                                        std::string("theirs").size()));
+}
+
 TEST_F(ExecutorTest, ProgressIsReportedOncePerMebibyte) {
     const std::string big(3 * 1024 * 1024, 'p');
     provider().putFile("down.bin", big);

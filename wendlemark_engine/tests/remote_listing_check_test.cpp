@@ -41,6 +41,24 @@ TEST(RemoteListingCheckTest, NamesTheFirstThreeUnsafePathsInListingOrder) {
               "../escape, /etc/passwd, a\\b");
 }
 
+TEST(RemoteListingCheckTest, ControlCharactersInNamesAreEscapedNotCut) {
+    using namespace std::string_literals;
+    std::vector<RemoteEntry> entries;
+    for (const std::string& path : {"a\0b.txt"s, "x\n/../y"s, "z\\w"s})
+        entries.push_back(RemoteEntry{path, 1, {}, {}, {}});
+    EXPECT_EQ(failureOf(entries),
+              "Bad state: Remote listing contains unsafe paths, refusing to sync: "
+              "a\\u0000b.txt, x\\n/../y, z\\w");
+    try {
+        checkListedFolder("d\0/.."s);
+        FAIL();
+    } catch (const StateError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Bad state: Remote listing contains unsafe paths, refusing to sync: "
+                     "d\\u0000/..");
+    }
+}
+
 TEST(RemoteListingCheckTest, OneUnsafePathAmongIgnoredOnesStillStops) {
     // Entries the run would drop later (metadata, temporary files) are checked too.
     EXPECT_EQ(failureOf(listing({".wendlemark/../../x", "t.wendlemark-tmp"})),

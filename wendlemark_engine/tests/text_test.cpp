@@ -20,6 +20,28 @@ TEST(TextTest, TrimsTheNamedBlanksOnly) {
     EXPECT_FALSE(equalsIgnoringAsciiCase("\xc3\x84", "\xc3\xa4")) << "ASCII letters only";
 }
 
+TEST(TextTest, PrintableNamesEscapeControlCharactersOnly) {
+    using namespace std::string_literals;
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"plain/name.txt", "plain/name.txt"},
+        {"a\0b"s, "a\\u0000b"},
+        {"line\nbreak\r\ttab", "line\\nbreak\\r\\ttab"},
+        {"\x01\x1f\x7f", "\\u0001\\u001f\\u007f"},
+        // C1 controls as UTF-8: NEL breaks lines too.
+        {"a\xC2\x85"
+         "b\xC2\x9F",
+         "a\\u0085b\\u009f"},
+        // Everything else stays: backslashes, quotes, other UTF-8 (a
+        // no-break space, an umlaut), and bytes that are no UTF-8 at all.
+        {"a\\b \"q\" \xC2\xA0\xC3\xBC \xFF\xC2", "a\\b \"q\" \xC2\xA0\xC3\xBC \xFF\xC2"},
+        {"", ""},
+    };
+    for (const auto& [name, shown] : rows) {
+        EXPECT_EQ(printableName(name), shown);
+        EXPECT_EQ(printableName(shown), shown) << "nothing left to escape";
+    }
+}
+
 TEST(TextTest, DecimalIntegersWithSignAndBlanksOnly) {
     const std::vector<std::pair<std::string, std::optional<std::int64_t>>> rows = {
         {"22", 22},

@@ -8,6 +8,8 @@ namespace {
 TEST(HttpStatusErrorTest, TextFormAndCategoryByStatus) {
     const HttpStatusError e("GET", 404, "docs/a.txt");
     EXPECT_STREQ(e.what(), "Exception: HTTP GET docs/a.txt failed with 404");
+    EXPECT_STREQ(HttpStatusError("GET", 404, std::string("a\0b\nc", 5)).what(),
+                 "Exception: HTTP GET a\\u0000b\\nc failed with 404");
     EXPECT_EQ(e.method(), "GET");
     EXPECT_EQ(e.statusCode(), 404);
     EXPECT_EQ(e.resource(), "docs/a.txt");

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testkit/testkit.h"
 #include "util/errors.h"
@@ -100,6 +103,110 @@ TEST(XmlStreamTest, ReadsEachCharsetAsTheDocumentReaderDoes) {
                 EXPECT_EQ(streamed, expected) << xml << " as " << transport;
             }
         }
+    }
+}
+
+// A document of many elements whose 800th holds `bad`, declared (or not) in
+// `declared`; encoded by `put`, which writes ASCII text in the charset.
+std::string documentWith(const std::string& declaration, const std::string& bad,
+                         const std::function<std::string(std::string_view)>& put) {
+    std::string xml = put(declaration) + put("<m>");
+    for (int i = 0; i < 1000; ++i) {
+        xml += put("<r>" + std::to_string(i));
+        if (i == 800)
+            xml += bad;
+        xml += put("</r>");
+    }
+    return xml + put("</m>");
+}
+
+// Counts the elements that reached the handler before the stream failed.
+struct Counter final : XmlStreamHandler {
+    int started = 0;
+    void startElement(std::string_view, std::string_view) override { ++started; }
+    void endElement() override {}
+    void text(std::string_view) override {}
+};
+
+TEST(XmlStreamTest, BytesInvalidInTheirCharsetFailTheDocumentWhereverTheyArrive) {
+    const auto ascii = [](std::string_view text) { return std::string(text); };
+    const auto utf16 = [](bool littleEndian) {
+        return [littleEndian](std::string_view text) {
+            std::string out;
+            for (const char c : text) {
+                out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+            }
+            return out;
+        };
+    };
+    struct Case {
+        std::string name;
+        std::string xml;
+        std::string transport;  // the charset the reply's content type names
+    };
+    std::vector<Case> cases;
+    // Byte sequences that each charset leaves undefined.
+    const std::vector<std::pair<std::string, std::string>> invalid = {
+        {"shift_jis", "\x81\x20"}, {"euc-jp", "\x8e\xff"}, {"windows-1252", "\x81"}};
+    for (const auto& [charset, bad] : invalid) {
+        cases.push_back(
+            {charset + " declared",
+             documentWith("<?xml version=\"1.0\" encoding=\"" + charset + "\"?>", bad, ascii), ""});
+        cases.push_back({charset + " named by the reply", documentWith("", bad, ascii), charset});
+        // The reply's charset holds over the declaration also when the
+        // declaration names one in which the bytes would be valid.
+        cases.push_back({charset + " named by the reply over a utf-8 declaration",
+                         documentWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>", bad, ascii),
+                         charset});
+    }
+    for (const bool le : {true, false}) {
+        const std::string bom = le ? "\xFF\xFE" : "\xFE\xFF";
+        // A high surrogate alone.
+        const std::string lone = le ? std::string("\x00\xD8", 2) : std::string("\xD8\x00", 2);
+        cases.push_back({std::string("utf-16 ") + (le ? "LE" : "BE") + " with a lone surrogate",
+                         bom + documentWith("", lone, utf16(le)), ""});
+    }
+    cases.push_back({"utf-16le named by the reply, a lone surrogate",
+                     documentWith("", std::string("\x00\xDC", 2), utf16(true)), "utf-16le"});
+
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7},
+                                        std::size_t{1000}, std::size_t{4096}}) {
+            Counter counter;
+            XmlStream stream(counter, c.transport);
+            const std::size_t step = piece == 0 ? c.xml.size() : piece;
+            try {
+                for (std::size_t at = 0; at < c.xml.size(); at += step)
+                    stream.feed(c.xml.data() + at, std::min(step, c.xml.size() - at));
+                stream.finish();
+                ADD_FAILURE() << c.name << " in pieces of " << piece << " read as whole after "
+                              << counter.started << " elements";
+            } catch (const FormatError& e) {
+                EXPECT_NE(std::string(e.what()).find("Malformed XML"), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_LE(counter.started, 803) << c.name << ": nothing after the bad bytes";
+        }
+        // The document reader refuses the same bytes.
+        EXPECT_THROW(XmlDocument::parse(c.xml, c.transport), FormatError) << c.name;
+    }
+}
+
+TEST(XmlStreamTest, NonUtf8CharsetsDecodeAndTheReplysCharsetHoldsOverTheDeclaration) {
+    // 0x81 0x40 is the ideographic space in Shift_JIS and undefined in windows-1252.
+    const std::string declaredSjis =
+        "<?xml version=\"1.0\" encoding=\"shift_jis\"?><a>\x93\xfa\x96\x7b\x81\x40</a>";
+    const std::string declared1252 =
+        "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>\x93\xfa\x96\x7b\x81\x40</a>";
+    const std::string nihon = "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x80\x80";
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+        EXPECT_EQ(read(declaredSjis, piece).chars, nihon);
+        EXPECT_EQ(read(declared1252, piece, "shift_jis").chars, nihon);
+        EXPECT_EQ(read(declaredSjis, piece, "SHIFT_JIS").chars, nihon);
+        EXPECT_THROW(read(declaredSjis, piece, "windows-1252"), FormatError);
+        EXPECT_THROW(read(declared1252, piece), FormatError);
+        EXPECT_EQ(read("<a>\xA4\xA2</a>", piece, "euc-jp").chars, "\xE3\x81\x82");
+        EXPECT_EQ(read("<a>\x80</a>", piece, "windows-1252").chars, "\xE2\x82\xAC");
     }
 }
 

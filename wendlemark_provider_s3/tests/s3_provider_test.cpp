@@ -105,6 +105,8 @@ TEST(S3ProviderTest, ErrorTextsCarryTheStoresCodeAndMessage) {
         "Exception: S3 PUT docs/a.txt failed with 503 SlowDown: Please reduce your request rate.");
     EXPECT_STREQ(S3Exception("HEAD", "docs", 403, "", "").what(),
                  "Exception: S3 HEAD docs failed with 403");
+    EXPECT_STREQ(S3Exception("GET", std::string("b/a\0b\n", 6), 404, "NoSuchKey", "").what(),
+                 "Exception: S3 GET b/a\\u0000b\\n failed with 404 NoSuchKey");
 
     HttpResponse response;
     response.status = 403;

@@ -21,6 +21,11 @@ SftpProvider unconnectedProvider() {
     return SftpProvider(SftpConfig(std::move(f)), "/nonexistent/known_hosts");
 }
 
+TEST(SftpProviderTest, StatusErrorsQuoteTheWholePath) {
+    EXPECT_STREQ(SftpStatusError(2, "No such file", std::string("/r/a\0b\n", 7)).what(),
+                 "SftpStatusError: No such file, path = '/r/a\\u0000b\\n' (code 2)");
+}
+
 TEST(SftpProviderTest, OnlyNetworkFailuresAreTransient) {
     const SftpProvider provider = unconnectedProvider();
     struct Case {

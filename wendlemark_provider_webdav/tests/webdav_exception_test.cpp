@@ -16,6 +16,8 @@ TEST(WebDavExceptionTest, TextForms) {
                  "WebDAV PROPFIND failed with 403 for <root>");
     EXPECT_STREQ(WebDavException("PUT", 409, "format marker").what(),
                  "WebDAV PUT failed with 409 for format marker");
+    EXPECT_STREQ(WebDavException("GET", 404, std::string("a\0b\nc", 5)).what(),
+                 "WebDAV GET failed with 404 for a\\u0000b\\nc");
     const WebDavException e("DELETE", 423, "a/b");
     EXPECT_EQ(e.method(), "DELETE");
     EXPECT_EQ(e.statusCode(), 423);

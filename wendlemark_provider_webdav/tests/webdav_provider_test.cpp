@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "diff/remote_listing_check.h"
+#include "engine.h"
 #include "http/http_request.h"
+#include "index/sqlite_index_store.h"
 #include "testkit/loopback_server.h"
+#include "testkit/run_harness.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 #include "webdav/webdav_exception.h"
@@ -290,6 +293,166 @@ TEST(WebDavProviderTest, ListingFailures) {
 
     server.on("PROPFIND /dav/root/", reply207("<D:multistatus xmlns:D=\"DAV:\"><D:response>"));
     EXPECT_THROW(provider.list({}), FormatError);
+}
+
+// A folder's reply of `count` files f0, f1, ... named below `base`, with
+// `insert` placed into the href of file number `at`, and its own entry first.
+std::string folderReply(const std::string& base, int count, int at = -1,
+                        const std::string& insert = {}) {
+    std::vector<Res> resources{{base, true}};
+    for (int i = 0; i < count; ++i) {
+        resources.push_back({base + "f" + std::to_string(i) + (i == at ? insert : "") + ".txt",
+                             false, "<D:getcontentlength>1</D:getcontentlength>"});
+    }
+    return multistatus(resources);
+}
+
+// The same text with another charset in its XML declaration.
+std::string declaring(std::string xml, const std::string& charset) {
+    const std::string utf8 = "encoding=\"utf-8\"";
+    xml.replace(xml.find(utf8), utf8.size(), "encoding=\"" + charset + "\"");
+    return xml;
+}
+
+// ASCII text as UTF-16LE with a byte-order mark and without its declaration,
+// every "@" written as a high surrogate without its partner.
+std::string asUtf16WithLoneSurrogate(const std::string& xml) {
+    std::string out = "\xFF\xFE";
+    for (const char c : xml.substr(xml.find("?>") + 2)) {
+        if (c == '@')
+            out += std::string("\x00\xD8", 2);
+        else
+            out += std::string{c, '\0'};
+    }
+    return out;
+}
+
+std::string failureOf(WebDavProvider& provider) {
+    try {
+        const auto entries = provider.list({});
+        return "listed " + std::to_string(entries.size()) + " files";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+TEST(WebDavProviderTest, AReplyThatIsNotWholeFailsTheListingNamingTheFolder) {
+    struct Case {
+        std::string name;
+        std::string body;
+        std::string contentType;
+    };
+    const std::string sub = "/dav/root/sub/";
+    const std::vector<Case> cases = {
+        {"Shift_JIS declared, invalid bytes after 800 of 1000 files",
+         declaring(folderReply(sub, 1000, 800, "\x81\x20"), "Shift_JIS"), "text/xml"},
+        {"EUC-JP named by the reply, invalid bytes after 800",
+         folderReply(sub, 1000, 800, "\x8e\xff"), "text/xml; charset=EUC-JP"},
+        {"windows-1252 named by the reply over a utf-8 declaration",
+         folderReply(sub, 1000, 800, "\x81"), "text/xml; charset=\"windows-1252\""},
+        {"UTF-16 with a lone surrogate after 800",
+         asUtf16WithLoneSurrogate(folderReply(sub, 1000, 800, "@")), "application/xml"},
+        {"a body that ends before its root element closes",
+         folderReply(sub, 1000).substr(0, folderReply(sub, 1000).find("/f800.txt")), "text/xml"},
+        {"an empty body", "", "text/xml"},
+    };
+    for (const Case& c : cases) {
+        CannedServer server;
+        server.on("PROPFIND /dav/root/",
+                  reply207(multistatus({{"/dav/root/", true}, {"/dav/root/a.txt"}, {sub, true}})));
+        server.on("PROPFIND " + sub, reply207(c.body, c.contentType));
+        WebDavProvider provider = providerFor(server);
+        const std::string failure = failureOf(provider);
+        EXPECT_EQ(failure.rfind("FormatException: WebDAV PROPFIND of 'sub': Malformed XML", 0), 0u)
+            << c.name << ": " << failure;
+    }
+
+    // The root's reply alike.
+    CannedServer server;
+    server.on("PROPFIND /dav/root/",
+              reply207(folderReply("/dav/root/", 1000, 800, "\x81"), "text/xml; charset=cp1252"));
+    WebDavProvider provider = providerFor(server);
+    EXPECT_EQ(failureOf(provider).rfind("FormatException: WebDAV PROPFIND of <root>: Malformed", 0),
+              0u)
+        << failureOf(provider);
+}
+
+TEST(WebDavProviderTest, AReplyWithoutTheFolderItselfFailsTheListing) {
+    const auto listingOf = [](const std::string& rootReply, const std::string& subReply) {
+        CannedServer server;
+        server.on("PROPFIND /dav/root/", reply207(rootReply));
+        server.on("PROPFIND /dav/root/%C3%BC%20x/", reply207(subReply));
+        WebDavProvider provider = providerFor(server);
+        return failureOf(provider);
+    };
+    const std::string sub =
+        multistatus({{"/dav/root/%C3%BC%20x/", true}, {"/dav/root/%C3%BC%20x/f"}});
+    // A server that answers with another base path: nothing lies below the
+    // folder, not even the folder.
+    EXPECT_EQ(listingOf(multistatus({{"/other/root/", true}, {"/other/root/a.txt"}}), sub),
+              "FormatException: WebDAV PROPFIND of <root> did not list the folder itself");
+    EXPECT_EQ(listingOf(multistatus({}), sub),
+              "FormatException: WebDAV PROPFIND of <root> did not list the folder itself");
+    const std::string root =
+        multistatus({{"/dav/root/", true}, {"/dav/root/a.txt"}, {"/dav/root/%C3%BC%20x/", true}});
+    EXPECT_EQ(listingOf(root, multistatus({{"/dav/root/%C3%BC%20x/f"}, {"/dav/root/", true}})),
+              "FormatException: WebDAV PROPFIND of '\xC3\xBC x' did not list the folder itself")
+        << "the parent's entry is not the folder's";
+
+    // The folder's own href as servers write it: with or without the final
+    // "/", escapes in either case or none, an absolute URL.
+    for (const char* self :
+         {"/dav/root/%C3%BC%20x", "/dav/root/%c3%bc%20x/", "/dav/root/\xC3\xBC x/",
+          "http://127.0.0.1:1/dav/root/%C3%BC%20x/", "/dav/root//%C3%BC%20x//"}) {
+        EXPECT_EQ(listingOf(root, multistatus({{self, true}, {"/dav/root/%C3%BC%20x/f"}})),
+                  "listed 2 files")
+            << self;
+    }
+    for (const char* self : {"/dav/root", "/dav/root/", "http://h/dav/root"}) {
+        EXPECT_EQ(listingOf(multistatus({{self, true}, {"/dav/root/a.txt"}}), ""), "listed 1 files")
+            << self;
+    }
+}
+
+TEST(WebDavProviderTest, OneReplyIsBoundedInBytesAndInEntries) {
+    CannedServer server;
+    const auto providerWith = [&](std::int64_t bytes, std::size_t entries) {
+        return WebDavProvider(WebDavConfig::create(server.url("/dav/"), "u", "p", "root"), {},
+                              WebDavListingLimits{bytes, entries});
+    };
+    const std::string root = folderReply("/dav/root/", 99);  // 100 responses
+    server.on("PROPFIND /dav/root/", reply207(root));
+    const auto size = static_cast<std::int64_t>(root.size());
+    {
+        WebDavProvider atTheLimits = providerWith(size, 100);
+        EXPECT_EQ(failureOf(atTheLimits), "listed 99 files");
+    }
+    {
+        WebDavProvider oneByteLess = providerWith(size - 1, 100);
+        EXPECT_EQ(failureOf(oneByteLess),
+                  "FormatException: WebDAV PROPFIND of <root>: the reply is longer than " +
+                      std::to_string(size - 1) + " bytes");
+    }
+    {
+        WebDavProvider oneEntryLess = providerWith(size, 99);
+        EXPECT_EQ(failureOf(oneEntryLess),
+                  "FormatException: WebDAV PROPFIND of <root>: The multistatus reply lists more "
+                  "than 99 resources");
+    }
+
+    // A reply that does not end: it announces far more than it sends, and
+    // fails at the cap, at once and without a second request.
+    const std::string endless = folderReply("/dav/root/", 100000);
+    LoopbackServer stream([&](const ReceivedRequest&) {
+        return "HTTP/1.1 207 Multi-Status\r\nContent-Type: text/xml\r\nContent-Length: "
+               "1099511627776\r\n\r\n" +
+               endless;
+    });
+    WebDavProvider bounded(WebDavConfig::create(stream.url("/dav/"), "u", "p", "root"), {},
+                           WebDavListingLimits{1 << 20, 2'000'000});
+    EXPECT_EQ(failureOf(bounded),
+              "FormatException: WebDAV PROPFIND of <root>: the reply is longer than 1048576 bytes");
+    EXPECT_EQ(stream.requests().size(), 1u);
 }
 
 TEST(WebDavProviderTest, UploadCreatesEachFolderOnceAndTakesTheReplysEntityTag) {
@@ -593,6 +756,52 @@ TEST(WebDavProviderTest, CancelledCallsStopWithoutARequest) {
 
     provider.close();
     EXPECT_THROW(provider.list({}), StateError);
+}
+
+// A whole run on a listing that is not whole: it must fail before any
+// operation, never read as a folder whose files were deleted remotely.
+TEST(WebDavListingRunTest, APullOnAListingThatIsNotWholeDeletesNothing) {
+    CannedServer server;
+    server.on("PROPFIND /dav/root/", reply207(folderReply("/dav/root/", 9)));
+    for (int i = 0; i < 9; ++i)
+        server.on("GET /dav/root/f" + std::to_string(i) + ".txt", LoopbackServer::reply(200, "x"));
+    testkit::TempDir local;
+    testkit::TempDir data;
+    SqliteIndexStore index((data / "sync_index.db").string());
+    const PairingConfig pairing{"p1", local.str(), SyncDirection::pull, {}, "Laptop"};
+    const auto run = [&](testkit::EventLog& log) {
+        WebDavProvider provider = providerFor(server);
+        SyncEngine(index).run(2, pairing, provider, log.consumer());
+    };
+    testkit::EventLog first;
+    run(first);
+    ASSERT_EQ(first.report().status, SyncStatus::ok);
+    ASSERT_EQ(first.report().filesTransferred, 9);
+    const auto synced = testkit::snapshotTree(local.path());
+    ASSERT_EQ(synced.size(), 9u);
+    const std::size_t rows = index.loadAll("p1").size();
+
+    const std::vector<std::pair<std::string, std::string>> replies = {
+        // Cut after three files by bytes invalid in the declared charset.
+        {declaring(folderReply("/dav/root/", 9, 3, "\x81\x20"), "Shift_JIS"),
+         "FormatException: WebDAV PROPFIND of <root>: Malformed XML"},
+        // Every href under another base path, the folder's own one too.
+        {folderReply("/elsewhere/root/", 9),
+         "FormatException: WebDAV PROPFIND of <root> did not list the folder itself"},
+    };
+    for (const auto& [reply, failure] : replies) {
+        server.on("PROPFIND /dav/root/", reply207(reply, "text/xml"));
+        testkit::EventLog log;
+        try {
+            run(log);
+            ADD_FAILURE() << "the run went on: " << (log.hasReport() ? "a report" : "no report");
+        } catch (const FormatError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(failure, 0), 0u) << e.what();
+        }
+        EXPECT_EQ(log.kinds(), std::vector<std::string>{"ScanStarted"}) << failure;
+        EXPECT_EQ(testkit::snapshotTree(local.path()), synced) << "nothing deleted: " << failure;
+        EXPECT_EQ(index.loadAll("p1").size(), rows);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "apply/op_context_p.h"
 #include "provider/hashing_file_source.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace wendlemark::apply_detail {
 namespace {
@@ -78,14 +79,15 @@ void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
                     case LocalFolder::RenameResult::sourceMissing:
                         break;  // the local version is gone: nothing to keep
                     case LocalFolder::RenameResult::targetTaken:
-                        throw StateError(std::string(kCopyPathTaken) + copy);
+                        throw StateError(std::string(kCopyPathTaken) + printableName(copy));
                 }
             }
             if (moved) {
-                IndexEntry copyRow = uploadOnce(ctx, op, copy, now);  // throw
+                Uploaded copyUpload = uploadOnce(ctx, op, copy, now);  // throw
                 copyUploaded = true;
                 effects.conflict = ConflictRecord{op.relPath, copy, ctx.pairing.deviceName};
-                effects.upsert(std::move(copyRow));
+                effects.upsert(std::move(copyUpload.row));
+                effects.bytesMoved += copyUpload.bytesSent;
             }
         }
         try {
@@ -99,6 +101,8 @@ void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     try {
         IndexEntry row = withRetry(attempt, ctx.transientTest(), ctx.stop, ctx.retry);
         effects.upsert(std::move(row));
+        // The remote version came down also when it matched the local one.
+        effects.bytesMoved += fetched->bytesWritten();
     } catch (...) {
         if (moved && !copyUploaded) {
             try {

@@ -38,15 +38,18 @@ IndexEntry downloadedRow(const OpContext& ctx, const std::string& relPath,
 }
 
 void runDownload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
+    std::int64_t written = 0;
     IndexEntry row = withRetry(
         [&] {
             const std::int64_t now = currentTimeMs();
             LocalFolder::Download download = fetchOnce(ctx, op, op.relPath);  // throw
             download.commit();  // throw FileSystemError
+            written = download.bytesWritten();
             return downloadedRow(ctx, op.relPath, download, now);
         },
         ctx.transientTest(), ctx.stop, ctx.retry);
     effects.upsert(std::move(row));
+    effects.bytesMoved += written;
 }
 
 }  // namespace wendlemark::apply_detail

@@ -207,7 +207,7 @@ void Execution::finishOperation(OpOutcome& outcome) {
         ++filesDeleted_;
     } else {
         ++filesTransferred_;
-        bytesTransferred_ += op.sizeBytes;
+        bytesTransferred_ += outcome.effects.bytesMoved;
     }
     deliver(OpCompleted{op});
 }

@@ -40,6 +40,11 @@ struct IndexChange {
 struct OpEffects {
     std::vector<IndexChange> index;
     std::optional<ConflictRecord> conflict;
+    // The bytes the operation moved, counted where they pass (what an
+    // upload's source delivered, what a download wrote), never the plan's
+    // sizes: a file may have changed since the scan, and a listing may give
+    // no size at all. Only the attempt that succeeded counts.
+    std::int64_t bytesMoved = 0;
 
     void upsert(IndexEntry row) {
         std::string path = row.relPath;
@@ -90,9 +95,13 @@ private:
 // One attempt each; they throw on failure and write no index row. `now`
 // is the attempt's time, the lastSyncedAtMs of the row they return.
 // Uploads the local file at relPath to the same remote path and returns the
-// row that records it.
-IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath,
-                      std::int64_t now);
+// row that records it, with the bytes sent.
+struct Uploaded {
+    IndexEntry row;
+    std::int64_t bytesSent = 0;
+};
+Uploaded uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath,
+                    std::int64_t now);
 // Downloads relPath into its temporary file and completes it there, checked
 // against the listed size; the target is not touched yet.
 LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);

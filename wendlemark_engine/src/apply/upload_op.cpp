@@ -4,8 +4,8 @@
 
 namespace wendlemark::apply_detail {
 
-IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath,
-                      std::int64_t now) {
+Uploaded uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath,
+                    std::int64_t now) {
     // Opened once, without following a link anywhere below the root: the
     // size, the time, the bytes sent and their hash all come from this one
     // descriptor, so a folder swapped for a link after the plan cannot make
@@ -20,16 +20,18 @@ IndexEntry uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string&
     HashingFileSource source(std::move(file), relPath, facts.size,
                              [&meter](std::int64_t bytesRead) { meter.update(bytesRead); });
     const RemoteEntry stored = ctx.provider.upload(source, ctx.stop);  // throw
-    return IndexEntry{relPath,      facts.size,          facts.modifiedMicros,
-                      source.md5(), stored.versionToken, now};
+    return Uploaded{IndexEntry{relPath, facts.size, facts.modifiedMicros, source.md5(),
+                               stored.versionToken, now},
+                    source.bytesRead()};
 }
 
 void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
-    IndexEntry row = withRetry([&] { return uploadOnce(ctx, op, op.relPath, currentTimeMs()); },
-                               ctx.transientTest(), ctx.stop, ctx.retry);
+    Uploaded uploaded = withRetry([&] { return uploadOnce(ctx, op, op.relPath, currentTimeMs()); },
+                                  ctx.transientTest(), ctx.stop, ctx.retry);
     // Recorded even when stop was requested meanwhile: the remote side holds
     // the file now, and the next run must know it came from here.
-    effects.upsert(std::move(row));
+    effects.upsert(std::move(uploaded.row));
+    effects.bytesMoved += uploaded.bytesSent;
 }
 
 }  // namespace wendlemark::apply_detail

@@ -4,6 +4,7 @@
 
 #include "scan/rel_path.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace wendlemark {
 
@@ -16,7 +17,7 @@ void checkRemoteListing(const std::vector<RemoteEntry>& listing) {
             continue;
         if (found > 0)
             named += ", ";
-        named += entry.relPath;
+        named += printableName(entry.relPath);
         if (++found == kNamed)
             break;
     }
@@ -29,7 +30,7 @@ void checkListedFolder(std::string_view folderRelPath) {
     std::string probe(folderRelPath);
     probe += "/x";
     if (!isSafeRelPath(probe))
-        throw StateError(std::string(kUnsafeRemoteListingMessage) + std::string(folderRelPath));
+        throw StateError(std::string(kUnsafeRemoteListingMessage) + printableName(folderRelPath));
 }
 
 }  // namespace wendlemark

@@ -14,7 +14,8 @@ inline constexpr std::string_view kUnsafeRemoteListingMessage =
 // escape the local root (or that no local file could carry) would otherwise
 // become a download target. Every entry counts, also those the run would
 // ignore or filter out afterwards. Throws StateError naming the first three
-// offending paths in listing order, joined with ", ".
+// offending paths in listing order (as printableName writes them), joined
+// with ", ".
 void checkRemoteListing(const std::vector<RemoteEntry>& listing);
 
 // For providers that walk a folder tree: refuses a folder before it is

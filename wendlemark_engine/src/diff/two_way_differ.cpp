@@ -7,6 +7,7 @@
 #include "diff/conflict_name.h"
 #include "util/errors.h"
 #include "util/path_order.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -115,7 +116,8 @@ private:
             transfers_.push_back(SyncOp{OpKind::download, std::string(path), r->size, {}});
         };
         const auto resurrected = [&] {
-            result_.notes.push_back(std::string(kResurrectedNotePrefix).append(path));
+            result_.notes.push_back(
+                std::string(kResurrectedNotePrefix).append(printableName(path)));
         };
         const auto bothChanged = [&] {
             if (contentsEqual()) {

@@ -14,6 +14,7 @@
 #include "scan/rel_path.h"
 #include "util/errors.h"
 #include "util/md5.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -203,8 +204,8 @@ void LocalFolder::Download::write(const char* data, std::size_t size) {
         static_cast<std::uint64_t>(written_) + size > static_cast<std::uint64_t>(*expectedSize_)) {
         // Stop at once: a server that sends more than the listing announced
         // must not fill the disk.
-        throw DownloadSizeError("Download of " + displayPath_ + " passed the listed " +
-                                std::to_string(*expectedSize_) + " bytes");
+        throw DownloadSizeError("Download of " + printableName(displayPath_) +
+                                " passed the listed " + std::to_string(*expectedSize_) + " bytes");
     }
     md5_->update(data, size);
     while (size > 0) {
@@ -229,7 +230,7 @@ void LocalFolder::Download::complete() {
     if (expectedSize_ && written_ != *expectedSize_) {
         // A reply without a length that ended early looks complete to the
         // transfer; only the listed size shows it is not.
-        throw DownloadSizeError("Download of " + displayPath_ + " ended after " +
+        throw DownloadSizeError("Download of " + printableName(displayPath_) + " ended after " +
                                 std::to_string(written_) + " of the listed " +
                                 std::to_string(*expectedSize_) + " bytes");
     }
@@ -333,7 +334,8 @@ LocalFolder::RenameResult LocalFolder::renameNoReplace(std::string_view fromRelP
         return RenameResult::targetTaken;
     if (err == ENOENT)
         return RenameResult::sourceMissing;
-    throwFileSystemError("Cannot rename to " + pathOf(toRelPath), pathOf(fromRelPath), err);
+    throwFileSystemError("Cannot rename to " + printableName(pathOf(toRelPath)),
+                         pathOf(fromRelPath), err);
 }
 
 bool LocalFolder::renameReplacing(std::string_view fromRelPath, std::string_view toRelPath) const {
@@ -367,7 +369,8 @@ bool LocalFolder::renameReplacing(std::string_view fromRelPath, std::string_view
             return false;
         }
     }
-    throwFileSystemError("Cannot rename to " + pathOf(toRelPath), pathOf(fromRelPath), err);
+    throwFileSystemError("Cannot rename to " + printableName(pathOf(toRelPath)),
+                         pathOf(fromRelPath), err);
 }
 
 bool LocalFolder::removeFile(std::string_view relPath) const {

@@ -47,6 +47,8 @@ struct SyncReport {
     std::int64_t startedAtMs = 0;
     std::int64_t durationMs = 0;
     std::int64_t filesTransferred = 0;
+    // The bytes the transfers that succeeded actually moved (not their
+    // planned sizes).
     std::int64_t bytesTransferred = 0;
     std::int64_t filesDeleted = 0;
     SyncStatus status = SyncStatus::ok;

@@ -22,6 +22,7 @@ HashingFileSource::HashingFileSource(std::shared_ptr<const LocalReadFile> file, 
 
 HashingFileSource::Reader HashingFileSource::openRead() {
     md5_.reset();
+    bytesRead_ = 0;
     return Reader(*this, file_);
 }
 
@@ -93,6 +94,7 @@ std::size_t HashingFileSource::Reader::read(char* buffer, std::size_t capacity) 
                                   path, 0);
         }
         total_ += static_cast<std::int64_t>(n);
+        source_->bytesRead_ = total_;
         hash(buffer, n);
         if (total_ == announced)
             completeAtAnnouncedSize();

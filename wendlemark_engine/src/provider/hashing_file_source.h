@@ -82,6 +82,10 @@ public:
     // The MD5 of the bytes of the last complete read, 32 lower-case hex digits;
     // absent before, during and after a read that failed or was not finished.
     const std::optional<std::string>& md5() const noexcept { return md5_; }
+    // The bytes the latest read has delivered so far (0 before the first):
+    // what an upload that has returned actually sent, whatever size the
+    // file had when its transfer was planned.
+    std::int64_t bytesRead() const noexcept { return bytesRead_; }
 
     // Starts a new read from the beginning; clears md5().
     Reader openRead();
@@ -92,6 +96,7 @@ private:
     std::int64_t sizeBytes_;
     ProgressCallback progress_;
     std::optional<std::string> md5_;
+    std::int64_t bytesRead_ = 0;
 };
 
 }  // namespace wendlemark

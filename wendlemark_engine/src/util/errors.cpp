@@ -4,44 +4,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/text.h"
+
 namespace wendlemark {
 namespace {
 
-// A text value as an argument error shows it: in double quotes, with quotes,
-// backslashes and control characters escaped.
+// A text value as an argument error shows it: in double quotes, with quotes
+// and backslashes escaped, and control characters as every quoted name.
 std::string quoted(const std::string& value) {
-    std::string out;
-    out.reserve(value.size() + 2);
-    out.push_back('"');
-    for (unsigned char c : value) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (const char c : value) {
+        if (c == '"' || c == '\\')
+            escaped.push_back('\\');
+        escaped.push_back(c);
     }
-    out.push_back('"');
-    return out;
+    return '"' + printableName(escaped) + '"';
 }
 
 std::string namedArgumentText(const std::string& name, const std::string& message,
@@ -56,7 +34,7 @@ std::string fileSystemText(std::string_view typeName, const std::string& message
     text += ": ";
     text += message;
     text += ", path = '";
-    text += path;
+    text += printableName(path);
     text += "'";
     if (osErrno != 0) {
         text += " (OS Error: ";

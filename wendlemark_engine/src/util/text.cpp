@@ -1,6 +1,7 @@
 #include "util/text.h"
 
 #include <charconv>
+#include <cstdio>
 #include <limits>
 
 namespace wendlemark {
@@ -36,6 +37,36 @@ std::string toLowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = toLowerAscii(c);
+    return out;
+}
+
+std::string printableName(std::string_view name) {
+    const auto escape = [](std::string& out, unsigned char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+    };
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            escape(out, c);
+        } else if (c == 0xc2 && i + 1 < name.size() &&
+                   static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(name[i + 1]) <= 0x9f) {
+            // U+0080 to U+009F: NEL (U+0085) breaks lines as a line feed does.
+            escape(out, static_cast<unsigned char>(name[++i]));
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
     return out;
 }
 

@@ -1,6 +1,6 @@
 // Small text helpers shared by every package: trimming with a named set of
-// blanks, ASCII case, and the decimal digits that readers of outside input
-// accept.
+// blanks, ASCII case, the decimal digits that readers of outside input
+// accept, and names from outside as messages quote them.
 #pragma once
 
 #include <cstddef>
@@ -62,5 +62,13 @@ constexpr bool isAsciiDigit(char c) noexcept {
 // around it; none for anything else, the empty text included, and for values
 // beyond 64 bits.
 std::optional<std::int64_t> parseDecimalInteger(std::string_view text);
+
+// A name from outside (a remote file name, a path that holds one) as every
+// message quotes it: control characters (C0 with NUL, DEL, and C1 encoded
+// as UTF-8) become "\n", "\r", "\t" or "\u" and four hexadecimal digits.
+// An error's text is read as a C string and stored by its first line, so a
+// NUL or a line break in a name would cut off the text after it. Every other
+// byte stays as it is, backslashes and invalid UTF-8 included.
+std::string printableName(std::string_view name);
 
 }  // namespace wendlemark

@@ -33,6 +33,8 @@ RemoteEntry uploadBytes(RemoteProvider& provider, const fs::path& scratch,
     HashingFileSource source(openForRead(file), relPath, static_cast<std::int64_t>(content.size()));
     RemoteEntry entry = provider.upload(source, {});
     EXPECT_EQ(source.md5(), Md5::ofBytes(content.data(), content.size())) << relPath;
+    // What the run counts as sent: every byte, once.
+    EXPECT_EQ(source.bytesRead(), static_cast<std::int64_t>(content.size())) << relPath;
     fs::remove(file);
     return entry;
 }

@@ -1,10 +1,13 @@
 #include "http/http_status_error.h"
 
+#include "util/text.h"
+
 namespace wendlemark {
 namespace {
 
 std::string textOf(const std::string& method, int statusCode, const std::string& resource) {
-    return "HTTP " + method + " " + resource + " failed with " + std::to_string(statusCode);
+    return "HTTP " + method + " " + printableName(resource) + " failed with " +
+           std::to_string(statusCode);
 }
 
 }  // namespace

@@ -44,14 +44,17 @@ struct XmlStreamCallbacks {
     static void startElement(void* ctx, const xmlChar* localName, const xmlChar*,
                              const xmlChar* uri, int, const xmlChar**, int, int, const xmlChar**) {
         if (XmlStream* s = streamOf(ctx)) {
-            s->sawElement_ = true;
+            ++s->depth_;
             guarded(*s, [&] { s->handler_.startElement(view(localName), view(uri)); });
         }
     }
 
     static void endElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
-        if (XmlStream* s = streamOf(ctx))
+        if (XmlStream* s = streamOf(ctx)) {
+            if (--s->depth_ == 0)
+                s->rootClosed_ = true;
             guarded(*s, [&] { s->handler_.endElement(); });
+        }
     }
 
     static void characters(void* ctx, const xmlChar* data, int size) {
@@ -103,35 +106,48 @@ XmlStream::~XmlStream() {
     xmlFreeParserCtxt(ctxt_);
 }
 
-void XmlStream::check() {
+// libxml2 does not count every failure as one of well-formedness: bytes that
+// are invalid in the document's charset make it stop at them, report only
+// through the return value of xmlParseChunk (as XML_ERR_INVALID_ENCODING, or
+// -1 when the bytes arrived in pieces) and go on to accept the end of the
+// input as if the document were whole. So any code but 0 counts (namespace
+// errors and warnings leave it 0), and so does a parser that stopped before
+// it was told the input ended.
+void XmlStream::check(int parseResult) {
     if (error_)
         std::rethrow_exception(error_);
     if (!ctxt_->wellFormed)
         throw FormatError("Malformed XML: " + xml_detail::lastErrorText(ctxt_));
+    if (parseResult != 0 || (!finished_ && ctxt_->instate == XML_PARSER_EOF)) {
+        throw FormatError("Malformed XML: bytes that are not valid in the document's charset");
+    }
 }
 
 void XmlStream::feed(const char* data, std::size_t size) {
-    check();
+    check(0);
     if (finished_)
         throw StateError("The XML document has ended");
     while (size > 0) {
         const int n = static_cast<int>(std::min<std::size_t>(size, INT_MAX / 2));
-        xmlParseChunk(ctxt_, data, n, 0);
-        check();
+        check(xmlParseChunk(ctxt_, data, n, 0));
         data += n;
         size -= static_cast<std::size_t>(n);
     }
 }
 
 void XmlStream::finish() {
-    check();
+    check(0);
     if (finished_)
         return;
     finished_ = true;
-    xmlParseChunk(ctxt_, nullptr, 0, 1);
-    check();
-    if (!sawElement_)
-        throw FormatError("Malformed XML: no root element");
+    check(xmlParseChunk(ctxt_, nullptr, 0, 1));
+    // The reader's own count of elements is the last word: whatever the
+    // parser made of the input, a document is whole only once its root
+    // element has closed.
+    if (!rootClosed_) {
+        throw FormatError(depth_ > 0 ? "Malformed XML: the document ended inside its root element"
+                                     : "Malformed XML: no root element");
+    }
 }
 
 }  // namespace wendlemark

@@ -39,18 +39,22 @@ public:
 
     // The next bytes of the document. Throws FormatError as soon as they are
     // not well-formed or not valid in the charset, and what the handler threw.
+    // Events already reported stay reported: a caller that needs the whole
+    // document keeps what it got until finish() returns.
     void feed(const char* data, std::size_t size);
     // The end of the document. Throws FormatError for a document that is
-    // incomplete or has no root element.
+    // incomplete (its root element not closed) or has no root element, and
+    // for any error feed() would have thrown.
     void finish();
 
 private:
-    void check();
+    void check(int parseResult);
 
     XmlStreamHandler& handler_;
     _xmlParserCtxt* ctxt_ = nullptr;
     std::exception_ptr error_;
-    bool sawElement_ = false;
+    int depth_ = 0;  // elements open
+    bool rootClosed_ = false;
     bool finished_ = false;
 
     friend struct XmlStreamCallbacks;

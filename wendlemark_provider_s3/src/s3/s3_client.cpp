@@ -8,6 +8,7 @@
 #include "http/url.h"
 #include "s3/s3_exception.h"
 #include "util/errors.h"
+#include "util/text.h"
 #include "xml/xml_document.h"
 
 namespace wendlemark {
@@ -209,8 +210,8 @@ std::string S3Client::createMultipartUpload(const std::string& bucket, const std
     const XmlDocument doc = parseReply(response);
     const auto uploadId = firstText(doc.root(), "UploadId");
     if (!uploadId || uploadId->empty()) {
-        throw FormatError("The S3 reply to starting a multipart upload of " + resource +
-                          " names no UploadId");
+        throw FormatError("The S3 reply to starting a multipart upload of " +
+                          printableName(resource) + " names no UploadId");
     }
     return *uploadId;
 }
@@ -231,8 +232,8 @@ std::string S3Client::uploadPart(const std::string& bucket, const std::string& k
         throwS3Error(response, "PUT", resource);
     const auto etag = response.header("ETag");
     if (!etag || etag->empty()) {
-        throw FormatError("The S3 reply to part " + std::to_string(partNumber) + " of " + resource +
-                          " has no ETag");
+        throw FormatError("The S3 reply to part " + std::to_string(partNumber) + " of " +
+                          printableName(resource) + " has no ETag");
     }
     return *etag;
 }
@@ -283,8 +284,8 @@ std::string S3Client::completeMultipartUpload(const std::string& bucket, const s
     const XmlDocument doc = parseReply(response);
     const auto etag = firstText(doc.root(), "ETag");
     if (!etag) {
-        throw FormatError("The S3 reply to completing the multipart upload of " + resource +
-                          " has no ETag");
+        throw FormatError("The S3 reply to completing the multipart upload of " +
+                          printableName(resource) + " has no ETag");
     }
     return *etag;
 }

@@ -1,5 +1,7 @@
 #include "s3/s3_exception.h"
 
+#include "util/text.h"
+
 namespace wendlemark {
 
 S3Exception::S3Exception(std::string method, std::string resource, int statusCode, std::string code,
@@ -14,8 +16,8 @@ S3Exception::S3Exception(std::string method, std::string resource, int statusCod
 std::string S3Exception::compose(const std::string& method, const std::string& resource,
                                  int statusCode, const std::string& code,
                                  const std::string& s3Message) {
-    std::string text =
-        "S3 " + method + " " + resource + " failed with " + std::to_string(statusCode);
+    std::string text = "S3 " + method + " " + printableName(resource) + " failed with " +
+                       std::to_string(statusCode);
     if (!code.empty())
         text += " " + code;
     if (!s3Message.empty())

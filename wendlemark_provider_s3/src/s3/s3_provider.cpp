@@ -84,7 +84,7 @@ std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
             break;
         if (!markers.insert(*next).second) {
             throw FormatError("The S3 listing of " + config_.bucket + " returned the marker " +
-                              *next + " a second time");
+                              printableName(*next) + " a second time");
         }
         marker = next;
     }

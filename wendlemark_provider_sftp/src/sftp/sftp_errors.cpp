@@ -1,6 +1,7 @@
 #include "sftp/sftp_errors.h"
 
 #include "sftp/sftp_packet.h"
+#include "util/text.h"
 
 namespace wendlemark {
 namespace {
@@ -10,7 +11,7 @@ std::string statusText(std::uint32_t code, const std::string& message, const std
     text += ": ";
     text += message;
     if (!path.empty())
-        text += ", path = '" + path + "'";
+        text += ", path = '" + printableName(path) + "'";
     text += " (code " + std::to_string(code) + ")";
     return text;
 }

@@ -1,11 +1,13 @@
 #include "webdav/webdav_exception.h"
 
+#include "util/text.h"
+
 namespace wendlemark {
 namespace {
 
 std::string textOf(const std::string& method, int statusCode, const std::string& path) {
     return "WebDAV " + method + " failed with " + std::to_string(statusCode) + " for " +
-           (path.empty() ? std::string(webdav_texts::kRootPath) : path);
+           (path.empty() ? std::string(webdav_texts::kRootPath) : printableName(path));
 }
 
 }  // namespace

@@ -44,13 +44,21 @@ bool isSuccess(long status) {
     return status >= 200 && status <= 299;
 }
 
+// How the listing's failures name a folder: "<root>" for the remote root.
+std::string propfindOf(const std::string& folder) {
+    return "WebDAV PROPFIND of " + (folder.empty() ? std::string(webdav_texts::kRootPath)
+                                                   : "'" + printableName(folder) + "'");
+}
+
 }  // namespace
 
-WebDavProvider::WebDavProvider(WebDavConfig config, HttpClientOptions httpOptions)
+WebDavProvider::WebDavProvider(WebDavConfig config, HttpClientOptions httpOptions,
+                               WebDavListingLimits listingLimits)
     : config_(std::move(config)),
       paths_(config_.baseUrl, config_.folderPrefix),
       authorization_(basicAuthorization(config_.username, config_.password)),
-      http_(std::move(httpOptions)) {}
+      http_(std::move(httpOptions)),
+      listingLimits_(listingLimits) {}
 
 WebDavProvider::~WebDavProvider() = default;
 
@@ -157,8 +165,18 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
         std::vector<RemoteEntry> files;
         std::vector<std::string> folders;
         std::unique_ptr<MultistatusReader> parser;
+        // A depth-1 PROPFIND of a collection always lists the collection
+        // itself. A reply without it answers for something else (a server
+        // that writes its hrefs under another base path, say), and read as
+        // an empty folder it would delete every file of this one.
+        bool listedItself = false;
+        std::int64_t replyBytes = 0;
         const auto take = [&](WebDavResource&& resource) {
             const auto rel = paths_.relPathOf(resource.href);
+            // Compared as relative paths: servers write the folder's own href
+            // with or without its final "/", percent-encoded their own way.
+            if (rel && *rel == folder)
+                listedItself = true;
             if (!rel || rel->empty() || *rel == folder || rel->starts_with(metadataPrefix))
                 return;
             if (resource.isCollection) {
@@ -174,6 +192,17 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
             e.versionToken = std::move(resource.etag);
             files.push_back(std::move(e));
         };
+        // The reader's failures, named after the folder.
+        const auto reading = [&](const auto& step) {
+            try {
+                step();  // throw FormatError, StateError
+            } catch (const FormatError& e) {
+                throw FormatError(propfindOf(folder) + ": " + e.message());
+            }
+        };
+        const auto newParser = [&](const std::string& charset) {
+            parser = std::make_unique<MultistatusReader>(charset, take, listingLimits_.maxEntries);
+        };
         const std::string url = paths_.urlFor(folder, true, true);
         const HttpResponse r = send(
             [&] {
@@ -181,6 +210,8 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
                 files.clear();
                 folders.clear();
                 parser.reset();
+                listedItself = false;
+                replyBytes = 0;
                 HttpRequest q = propfindRequest(url, "1");
                 q.streamStatus = [](long status) { return status == 207; };
                 q.streamStart = [&](long, const std::vector<HttpHeader>& headers) {
@@ -191,10 +222,15 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
                             break;
                         }
                     }
-                    parser = std::make_unique<MultistatusReader>(charset, take);
+                    newParser(charset);
                 };
                 q.sink = [&](const char* data, std::size_t size) {
-                    parser->feed(data, size);  // throw FormatError, StateError
+                    replyBytes += static_cast<std::int64_t>(size);
+                    if (replyBytes > listingLimits_.maxReplyBytes) {
+                        throw FormatError(propfindOf(folder) + ": the reply is longer than " +
+                                          std::to_string(listingLimits_.maxReplyBytes) + " bytes");
+                    }
+                    reading([&] { parser->feed(data, size); });
                 };
                 return q;
             },
@@ -206,8 +242,10 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
         if (r.status != 207)
             throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
         if (!parser)  // an empty body
-            parser = std::make_unique<MultistatusReader>(r.charset(), take);
-        parser->finish();  // throw FormatError, StateError
+            newParser(r.charset());
+        reading([&] { parser->finish(); });
+        if (!listedItself)
+            throw FormatError(propfindOf(folder) + " did not list the folder itself");
         std::lock_guard lock(mutex);
         for (std::string& rel : folders) {
             collections_.markKnown(rel);
@@ -330,7 +368,7 @@ RemoteEntry WebDavProvider::upload(HashingFileSource& source, std::stop_token st
         throw WebDavException("PROPFIND", static_cast<int>(p.status), rel);
     const auto resources = parseMultistatus(p.body, p.charset());
     if (resources.empty())
-        throw FormatError("The WebDAV reply for " + rel + " lists no resource");
+        throw FormatError("The WebDAV reply for " + printableName(rel) + " lists no resource");
     const WebDavResource& resource = resources.front();
     RemoteEntry e;
     e.relPath = rel;

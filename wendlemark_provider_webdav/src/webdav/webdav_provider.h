@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -12,6 +14,15 @@
 
 namespace wendlemark {
 
+// Bounds on one folder's PROPFIND reply during a listing. The reply is read
+// as it arrives, and its files are kept until it is whole; a server that
+// never ends its reply must neither hold a run for ever nor fill the memory.
+// Both lie far above any real folder.
+struct WebDavListingLimits {
+    std::int64_t maxReplyBytes = std::int64_t{1} << 30;
+    std::size_t maxEntries = 2'000'000;
+};
+
 // The remote provider contract over WebDAV (RFC 4918): listing by PROPFIND,
 // folders by MKCOL, streamed PUT uploads, GET downloads and DELETE, with HTTP
 // Basic authentication on every request.
@@ -22,7 +33,8 @@ namespace wendlemark {
 // single MKCOL and wait for it before their PUT.
 class WebDavProvider final : public RemoteProvider {
 public:
-    explicit WebDavProvider(WebDavConfig config, HttpClientOptions httpOptions = {});
+    explicit WebDavProvider(WebDavConfig config, HttpClientOptions httpOptions = {},
+                            WebDavListingLimits listingLimits = {});
     ~WebDavProvider() override;
 
     // Proves that the server URL (without the remote prefix) is a WebDAV
@@ -36,6 +48,11 @@ public:
     void close() noexcept override;
 
     void ensureLayoutVersion(int version, std::stop_token stop) override;
+    // A breadth-first walk, one depth-1 PROPFIND per folder, several at once.
+    // A folder's reply counts only when it is whole: a reply that cannot be
+    // read to the end of its root element, that does not list the folder
+    // itself, or that passes the listing limits fails the listing with a
+    // FormatError naming the folder. Nothing of a failed listing is returned.
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override { return {false, ChecksumKind::none}; }
     bool isTransientError(const std::exception& error) const override;
@@ -57,6 +74,7 @@ private:
     WebDavPaths paths_;
     std::string authorization_;
     HttpClient http_;
+    WebDavListingLimits listingLimits_;
 
     // Collections known to exist or being created, by relative path ("a",
     // "a/b"). Entries only go when their MKCOL fails.

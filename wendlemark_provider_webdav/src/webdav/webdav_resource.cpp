@@ -48,12 +48,17 @@ constexpr std::size_t kMaxFieldBytes = 1u << 20;
 
 class MultistatusReader::Handler final : public XmlStreamHandler {
 public:
-    explicit Handler(Sink sink) : sink_(std::move(sink)) {}
+    Handler(Sink sink, std::size_t maxResources)
+        : sink_(std::move(sink)), maxResources_(maxResources) {}
 
     void startElement(std::string_view localName, std::string_view) override {
         ++depth_;
         // The root itself is no response, whatever its name.
         if (depth_ > 1 && localName == "response") {
+            if (++resources_ > maxResources_) {
+                throw FormatError("The multistatus reply lists more than " +
+                                  std::to_string(maxResources_) + " resources");
+            }
             open_.push_back(pending_.size());
             pending_.emplace_back();
             pending_.back().depth = depth_;
@@ -143,13 +148,15 @@ private:
     };
 
     Sink sink_;
+    std::size_t maxResources_;
+    std::size_t resources_ = 0;  // responses begun
     int depth_ = 0;
     std::vector<Pending> pending_;
     std::vector<std::size_t> open_;  // indices into pending_, outermost first
 };
 
-MultistatusReader::MultistatusReader(std::string_view charset, Sink sink)
-    : handler_(std::make_unique<Handler>(std::move(sink))),
+MultistatusReader::MultistatusReader(std::string_view charset, Sink sink, std::size_t maxResources)
+    : handler_(std::make_unique<Handler>(std::move(sink), maxResources)),
       stream_(std::make_unique<XmlStream>(*handler_, charset)) {}
 
 MultistatusReader::~MultistatusReader() = default;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,15 +37,19 @@ class MultistatusReader {
 public:
     using Sink = std::function<void(WebDavResource&&)>;
 
-    // `charset` as for parseMultistatus.
-    MultistatusReader(std::string_view charset, Sink sink);
+    // `charset` as for parseMultistatus. A reply of more than `maxResources`
+    // responses fails (FormatError), so that a caller that keeps them until
+    // the reply is whole keeps a bounded number.
+    MultistatusReader(std::string_view charset, Sink sink,
+                      std::size_t maxResources = std::numeric_limits<std::size_t>::max());
     ~MultistatusReader();
     MultistatusReader(const MultistatusReader&) = delete;
     MultistatusReader& operator=(const MultistatusReader&) = delete;
 
     // Throw FormatError for a body that is not well-formed XML or not valid in
-    // its charset (finish() also for one that ended early), and what the sink
-    // throws.
+    // its charset (finish() also for one that ended early, before its root
+    // element closed), and what the sink throws. Resources already handed to
+    // the sink belong to a reply that is whole only once finish() returns.
     void feed(const char* data, std::size_t size);
     void finish();
 
