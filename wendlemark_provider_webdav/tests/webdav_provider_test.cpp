@@ -414,6 +414,27 @@ TEST(WebDavProviderTest, AReplyWithoutTheFolderItselfFailsTheListing) {
     }
 }
 
+TEST(WebDavProviderTest, AResourceTheServerWouldNotDescribeFailsTheListing) {
+    CannedServer server;
+    // A folder the account may not read, listed without its type: taken for
+    // an empty file, every file in it would read as deleted remotely.
+    server.on("PROPFIND /dav/root/",
+              reply207("<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">"
+                       "<D:response><D:href>/dav/root/</D:href><D:propstat><D:prop>"
+                       "<D:resourcetype><D:collection/></D:resourcetype></D:prop>"
+                       "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"
+                       "<D:response><D:href>/dav/root/a.txt</D:href><D:propstat><D:prop>"
+                       "<D:resourcetype/></D:prop><D:status>HTTP/1.1 200 OK</D:status>"
+                       "</D:propstat></D:response>"
+                       "<D:response><D:href>/dav/root/private/</D:href>"
+                       "<D:status>HTTP/1.1 403 Forbidden</D:status></D:response>"
+                       "</D:multistatus>"));
+    WebDavProvider provider = providerFor(server);
+    EXPECT_EQ(failureOf(provider),
+              "FormatException: WebDAV PROPFIND of <root>: the server answered 403 for "
+              "'private' instead of its properties");
+}
+
 TEST(WebDavProviderTest, OneReplyIsBoundedInBytesAndInEntries) {
     CannedServer server;
     const auto providerWith = [&](std::int64_t bytes, std::size_t entries) {

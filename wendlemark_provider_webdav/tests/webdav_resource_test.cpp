@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "http/etag.h"
 #include "util/errors.h"
@@ -199,6 +201,48 @@ TEST(MultistatusTest, CharsetOfTheReply) {
     EXPECT_THROW(parseMultistatus(latin1Body, "utf-8"), FormatError);
     EXPECT_THROW(parseMultistatus(latin1Body, ""), FormatError);
     EXPECT_THROW(parseMultistatus("<D:multistatus xmlns:D=\"DAV:\">", "utf-8"), FormatError);
+}
+
+// A response may carry a status instead of (or beside) its properties; when
+// that status stands where the resource's type would, the resource is
+// neither a known file nor a known folder.
+TEST(MultistatusTest, StatusesThatHideAResourcesType) {
+    struct Row {
+        const char* situation;
+        std::string response;
+        std::optional<int> unreadable;
+    };
+    const auto propstat = [](const std::string& props, const std::string& status) {
+        return "<D:propstat><D:prop>" + props + "</D:prop><D:status>" + status +
+               "</D:status></D:propstat>";
+    };
+    const std::string type = "<D:resourcetype/>";
+    const std::string size = "<D:getcontentlength>3</D:getcontentlength>";
+    const std::vector<Row> rows = {
+        {"a response whose own status refuses it", "<D:status>HTTP/1.1 403 Forbidden</D:status>",
+         403},
+        {"the type in a propstat that refuses it", propstat(type + size, "HTTP/1.1 403 Forbidden"),
+         403},
+        {"the type unknown beside a readable size",
+         propstat(size, "HTTP/1.1 200 OK") + propstat(type, "HTTP/1.1 404 Not Found"), 404},
+        {"only another property missing, as Apache writes a folder",
+         propstat(type, "HTTP/1.1 200 OK") + propstat(size, "HTTP/1.1 404 Not Found"),
+         std::nullopt},
+        {"a response whose own status is 200", "<D:status>HTTP/1.1 200 OK</D:status>",
+         std::nullopt},
+        {"a status that is no status line", propstat(type, "forbidden"), std::nullopt},
+        {"no status at all", "<D:propstat><D:prop>" + type + "</D:prop></D:propstat>",
+         std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const std::string body =
+            "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\"><D:response>"
+            "<D:href>/dav/x</D:href>" +
+            row.response + "</D:response></D:multistatus>";
+        const auto resources = parseMultistatus(body, "utf-8");
+        ASSERT_EQ(resources.size(), 1u) << row.situation;
+        EXPECT_EQ(resources[0].unreadableStatus, row.unreadable) << row.situation;
+    }
 }
 
 }  // namespace

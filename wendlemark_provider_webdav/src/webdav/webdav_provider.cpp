@@ -177,7 +177,19 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
             // with or without its final "/", percent-encoded their own way.
             if (rel && *rel == folder)
                 listedItself = true;
-            if (!rel || rel->empty() || *rel == folder || rel->starts_with(metadataPrefix))
+            if (!rel || rel->starts_with(metadataPrefix))
+                return;
+            // Taken for a file, a folder the server would not describe would
+            // read as the deletion of everything in it.
+            if (resource.unreadableStatus) {
+                // The reader names the folder.
+                throw FormatError("the server answered " +
+                                  std::to_string(*resource.unreadableStatus) + " for " +
+                                  (rel->empty() ? std::string(webdav_texts::kRootPath)
+                                                : "'" + printableName(*rel) + "'") +
+                                  " instead of its properties");
+            }
+            if (rel->empty() || *rel == folder)
                 return;
             if (resource.isCollection) {
                 checkListedFolder(*rel);  // throw StateError

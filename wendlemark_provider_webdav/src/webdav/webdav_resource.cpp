@@ -25,6 +25,26 @@ std::optional<std::int64_t> parseSize(std::string_view text) {
     return value;
 }
 
+// The code of a status line such as "HTTP/1.1 403 Forbidden"; none when the
+// text is no status line.
+std::optional<int> statusCodeOf(std::string_view line) {
+    line = trimmed(line, blanks::kXml);
+    const auto blank = line.find(' ');
+    if (!line.starts_with("HTTP/") || blank == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view rest = line.substr(blank + 1);
+    int code = 0;
+    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), code);
+    if (ec != std::errc() || end - rest.data() != 3 ||
+        (end != rest.data() + rest.size() && *end != ' '))
+        return std::nullopt;
+    return code;
+}
+
+bool isSuccessStatus(int code) {
+    return code >= 200 && code <= 299;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parseWebDavDate(std::string_view text) {
@@ -64,6 +84,8 @@ public:
             pending_.back().depth = depth_;
             return;
         }
+        if (!open_.empty())
+            noteStatusElement(pending_[open_.back()], localName);
         for (const std::size_t index : open_) {
             Pending& p = pending_[index];
             if (localName == "collection")
@@ -78,6 +100,8 @@ public:
     }
 
     void endElement() override {
+        if (!open_.empty())
+            endStatusElement(pending_[open_.back()]);
         for (const std::size_t index : open_) {
             Pending& p = pending_[index];
             for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -100,6 +124,11 @@ public:
     }
 
     void text(std::string_view utf8) override {
+        if (!open_.empty()) {
+            Pending& p = pending_[open_.back()];
+            if (p.statusDepth != 0 && p.statusText.size() + utf8.size() <= kMaxFieldBytes)
+                p.statusText += utf8;
+        }
         for (const std::size_t index : open_) {
             Pending& p = pending_[index];
             for (std::size_t f = 0; f < kFieldCount; ++f) {
@@ -119,6 +148,43 @@ public:
 
 private:
     enum class State { unseen, reading, read };
+    struct Pending;
+
+    // The statuses of a response: its own (a `status` child of the response)
+    // and that of each `propstat` (a `status` child of the propstat), the
+    // latter counting only for the propstat that holds the `resourcetype`.
+    void noteStatusElement(Pending& p, std::string_view localName) {
+        if (localName == "propstat" && depth_ == p.depth + 1) {
+            p.propstatDepth = depth_;
+            p.propstatHasType = false;
+            p.propstatStatus.reset();
+        } else if (localName == "resourcetype" && p.propstatDepth != 0) {
+            p.propstatHasType = true;
+        } else if (localName == "status" && p.statusDepth == 0 &&
+                   (depth_ == p.depth + 1 ||
+                    (p.propstatDepth != 0 && depth_ == p.propstatDepth + 1))) {
+            p.statusDepth = depth_;
+            p.statusText.clear();
+        }
+    }
+
+    void endStatusElement(Pending& p) {
+        if (p.statusDepth != 0 && depth_ == p.statusDepth) {
+            const auto code = statusCodeOf(p.statusText);
+            if (depth_ == p.depth + 1) {
+                if (code && !isSuccessStatus(*code))
+                    p.unreadableStatus = *code;
+            } else {
+                p.propstatStatus = code;
+            }
+            p.statusDepth = 0;
+            p.statusText.clear();
+        } else if (p.propstatDepth != 0 && depth_ == p.propstatDepth) {
+            if (p.propstatHasType && p.propstatStatus && !isSuccessStatus(*p.propstatStatus))
+                p.unreadableStatus = *p.propstatStatus;
+            p.propstatDepth = 0;
+        }
+    }
 
     struct Pending {
         int depth = 0;
@@ -126,6 +192,13 @@ private:
         std::array<State, kFieldCount> state{};
         std::array<int, kFieldCount> readingDepth{};
         std::array<std::string, kFieldCount> text;
+        // See noteStatusElement; depths are 0 outside the element.
+        int propstatDepth = 0;
+        bool propstatHasType = false;
+        std::optional<int> propstatStatus;
+        int statusDepth = 0;
+        std::string statusText;
+        std::optional<int> unreadableStatus;
 
         WebDavResource resource() {
             WebDavResource r;
@@ -133,6 +206,7 @@ private:
             if (has(kHref))
                 r.href = std::string(trimmed(text[kHref], blanks::kXml));
             r.isCollection = isCollection;
+            r.unreadableStatus = unreadableStatus;
             if (has(kSize))
                 r.size = parseSize(text[kSize]);
             if (has(kModified))

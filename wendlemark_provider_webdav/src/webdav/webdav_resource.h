@@ -26,6 +26,11 @@ struct WebDavResource {
     // (or 0), ":" and the modification time in milliseconds (or 0), so that a
     // server without entity tags still gives a token that changes with the file.
     std::string etag;
+    // The status a server gave instead of the resource's type: a response
+    // whose own status is not 2xx, or whose `resourcetype` stands in a
+    // `propstat` that is not 2xx. Such a resource may be a folder or a file,
+    // so a listing cannot take it for either.
+    std::optional<int> unreadableStatus;
 };
 
 class XmlStream;
