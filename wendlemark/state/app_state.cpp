@@ -256,6 +256,9 @@ SyncCoordinator& AppState::coordinator() {
     callbacks.onBackgroundRunComplete = [this](const std::string& id) {
         return notifyAfterBackgroundRun(id);
     };
+    callbacks.lastRunStartedAtMs = [this](const std::string& id) {
+        return database_.lastReportStartedAtMs(id);
+    };
     SyncCoordinatorEnvironment environment{nowMs_, options_.timers, options_.folderWatcher};
     coordinator_ = std::make_unique<SyncCoordinator>(std::move(callbacks), gate_,
                                                      std::move(environment), this);
