@@ -5,6 +5,7 @@
 #include <chrono>
 #include <utility>
 
+#include "services/attention_note.h"
 #include "services/overloaded.h"
 #include "services/pairing_run_config.h"
 #include "services/short_error_text.h"
@@ -475,8 +476,11 @@ void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAt
     report.pairingId = pairingId_;
     report.startedAtMs = startedAtMs;
     report.durationMs = nowMs() - startedAtMs;
+    // What the dialog asks about; the note says what it would have deleted,
+    // for the screens, which never show this count as files deleted.
     report.filesDeleted = plan.deleteCount();
     report.status = SyncStatus::attention;
+    report.notes.push_back(attentionNote(guardedDeletesOf(plan)));
     deps_.database->insertReport(pairingId_, report);
 }
 

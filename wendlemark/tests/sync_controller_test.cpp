@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app_db_test_support.h"
+#include "services/attention_note.h"
 #include "data/secrets_backend.h"
 #include "services/worker_sync_runner.h"
 #include "testing/scripted_runner.h"
@@ -346,7 +347,11 @@ TEST_F(SyncControllerTest, TheDeleteGuardStoresAnAttentionReportAndWaitsWithTheP
     EXPECT_EQ(stored.bytesTransferred, 0);
     EXPECT_EQ(stored.startedAtMs, clock_ - 1500);
     EXPECT_EQ(stored.durationMs, 1500);
-    EXPECT_TRUE(stored.failures.empty() && stored.conflicts.empty() && stored.notes.empty());
+    EXPECT_TRUE(stored.failures.empty() && stored.conflicts.empty());
+    // What it would have deleted, for the screens: nothing was deleted.
+    EXPECT_EQ(stored.notes,
+              std::vector<std::string>{"would delete 0 local and 12 remote of 20 files"});
+    EXPECT_EQ(parseAttentionNote(stored.notes.front()), (GuardedDeletes{0, 12, 20}));
 }
 
 TEST_F(SyncControllerTest, ACompletedRunAddsOneConflictRowPerConflictAtItsStartTime) {
