@@ -49,6 +49,7 @@
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/settings_actions.h"
+#include "ui/bridge/state_maps.h"
 #include "ui/bridge/state_module.h"
 #include "ui/harness/demo_data.h"
 #include "ui/harness/image_feed_scanner.h"
@@ -453,6 +454,11 @@ void UiFixture::setKeychainFails(bool fails) {
     keychain_->setFailure(
         fails ? std::optional<KeychainError>(KeychainError(5, "No keychain service"))
               : std::nullopt);
+}
+
+void UiFixture::storeImportedAccount(const QVariantMap& account) {
+    state_->database().insertAccount(state_maps::accountFrom(account));
+    state_->accounts().reload();
 }
 
 // Activity view.

@@ -160,6 +160,10 @@ public:
     // While on, every keychain operation fails as an unreachable keychain
     // does (reset() does not turn it off).
     Q_INVOKABLE void setKeychainFails(bool fails);
+    // Stores the account ({id, label, kind, settings}) without a keychain
+    // item and reloads the accounts, as a setup import on a new device
+    // leaves one.
+    Q_INVOKABLE void storeImportedAccount(const QVariantMap& account);
 
     // Activity view.
     // Records a finished run of a pairing as the sync controller does (the

@@ -185,6 +185,7 @@ Item {
                     required property string summary
                     required property string usedBy
                     required property var account
+                    required property string credentialsNote
                     objectName: "account-row-" + accountId
                     width: ListView.view.width
                     colors: root.colors
@@ -208,12 +209,30 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         },
-                        MonoText {
-                            colors: root.colors
-                            size: 11.5
-                            text: line.summary
-                            wrapMode: Text.NoWrap
-                            elide: Text.ElideRight
+                        Column {
+                            spacing: 3
+                            MonoText {
+                                width: parent.width
+                                colors: root.colors
+                                size: 11.5
+                                text: line.summary
+                                wrapMode: Text.NoWrap
+                                elide: Text.ElideRight
+                            }
+                            // An account without its credentials on this
+                            // device (one that came with an imported setup).
+                            Text {
+                                objectName: "account-credentials-" + line.accountId
+                                width: parent.width
+                                visible: line.credentialsNote !== ""
+                                text: line.credentialsNote
+                                color: root.colors.danger
+                                font.family: Theme.bodyFont
+                                font.pointSize: KitLayout.points(12)
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
                         },
                         Text {
                             text: line.usedBy
@@ -289,6 +308,7 @@ Item {
                     required property string label
                     required property string summary
                     required property var account
+                    required property string credentialsNote
                     objectName: "account-row-" + accountId
                     width: ListView.view.width
                     colors: root.colors
@@ -296,6 +316,8 @@ Item {
                     kindText: kind
                     labelText: label
                     summaryText: summary
+                    noteText: credentialsNote
+                    noteName: "account-credentials-" + accountId
                     onEdit: root.editAccount(account)
                     onRemove: root.deleteAccount(account)
                 }
