@@ -610,6 +610,14 @@ bool UiFixture::progressRun(const QString& pairingId, int done, int total, const
     return true;
 }
 
+bool UiFixture::moveBytes(const QString& pairingId, int op, double bytes) {
+    auto* call = runOf(pairingId);
+    if (call == nullptr)
+        return false;
+    call->listener.onEvent(OpProgress{upload(op), static_cast<std::int64_t>(bytes)});
+    return true;
+}
+
 bool UiFixture::finishRun(const QString& pairingId, const QVariantMap& fields) {
     auto* call = openRun(pairingId);
     if (call == nullptr)

@@ -122,6 +122,9 @@ public:
     // the one in progress.
     Q_INVOKABLE bool progressRun(const QString& pairingId, int done, int total,
                                  const QString& path);
+    // Reports `bytes` moved of the plan's upload number `op` (each of
+    // progressRun's uploads holds 1 MiB) on the pairing's run under way.
+    Q_INVOKABLE bool moveBytes(const QString& pairingId, int op, double bytes);
     // Ends the run under way with a report ({filesTransferred,
     // bytesTransferred, filesDeleted, durationMs, status, notes}; missing
     // fields 0, ok, none).

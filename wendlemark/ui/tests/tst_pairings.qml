@@ -172,6 +172,29 @@ Item {
             compare(word.detail, "3/10")
         }
 
+        function test_aRunsBytesShowInABarBesideItsCounts() {
+            store(1)
+            const desktop = open(container)
+            const line = findChild(desktop, "pairing-row-p0")
+            const bar = findChild(line, "pairing-progress")
+            verify(!bar.visible, "no run: no bar")
+            // 3 of 10 files of 1 MiB done, and half of the fourth moving.
+            verify(Harness.progressRun("p0", 3, 10, ""))
+            tryVerify(function () { return bar.visible && Math.abs(bar.value - 0.3) < 1e-9 })
+            verify(Harness.moveBytes("p0", 3, 524288))
+            tryVerify(function () { return Math.abs(bar.value - 0.35) < 1e-9 }, 2000)
+            compare(findChild(line, "pairing-status").text, "Syncing")
+            const compact = open(phone.contentItem)
+            const row = findChild(compact, "pairing-row-p0")
+            compare(findChild(row, "pairing-status-word").detail, "3/10")
+            tryVerify(function () {
+                const compactBar = findChild(row, "pairing-progress")
+                return compactBar.visible && Math.abs(compactBar.value - 0.35) < 1e-9
+            })
+            verify(Harness.finishRun("p0", { filesTransferred: 10 }))
+            tryVerify(function () { return !bar.visible })
+        }
+
         function test_progressKeepsTheDelegatesAndTheHover() {
             store(3)
             const view = open(container)
