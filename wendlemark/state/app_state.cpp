@@ -30,7 +30,9 @@ public:
                                                  const std::string&) override {
         return refuse();
     }
-    QFuture<std::optional<std::string>> chooseFolder() override { return refuse(); }
+    QFuture<std::optional<std::string>> chooseFolder(const std::string&) override {
+        return refuse();
+    }
 
 private:
     static QFuture<std::optional<std::string>> refuse() {

@@ -81,8 +81,9 @@ public:
                              const std::string& suggestedName) override {
         return askFile(QStringLiteral("save"), types, suggestedName);
     }
-    QFuture<Answer> chooseFolder() override {
+    QFuture<Answer> chooseFolder(const std::string& startFolder) override {
         ++asked;
+        lastStart = startFolder;
         Answer answer = std::exchange(next, std::nullopt);
         return QtFuture::makeReadyFuture(std::move(answer));
     }
@@ -112,6 +113,7 @@ public:
 
     Answer next;
     int asked = 0;
+    std::string lastStart;  // the start folder of the last dialog
     std::deque<FileAnswer> fileQueue;
     std::deque<Promise> held;
     int filesAsked = 0;
@@ -509,6 +511,10 @@ void UiFixture::answerNextFolder(const QString& path) {
 
 int UiFixture::foldersAsked() const {
     return folderAnswers_->asked;
+}
+
+QString UiFixture::lastFolderStart() const {
+    return QFile::decodeName(QByteArray::fromStdString(folderAnswers_->lastStart));
 }
 
 // --- Pairing detail screen -----------------------------------------------------

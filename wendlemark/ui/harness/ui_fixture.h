@@ -186,6 +186,8 @@ public:
     // cancelled dialog (the default).
     Q_INVOKABLE void answerNextFolder(const QString& path);
     Q_INVOKABLE int foldersAsked() const;
+    // The folder the last folder dialog was asked to start in.
+    Q_INVOKABLE QString lastFolderStart() const;
     // --- Pairing detail screen ---------------------------------------------
     // An open conflict of the pairing, as a run records one (device
     // "laptop"); the counts are read again. The row as a ConflictRow map.

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates
 import Wendlemark.Kit
 import Wendlemark.L10n
 
@@ -70,7 +71,8 @@ TableLine {
             maximumLineCount: 1
         },
         // The label centred like the other cells, the bytes of a run under
-        // way in a bar beneath it.
+        // way in a bar beneath it; a label cut short (a long error at a
+        // narrow width) reads whole in its tool tip.
         Item {
             height: statusText.implicitHeight + 2 * (progressBar.implicitHeight + 4)
             Text {
@@ -84,6 +86,11 @@ TableLine {
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 maximumLineCount: 1
+
+                HoverHandler { id: statusHover }
+                ToolTip.visible: statusHover.hovered && truncated
+                ToolTip.text: text
+                ToolTip.delay: 500
             }
             ProgressLine {
                 id: progressBar
