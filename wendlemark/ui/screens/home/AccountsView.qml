@@ -209,9 +209,13 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         },
-                        Column {
-                            spacing: 3
+                        // Its height is known when the line places it (a
+                        // Column's would come a frame later).
+                        Item {
+                            height: summaryText.implicitHeight
+                                    + (credentialsText.visible ? 3 + credentialsText.implicitHeight : 0)
                             MonoText {
+                                id: summaryText
                                 width: parent.width
                                 colors: root.colors
                                 size: 11.5
@@ -222,7 +226,9 @@ Item {
                             // An account without its credentials on this
                             // device (one that came with an imported setup).
                             Text {
+                                id: credentialsText
                                 objectName: "account-credentials-" + line.accountId
+                                y: summaryText.implicitHeight + 3
                                 width: parent.width
                                 visible: line.credentialsNote !== ""
                                 text: line.credentialsNote
