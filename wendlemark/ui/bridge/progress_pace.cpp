@@ -9,6 +9,9 @@ ProgressPace::ProgressPace(std::function<void()> retake, QObject* parent)
     : QObject(parent), retake_(std::move(retake)) {
     clock_.start();
     timer_.setSingleShot(true);
+    // A coarse timer may fire a little early, before the interval is over,
+    // and the value would then be held back once more.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (retake_)
             retake_();
@@ -31,7 +34,7 @@ double ProgressPace::shown(const QString& key, double fresh) {
     if (fresh != it->second.value) {
         const int left = static_cast<int>(kIntervalMs - (now - it->second.atMs));
         if (!timer_.isActive() || timer_.remainingTime() > left)
-            timer_.start(std::max(left, 1));
+            timer_.start(std::max(left, 0) + 1);
     }
     return it->second.value;
 }
