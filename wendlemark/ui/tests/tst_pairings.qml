@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates
 import QtQuick.Window
 import QtTest
 import Wendlemark.Harness
@@ -193,6 +194,26 @@ Item {
             })
             verify(Harness.finishRun("p0", { filesTransferred: 10 }))
             tryVerify(function () { return !bar.visible })
+        }
+
+        function test_aStatusCutShortInItsRowReadsWholeInItsToolTip() {
+            // Russian "Needs attention" is wider than the status column.
+            Harness.setLanguage("ru")
+            store(2, 1)
+            verify(Harness.stopAtDeleteGuard("p0", 14, 20))
+            PairingsModel.settle()
+            const view = open(container)
+            const status = findChild(findChild(view, "pairing-row-p0"), "pairing-status")
+            tryVerify(function () { return status.truncated }, 2000, status.text)
+            mouseMove(status, 10, status.height / 2)
+            tryVerify(function () { return status.ToolTip.visible }, 3000)
+            compare(status.ToolTip.text, status.text)
+            // A status read whole ("Paused") has none.
+            const whole = findChild(findChild(view, "pairing-row-p1"), "pairing-status")
+            verify(!whole.truncated)
+            mouseMove(whole, 10, whole.height / 2)
+            wait(700)
+            verify(!whole.ToolTip.visible)
         }
 
         function test_progressKeepsTheDelegatesAndTheHover() {

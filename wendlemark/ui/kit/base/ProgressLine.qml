@@ -3,8 +3,9 @@ import Wendlemark.Kit
 
 // How much of a run has moved: a thin track in the hairline colour with the
 // part done (`value`, 0 to 1) filled in the accent colour. Not shown while
-// `value` is below 0 (nothing to measure).
-Item {
+// `value` is below 0 (nothing to measure). Two items only: a list of many
+// rows makes one per row.
+Rectangle {
     id: root
 
     property Palette colors: NativeColors.current
@@ -12,13 +13,10 @@ Item {
 
     implicitHeight: 4
     visible: value >= 0
+    radius: height / 2
+    color: colors.hairline
     Accessible.role: Accessible.ProgressBar
 
-    Rectangle {
-        anchors.fill: parent
-        radius: height / 2
-        color: root.colors.hairline
-    }
     Rectangle {
         objectName: "progressFill"
         height: parent.height

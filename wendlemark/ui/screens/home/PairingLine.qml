@@ -87,8 +87,7 @@ TableLine {
                 elide: Text.ElideRight
                 maximumLineCount: 1
 
-                HoverHandler { id: statusHover }
-                ToolTip.visible: statusHover.hovered && truncated
+                ToolTip.visible: line.hovered && truncated
                 ToolTip.text: text
                 ToolTip.delay: 500
             }
