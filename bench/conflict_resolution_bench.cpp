@@ -144,8 +144,11 @@ int main(int argc, char** argv) {
                 choices[row.id] = ConflictResolution::keepMine;
             ConflictResolutionResult result;
             const double resolution = bench::timeIt([&] {
+                // As the application asks it: the settled paths are recorded
+                // in the sync index.
                 result = testkit::waitFor(workers.runConflictResolution(
-                    {"bench", spec, fixture.root.string(), choices, fixture.rows}));
+                    {"bench", spec, fixture.root.string(), choices, fixture.rows,
+                     (scratch / "sync_index.db").string()}));
             });
             if (!result.failures.empty() || static_cast<int>(result.resolved.size()) != rows) {
                 throw std::runtime_error("the resolution failed: " +

@@ -138,7 +138,8 @@ std::string withSlash(std::string url) {
     return url;
 }
 
-// A WebDAV provider never creates its remote root: make it as a user would.
+// The remote root, made as a user would before the timed runs: a push would
+// create it, but then the first push would time its folders too.
 void webdavMkcol(const std::string& path) {
     HttpClient http;
     HttpRequest r;

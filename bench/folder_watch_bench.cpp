@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 #include <atomic>
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
     pairing.localPath = dir.string();
     pairing.scheduleKind = ScheduleKind::onChange;
     coordinator->apply({pairing});
+    // Arming the watch asks for one run of its own (what changed while
+    // nobody watched); the figure is about the events that follow.
+    for (int i = 0; i < 100 && requests == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (requests != 1 || !errors.empty()) {
+        std::fprintf(stderr, "folder_watch: arming the watch asked for %d run(s)\n", requests);
+        return 1;
+    }
+    requests = 0;
 
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string count = std::to_string(files);

@@ -68,11 +68,14 @@ QFuture<Answer> FileDialogsLinux::saveFile(const FileTypeGroup& types,
     return present(dialog, transientParent_);
 }
 
-QFuture<Answer> FileDialogsLinux::chooseFolder() {
+QFuture<Answer> FileDialogsLinux::chooseFolder(const std::string& startFolder) {
     auto* dialog = new QFileDialog();
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    // Without it, Qt's own dialog opens in the process's working folder.
+    if (!startFolder.empty())
+        dialog->setDirectory(QFile::decodeName(QByteArray::fromStdString(startFolder)));
     return present(dialog, transientParent_);
 }
 

@@ -22,7 +22,7 @@ public:
     QFuture<std::optional<std::string>> openFile(const FileTypeGroup& types) override;
     QFuture<std::optional<std::string>> saveFile(const FileTypeGroup& types,
                                                  const std::string& suggestedName) override;
-    QFuture<std::optional<std::string>> chooseFolder() override;
+    QFuture<std::optional<std::string>> chooseFolder(const std::string& startFolder) override;
 
 private:
     QWindow* transientParent_;

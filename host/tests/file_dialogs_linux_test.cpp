@@ -76,9 +76,10 @@ TEST(FileDialogsLinuxTest, TheFolderDialogShowsFoldersOnlyAndAnswersTheChosenFol
     std::filesystem::create_directory(folder);
     FileDialogsLinux dialogs;
 
-    QFuture<std::optional<std::string>> answer = dialogs.chooseFolder();
+    QFuture<std::optional<std::string>> answer = dialogs.chooseFolder(dir.path().toStdString());
     QFileDialog* dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath(), dir.path()) << "where it was asked to start";
     EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
     EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
     dialog->selectFile(QString::fromStdString(folder.string()));
@@ -94,7 +95,7 @@ TEST(FileDialogsLinuxTest, ACancelledDialogAnswersNone) {
         const std::string_view which = kind;
         QFuture<std::optional<std::string>> answer =
             which == "save"     ? dialogs.saveFile(kSetupFiles, "wendlemark-setup.json")
-            : which == "folder" ? dialogs.chooseFolder()
+            : which == "folder" ? dialogs.chooseFolder("")
                                 : dialogs.openFile(kSetupFiles);
         QFileDialog* dialog = shownDialog();
         ASSERT_NE(dialog, nullptr);

@@ -1,6 +1,7 @@
 #include "app/desktop_status_bridge.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "app/startup_log.h"
 #include "services/shell_log.h"
@@ -23,6 +24,25 @@ DesktopStatus desktopStatusOf(const std::vector<PairingStatusKind>& statuses) {
     return DesktopStatus::upToDate;
 }
 
+PairingStatusKind trayKindOf(const Pairing& pairing, const PairingStatus& status) {
+    const PairingStatusKind kind = kindOf(status);
+    if (pairing.paused)
+        return kind == PairingStatusKind::syncing ? kind : PairingStatusKind::idle;
+    const auto* idle = std::get_if<StatusIdle>(&status);
+    if (idle == nullptr || !idle->lastReport)
+        return kind;
+    switch (idle->lastReport->status) {
+        case SyncStatus::failed:
+            return PairingStatusKind::error;
+        case SyncStatus::attention:
+            return PairingStatusKind::attention;
+        case SyncStatus::ok:
+        case SyncStatus::partial:
+            break;
+    }
+    return kind;
+}
+
 DesktopStatusBridge::DesktopStatusBridge(AppState& state, DesktopShell& shell, QObject* parent)
     : QObject(parent), state_(state), shell_(shell) {
     connect(&state_.settings(), &SettingsNotifier::changed, this,
@@ -42,7 +62,8 @@ std::vector<PairingStatusKind> DesktopStatusBridge::pairingStatuses() const {
     for (const Pairing& pairing : state_.pairings().state()) {
         bool read = false;
         logFailures(lcStartup, "Reading a pairing's status for the tray", [&] {
-            kinds.push_back(kindOf(state_.controllers().controller(pairing.id).status()));
+            kinds.push_back(
+                trayKindOf(pairing, state_.controllers().controller(pairing.id).status()));
             read = true;
         });
         // Its controller cannot be made (its last report is unreadable): the

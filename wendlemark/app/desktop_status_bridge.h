@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/app_locale.h"
+#include "data/pairing.h"
 #include "services/desktop_shell.h"
 #include "services/pairing_status.h"
 
@@ -17,9 +18,17 @@ class AppState;
 struct AppSettings;
 
 // No pairings: noPairings. Otherwise the first that holds: any syncing, any
-// in attention, any in error (syncFailed); else upToDate. An idle pairing
-// whose last report failed counts as up to date: only a StatusError fails.
+// in attention, any in error (syncFailed); else upToDate.
 DesktopStatus desktopStatusOf(const std::vector<PairingStatusKind>& statuses);
+
+// How one pairing counts for the tray, so that the tray says what the
+// pairings section shows: its live status, where an idle pairing counts by
+// its last report (a failed run as an error, a run stopped at the delete
+// guard as needing attention, any other as idle). At start every status is
+// the stored last report, so window and tray agree from the first frame. A
+// paused pairing, which the window shows as paused whatever its status,
+// counts only while a run of it is still under way.
+PairingStatusKind trayKindOf(const Pairing& pairing, const PairingStatus& status);
 
 // Lives beside the application root, for as long as it does. Follows the
 // settings, the pairing list and every pairing's status; the tray menu is
@@ -43,7 +52,8 @@ public:
     std::optional<DesktopStatus> lastStatus() const { return lastStatus_; }
     std::optional<AppLocale> lastLocale() const { return lastLocale_; }
 
-    // The current statuses of the stored pairings, in list order.
+    // How the stored pairings count for the tray now (trayKindOf), in list
+    // order.
     std::vector<PairingStatusKind> pairingStatuses() const;
 
 private:

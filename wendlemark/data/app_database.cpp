@@ -492,6 +492,14 @@ std::optional<SyncReport> AppDatabase::lastReport(const std::string& pairingId) 
     return std::move(reports.front());
 }
 
+std::optional<std::int64_t> AppDatabase::lastReportStartedAtMs(const std::string& pairingId) {
+    auto st = db_.prepare("SELECT MAX(started_at_ms) FROM activity WHERE pairing_id = ?");
+    st.bind(1, pairingId);
+    if (!st.step() || st.isNull(0))
+        return std::nullopt;
+    return st.columnInt64(0);
+}
+
 std::map<std::string, SyncReport> AppDatabase::lastReports(
     const std::vector<std::string>& pairingIds) {
     std::set<std::string> wanted(pairingIds.begin(), pairingIds.end());

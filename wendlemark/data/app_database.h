@@ -102,6 +102,9 @@ public:
     // Newest first: by start time, then row id, descending.
     std::vector<SyncReport> listReports(const std::string& pairingId, std::int64_t limit = 50);
     std::optional<SyncReport> lastReport(const std::string& pairingId);
+    // The newest start time among the pairing's reports (no report read);
+    // none when it has none.
+    std::optional<std::int64_t> lastReportStartedAtMs(const std::string& pairingId);
     // lastReport of each of these pairings in one pass over the log, newest
     // first, which ends once every one of them is found: an entry for each
     // pairing that has a report, none for the others.

@@ -11,8 +11,15 @@
 // itself would delete the only version left. Local work goes through
 // LocalFolder, so nothing is reached through a symbolic link.
 //
-// The resolver does not touch the sync index or the database; the next run
-// compares both sides as it finds them.
+// The index. Given the pairing's sync index, the resolver records there what
+// both sides hold for each path it settled, as a run would have after
+// transferring it, so that the next run finds nothing to do for it: the
+// file's row after keepMine (the local file's size, time and MD5, the
+// uploaded version's token), and no row for a conflict copy that keepMine
+// or keepTheirs removed from both sides. keepBoth leaves the rows the run
+// wrote for both files. A row that cannot be written is logged and the
+// resolution still counts: its files are settled, and the next run then
+// compares the contents once more. The resolver never touches the database.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +32,7 @@
 
 #include "data/conflict_resolution.h"
 #include "data/conflict_row.h"
+#include "index/index_store.h"
 #include "provider/remote_provider.h"
 
 namespace wendlemark {
@@ -45,6 +53,13 @@ struct ConflictResolutionResult {
     std::map<std::int64_t, ConflictResolution> resolved;
 };
 
+// Where a resolution records the paths it settled: the sync index, for
+// one pairing's rows. The store belongs to the resolving thread.
+struct ResolutionIndex {
+    IndexStore& store;
+    std::string pairingId;
+};
+
 class ConflictResolver {
 public:
     static constexpr std::size_t kFailureTextUnits = 160;
@@ -56,11 +71,13 @@ public:
     // step; what was done before it stays done (a keepMine whose move failed
     // leaves the uploaded content remotely and the local copy in place). A
     // keepMine whose local copy is missing fails when the upload reads it.
+    // With `index`, each settled path's row is written as soon as both sides
+    // hold their final state (see the header's comment).
     // throw ArgumentError (kUnsafePaths), FileSystemError, what the
     // provider's upload and deleteFile throw, CancelledError
     static void resolve(const std::string& localRoot, RemoteProvider& provider,
                         ConflictResolution resolution, const ConflictRow& row,
-                        std::stop_token stop = {});
+                        const ResolutionIndex* index = nullptr, std::stop_token stop = {});
 
     // resolve for every row whose id has a choice, one row at a time in the
     // rows' order; rows without a choice are left alone. A row's failure is
@@ -69,7 +86,8 @@ public:
     // Never throws for a row's failure.
     static ConflictResolutionResult resolveAll(
         const std::map<std::int64_t, ConflictResolution>& choices, const std::string& localRoot,
-        RemoteProvider& provider, const std::vector<ConflictRow>& rows, std::stop_token stop = {});
+        RemoteProvider& provider, const std::vector<ConflictRow>& rows,
+        const ResolutionIndex* index = nullptr, std::stop_token stop = {});
 };
 
 }  // namespace wendlemark

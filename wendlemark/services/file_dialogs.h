@@ -30,8 +30,9 @@ public:
     // extension is added when the user types a name without one.
     virtual QFuture<std::optional<std::string>> saveFile(const FileTypeGroup& types,
                                                          const std::string& suggestedName) = 0;
-    // An existing folder, starting wherever the platform starts.
-    virtual QFuture<std::optional<std::string>> chooseFolder() = 0;
+    // An existing folder, the dialog starting in `startFolder` (where the
+    // platform starts when it is empty).
+    virtual QFuture<std::optional<std::string>> chooseFolder(const std::string& startFolder) = 0;
 };
 
 }  // namespace wendlemark

@@ -23,11 +23,16 @@ struct StatusIdle {
 
 // A run is in progress: operations finished so far, operations in the plan
 // (0 until the plan is known), and the relative path of the operation last
-// started or progressing (absent when none is).
+// started or progressing (absent when none is). Beside the counts, the
+// bytes: of the plan's total (the sizes of its operations, 0 until the plan
+// is known), those of the finished operations and what the transfers under
+// way have moved so far, so that progress shows while a large file moves.
 struct StatusSyncing {
     std::int64_t done = 0;
     std::int64_t total = 0;
     std::optional<std::string> currentPath;
+    std::int64_t bytesDone = 0;
+    std::int64_t bytesTotal = 0;
 };
 
 // The last run stopped at the delete guard; its plan waits for approval.

@@ -2,10 +2,12 @@
 
 #include <QPromise>
 #include <exception>
+#include <optional>
 #include <stop_token>
 #include <utility>
 
 #include "data/failed_future.h"
+#include "index/sqlite_index_store.h"
 #include "services/when_finished.h"
 
 namespace wendlemark {
@@ -81,9 +83,22 @@ QFuture<ConflictResolutionResult> ProviderWorkers::runConflictResolution(
     std::function<ConflictResolutionResult(std::stop_token)> work =
         [factory = factory_, request = std::move(request)](std::stop_token stop) {
             return reportingText<ConflictResolutionResult>([&] {
-                ScopedProvider provider(factory, request.spec);  // throw
-                return ConflictResolver::resolveAll(request.choices, request.localRoot, *provider,
-                                                    request.rows, stop);
+                std::optional<SqliteIndexStore> store;
+                if (!request.indexDbPath.empty())
+                    store.emplace(request.indexDbPath);  // throw SqliteError
+                std::optional<ResolutionIndex> index;
+                if (store)
+                    index.emplace(ResolutionIndex{*store, request.pairingId});
+                ConflictResolutionResult resolved;
+                {
+                    ScopedProvider provider(factory, request.spec);  // throw
+                    resolved =
+                        ConflictResolver::resolveAll(request.choices, request.localRoot, *provider,
+                                                     request.rows, index ? &*index : nullptr, stop);
+                }
+                if (store)
+                    store->close();
+                return resolved;
             });
         };
     // The hold travels with the callbacks: released when the work has ended,

@@ -52,6 +52,9 @@ struct ConflictResolutionRequest {
     // Row id -> the choice to apply; rows without one are left alone.
     std::map<std::int64_t, ConflictResolution> choices;
     std::vector<ConflictRow> rows;
+    // The sync index file, where the paths the resolution settled are
+    // recorded for the pairing; empty: nothing is recorded.
+    std::string indexDbPath;
 };
 
 class ProviderWorkers : public QObject {
@@ -76,10 +79,11 @@ public:
     QFuture<void> testConnection(ProviderSpec spec, std::stop_source source = {});
 
     // ConflictResolver::resolveAll of the request on a worker, with a
-    // provider built there for the request's specification. Fails (with a
-    // WorkerError) only when the provider cannot be built; a row's failure
-    // is part of the result. Fails with the gate's ArgumentError at once for
-    // an empty pairing id.
+    // provider built there for the request's specification and the sync
+    // index opened there. Fails (with a WorkerError) only when the index
+    // cannot be opened or the provider cannot be built, before any file is
+    // touched; a row's failure is part of the result. Fails with the gate's ArgumentError at once
+    // for an empty pairing id.
     QFuture<ConflictResolutionResult> runConflictResolution(ConflictResolutionRequest request);
 
 private:

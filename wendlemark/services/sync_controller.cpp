@@ -2,9 +2,12 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <utility>
 
+#include "services/attention_note.h"
 #include "services/overloaded.h"
 #include "services/pairing_run_config.h"
 #include "services/short_error_text.h"
@@ -38,6 +41,25 @@ std::optional<ProviderSpec> specOf(QFuture<std::optional<ProviderSpec>> future) 
     return future.result();
 }
 
+// What a transfer under way has moved, as its latest progress says: a new
+// attempt starts again from 0, and no operation counts more than its size.
+void setMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, const SyncOp& op,
+               std::int64_t bytes) {
+    const std::int64_t now =
+        std::clamp<std::int64_t>(bytes, 0, std::max<std::int64_t>(op.sizeBytes, 0));
+    const auto it = moving.try_emplace(op.relPath, 0).first;
+    sum += now - it->second;
+    it->second = now;
+}
+
+void endMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, const SyncOp& op) {
+    const auto it = moving.find(op.relPath);
+    if (it == moving.end())
+        return;
+    sum -= it->second;
+    moving.erase(it);
+}
+
 }  // namespace
 
 // One run or preview handed to the runner.
@@ -46,6 +68,13 @@ struct SyncController::Run {
     std::int64_t startedAtMs = 0;
     std::int64_t done = 0;
     std::int64_t total = 0;
+    // The plan's bytes, those of the finished operations, and what each
+    // transfer under way has moved in its current attempt (at most its
+    // operation's size), by path.
+    std::int64_t bytesTotal = 0;
+    std::int64_t bytesFinished = 0;
+    std::map<std::string, std::int64_t> bytesMoving;
+    std::int64_t bytesMovingSum = 0;
     // A report, a delete-guard stop or an error arrived.
     bool hasResult = false;
     // A preview's plan: that of the last PlanReady.
@@ -105,22 +134,27 @@ void SyncController::setStatus(PairingStatus status) {
     emit statusChanged();
 }
 
-void SyncController::setSyncing(std::int64_t done, std::int64_t total, const std::string* path) {
+void SyncController::setSyncing(const Run& run, const std::string* path) {
+    const std::int64_t bytesDone = std::min(run.bytesTotal, run.bytesFinished + run.bytesMovingSum);
     // Updated in place: a run sends two or three of these per operation, and
     // the path's buffer can then be reused instead of allocated each time.
     if (auto* syncing = std::get_if<StatusSyncing>(&status_)) {
-        syncing->done = done;
-        syncing->total = total;
+        syncing->done = run.done;
+        syncing->total = run.total;
         if (!path)
             syncing->currentPath.reset();
         else if (syncing->currentPath)
             *syncing->currentPath = *path;
         else
             syncing->currentPath.emplace(*path);
+        syncing->bytesDone = bytesDone;
+        syncing->bytesTotal = run.bytesTotal;
         emit statusChanged();
         return;
     }
-    setStatus(StatusSyncing{done, total, path ? std::optional<std::string>(*path) : std::nullopt});
+    setStatus(StatusSyncing{run.done, run.total,
+                            path ? std::optional<std::string>(*path) : std::nullopt, bytesDone,
+                            run.bytesTotal});
 }
 
 void SyncController::recordError(const std::string& message) {
@@ -391,15 +425,27 @@ void SyncController::onEvent(const RunPtr& run, const SyncEvent& event) {
                 [](const ScanCompleted&) {},
                 [&](const PlanReady& e) {
                     run->total = static_cast<std::int64_t>(e.plan.ops().size());
-                    setStatus(StatusSyncing{0, run->total, std::nullopt});
+                    run->bytesTotal = std::max<std::int64_t>(e.plan.totalBytes(), 0);
+                    setStatus(StatusSyncing{0, run->total, std::nullopt, 0, run->bytesTotal});
                 },
-                [&](const OpStarted& e) { setSyncing(run->done, run->total, &e.op.relPath); },
-                [&](const OpProgress& e) { setSyncing(run->done, run->total, &e.op.relPath); },
-                [&](const OpCompleted&) {
+                [&](const OpStarted& e) { setSyncing(*run, &e.op.relPath); },
+                [&](const OpProgress& e) {
+                    setMoving(run->bytesMoving, run->bytesMovingSum, e.op, e.bytesDone);
+                    setSyncing(*run, &e.op.relPath);
+                },
+                [&](const OpCompleted& e) {
                     ++run->done;
-                    setSyncing(run->done, run->total, nullptr);
+                    endMoving(run->bytesMoving, run->bytesMovingSum, e.op);
+                    run->bytesFinished += std::max<std::int64_t>(e.op.sizeBytes, 0);
+                    setSyncing(*run, nullptr);
                 },
-                [&](const OpFailed&) { ++run->done; },
+                [&](const OpFailed& e) {
+                    // Counted as done, its bytes too; the status changes with
+                    // the next event.
+                    ++run->done;
+                    endMoving(run->bytesMoving, run->bytesMovingSum, e.op);
+                    run->bytesFinished += std::max<std::int64_t>(e.op.sizeBytes, 0);
+                },
                 [&](const NeedsAttention& e) {
                     run->hasResult = true;
                     storeAttention(e.plan, run->startedAtMs);
@@ -475,8 +521,11 @@ void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAt
     report.pairingId = pairingId_;
     report.startedAtMs = startedAtMs;
     report.durationMs = nowMs() - startedAtMs;
+    // What the dialog asks about; the note says what it would have deleted,
+    // for the screens, which never show this count as files deleted.
     report.filesDeleted = plan.deleteCount();
     report.status = SyncStatus::attention;
+    report.notes.push_back(attentionNote(guardedDeletesOf(plan)));
     deps_.database->insertReport(pairingId_, report);
 }
 

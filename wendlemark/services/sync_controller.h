@@ -141,7 +141,7 @@ private:
     bool begin();
     void finish();
     void setStatus(PairingStatus status);
-    void setSyncing(std::int64_t done, std::int64_t total, const std::string* path);
+    void setSyncing(const Run& run, const std::string* path);
     std::int64_t nowMs() const;
     bool isStillStored() const;
 

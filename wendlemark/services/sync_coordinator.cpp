@@ -142,6 +142,9 @@ void SyncCoordinator::apply(const std::vector<Pairing>& pairings) {
     knownOrder_ = std::move(order);
 
     std::exception_ptr firstError;
+    // Schedules that missed their turn while they were not armed (the
+    // program closed, the pairing paused): requested once all are armed.
+    std::vector<std::weak_ptr<Schedule>> due;
     for (const std::string& id : std::vector<std::string>(knownOrder_)) {
         if (disposed_)
             break;  // a callback disposed of us while arming
@@ -151,33 +154,69 @@ void SyncCoordinator::apply(const std::vector<Pairing>& pairings) {
         auto schedule = std::make_shared<Schedule>(*p);
         schedules_.emplace(id, schedule);
         try {
-            armSchedule(schedule);
+            if (armSchedule(schedule))
+                due.push_back(schedule);
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();
         }
     }
+    for (const std::weak_ptr<Schedule>& weak : due) {
+        const std::shared_ptr<Schedule> schedule = weak.lock();
+        if (schedule && schedule->active && !disposed_)
+            runInBackground(schedule->pairing.id);
+    }
     if (firstError)
         std::rethrow_exception(firstError);
 }
 
-void SyncCoordinator::armSchedule(const std::shared_ptr<Schedule>& schedule) {
+bool SyncCoordinator::armSchedule(const std::shared_ptr<Schedule>& schedule) {
     switch (schedule->pairing.scheduleKind) {
         case ScheduleKind::interval:
-            armInterval(schedule);
-            break;
+            return armFirstInterval(schedule);
         case ScheduleKind::onChange:
             watchPairing(schedule);
-            break;
+            // What changed while nobody watched is seen only by a run; a
+            // folder that cannot be watched has been reported instead.
+            return schedule->active && schedule->watch != nullptr;
         case ScheduleKind::manual:
             break;
     }
+    return false;
+}
+
+// The first firing is counted from the start of the pairing's last run: a
+// run that is due already is requested at once (and the interval counts
+// from now, as after a firing), one that is not yet due fires at its time.
+// A last start after now (the clock was set back) counts from now.
+bool SyncCoordinator::armFirstInterval(const std::shared_ptr<Schedule>& schedule) {
+    const std::optional<std::int64_t>& minutes = schedule->pairing.intervalMinutes;
+    if (!minutes || *minutes <= 0)
+        return false;
+    const std::optional<std::int64_t> lastStart = lastRunStartedAtMs(schedule->pairing.id);
+    const std::int64_t now = nowMs_();
+    std::int64_t intervalMs = 0;
+    std::int64_t dueAtMs = 0;
+    if (!lastStart || *lastStart > now ||
+        __builtin_mul_overflow(*minutes, kMsPerMinute, &intervalMs) ||
+        __builtin_add_overflow(*lastStart, intervalMs, &dueAtMs)) {
+        armInterval(schedule);
+        return false;
+    }
+    if (dueAtMs <= now) {
+        armInterval(schedule);
+        return schedule->active && schedule->intervalTimer != nullptr;
+    }
+    armInterval(schedule, dueAtMs);
+    return false;
 }
 
 // The next firing is measured from this one, not from the end of a run. The
 // due time is computed with checked arithmetic: an interval whose due time
-// does not fit stays unarmed, like a non-positive one.
-void SyncCoordinator::armInterval(const std::shared_ptr<Schedule>& schedule) {
+// does not fit stays unarmed, like a non-positive one. `firstDueAtMs`, when
+// given, is the first firing's time (after now, at most an interval away).
+void SyncCoordinator::armInterval(const std::shared_ptr<Schedule>& schedule,
+                                  std::optional<std::int64_t> firstDueAtMs) {
     if (!schedule->active)
         return;
     const std::string& id = schedule->pairing.id;
@@ -195,9 +234,20 @@ void SyncCoordinator::armInterval(const std::shared_ptr<Schedule>& schedule) {
         removeRuntime(id);
         return;
     }
-    schedule->intervalLeftMs = intervalMs;
+    if (firstDueAtMs && *firstDueAtMs > now && *firstDueAtMs < dueAtMs)
+        dueAtMs = *firstDueAtMs;
+    schedule->intervalLeftMs = dueAtMs - now;
     startIntervalStep(schedule);
     setRuntime(id, ScheduleRuntime{dueAtMs, false});
+}
+
+std::optional<std::int64_t> SyncCoordinator::lastRunStartedAtMs(const std::string& pairingId) {
+    if (!callbacks_.lastRunStartedAtMs)
+        return std::nullopt;
+    std::optional<std::int64_t> startedAtMs;
+    guarded("Reading when a pairing last ran",
+            [&] { startedAtMs = callbacks_.lastRunStartedAtMs(pairingId); });
+    return startedAtMs;
 }
 
 void SyncCoordinator::startIntervalStep(const std::shared_ptr<Schedule>& schedule) {

@@ -48,6 +48,13 @@ struct SyncCoordinatorCallbacks {
     // Optional: after a scheduled request whose run callback answered true,
     // before the next request starts. Its failure is ignored.
     std::function<QFuture<void>(const std::string& pairingId)> onBackgroundRunComplete;
+    // Optional: when the pairing's last run started (milliseconds since the
+    // epoch), none when it has never run. An interval schedule's first firing
+    // is counted from it, so that a program started more often than the
+    // interval still runs its schedules; without it, or for a pairing that
+    // has never run, the first firing comes one interval after arming. A
+    // failure counts as none.
+    std::function<std::optional<std::int64_t>(const std::string& pairingId)> lastRunStartedAtMs;
 };
 
 // Where time, timers and folder watches come from. An empty member takes the
@@ -83,6 +90,14 @@ public:
     // Nothing when disposed. A folder that cannot be watched is reported
     // through onError; any other failure to arm a schedule is raised once the
     // rest of the list is armed.
+    //
+    // A schedule armed here (at the first apply, after a resume, after its
+    // schedule changed) catches up on what it missed meanwhile: an on-change
+    // pairing whose folder is watched, and an interval pairing whose last run
+    // started an interval or more ago, each make one scheduled request once
+    // the whole list is armed, in list order, through the ordinary admission.
+    // Such an interval is then re-armed from now, as after a firing; one that
+    // is not due yet first fires an interval after its last run's start.
     // throw (anything but FileSystemError) from the folder watcher
     void apply(const std::vector<Pairing>& pairings);
 
@@ -123,8 +138,12 @@ private:
     struct Request;
     using EndObserver = std::function<void(const std::exception_ptr& error)>;
 
-    void armSchedule(const std::shared_ptr<Schedule>& schedule);
-    void armInterval(const std::shared_ptr<Schedule>& schedule);
+    // True when the schedule is due at once (the caller then requests it).
+    bool armSchedule(const std::shared_ptr<Schedule>& schedule);
+    bool armFirstInterval(const std::shared_ptr<Schedule>& schedule);
+    void armInterval(const std::shared_ptr<Schedule>& schedule,
+                     std::optional<std::int64_t> firstDueAtMs = std::nullopt);
+    std::optional<std::int64_t> lastRunStartedAtMs(const std::string& pairingId);
     void startIntervalStep(const std::shared_ptr<Schedule>& schedule);
     void onIntervalStep(const std::weak_ptr<Schedule>& weak);
     void watchPairing(const std::shared_ptr<Schedule>& schedule);

@@ -26,7 +26,57 @@ AccountsNotifier::AccountsNotifier(AppDatabase& database, SecretsStore secrets, 
 const std::vector<Account>& AccountsNotifier::reload() {
     state_ = database_.listAccounts();  // throw SqliteError, FormatError
     emit changed();
+    if (watchingCredentials_)
+        readCredentials();
     return state_;
+}
+
+CredentialsState AccountsNotifier::credentials(const std::string& accountId) const {
+    const auto it = credentials_.find(accountId);
+    return it == credentials_.end() ? CredentialsState::unknown : it->second.state;
+}
+
+void AccountsNotifier::watchCredentials() {
+    if (watchingCredentials_)
+        return;
+    watchingCredentials_ = true;
+    readCredentials();
+}
+
+void AccountsNotifier::readCredentials() {
+    for (const Account& account : state_) {
+        Credentials& entry = credentials_[account.id];
+        if (entry.state != CredentialsState::unknown || entry.reading)
+            continue;
+        entry.reading = true;
+        const std::string id = account.id;
+        const std::uint64_t changes = entry.changes;
+        whenFinished(secrets_.readSecret(id), this,
+                     [this, id, changes](QFuture<std::optional<FieldValues>> done) {
+                         Credentials& read = credentials_[id];
+                         read.reading = false;
+                         if (read.changes != changes)
+                             return;  // written or removed meanwhile: that counts
+                         try {
+                             const bool stored = steps::outcomeOf(done).has_value();
+                             setCredentials(
+                                 id, stored ? CredentialsState::stored : CredentialsState::missing);
+                         } catch (const std::exception& e) {
+                             qCWarning(lcState).noquote()
+                                 << "the keychain item of account" << QString::fromStdString(id)
+                                 << "could not be read:" << QString::fromStdString(errorText(e));
+                         }
+                     });
+    }
+}
+
+void AccountsNotifier::setCredentials(const std::string& accountId, CredentialsState state) {
+    Credentials& entry = credentials_[accountId];
+    ++entry.changes;
+    if (entry.state == state)
+        return;
+    entry.state = state;
+    emit credentialsChanged();
 }
 
 const Account* AccountsNotifier::find(const std::string& id) const {
@@ -73,6 +123,7 @@ QFuture<void> AccountsNotifier::addNow(const Account& account, const FieldValues
                          });
             return;
         }
+        setCredentials(account.id, CredentialsState::stored);
         reload();  // throw SqliteError
         steps::succeed(promise);
     });
@@ -102,7 +153,11 @@ QFuture<void> AccountsNotifier::updateNow(const Account& account, const FieldVal
                     FieldValues merged = stored.value_or(FieldValues{});
                     for (const auto& [id, value] : given)
                         merged.set(id, value);
-                    steps::then(secrets_.saveSecret(account.id, merged), this, promise, store);
+                    steps::then(secrets_.saveSecret(account.id, merged), this, promise,
+                                [this, id = account.id, store] {
+                                    setCredentials(id, CredentialsState::stored);
+                                    store();
+                                });
                 });
     return promise->future();
 }
@@ -117,7 +172,8 @@ QFuture<void> AccountsNotifier::removeNow(const std::string& id) {
         throw AccountInUse(users);
     database_.deleteAccount(id);  // throw SqliteError
     auto promise = steps::startPromise<void>();
-    whenFinished(secrets_.deleteSecret(id), this, [this, promise](QFuture<void> done) {
+    whenFinished(secrets_.deleteSecret(id), this, [this, id, promise](QFuture<void> done) {
+        setCredentials(id, CredentialsState::unknown);
         // The row is gone either way: the list shows that before any error
         // of the keychain passes on.
         std::exception_ptr keychainError;

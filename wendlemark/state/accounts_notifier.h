@@ -5,6 +5,7 @@
 #include <QFuture>
 #include <QObject>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ public:
 
 private:
     std::int64_t pairingCount_;
+};
+
+// Whether this device's keychain holds an account's credentials: an account
+// imported with a setup has none until the user enters them.
+enum class CredentialsState {
+    unknown,  // not read yet, or the keychain could not be read
+    stored,   // the account's item is in the keychain
+    missing,  // the keychain has no item for the account
 };
 
 // Main thread only. The state is the stored accounts, ordered by label, and
@@ -68,19 +77,46 @@ public:
     // The stored account of that id in the state, or null.
     const Account* find(const std::string& id) const;
 
+    // What is known of the account's keychain item: unknown until
+    // watchCredentials() has read it, then kept up to date by add, update
+    // (with a secret given) and remove.
+    CredentialsState credentials(const std::string& accountId) const;
+    // Reads the keychain item of every account not read yet, and from now
+    // on of every account a reload brings (a setup import); each answer is
+    // published through credentialsChanged. A keychain that cannot be read
+    // leaves the account unknown (logged). The screens call it when they
+    // first show the accounts, so that start-up asks the keychain nothing.
+    void watchCredentials();
+
 signals:
     // After every reload.
     void changed();
+    // What credentials() answers changed for at least one account.
+    void credentialsChanged();
 
 private:
     QFuture<void> addNow(const Account& account, const FieldValues& secrets);
     QFuture<void> updateNow(const Account& account, const FieldValues& secrets);
     QFuture<void> removeNow(const std::string& id);
 
+    void readCredentials();
+    void setCredentials(const std::string& accountId, CredentialsState state);
+
     AppDatabase& database_;
     SecretsStore secrets_;
     std::vector<Account> state_;
     SerialTaskQueue queue_{this};
+
+    // Per account id: what its item's last known state is, and a count of
+    // the changes made to it, so that a read that was asked for before a
+    // write and answers after it changes nothing.
+    struct Credentials {
+        CredentialsState state = CredentialsState::unknown;
+        std::uint64_t changes = 0;
+        bool reading = false;
+    };
+    std::map<std::string, Credentials> credentials_;
+    bool watchingCredentials_ = false;
 };
 
 }  // namespace wendlemark

@@ -30,7 +30,9 @@ public:
                                                  const std::string&) override {
         return refuse();
     }
-    QFuture<std::optional<std::string>> chooseFolder() override { return refuse(); }
+    QFuture<std::optional<std::string>> chooseFolder(const std::string&) override {
+        return refuse();
+    }
 
 private:
     static QFuture<std::optional<std::string>> refuse() {
@@ -255,6 +257,9 @@ SyncCoordinator& AppState::coordinator() {
     };
     callbacks.onBackgroundRunComplete = [this](const std::string& id) {
         return notifyAfterBackgroundRun(id);
+    };
+    callbacks.lastRunStartedAtMs = [this](const std::string& id) {
+        return database_.lastReportStartedAtMs(id);
     };
     SyncCoordinatorEnvironment environment{nowMs_, options_.timers, options_.folderWatcher};
     coordinator_ = std::make_unique<SyncCoordinator>(std::move(callbacks), gate_,

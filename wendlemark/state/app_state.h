@@ -186,8 +186,8 @@ public:
     // The coordinator, created on first use: it gets the pairing list at
     // once (interval timers and folder watches start then) and again after
     // every change of the list. Its callbacks run the pairings' controllers,
-    // report problems on them, and follow a background run with its
-    // notification.
+    // report problems on them, follow a background run with its
+    // notification, and tell when a pairing last ran (its newest report).
     SyncCoordinator& coordinator();
     // The coordinator's runtimes by pairing id (creates the coordinator).
     ScheduleRuntimeCell& scheduleRuntime();

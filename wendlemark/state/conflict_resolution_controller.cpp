@@ -62,8 +62,9 @@ QFuture<ConflictResolutionResult> resolvePairingConflicts(
               rows = std::move(rows)](std::optional<ProviderSpec> spec) mutable {
                  if (!spec)
                      throw MissingCredentials();
-                 ConflictResolutionRequest request{pairingId, std::move(*spec), localRoot,
-                                                   std::move(choices), std::move(rows)};
+                 ConflictResolutionRequest request{pairingId,       std::move(*spec),
+                                                   localRoot,       std::move(choices),
+                                                   std::move(rows), app->indexDbPath()};
                  then(app->providerWorkers().runConflictResolution(std::move(request)), app,
                       promise, [app, promise, pairingId](ConflictResolutionResult result) {
                           // Marks and note together or not at all; one time for all.

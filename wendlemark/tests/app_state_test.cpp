@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <fstream>
 
 #include "app_state_fixture.h"
@@ -209,6 +210,52 @@ TEST_F(AppStateTest, AccountOperationsTakeTurnsSoAnUpdateCannotBringBackARemoved
     waitFor(removal2);
     EXPECT_EQ(failureText(late), stateErrorText(state_messages::kNoElement));
     EXPECT_FALSE(keychainItem("acc2"));
+}
+
+TEST_F(AppStateTest, WhetherTheKeychainHoldsAnAccountsCredentialsIsReadOnceWatched) {
+    storeAccount("with");
+    // As a setup import on a new device leaves one: the row, no item.
+    db().insertAccount(Account{"without", "Imported", ProviderKind::webdav, {}});
+    AccountsNotifier& accounts = state().accounts();
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    };
+    int announced = 0;
+    QObject::connect(&accounts, &AccountsNotifier::credentialsChanged, [&] { ++announced; });
+    EXPECT_EQ(accounts.credentials("with"), CredentialsState::unknown) << "nothing read before";
+    settle();
+    EXPECT_EQ(accounts.credentials("with"), CredentialsState::unknown);
+
+    accounts.watchCredentials();
+    ASSERT_TRUE(testkit::waitUntil([&] {
+        return accounts.credentials("without") != CredentialsState::unknown &&
+               accounts.credentials("with") != CredentialsState::unknown;
+    }));
+    EXPECT_EQ(accounts.credentials("with"), CredentialsState::stored);
+    EXPECT_EQ(accounts.credentials("without"), CredentialsState::missing);
+    EXPECT_GE(announced, 1);
+
+    // Entered in the editor: stored from then on; an edit without them
+    // changes nothing.
+    Account imported = *accounts.find("without");
+    waitFor(accounts.update(imported, {{"password", ""}}));
+    EXPECT_EQ(accounts.credentials("without"), CredentialsState::missing);
+    waitFor(accounts.update(imported, {{"password", "pw"}}));
+    EXPECT_EQ(accounts.credentials("without"), CredentialsState::stored);
+
+    // Accounts a reload brings are read too; an unreadable keychain tells
+    // nothing, so the account is neither connected nor missing them.
+    db().insertAccount(Account{"later", "Later", ProviderKind::webdav, {}});
+    keychain_->setFailure(KeychainError(5, "No keychain service"));
+    accounts.reload();
+    settle();
+    EXPECT_EQ(accounts.credentials("later"), CredentialsState::unknown);
+    keychain_->setFailure(std::nullopt);
+    db().insertAccount(Account{"fourth", "Fourth", ProviderKind::webdav, {}});
+    accounts.reload();
+    ASSERT_TRUE(testkit::waitUntil(
+        [&] { return accounts.credentials("fourth") == CredentialsState::missing; }));
 }
 
 TEST_F(AppStateTest, AProviderSpecificationIsNoneWhenAnyPieceIsMissing) {

@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine.h"
+#include "index/sqlite_index_store.h"
 #include "remote_targets.h"
 #include "services/provider_workers.h"
 #include "services/worker_registry.h"
+#include "testkit/run_harness.h"
+#include "util/md5.h"
 #include "wait_for.h"
 
 namespace wendlemark {
@@ -68,7 +72,7 @@ protected:
     Files remote() { return testkit::remoteContents(*provider_); }
 
     ConflictResolutionResult resolve(const Choices& choices, const std::vector<ConflictRow>& rows) {
-        ConflictResolutionRequest request{"p1", spec(), root().string(), choices, rows};
+        ConflictResolutionRequest request{"p1", spec(), root().string(), choices, rows, ""};
         return testkit::waitFor(workers_->runConflictResolution(request));
     }
 
@@ -165,6 +169,79 @@ TEST_P(ConflictResolverIntegrationTest, UnsafeOrEqualPathsAreRefusedBeforeAnythi
     }
     EXPECT_TRUE(local() == files);
     EXPECT_TRUE(remote() == files);
+}
+
+TEST_P(ConflictResolverIntegrationTest, TheNextPreviewAndRunFindNothingToDoForWhatWasResolved) {
+    // Real conflicts of a two-way run, one per choice; the resolution goes
+    // through the worker with the pairing's sync index.
+    const std::string pairingId = "p1";
+    const std::string indexPath = (scratch().path() / "sync_index.db").string();
+    SqliteIndexStore index(indexPath);
+    SyncEngine engine(index);
+    const auto run = [&](bool previewOnly) {
+        testkit::EventLog log;
+        SyncRunOptions options;
+        options.previewOnly = previewOnly;
+        engine.run(2, PairingConfig{pairingId, root().string(), SyncDirection::twoWay, {}, "Desk"},
+                   *provider_, log.consumer(), options);
+        return log;
+    };
+    const auto planOf = [](const testkit::EventLog& log) {
+        std::vector<std::string> ops;
+        for (const SyncEvent& e : log.events()) {
+            if (const auto* ready = std::get_if<PlanReady>(&e)) {
+                for (const SyncOp& op : ready->plan.ops())
+                    ops.push_back(std::string(toName(op.kind)) + " " + op.relPath);
+            }
+        }
+        return ops;
+    };
+    putLocal({{"mine.txt", "m"}, {"theirs.txt", "t"}, {"both.txt", "b"}});
+    ASSERT_EQ(run(false).report().filesTransferred, 3);
+    putLocal({{"mine.txt", "my edit, longer"},
+              {"theirs.txt", "my edit, longer"},
+              {"both.txt", "my edit, longer"}});
+    putRemote(
+        {{"mine.txt", "their edit"}, {"theirs.txt", "their edit"}, {"both.txt", "their edit"}});
+    const SyncReport conflicted = run(false).report();
+    ASSERT_EQ(conflicted.conflicts.size(), 3u) << conflicted.toJsonText();
+
+    std::vector<ConflictRow> rows;
+    Choices choices;
+    for (const ConflictRecord& c : conflicted.conflicts) {
+        const std::int64_t id = static_cast<std::int64_t>(rows.size()) + 1;
+        rows.push_back({id, c.relPath, c.conflictRelPath});
+        choices[id] = c.relPath == "mine.txt" ? kMine : c.relPath == "theirs.txt" ? kTheirs : kBoth;
+    }
+    ConflictResolutionRequest request{pairingId, spec(), root().string(), choices, rows, indexPath};
+    const ConflictResolutionResult result =
+        testkit::waitFor(workers_->runConflictResolution(request));
+    ASSERT_TRUE(result.failures.empty()) << result.failures.front().second;
+    ASSERT_EQ(result.resolved.size(), 3u);
+
+    EXPECT_EQ(planOf(run(true)), std::vector<std::string>{}) << "the preview after resolving";
+    const SyncReport after = run(false).report();
+    EXPECT_EQ(after.filesTransferred, 0) << after.toJsonText();
+    EXPECT_EQ(after.filesDeleted, 0);
+    EXPECT_TRUE(after.conflicts.empty());
+    std::string bothCopy;
+    for (const ConflictRow& row : rows) {
+        if (row.relPath == "both.txt")
+            bothCopy = row.conflictRelPath;
+    }
+    const Files expected = {{"mine.txt", "my edit, longer"},
+                            {"theirs.txt", "their edit"},
+                            {"both.txt", "their edit"},
+                            {bothCopy, "my edit, longer"}};
+    EXPECT_TRUE(local() == expected);
+    EXPECT_TRUE(remote() == expected);
+    // What the index holds now is what both sides hold: the rows of the
+    // three files and of the one copy left.
+    const IndexMap rowsAfter = index.loadAll(pairingId);
+    EXPECT_EQ(rowsAfter.size(), 4u);
+    ASSERT_EQ(rowsAfter.count("mine.txt"), 1u);
+    EXPECT_EQ(rowsAfter.at("mine.txt").localSize, 15);
+    EXPECT_EQ(rowsAfter.at("mine.txt").contentHash, Md5::ofBytes("my edit, longer", 15));
 }
 
 std::vector<ProviderKind> resolverKinds() {

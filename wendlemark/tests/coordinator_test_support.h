@@ -6,9 +6,11 @@
 #include <QFuture>
 #include <QPromise>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "services/schedule_runtime.h"
 #include "services/sync_admission.h"
 #include "services/sync_coordinator.h"
+#include "util/errors.h"
 
 namespace wendlemark {
 
@@ -75,6 +78,10 @@ public:
     bool answerAtOnce = false;
     std::vector<Call> calls;
     std::vector<std::pair<std::string, std::string>> errors;  // onError (id, message)
+    // What lastRunStartedAtMs answers; none for a pairing not in it. A
+    // pairing in `unreadableLastRuns` makes it throw.
+    std::map<std::string, std::int64_t> lastRuns;
+    std::set<std::string> unreadableLastRuns;
 
     SyncCoordinatorCallbacks callbacks() {
         SyncCoordinatorCallbacks c;
@@ -82,6 +89,12 @@ public:
         c.runSyncApproved = [this](const std::string& id, std::int64_t n) { return call(id, n); };
         c.onError = [this](const std::string& id, const std::string& message) {
             errors.emplace_back(id, message);
+        };
+        c.lastRunStartedAtMs = [this](const std::string& id) -> std::optional<std::int64_t> {
+            if (unreadableLastRuns.count(id))
+                throw StateError("the activity log cannot be read");
+            const auto it = lastRuns.find(id);
+            return it == lastRuns.end() ? std::nullopt : std::optional(it->second);
         };
         return c;
     }

@@ -195,6 +195,62 @@ TEST_F(CoordinatorWiringTest, AFailingNotificationIsSwallowedAndTheChainGoesOn) 
     EXPECT_TRUE(std::holds_alternative<StatusIdle>(state().controllers().controller("p").status()));
 }
 
+TEST_F(CoordinatorWiringTest, AtStartSchedulesCatchUpOnTheRunsTheyMissedFromTheStoredReports) {
+    storeAccount("acc");
+    // Names order the list: "Pairing a", "Pairing b", ...
+    storePairing("a", "acc", ScheduleKind::interval, 15);  // last ran 29 minutes ago
+    storePairing("b", "acc", ScheduleKind::interval, 15);  // last ran 5 minutes ago
+    storePairing("c", "acc", ScheduleKind::interval, 15);  // never ran
+    storePairing("d", "acc", ScheduleKind::onChange);      // changes while closed
+    storePairing("e", "acc");                              // manual
+    Pairing f = storePairing("f", "acc", ScheduleKind::interval, 15);
+    f.paused = true;
+    db().updatePairing(f);
+    std::filesystem::create_directories(dir_.path() / "d");
+    // Their newest report counts, whatever its outcome.
+    db().insertReport("a", reportOf("a", kStartMs - 40 * kMinuteMs, SyncStatus::ok));
+    db().insertReport("a", reportOf("a", kStartMs - 29 * kMinuteMs, SyncStatus::failed));
+    db().insertReport("b", reportOf("b", kStartMs - 5 * kMinuteMs, SyncStatus::ok));
+    db().insertReport("e", reportOf("e", kStartMs - 600 * kMinuteMs, SyncStatus::ok));
+    db().insertReport("f", reportOf("f", kStartMs - 600 * kMinuteMs, SyncStatus::ok));
+
+    ScheduleRuntimeCell& runtimes = state().scheduleRuntime();
+    EXPECT_EQ(runtimeLines(runtimes.value(), kStartMs),
+              (Lines{"a +15min", "b +10min", "c +15min", "d watching"}));
+    const auto played = [&](std::size_t index) {
+        EXPECT_TRUE(waitUntil([&] { return runner_.calls.size() > index; }));
+        if (runner_.calls.size() <= index)
+            return std::string("<none>");
+        const std::string id = runner_.calls[index]->request.pairing.pairingId;
+        runner_.play(ScanStarted{})
+            .play(CycleCompleted{reportOf(id, timers_->nowMs(), SyncStatus::ok)})
+            .end();
+        return id;
+    };
+    // Through the chain, one after the other, as scheduled requests.
+    EXPECT_EQ(played(0), "a");
+    EXPECT_EQ(played(1), "d");
+    testkit::settle();
+    EXPECT_EQ(runner_.calls.size(), 2u);
+
+    timers_->advanceBy(10 * kMinuteMs);
+    EXPECT_EQ(played(2), "b");
+    timers_->advanceBy(5 * kMinuteMs);
+    EXPECT_EQ(played(3), "a");
+    EXPECT_EQ(played(4), "c");
+    testkit::settle();
+    EXPECT_EQ(runner_.calls.size(), 5u);
+    EXPECT_EQ(runtimeLines(runtimes.value(), kStartMs),
+              (Lines{"a +30min", "b +25min", "c +30min", "d watching"}));
+
+    // Resumed after more than an interval: due at once.
+    timers_->advanceBy(9 * kMinuteMs);
+    state().pairings().resume("f");
+    EXPECT_EQ(played(5), "f");
+    EXPECT_EQ(runtimeLines(runtimes.value(), kStartMs),
+              (Lines{"a +30min", "b +25min", "c +30min", "d watching", "f +39min"}));
+}
+
 TEST_F(CoordinatorWiringTest, AnUnwatchableFolderShowsOnThePairingsController) {
     storePairing("w", "acc", ScheduleKind::onChange);  // its folder does not exist
     state().coordinator();

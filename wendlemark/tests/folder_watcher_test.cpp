@@ -215,6 +215,9 @@ TEST_F(SyncCoordinatorWatchTest,
     runs.answerAtOnce = true;
     coordinator->apply({testkit::watchedPairing("w", dir.str())});
     EXPECT_EQ(runtimeOf("w"), (ScheduleRuntime{std::nullopt, true}));
+    testkit::settle();
+    ASSERT_EQ(runs.calledIds(), std::vector<std::string>{"w"}) << "the request of the start";
+    runs.calls.clear();
     for (int i = 0; i < 10; ++i) {
         writeFile(dir / ("file-" + std::to_string(i)), "x");
         ASSERT_TRUE(waitForDebounceRestart()) << "change " << i;
@@ -269,6 +272,37 @@ TEST_F(SyncCoordinatorWatchTest, AFolderMissingAtArmingIsUnreachableUntilALaterP
     writeFile(dir / "after-pause.txt", "x");
     testkit::settle();
     EXPECT_EQ(timers->pendingCount(), 0u) << "a dropped watch hears nothing";
+}
+
+TEST_F(SyncCoordinatorWatchTest, AWatchedPairingIsRequestedOnceWheneverItsWatchIsArmed) {
+    // What changed while the program was closed or the pairing paused is
+    // only seen by a run: one follows each arming of the watch.
+    TempDir dir;
+    TempDir other;
+    runs.answerAtOnce = true;
+    const auto armings = [&](const std::vector<Pairing>& list) {
+        runs.calls.clear();
+        coordinator->apply(list);
+        testkit::settle();
+        return runs.calledIds();
+    };
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(armings({testkit::watchedPairing("w", dir.str()),
+                       testkit::watchedPairing("x", (dir / "missing").string()),
+                       testkit::manualPairing("m")}),
+              Ids{"w"})
+        << "at start; an unwatchable folder is reported instead";
+    EXPECT_EQ(runs.errors.size(), 1u);
+    EXPECT_EQ(armings({testkit::watchedPairing("w", dir.str())}), Ids{})
+        << "the same schedule again is no new arming";
+    EXPECT_EQ(armings({testkit::paused(testkit::watchedPairing("w", dir.str()))}), Ids{});
+    EXPECT_EQ(armings({testkit::watchedPairing("w", dir.str())}), Ids{"w"}) << "after a resume";
+    EXPECT_EQ(armings({testkit::watchedPairing("w", other.str())}), Ids{"w"})
+        << "after its folder changed";
+    Pairing renamed = testkit::watchedPairing("w", other.str());
+    renamed.name = "Renamed";
+    EXPECT_EQ(armings({renamed}), Ids{}) << "another edit keeps the schedule";
+    EXPECT_EQ(runtimeOf("w"), (ScheduleRuntime{std::nullopt, true}));
 }
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(HomeActionsWiringTest, AResolutionWaitsForThePairingsRunAndHoldsItsReques
          *spec,
          pairing.localPath,
          {{1, ConflictResolution::keepBoth}},
-         {ConflictRow{1, "a.txt", "a (conflict).txt"}}});
+         {ConflictRow{1, "a.txt", "a (conflict).txt"}},
+         state().indexDbPath()});
     EXPECT_TRUE(state().gate().isSuspendedFor("p"));
     EXPECT_EQ(waitFor(state().coordinator().syncPairing("p", SyncTrigger::manual)),
               SyncAdmissionResult::unavailable);

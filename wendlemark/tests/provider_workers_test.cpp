@@ -165,7 +165,7 @@ TEST_F(ProviderWorkersTest, AResolutionHoldsItsPairingFromTheCallUntilItHasEnded
     ProviderSpec github;  // fails to build: the worker ends as soon as it starts
     github.kind = ProviderKind::github;
     QFuture<ConflictResolutionResult> resolution =
-        workers.runConflictResolution({"p1", github, scratch_.str(), {}, {}});
+        workers.runConflictResolution({"p1", github, scratch_.str(), {}, {}, ""});
     EXPECT_TRUE(gate_->isSuspendedFor("p1"));
     EXPECT_FALSE(gate_->isSuspendedFor("p2"));
     EXPECT_EQ(waitedFor, std::vector<std::string>{"p1"});
@@ -184,7 +184,7 @@ TEST_F(ProviderWorkersTest, AResolutionHoldsItsPairingFromTheCallUntilItHasEnded
     EXPECT_FALSE(gate_->isSuspendedFor("p1")) << "released on failure too";
 
     try {
-        testkit::waitFor(workers.runConflictResolution({"", github, scratch_.str(), {}, {}}));
+        testkit::waitFor(workers.runConflictResolution({"", github, scratch_.str(), {}, {}, ""}));
         ADD_FAILURE() << "an empty pairing id was taken";
     } catch (const ArgumentError&) {
     }
@@ -198,7 +198,7 @@ TEST_F(ProviderWorkersTest, AResolutionLeftPendingAtQuitReleasesItsHold) {
     workers.emplace(*registry_, factory(), gate_,
                     [&](const std::string&) { return idle->future(); });
     QFuture<ConflictResolutionResult> resolution =
-        workers->runConflictResolution({"p1", webDavAt(1), scratch_.str(), {}, {}});
+        workers->runConflictResolution({"p1", webDavAt(1), scratch_.str(), {}, {}, ""});
     EXPECT_TRUE(gate_->isSuspendedFor("p1"));
     workers.reset();
     EXPECT_FALSE(gate_->isSuspendedFor("p1"));

@@ -30,7 +30,8 @@ public:
     // A specification that reaches `remotePrefix` below the server's root.
     ProviderSpec spec(const std::string& remotePrefix) const;
     // Makes the prefix usable as a remote root, as the provider package's
-    // own tests do (a WebDAV root must exist, as an account's folder would).
+    // own tests do (a WebDAV root that a pull lists must exist, as an
+    // account's folder would).
     void prepare(const std::string& remotePrefix) const;
     // Removes everything below the prefix, the metadata folder included.
     void removeAll(const std::string& remotePrefix) const;

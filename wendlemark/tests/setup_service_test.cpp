@@ -54,7 +54,7 @@ public:
         shown.push_back({"save", types, suggestedName});
         return answer();
     }
-    QFuture<std::optional<std::string>> chooseFolder() override {
+    QFuture<std::optional<std::string>> chooseFolder(const std::string&) override {
         shown.push_back({"folder", {}, ""});
         return answer();
     }

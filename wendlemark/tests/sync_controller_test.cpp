@@ -10,6 +10,7 @@
 
 #include "app_db_test_support.h"
 #include "data/secrets_backend.h"
+#include "services/attention_note.h"
 #include "services/worker_sync_runner.h"
 #include "testing/scripted_runner.h"
 #include "util/errors.h"
@@ -346,7 +347,44 @@ TEST_F(SyncControllerTest, TheDeleteGuardStoresAnAttentionReportAndWaitsWithTheP
     EXPECT_EQ(stored.bytesTransferred, 0);
     EXPECT_EQ(stored.startedAtMs, clock_ - 1500);
     EXPECT_EQ(stored.durationMs, 1500);
-    EXPECT_TRUE(stored.failures.empty() && stored.conflicts.empty() && stored.notes.empty());
+    EXPECT_TRUE(stored.failures.empty() && stored.conflicts.empty());
+    // What it would have deleted, for the screens: nothing was deleted.
+    EXPECT_EQ(stored.notes,
+              std::vector<std::string>{"would delete 0 local and 12 remote of 20 files"});
+    EXPECT_EQ(parseAttentionNote(stored.notes.front()), (GuardedDeletes{0, 12, 20}));
+}
+
+TEST_F(SyncControllerTest, TheSyncingStatusCountsTheBytesFinishedAndThoseMovingNow) {
+    QFuture<bool> answer = controller().syncNow();
+    waitForRun();
+    std::vector<std::string> bytes;
+    QObject::connect(&controller(), &SyncController::statusChanged, [&] {
+        if (const auto* s = std::get_if<StatusSyncing>(&controller().status()))
+            bytes.push_back(std::to_string(s->bytesDone) + "/" + std::to_string(s->bytesTotal));
+    });
+    const SyncOp a{OpKind::upload, "a.bin", 1000, std::nullopt};
+    const SyncOp b{OpKind::download, "b.bin", 3000, std::nullopt};
+    const SyncOp c{OpKind::deleteRemote, "c.bin", 0, std::nullopt};
+    const SyncOp d{OpKind::upload, "d.bin", 500, std::nullopt};
+    runner_.play(PlanReady{SyncPlan({a, b, d, c}, 10)})
+        .play(OpStarted{a})
+        .play(OpStarted{b})
+        .play(OpProgress{a, 600})
+        .play(OpProgress{b, 1000})  // two transfers at once
+        .play(OpProgress{b, 200})   // a second attempt starts again
+        .play(OpCompleted{a})
+        .play(OpProgress{b, 9000})  // never more than its size
+        .play(OpFailed{b})          // counted as done, the status unchanged
+        .play(OpStarted{d})
+        .play(OpCompleted{d})
+        .play(OpStarted{c})
+        .play(OpCompleted{c});
+    EXPECT_EQ(bytes,
+              (std::vector<std::string>{"0/4500", "0/4500", "0/4500", "600/4500", "1600/4500",
+                                        "800/4500", "1200/4500", "4000/4500", "4000/4500",
+                                        "4500/4500", "4500/4500", "4500/4500"}));
+    runner_.play(CycleCompleted{test::makeReport("p1", clock_, "done")}).end();
+    EXPECT_TRUE(testkit::waitFor(answer));
 }
 
 TEST_F(SyncControllerTest, ACompletedRunAddsOneConflictRowPerConflictAtItsStartTime) {

@@ -410,5 +410,87 @@ TEST_F(SyncCoordinatorTest, AnIntervalThatCannotBeArmedLeavesTheScheduleUnarmed)
     EXPECT_EQ(runtimeOf("a"), (ScheduleRuntime{timers->nowMs() + 10 * kMinute, false}));
 }
 
+TEST_F(SyncCoordinatorTest, AnIntervalsFirstFiringCountsFromTheStartOfItsLastRun) {
+    const std::int64_t t0 = timers->nowMs();
+    const struct {
+        const char* situation;
+        std::optional<std::int64_t> lastRunAgoMs;  // none: never ran
+        bool unreadable;
+        bool requestedAtOnce;
+        std::int64_t nextRunInMs;
+    } cases[] = {
+        {"never ran: one interval after arming", std::nullopt, false, false, 15 * kMinute},
+        {"ran 29 minutes ago: due, runs now and again in 15", 29 * kMinute, false, true,
+         15 * kMinute},
+        {"ran exactly one interval ago: due now", 15 * kMinute, false, true, 15 * kMinute},
+        {"ran 5 minutes ago: fires in 10", 5 * kMinute, false, false, 10 * kMinute},
+        {"ran a minute in the future (clock set back): from now", -kMinute, false, false,
+         15 * kMinute},
+        {"its last run cannot be read: as if it never ran", 29 * kMinute, true, false,
+         15 * kMinute},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        runs.lastRuns.clear();
+        runs.unreadableLastRuns.clear();
+        if (c.lastRunAgoMs)
+            runs.lastRuns["a"] = t0 - *c.lastRunAgoMs;
+        if (c.unreadable)
+            runs.unreadableLastRuns.insert("a");
+        runs.answerAtOnce = true;
+        coordinator->apply({intervalPairing("a", 15), manualPairing("m")});
+        EXPECT_EQ(runtimeOf("a"), (ScheduleRuntime{t0 + c.nextRunInMs, false}));
+        settle();
+        EXPECT_EQ(runs.calledIds(),
+                  c.requestedAtOnce ? std::vector<std::string>{"a"} : std::vector<std::string>{});
+        // Applying the same list again is no new start: nothing more is asked.
+        coordinator->apply({intervalPairing("a", 15), manualPairing("m")});
+        settle();
+        EXPECT_EQ(runs.calls.size(), c.requestedAtOnce ? 1u : 0u);
+        coordinator->apply({});
+        runs.calls.clear();
+    }
+}
+
+TEST_F(SyncCoordinatorTest, ADueIntervalIsRequestedInTheBackgroundAndAgainAfterAResume) {
+    const std::int64_t t0 = timers->nowMs();
+    runs.lastRuns = {{"a", t0 - 40 * kMinute}, {"b", t0 - 40 * kMinute}, {"c", t0 - 2 * kMinute}};
+    coordinator->apply({intervalPairing("a", 15), intervalPairing("b", 30), intervalPairing("c", 5),
+                        paused(intervalPairing("p", 15))});
+    EXPECT_EQ(runtimeOf("c"), (ScheduleRuntime{t0 + 3 * kMinute, false}));
+    settle();
+    // One at a time through the chain, in list order; they are background
+    // requests: a third of the same pairing while two wait is refused.
+    ASSERT_EQ(runs.calledIds(), std::vector<std::string>{"a"});
+    (void)coordinator->syncPairing("a", SyncTrigger::background);
+    EXPECT_EQ(resultOf(coordinator->syncPairing("a", SyncTrigger::background)),
+              SyncAdmissionResult::unavailable);
+    runs.answer(0);
+    settle();
+    ASSERT_EQ(runs.calledIds(), (std::vector<std::string>{"a", "b"}));
+    runs.answer(1);
+    settle();
+    runs.answer(2);  // the second request of "a"
+    settle();
+    EXPECT_EQ(runs.calls.size(), 3u);
+    timers->advanceBy(3 * kMinute);
+    settle();
+    ASSERT_EQ(runs.calledIds(), (std::vector<std::string>{"a", "b", "a", "c"}));
+    runs.answer(3);
+
+    // Paused for an hour, then resumed: the interval is due again at once.
+    runs.lastRuns["a"] = timers->nowMs();
+    coordinator->apply({paused(intervalPairing("a", 15))});
+    timers->advanceBy(60 * kMinute);
+    settle();
+    EXPECT_EQ(runs.calls.size(), 4u) << "a paused pairing is never requested";
+    coordinator->apply({intervalPairing("a", 15)});
+    EXPECT_EQ(runtimeOf("a"), (ScheduleRuntime{timers->nowMs() + 15 * kMinute, false}));
+    settle();
+    EXPECT_EQ(runs.calledIds().back(), "a");
+    EXPECT_EQ(runs.calls.size(), 5u);
+    EXPECT_TRUE(runs.errors.empty());
+}
+
 }  // namespace
 }  // namespace wendlemark

@@ -350,6 +350,37 @@ TEST_P(SyncEndToEndIntegrationTest, ARemoteFolderThatWentAwayFailsPullAndTwoWayA
     }
 }
 
+TEST_P(SyncEndToEndIntegrationTest, APushAndAFirstTwoWayRunCreateARemoteFolderThatIsNotThereYet) {
+    const Files tree = {{"a.txt", "a"}, {"c/d.txt", "ddd"}};
+    for (const SyncDirection direction : {SyncDirection::push, SyncDirection::twoWay}) {
+        SCOPED_TRACE(std::string(toName(direction)));
+        const std::string id(toName(direction));
+        // Two folders deep below the test's own, neither of them there.
+        const ProviderSpec spec = target().spec(prefix() + "/new " + id + "/inner");
+        const fs::path local = folder(id);
+        writeTree(local, tree);
+        SqliteIndexStore index((scratch().path() / "sync_index.db").string());
+        SyncEngine engine(index);
+        const auto runOnce = [&] {
+            EventLog log;
+            auto provider = factory().buildProvider(spec);
+            engine.run(4, PairingConfig{id, local.string(), direction, {}, kDevice}, *provider,
+                       log.consumer(), quick());
+            Files files = testkit::remoteContents(*provider);
+            ProviderFactory::disposeProvider(std::move(provider));
+            return std::pair{log.report(), files};
+        };
+        const auto [first, remoteAfterFirst] = runOnce();
+        EXPECT_EQ(first.status, SyncStatus::ok) << first.toJsonText();
+        EXPECT_EQ(first.filesTransferred, 2);
+        EXPECT_EQ(remoteAfterFirst, tree);
+        const auto [second, remoteAfterSecond] = runOnce();
+        EXPECT_EQ(second.status, SyncStatus::ok) << second.toJsonText();
+        EXPECT_EQ(second.filesTransferred, 0);
+        EXPECT_EQ(localFiles(local), tree);
+    }
+}
+
 TEST_P(SyncEndToEndIntegrationTest, ADownloadOfAnotherLengthThanListedFailsAndKeepsTheLocalFile) {
     const fs::path local = folder("local");
     const std::string listed(30, 'l');

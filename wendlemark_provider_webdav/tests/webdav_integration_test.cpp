@@ -286,6 +286,32 @@ TEST_F(WebDavIntegrationTest, AMissingRemoteRootFailsTheListingAndRefusesUploads
     }
 }
 
+TEST_F(WebDavIntegrationTest, TheLayoutMarkerCreatesAMissingRootAndItsMissingFolders) {
+    // Asked for before the listing only where a missing root may be made
+    // (a push, a two-way run that has never synced).
+    const std::string root = prefix_ + "/new folder/deeper";
+    RequestLog log;
+    WebDavProvider p(config(root), log.options());
+    p.ensureLayoutVersion(remote_layout::kLayoutVersion, {});
+    EXPECT_EQ(log.count("MKCOL"), 5) << "the marker's folder, then each prefix folder from the "
+                                        "top (the existing one answers 405), then the marker's "
+                                        "folder again";
+    EXPECT_EQ(log.count("PUT"), 1);
+    EXPECT_TRUE(p.list({}).empty());
+    EXPECT_EQ(download(p, std::string(remote_layout::kFormatFile)), "1\n");
+    upload(p, "a/b.txt", "b");
+    EXPECT_EQ(byPath(p.list({})).count("a/b.txt"), 1u);
+    EXPECT_EQ(server_->raw("MKCOL", prefix_ + "/new%20folder/deeper/").status, 405)
+        << "the root is a collection on the server";
+
+    // A root that exists costs the marker's one MKCOL (405) as before.
+    RequestLog again;
+    WebDavProvider existing(config(root), again.options());
+    existing.ensureLayoutVersion(remote_layout::kLayoutVersion, {});
+    EXPECT_EQ(again.count("MKCOL"), 1);
+    EXPECT_EQ(byPath(existing.list({})).size(), 1u);
+}
+
 TEST_F(WebDavIntegrationTest, ACancelledUploadLeavesTheStoredFileAlone) {
     auto p = provider();
     upload(*p, "keep.bin", "old content");

@@ -174,8 +174,9 @@ TEST(AppStartUiTest, TheTrayFollowsStatusesAndLanguageAndLaunchAtLoginItsSetting
     host.start();
     ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
     ASSERT_TRUE(testkit::waitUntil([&] { return host.tray.statuses.size() >= 2; }));
-    EXPECT_EQ(host.tray.statuses.last(), "Up to date")
-        << "an idle pairing whose last run failed is not in error";
+    EXPECT_EQ(host.tray.statuses, (QStringList{"Up to date", "Sync failed"}))
+        << "the shell's first text, then the pairings' status: the window shows the failed "
+           "last run, and so does the tray";
     AppState& state = *host.app->state();
     const auto settle = [&] {
         QCoreApplication::processEvents();
@@ -189,10 +190,10 @@ TEST(AppStartUiTest, TheTrayFollowsStatusesAndLanguageAndLaunchAtLoginItsSetting
     };
 
     EXPECT_EQ(callsAfter([&] { state.controllers().controller("p1").recordError("boom"); }),
-              QStringList{"Sync failed"});
-    EXPECT_EQ(callsAfter([&] { state.controllers().controller("p2").recordError("again"); }),
               QStringList{})
         << "still failed: no rebuild";
+    EXPECT_EQ(callsAfter([&] { state.controllers().controller("p2").recordError("again"); }),
+              QStringList{});
 
     AppSettings settings = state.settings().state();
     settings.locale = AppLocale::de;

@@ -25,5 +25,39 @@ TEST(DesktopStatusBridgeTest, TheStatusOfAllPairingsByPriority) {
         EXPECT_EQ(desktopStatusOf(row.statuses), row.expected) << row.what;
 }
 
+TEST(DesktopStatusBridgeTest, APairingCountsForTheTrayAsThePairingsSectionShowsIt) {
+    using K = PairingStatusKind;
+    const auto idleAfter = [](SyncStatus status) {
+        SyncReport report;
+        report.status = status;
+        return PairingStatus{StatusIdle{report}};
+    };
+    struct Row {
+        const char* what;
+        bool paused;
+        PairingStatus status;
+        K expected;
+    };
+    const Row rows[] = {
+        {"never ran", false, StatusIdle{}, K::idle},
+        {"last run ok", false, idleAfter(SyncStatus::ok), K::idle},
+        {"last run partial", false, idleAfter(SyncStatus::partial), K::idle},
+        {"last run failed (as at start)", false, idleAfter(SyncStatus::failed), K::error},
+        {"last run stopped at the delete guard (as at start)", false,
+         idleAfter(SyncStatus::attention), K::attention},
+        {"in error", false, StatusError{"boom"}, K::error},
+        {"waiting for approval", false, StatusAttention{}, K::attention},
+        {"syncing", false, StatusSyncing{}, K::syncing},
+        {"paused after a failed run", true, idleAfter(SyncStatus::failed), K::idle},
+        {"paused in error", true, StatusError{"boom"}, K::idle},
+        {"paused while its run goes on", true, StatusSyncing{}, K::syncing},
+    };
+    for (const Row& row : rows) {
+        Pairing pairing;
+        pairing.paused = row.paused;
+        EXPECT_EQ(trayKindOf(pairing, row.status), row.expected) << row.what;
+    }
+}
+
 }  // namespace
 }  // namespace wendlemark

@@ -108,6 +108,8 @@ void AccountFormModel::setAccount(const QVariantMap& account) {
         kind_ = edited_->kind;
         label_ = QString::fromStdString(edited_->label);
     }
+    credentialsMissing_ = !account.isEmpty() &&
+                          account.value(QStringLiteral("credentials")) == QLatin1String("missing");
     values_ = initialAccountFormValues(descriptor(), edited_ ? &*edited_ : nullptr);
     labelError_.clear();
     rebuild();
@@ -238,7 +240,7 @@ QVariantMap AccountFormModel::beginSave() {
 
     const QMap<QString, QString> sent = sentValues();
     std::set<std::string> stored;
-    if (edited_) {
+    if (keepsStoredSecrets()) {
         for (const ProviderField& field : descriptor().secretFields()) {
             if (!storedSecretIds_ || storedSecretIds_->contains(textOf(field.id)))
                 stored.insert(std::string(field.id));
@@ -299,7 +301,7 @@ const ProviderDescriptor& AccountFormModel::descriptor() const {
 void AccountFormModel::rebuild() {
     beginResetModel();
     const std::vector<AccountFormInput> inputs =
-        accountFormInputs(catalogueNow(), descriptor(), editing());
+        accountFormInputs(catalogueNow(), descriptor(), keepsStoredSecrets());
     std::vector<Row> rows;
     for (const AccountFormInput& input : inputs) {
         const QString id = textOf(input.field.id);

@@ -82,6 +82,12 @@ public:
     QObject* catalogue() const;
     void setCatalogue(QObject* catalogue);
     bool editing() const { return edited_.has_value(); }
+    // An edit whose blank credentials keep the stored ones: not when the
+    // account's map says this device's keychain holds none ("credentials":
+    // "missing", an account that came with an imported setup), for then
+    // there is nothing to keep and the form asks for them as for a new
+    // account.
+    bool keepsStoredSecrets() const { return editing() && !credentialsMissing_; }
     QString title() const;
     QString label() const { return label_; }
     void setLabel(const QString& label);
@@ -142,6 +148,7 @@ private:
     QPointer<L10nCell> catalogue_;
     QMetaObject::Connection catalogueConnection_;
     std::optional<QStringList> storedSecretIds_;
+    bool credentialsMissing_ = false;
     std::vector<Row> rows_;
     AccountFormValues values_;
     QString label_;

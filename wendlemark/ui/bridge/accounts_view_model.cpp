@@ -34,14 +34,21 @@ QVariant AccountsViewModel::data(const QModelIndex& index, int role) const {
             return r.usedBy;
         case AccountRole:
             return r.account;
+        case CredentialsNoteRole:
+            return r.credentialsNote;
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> AccountsViewModel::roleNames() const {
-    return {{AccountIdRole, "accountId"}, {KindRole, "kind"},     {LabelRole, "label"},
-            {SummaryRole, "summary"},     {UsedByRole, "usedBy"}, {AccountRole, "account"}};
+    return {{AccountIdRole, "accountId"},
+            {KindRole, "kind"},
+            {LabelRole, "label"},
+            {SummaryRole, "summary"},
+            {UsedByRole, "usedBy"},
+            {AccountRole, "account"},
+            {CredentialsNoteRole, "credentialsNote"}};
 }
 
 QString AccountsViewModel::failureText(const QString& error) const {
@@ -70,6 +77,7 @@ void AccountsViewModel::rebuild() {
     if (cell() != nullptr) {
         const AppLocalizations& texts = cell()->catalogue();
         QHash<QString, qint64> uses;
+        qint64 connected = 0;
         for (const QVariant& p : pairings_)
             ++uses[p.toMap().value(QStringLiteral("accountId")).toString()];
         for (const QVariant& a : accounts_) {
@@ -92,11 +100,15 @@ void AccountsViewModel::rebuild() {
             }
             const qint64 used = uses.value(row.accountId);
             row.usedBy = used > 0 ? texts.pairingCount(used) : texts.nothingYet();
+            const QString credentials = account.value(QStringLiteral("credentials")).toString();
+            if (credentials == QLatin1String("stored"))
+                ++connected;
+            else if (credentials == QLatin1String("missing"))
+                row.credentialsNote = texts.accountCredentialsMissing();
             rows_.push_back(std::move(row));
         }
-        summaryText_ = rows_.empty()
-                           ? texts.noAccountsConnected()
-                           : texts.connectedAccountsSummary(static_cast<qint64>(rows_.size()));
+        summaryText_ =
+            rows_.empty() ? texts.noAccountsConnected() : texts.connectedAccountsSummary(connected);
     }
     endResetModel();
     emit rowsRebuilt();

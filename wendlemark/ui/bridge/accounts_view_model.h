@@ -1,9 +1,11 @@
 // The rows of the home screen's accounts section, from the account list
-// ({id, label, kind, settings}) and the pairing list ({accountId, ...}) as
-// the state bridge hands them out: per account its kind's display name in
-// upper case, its label, the one-line summary of its settings and the number
-// of pairings that use it. Recomputed when either list or the catalogue's
-// language changes.
+// ({id, label, kind, settings, credentials}) and the pairing list
+// ({accountId, ...}) as the state bridge hands them out: per account its
+// kind's display name in upper case, its label, the one-line summary of its
+// settings, the number of pairings that use it, and whether it needs its
+// credentials entered on this device. Only an account whose credentials are
+// in this device's keychain counts as connected. Recomputed when either list
+// or the catalogue's language changes.
 //
 // Main thread only.
 #pragma once
@@ -19,7 +21,8 @@ class AccountsViewModel : public CatalogueListModel {
     Q_OBJECT
     Q_PROPERTY(QVariantList accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)
     Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
-    // "No storage accounts connected" or "<n> connected · ...".
+    // "No storage accounts connected" or "<n> connected · ...", n counting
+    // the accounts whose credentials are stored.
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY rowsRebuilt)
     Q_PROPERTY(int count READ count NOTIFY rowsRebuilt)
 
@@ -31,6 +34,9 @@ public:
         SummaryRole,
         UsedByRole,
         AccountRole,
+        // "Account not found or credentials missing" for an account whose
+        // credentials this device's keychain does not hold; else empty.
+        CredentialsNoteRole,
     };
 
     explicit AccountsViewModel(QObject* parent = nullptr);
@@ -63,6 +69,7 @@ private:
         QString summary;
         QString usedBy;
         QVariantMap account;
+        QString credentialsNote;
     };
 
     void rebuild() override;

@@ -7,6 +7,7 @@
 #include "ui/bridge/live_singletons.h"
 #include "ui/format/activity_days.h"
 #include "ui/format/durations.h"
+#include "ui/format/run_history_format.h"
 
 namespace wendlemark {
 
@@ -94,6 +95,7 @@ void ActivityViewModel::takeFeed() {
         to.filesTransferred = from.report.filesTransferred;
         to.filesDeleted = from.report.filesDeleted;
         to.status = toName(from.report.status);
+        to.wouldDelete = wouldDeleteOf(from.report);
     }
     refresh(true);
 }
@@ -114,7 +116,8 @@ void ActivityViewModel::setRecords(const QVariantList& records) {
         records_.push_back(Record{record.value(QStringLiteral("pairingId")).toString(),
                                   whole("startedAtMs"), whole("durationMs"),
                                   whole("filesTransferred"), whole("filesDeleted"),
-                                  report.value(QStringLiteral("status")).toString().toStdString()});
+                                  report.value(QStringLiteral("status")).toString().toStdString(),
+                                  wouldDeleteOf(syncReportFromMap(report))});
     }
     refresh(true);
 }
@@ -206,6 +209,7 @@ ActivityViewModel::Row ActivityViewModel::runRow(Key key, std::int64_t day, cons
     counts.filesTransferred = record.filesTransferred;
     counts.filesDeleted = record.filesDeleted;
     counts.durationMs = record.durationMs;
+    const bool attention = record.status == toName(SyncStatus::attention);
 
     Row run;
     run.key = std::move(key);
@@ -215,9 +219,10 @@ ActivityViewModel::Row ActivityViewModel::runRow(Key key, std::int64_t day, cons
     run.statusLabel = activityStatusLabel(record.status, texts);
     run.statusRole = activityStatusRole(record.status);
     run.ok = record.status == "ok";
-    run.counts = activityCounts(counts.filesTransferred, counts.filesDeleted, texts);
+    run.counts = attention ? attentionCounts(counts.filesTransferred, record.wouldDelete, texts)
+                           : activityCounts(counts.filesTransferred, counts.filesDeleted, texts);
     run.took = counts.durationMs != 0 ? secondsText(counts.durationMs) : QString();
-    run.detail = activityDetail(counts, texts);
+    run.detail = counts.durationMs > 0 ? run.counts + QStringLiteral(" · ") + run.took : run.counts;
     run.day = day;
     run.record = record;
     return run;

@@ -23,10 +23,12 @@
 #include <QPointer>
 #include <QVariantList>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "services/attention_note.h"
 #include "ui/bridge/catalogue_list_model.h"
 
 namespace wendlemark {
@@ -112,6 +114,9 @@ public:
         std::int64_t filesTransferred = 0;
         std::int64_t filesDeleted = 0;
         std::string status;
+        // What an attention record's run would have deleted (it deleted
+        // nothing), when its record says so.
+        std::optional<GuardedDeletes> wouldDelete;
 
         bool operator==(const Record&) const = default;
     };

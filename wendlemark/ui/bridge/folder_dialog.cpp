@@ -2,6 +2,8 @@
 
 #include <QtQml/qqml.h>
 
+#include <QDir>
+#include <QFile>
 #include <QQmlEngine>
 #include <optional>
 #include <string>
@@ -16,7 +18,10 @@ FolderDialog::FolderDialog(AppState& state, QObject* parent) : QObject(parent), 
 void FolderDialog::choose(const QJSValue& callback) {
     answerAsync(
         this, callback, "The folder dialog was cancelled",
-        [this] { return state_.fileDialogs().chooseFolder(); },
+        [this] {
+            return state_.fileDialogs().chooseFolder(
+                QFile::encodeName(QDir::homePath()).toStdString());
+        },
         [](const std::optional<std::string>& path) {
             return path ? QVariant(QString::fromStdString(*path)) : QVariant();
         });

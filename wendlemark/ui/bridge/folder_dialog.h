@@ -15,8 +15,9 @@ class FolderDialog : public QObject {
 public:
     explicit FolderDialog(AppState& state, QObject* parent = nullptr);
 
-    // Shows the dialog (no start folder of its own) and calls back once with
-    // {ok, value: the chosen path, or undefined when cancelled, error}.
+    // Shows the dialog, starting in the user's home folder, and calls back
+    // once with {ok, value: the chosen path, or undefined when cancelled,
+    // error}.
     Q_INVOKABLE void choose(const QJSValue& callback);
 
     // Makes engines created from now on see this dialog as FolderDialog (the

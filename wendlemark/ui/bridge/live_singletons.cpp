@@ -17,19 +17,36 @@ namespace maps = state_maps;
 
 PairingStatusObject::PairingStatusObject(AppState& state, QString pairingId, QObject* parent)
     : QObject(parent), state_(state), pairingId_(std::move(pairingId)) {
-    value_ = maps::toMap(state_.controllers().controller(pairingId_.toStdString()).status());
+    const PairingStatus& status =
+        state_.controllers().controller(pairingId_.toStdString()).status();
+    value_ = maps::toMap(status);
+    takeProgress(status);
 }
 
 void PairingStatusObject::take() {
     try {
         // A controller made afresh reads the newest report.
-        value_ = maps::toMap(state_.controllers().controller(pairingId_.toStdString()).status());
+        const PairingStatus& status =
+            state_.controllers().controller(pairingId_.toStdString()).status();
+        value_ = maps::toMap(status);
+        takeProgress(status);
     } catch (...) {
         qWarning().noquote() << "The status of a pairing cannot be read:"
                              << QString::fromStdString(errorText(std::current_exception()));
         return;
     }
     emit valueChanged();
+}
+
+void PairingStatusObject::takeProgress(const PairingStatus& status) {
+    const auto* syncing = std::get_if<StatusSyncing>(&status);
+    const double next =
+        pace_.shown(pairingId_, syncing ? byteFraction(syncing->bytesDone, syncing->bytesTotal)
+                                        : ProgressPace::kNone);
+    if (next == progress_)
+        return;
+    progress_ = next;
+    emit progressChanged();
 }
 
 StatusSingleton::StatusSingleton(AppState& state, QObject* parent)

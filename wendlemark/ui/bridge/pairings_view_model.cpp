@@ -134,6 +134,8 @@ QVariant PairingsViewModel::data(const QModelIndex& index, int role) const {
             return row.paused;
         case A11yLabelRole:
             return row.name + QStringLiteral(". ") + row.statusLabel;
+        case ProgressRole:
+            return row.progress;
         default:
             return {};
     }
@@ -152,6 +154,7 @@ QHash<int, QByteArray> PairingsViewModel::roleNames() const {
         {LastSyncRole, "lastSync"},
         {PausedRole, "paused"},
         {A11yLabelRole, "a11yLabel"},
+        {ProgressRole, "progress"},
     };
 }
 
@@ -280,6 +283,10 @@ void PairingsViewModel::recompute() {
             if (idle != nullptr && idle->lastReport)
                 row.lastSync = relativeSyncAge(idle->lastReport->startedAtMs, texts, now);
             row.paused = pairing.paused;
+            const auto* syncing = std::get_if<StatusSyncing>(&status);
+            row.progress = pace_.shown(
+                row.pairingId, syncing ? byteFraction(syncing->bytesDone, syncing->bytesTotal)
+                                       : ProgressPace::kNone);
             next.push_back(std::move(row));
         }
         takeRows(std::move(next));

@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <vector>
 
+#include "ui/bridge/progress_pace.h"
+
 namespace wendlemark {
 
 class AppState;
@@ -53,6 +55,9 @@ public:
         LastSyncRole,
         PausedRole,
         A11yLabelRole,
+        // The bytes done of the run's plan, 0 to 1, paced to a few changes a
+        // second; -1 when no run with bytes to move is under way.
+        ProgressRole,
     };
     Q_ENUM(Role)
 
@@ -67,6 +72,7 @@ public:
         QString statusDetail;
         QString lastSync;
         bool paused = false;
+        double progress = ProgressPace::kNone;
 
         friend bool operator==(const Row&, const Row&) = default;
     };
@@ -117,6 +123,7 @@ private:
     QString nextRunLine_;
     bool pending_ = false;
     QTimer tick_;
+    ProgressPace pace_{[this] { scheduleRecompute(); }, this};
 };
 
 // Registers the singleton PairingsModel of the module Wendlemark.State: one

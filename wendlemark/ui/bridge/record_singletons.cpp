@@ -1,5 +1,6 @@
 #include "ui/bridge/record_singletons.h"
 
+#include <QMetaObject>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,18 +61,56 @@ QVariantMap SettingsSingleton::completeOnboarding() {
 // --- Accounts ----------------------------------------------------------------
 
 AccountsSingleton::AccountsSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state), list_(maps::toList(state.accounts().state())) {
+    : QObject(parent), state_(state) {
     for (const ProviderDescriptor& descriptor : ProviderDescriptor::all())
         descriptors_.append(maps::toMap(descriptor));
+    rebuildList();
     connect(&state_.accounts(), &AccountsNotifier::changed, this, [this] {
-        list_ = maps::toList(state_.accounts().state());
+        rebuildList();
+        emit listChanged();
+    });
+    connect(&state_.accounts(), &AccountsNotifier::credentialsChanged, this, [this] {
+        rebuildList();
         emit listChanged();
     });
 }
 
+QVariantList AccountsSingleton::list() {
+    if (!credentialsWatched_) {
+        credentialsWatched_ = true;
+        // Out of the binding that reads the list: the answers change it.
+        QMetaObject::invokeMethod(
+            this, [this] { state_.accounts().watchCredentials(); }, Qt::QueuedConnection);
+    }
+    return list_;
+}
+
+QVariantMap AccountsSingleton::mapOf(const Account& account) const {
+    QVariantMap map = maps::toMap(account);
+    const char* credentials = "unknown";
+    switch (state_.accounts().credentials(account.id)) {
+        case CredentialsState::stored:
+            credentials = "stored";
+            break;
+        case CredentialsState::missing:
+            credentials = "missing";
+            break;
+        case CredentialsState::unknown:
+            break;
+    }
+    map.insert(QStringLiteral("credentials"), QString::fromLatin1(credentials));
+    return map;
+}
+
+void AccountsSingleton::rebuildList() {
+    list_.clear();
+    for (const Account& account : state_.accounts().state())
+        list_.append(mapOf(account));
+}
+
 QVariant AccountsSingleton::byId(const QString& id) const {
     const Account* account = state_.accounts().find(id.toStdString());
-    return account ? QVariant(maps::toMap(*account)) : QVariant();
+    return account ? QVariant(mapOf(*account)) : QVariant();
 }
 
 void AccountsSingleton::add(const QVariantMap& account, const QVariantMap& secrets,

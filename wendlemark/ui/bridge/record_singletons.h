@@ -18,6 +18,8 @@
 #include <map>
 #include <stop_token>
 
+#include "data/account.h"
+
 namespace wendlemark {
 
 class AppState;
@@ -51,10 +53,14 @@ class AccountsSingleton : public QObject {
 public:
     explicit AccountsSingleton(AppState& state, QObject* parent = nullptr);
 
-    QVariantList list() const { return list_; }
+    // The account maps, each with "credentials": "stored", "missing" or
+    // "unknown" (whether this device's keychain holds its item). The first
+    // read starts reading the keychain items, so that start-up asks the
+    // keychain nothing before the accounts are shown.
+    QVariantList list();
     QVariantList descriptors() const { return descriptors_; }
 
-    // The account map, or undefined.
+    // The account map (with "credentials" as in list), or undefined.
     Q_INVOKABLE QVariant byId(const QString& id) const;
     // `secrets`: field id -> typed text; empty values keep the stored ones
     // (update) or are left out (add).
@@ -81,8 +87,12 @@ signals:
     void listChanged();
 
 private:
+    QVariantMap mapOf(const Account& account) const;
+    void rebuildList();
+
     AppState& state_;
     QVariantList list_;
+    bool credentialsWatched_ = false;
     QVariantList descriptors_;
     // The stop of each connection test under way, by its number.
     std::map<int, std::stop_source> connectionTests_;

@@ -308,6 +308,8 @@ QVariantMap toMap(const PairingStatus& status) {
                 map.insert(QStringLiteral("total"), number(s.total));
                 map.insert(QStringLiteral("path"),
                            s.currentPath ? QVariant(text(*s.currentPath)) : QVariant());
+                map.insert(QStringLiteral("bytesDone"), number(s.bytesDone));
+                map.insert(QStringLiteral("bytesTotal"), number(s.bytesTotal));
             } else if constexpr (std::is_same_v<S, StatusAttention>) {
                 map.insert(QStringLiteral("plan"), toMap(s.plan));
             } else {

@@ -16,7 +16,7 @@ QString textOf(std::string_view text) {
 }
 
 AccountFormInput inputFor(const AppLocalizations& catalogue, ProviderKind kind,
-                          const ProviderField& field, bool editing) {
+                          const ProviderField& field, bool keepsStoredSecrets) {
     AccountFormInput input;
     input.field = field;
     input.label = providerFieldLabel(catalogue, field.id);
@@ -24,7 +24,7 @@ AccountFormInput inputFor(const AppLocalizations& catalogue, ProviderKind kind,
         input.help = providerFieldHelper(catalogue, kind, field.id);
         return input;
     }
-    const bool keepsStored = field.secret && editing;
+    const bool keepsStored = field.secret && keepsStoredSecrets;
     input.required = field.required && !keepsStored;
     const bool multiline = field.type == ProviderFieldType::multiline;
     if (keepsStored)
@@ -40,17 +40,17 @@ AccountFormInput inputFor(const AppLocalizations& catalogue, ProviderKind kind,
 
 std::vector<AccountFormInput> accountFormInputs(const AppLocalizations& catalogue,
                                                 const ProviderDescriptor& descriptor,
-                                                bool editing) {
+                                                bool keepsStoredSecrets) {
     std::vector<AccountFormInput> inputs;
     for (const ProviderField& field : descriptor.settingFields()) {
-        AccountFormInput input = inputFor(catalogue, descriptor.kind, field, editing);
+        AccountFormInput input = inputFor(catalogue, descriptor.kind, field, keepsStoredSecrets);
         // A port only ever stands beside the setting before it (S3's endpoint,
         // SFTP's host); one first in its side would have nothing to stand by.
         input.besidePrevious = field.id == kPortId && !inputs.empty();
         inputs.push_back(std::move(input));
     }
     for (const ProviderField& field : descriptor.secretFields())
-        inputs.push_back(inputFor(catalogue, descriptor.kind, field, editing));
+        inputs.push_back(inputFor(catalogue, descriptor.kind, field, keepsStoredSecrets));
     return inputs;
 }
 

@@ -34,11 +34,13 @@ struct AccountFormInput {
     bool besidePrevious = false;
 };
 
-// The inputs of a kind, settings first, then secrets. Editing: a secret
-// field is never required and its help says that blank keeps the stored
-// value.
+// The inputs of a kind, settings first, then secrets. With
+// `keepsStoredSecrets` (an edit of an account whose credentials are
+// stored): a secret field is never required and its help says that blank
+// keeps the stored value.
 std::vector<AccountFormInput> accountFormInputs(const AppLocalizations& catalogue,
-                                                const ProviderDescriptor& descriptor, bool editing);
+                                                const ProviderDescriptor& descriptor,
+                                                bool keepsStoredSecrets);
 
 // The form's values as typed, by field id: the text of every text-like field
 // (secrets included) and the state of every switch.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ui/format/durations.h"
+#include "ui/format/plan_sheet_format.h"
 
 namespace wendlemark {
 
@@ -156,9 +157,26 @@ QString activityCounts(std::int64_t filesTransferred, std::int64_t filesDeleted,
            catalogue.deletedCount(filesDeleted);
 }
 
+QString attentionCounts(std::int64_t filesTransferred,
+                        const std::optional<GuardedDeletes>& wouldDelete,
+                        const AppLocalizations& catalogue) {
+    QString text = catalogue.transferredCount(filesTransferred);
+    if (wouldDelete)
+        text += QStringLiteral(" · ") + deleteHeadline(catalogue, *wouldDelete);
+    return text;
+}
+
+std::optional<GuardedDeletes> wouldDeleteOf(const SyncReport& report) {
+    if (report.status != SyncStatus::attention || report.notes.empty())
+        return std::nullopt;
+    return parseAttentionNote(report.notes.front());
+}
+
 QString activityDetail(const SyncReport& report, const AppLocalizations& catalogue,
                        bool withDuration) {
-    QString text = activityCounts(report.filesTransferred, report.filesDeleted, catalogue);
+    QString text = report.status == SyncStatus::attention
+                       ? attentionCounts(report.filesTransferred, wouldDeleteOf(report), catalogue)
+                       : activityCounts(report.filesTransferred, report.filesDeleted, catalogue);
     if (withDuration && report.durationMs > 0)
         text += QStringLiteral(" · ") + secondsText(report.durationMs);
     return text;

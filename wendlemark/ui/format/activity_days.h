@@ -5,12 +5,14 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "l10n/app_localizations.h"
 #include "model/sync_report.h"
+#include "services/attention_note.h"
 
 namespace wendlemark {
 
@@ -51,8 +53,17 @@ QString activityStatusRole(std::string_view status);
 // "12 transferred · 3 deleted".
 QString activityCounts(std::int64_t filesTransferred, std::int64_t filesDeleted,
                        const AppLocalizations& catalogue);
-// The counts, then " · " and the duration when there is one and
-// `withDuration` is set.
+// A run stopped at the delete guard deleted nothing: "0 transferred", then
+// what it would have deleted when its record says so (the delete
+// confirmation's headline).
+QString attentionCounts(std::int64_t filesTransferred,
+                        const std::optional<GuardedDeletes>& wouldDelete,
+                        const AppLocalizations& catalogue);
+// What a record says its run would have deleted; none unless it is an
+// attention record with the note.
+std::optional<GuardedDeletes> wouldDeleteOf(const SyncReport& report);
+// The counts (attentionCounts for an attention record), then " · " and the
+// duration when there is one and `withDuration` is set.
 QString activityDetail(const SyncReport& report, const AppLocalizations& catalogue,
                        bool withDuration = true);
 

@@ -42,27 +42,28 @@ QString previewSummary(const AppLocalizations& catalogue, const PlanCounts& coun
                                     counts.deleteCount, ending);
 }
 
+QString deleteHeadline(const AppLocalizations& catalogue, const GuardedDeletes& deletes) {
+    if (deletes.local >= 1 && deletes.remote >= 1)
+        return catalogue.deleteMixedHeadline(deletes.local, deletes.remote);
+    if (deletes.local == 0)
+        return catalogue.deleteRemoteHeadline(deletes.total(), deletes.targetFileCount);
+    return catalogue.deleteLocalHeadline(deletes.local);
+}
+
 AttentionTexts attentionTexts(const AppLocalizations& catalogue, const SyncPlan& plan,
                               const QString& pairingName) {
-    std::int64_t localDeletes = 0;
-    std::int64_t remoteDeletes = 0;
-    for (const SyncOp& op : plan.ops()) {
-        localDeletes += op.kind == OpKind::deleteLocal ? 1 : 0;
-        remoteDeletes += op.kind == OpKind::deleteRemote ? 1 : 0;
-    }
-    const bool mixed = localDeletes >= 1 && remoteDeletes >= 1;
+    const GuardedDeletes guarded = guardedDeletesOf(plan);
+    const bool mixed = guarded.local >= 1 && guarded.remote >= 1;
 
     AttentionTexts texts;
+    texts.headline = deleteHeadline(catalogue, guarded);
     if (mixed) {
-        texts.headline = catalogue.deleteMixedHeadline(localDeletes, remoteDeletes);
         texts.body = catalogue.deleteMixedBody(pairingName);
         texts.keepLabel = catalogue.keepEverythingAction();
-    } else if (localDeletes == 0) {
-        texts.headline = catalogue.deleteRemoteHeadline(plan.deleteCount(), plan.targetFileCount());
+    } else if (guarded.local == 0) {
         texts.body = catalogue.deleteRemoteBody(pairingName);
         texts.keepLabel = catalogue.keepRemoteFilesAction();
     } else {
-        texts.headline = catalogue.deleteLocalHeadline(localDeletes);
         texts.body = catalogue.deleteLocalBody(pairingName);
         texts.keepLabel = catalogue.keepLocalFilesAction();
     }

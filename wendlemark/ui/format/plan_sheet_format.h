@@ -12,6 +12,7 @@
 
 #include "l10n/app_localizations.h"
 #include "model/sync_plan.h"
+#include "services/attention_note.h"
 
 class QQmlEngine;
 
@@ -49,6 +50,10 @@ struct AttentionTexts {
 };
 AttentionTexts attentionTexts(const AppLocalizations& catalogue, const SyncPlan& plan,
                               const QString& pairingName);
+// The delete confirmation's headline for these deletes: both sides ("n files
+// here and m in the bucket"), the remote side only ("n of m files on the
+// destination"), or the local side only.
+QString deleteHeadline(const AppLocalizations& catalogue, const GuardedDeletes& deletes);
 
 // How a ledger row shows an operation: its mark (empty: the warning
 // triangle), the palette roles of mark and path, and whether the size shows.

@@ -12,7 +12,9 @@
 
 #include "l10n/app_localizations_en.h"
 #include "l10n/localized_sync_error.h"
+#include "services/attention_note.h"
 #include "state/l10n_cell.h"
+#include "ui/format/plan_sheet_format.h"
 
 namespace wendlemark {
 
@@ -97,6 +99,8 @@ QString statusLabel(const AppLocalizations& catalogue, SyncStatus status) {
 }
 
 QString localizedNote(const AppLocalizations& catalogue, const QString& note) {
+    if (const auto deletes = parseAttentionNote(note.toStdString()))
+        return deleteHeadline(catalogue, *deletes);
     static const QRegularExpression pattern(QStringLiteral("^resolved (\\d+) conflicts?$"));
     const QRegularExpressionMatch match = pattern.match(note);
     if (!match.hasMatch())
@@ -108,8 +112,9 @@ QString localizedNote(const AppLocalizations& catalogue, const QString& note) {
 }
 
 QString runDetail(const AppLocalizations& catalogue, const SyncReport& report) {
-    QStringList parts{catalogue.transferredCount(report.filesTransferred),
-                      catalogue.deletedCount(report.filesDeleted)};
+    QStringList parts{catalogue.transferredCount(report.filesTransferred)};
+    if (report.status != SyncStatus::attention)
+        parts << catalogue.deletedCount(report.filesDeleted);
     if (!report.notes.empty())
         parts << localizedNote(catalogue, QString::fromStdString(report.notes.front()));
     if (!report.failures.empty())

@@ -39,11 +39,15 @@ QString statusLabel(const AppLocalizations& catalogue, SyncStatus status);
 
 // A stored note in the interface language: the resolution's
 // "resolved N conflict(s)" (matched whole and case-sensitively) becomes the
-// catalogue's message; any other note is shown as stored.
+// catalogue's message, the note of a run stopped at the delete guard the
+// delete confirmation's headline ("This run would delete ..."); any other
+// note is shown as stored.
 QString localizedNote(const AppLocalizations& catalogue, const QString& note);
 
 // "N transferred · N deleted", then the first note and the first failure's
-// message, each localized.
+// message, each localized. A run stopped at the delete guard deleted
+// nothing: its record shows no delete count, only what its note says it
+// would have deleted.
 QString runDetail(const AppLocalizations& catalogue, const SyncReport& report);
 
 // A report as the bridge hands it to QML. Missing or malformed fields read as

@@ -49,6 +49,7 @@
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/settings_actions.h"
+#include "ui/bridge/state_maps.h"
 #include "ui/bridge/state_module.h"
 #include "ui/harness/demo_data.h"
 #include "ui/harness/image_feed_scanner.h"
@@ -80,8 +81,9 @@ public:
                              const std::string& suggestedName) override {
         return askFile(QStringLiteral("save"), types, suggestedName);
     }
-    QFuture<Answer> chooseFolder() override {
+    QFuture<Answer> chooseFolder(const std::string& startFolder) override {
         ++asked;
+        lastStart = startFolder;
         Answer answer = std::exchange(next, std::nullopt);
         return QtFuture::makeReadyFuture(std::move(answer));
     }
@@ -111,6 +113,7 @@ public:
 
     Answer next;
     int asked = 0;
+    std::string lastStart;  // the start folder of the last dialog
     std::deque<FileAnswer> fileQueue;
     std::deque<Promise> held;
     int filesAsked = 0;
@@ -455,6 +458,11 @@ void UiFixture::setKeychainFails(bool fails) {
               : std::nullopt);
 }
 
+void UiFixture::storeImportedAccount(const QVariantMap& account) {
+    state_->database().insertAccount(state_maps::accountFrom(account));
+    state_->accounts().reload();
+}
+
 // Activity view.
 
 void UiFixture::addReport(const QString& pairingId, const QVariantMap& report) {
@@ -503,6 +511,10 @@ void UiFixture::answerNextFolder(const QString& path) {
 
 int UiFixture::foldersAsked() const {
     return folderAnswers_->asked;
+}
+
+QString UiFixture::lastFolderStart() const {
+    return QFile::decodeName(QByteArray::fromStdString(folderAnswers_->lastStart));
 }
 
 // --- Pairing detail screen -----------------------------------------------------
@@ -601,6 +613,14 @@ bool UiFixture::progressRun(const QString& pairingId, int done, int total, const
     if (!path.isEmpty())
         call->listener.onEvent(
             OpStarted{SyncOp{OpKind::upload, path.toStdString(), 8'388'608, std::nullopt}});
+    return true;
+}
+
+bool UiFixture::moveBytes(const QString& pairingId, int op, double bytes) {
+    auto* call = runOf(pairingId);
+    if (call == nullptr)
+        return false;
+    call->listener.onEvent(OpProgress{upload(op), static_cast<std::int64_t>(bytes)});
     return true;
 }
 

@@ -122,6 +122,9 @@ public:
     // the one in progress.
     Q_INVOKABLE bool progressRun(const QString& pairingId, int done, int total,
                                  const QString& path);
+    // Reports `bytes` moved of the plan's upload number `op` (each of
+    // progressRun's uploads holds 1 MiB) on the pairing's run under way.
+    Q_INVOKABLE bool moveBytes(const QString& pairingId, int op, double bytes);
     // Ends the run under way with a report ({filesTransferred,
     // bytesTransferred, filesDeleted, durationMs, status, notes}; missing
     // fields 0, ok, none).
@@ -160,6 +163,10 @@ public:
     // While on, every keychain operation fails as an unreachable keychain
     // does (reset() does not turn it off).
     Q_INVOKABLE void setKeychainFails(bool fails);
+    // Stores the account ({id, label, kind, settings}) without a keychain
+    // item and reloads the accounts, as a setup import on a new device
+    // leaves one.
+    Q_INVOKABLE void storeImportedAccount(const QVariantMap& account);
 
     // Activity view.
     // Records a finished run of a pairing as the sync controller does (the
@@ -179,6 +186,8 @@ public:
     // cancelled dialog (the default).
     Q_INVOKABLE void answerNextFolder(const QString& path);
     Q_INVOKABLE int foldersAsked() const;
+    // The folder the last folder dialog was asked to start in.
+    Q_INVOKABLE QString lastFolderStart() const;
     // --- Pairing detail screen ---------------------------------------------
     // An open conflict of the pairing, as a run records one (device
     // "laptop"); the counts are read again. The row as a ConflictRow map.

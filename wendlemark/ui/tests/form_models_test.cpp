@@ -127,6 +127,39 @@ TEST(AccountFormModelTest, AnEditStartsWithBlankSecretsAndSendsItsId) {
     EXPECT_EQ(bare.result(), "Enter a password or a private key");
 }
 
+TEST(AccountFormModelTest, AnEditOfAnAccountWithoutStoredCredentialsAsksForThem) {
+    const QString leaveBlank = "Leave blank to keep the stored value";
+    const struct {
+        const char* credentials;  // what the account list says of the keychain
+        bool asksForThem;
+    } cases[] = {{"missing", true}, {"stored", false}, {"unknown", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.credentials ? c.credentials : "no entry");
+        QVariantMap account{
+            {"id", "acc-9"},
+            {"label", "Imported"},
+            {"kind", "webdav"},
+            {"settings", QVariantMap{{"baseUrl", "https://dav.example.org/"}, {"username", "me"}}}};
+        if (c.credentials)
+            account.insert("credentials", c.credentials);
+        AccountFormModel form;
+        form.setAccount(account);
+        EXPECT_TRUE(form.editing());
+        const QVariantMap password = form.row(form.rowOf("password"));
+        EXPECT_EQ(password.value("required").toBool(), c.asksForThem);
+        EXPECT_EQ(password.value("help").toString() == leaveBlank, !c.asksForThem);
+        const QVariantMap blank = form.beginSave();
+        EXPECT_EQ(blank.value("ok").toBool(), !c.asksForThem);
+        EXPECT_EQ(form.errors().value("password").toString(), c.asksForThem ? "Required" : "");
+        if (c.asksForThem) {
+            form.setValue("password", "typed");
+            const QVariantMap typed = form.beginSave();
+            ASSERT_TRUE(typed.value("ok").toBool());
+            EXPECT_EQ(typed.value("secrets").toMap().value("password"), "typed");
+        }
+    }
+}
+
 TEST(AccountFormModelTest, ATestFailureAndATestStartShowInTheResultLine) {
     AccountFormModel form;
     form.setKind("github");

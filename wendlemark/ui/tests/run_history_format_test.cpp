@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
+#include "ui/format/activity_days.h"
 
 namespace wendlemark {
 namespace {
@@ -132,6 +134,44 @@ TEST(RunHistoryFormatTest, DetailReadsTheCountsThenTheFirstNoteAndFailure) {
               QStringLiteral("0 transferred · 0 deleted · resolved 1 conflict"));
     EXPECT_EQ(runDetail(AppLocalizationsDe(), resolution),
               QStringLiteral("0 übertragen · 0 gelöscht · 1 Konflikt gelöst"));
+}
+
+TEST(RunHistoryFormatTest, ARunStoppedAtTheDeleteGuardSaysWhatItWouldHaveDeleted) {
+    // Its record carries the plan's delete count (16), but nothing was
+    // deleted: the detail never reads it as deleted files.
+    const AppLocalizationsEn en;
+    const struct {
+        const char* situation;
+        std::vector<std::string> notes;
+        const char* english;
+        const char* german;
+    } rows[] = {
+        {"remote deletes of a push",
+         {"would delete 0 local and 16 remote of 20 files"},
+         "0 transferred · This run would delete 16 of 20 files on the destination",
+         "0 übertragen · Dieser Lauf würde 16 von 20 Dateien am Ziel löschen"},
+        {"local deletes of a pull",
+         {"would delete 16 local and 0 remote of 18 files"},
+         "0 transferred · This run would delete 16 of the files in this folder",
+         "0 übertragen · Dieser Lauf würde 16 der Dateien in diesem Ordner löschen"},
+        {"both sides of a two-way run",
+         {"would delete 4 local and 12 remote of 30 files"},
+         "0 transferred · This run would delete 4 files here and 12 in the bucket",
+         "0 übertragen · Dieser Lauf würde hier 4 Dateien und im Bucket 12 löschen"},
+        {"a record of before the note", {}, "0 transferred", "0 übertragen"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        SyncReport report;
+        report.status = SyncStatus::attention;
+        report.filesDeleted = 16;
+        report.notes = row.notes;
+        EXPECT_EQ(runDetail(en, report), QString::fromUtf8(row.english));
+        EXPECT_EQ(runDetail(AppLocalizationsDe(), report), QString::fromUtf8(row.german));
+        EXPECT_EQ(activityDetail(report, en), QString::fromUtf8(row.english));
+        report.durationMs = 1500;
+        EXPECT_EQ(activityDetail(report, en), QString::fromUtf8(row.english) + " · 1.5 s");
+    }
 }
 
 TEST(RunHistoryFormatTest, StatusLabels) {

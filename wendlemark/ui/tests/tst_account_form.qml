@@ -195,6 +195,28 @@ Item {
             compare(Harness.keychainDigest(account.id), digest)
         }
 
+        function test_anAccountWithoutCredentialsHereAsksForThem() {
+            // As a setup import on a new device leaves it.
+            Harness.storeImportedAccount({ id: "imported", label: "Imported", kind: "webdav",
+                                           settings: { baseUrl: "http://127.0.0.1:9/dav/", username: "me" } })
+            compare(Accounts.list.length, 1)  // the first look reads the keychain
+            tryVerify(function () { return stored("imported").credentials === "missing" })
+            const e = openEdit(stored("imported"))
+            const password = e.form.model.row(e.form.model.rowOf("password"))
+            verify(password.required)
+            verify(password.help !== "Leave blank to keep the stored value", password.help)
+            press(e.form, "account-form-save")
+            tryCompare(e.form.model.errors, "password", "Required")
+            verify(!e.done)
+            verify(!Harness.keychainHolds("imported"))
+
+            type(e.form, "field-password", "pw")
+            press(e.form, "account-form-save")
+            tryVerify(function () { return e.done }, 5000)
+            verify(Harness.keychainHolds("imported"))
+            tryVerify(function () { return stored("imported").credentials === "stored" })
+        }
+
         function test_aRefusedInsertShowsSaveFailedAndKeepsTheValues() {
             Harness.failAccountInserts(true)
             const r = openNew("webdav")

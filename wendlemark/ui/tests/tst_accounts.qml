@@ -148,6 +148,28 @@ Item {
             verify(texts(v).indexOf("2 connected · storage you already own") >= 0)
         }
 
+        function test_anAccountWithoutCredentialsHereIsNotConnected_data() {
+            return [{ tag: "desktop", parent: container }, { tag: "compact", parent: phoneItem }]
+        }
+        function test_anAccountWithoutCredentialsHereIsNotConnected(data) {
+            store()
+            // As a setup import on a new device leaves it: the row, no item.
+            Harness.storeImportedAccount({ id: "a-imported", label: "Imported", kind: "webdav",
+                                           settings: { baseUrl: "https://dav.example.org/", username: "ben" } })
+            const v = make(data.parent)
+            tryVerify(function () {
+                const note = findChild(v, "account-credentials-a-imported")
+                return note && note.visible
+            })
+            compare(findChild(v, "account-credentials-a-imported").text,
+                    "Account not found or credentials missing")
+            verify(!findChild(v, "account-credentials-a-cloud").visible)
+            verify(!findChild(v, "account-credentials-a-pi").visible)
+            verify(texts(v).indexOf("2 connected · storage you already own") >= 0,
+                   texts(v).join(" | "))
+            verify(texts(v).indexOf("3 connected · storage you already own") < 0)
+        }
+
         function test_compactRowsShowTheKindAt9_5() {
             const v = (store(), make(phoneItem))
             const cloud = findChild(v, "account-row-a-cloud")

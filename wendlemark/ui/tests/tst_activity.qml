@@ -135,6 +135,22 @@ Item {
             verify(texts(v).indexOf("2 runs in the last three days · Most recent first") >= 0)
         }
 
+        function test_aRunStoppedAtTheDeleteGuardShowsWhatItWouldHaveDeleted() {
+            // As the controller records it: nothing transferred, nothing
+            // deleted, 16 deletes waiting for approval.
+            store([])
+            verify(Harness.stopAtDeleteGuard("p-photos", 16, 20))
+            tryCompare(Activity.recent, "length", 1)
+            const v = createTemporaryObject(view, container)
+            waitForRendering(v)
+            const l = list(v)
+            tryVerify(function () { return l.itemAtIndex(1) !== null })
+            const line = texts(l.itemAtIndex(1))
+            compare(line.slice(1, 4), ["Photos", "Needs attention",
+                                       "0 transferred · This run would delete 16 of 20 files on the destination"])
+            verify(line.join(" ").indexOf("16 deleted") < 0, line.join(" | "))
+        }
+
         function test_compactRowsLeaveOutCompleted() {
             const v = make(phoneItem, [record("p-photos", 1, "ok"), record("p-docs", 2, "partial", 0)])
             const l = list(v)

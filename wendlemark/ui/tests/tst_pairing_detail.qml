@@ -385,6 +385,10 @@ TestCase {
         compare(requests[requests.length - 1].previewOnly, false)
         verify(Harness.progressRun("sketches", 2, 5, "a.txt"))
         tryCompare(screen.view, "statusText", "Syncing 2 of 5")
+        // Beside the counts, the bytes: 2 of 5 MiB, then half of the third.
+        tryCompare(screen.view, "progress", 0.4)
+        verify(Harness.moveBytes("sketches", 2, 524288))
+        tryCompare(screen.view, "progress", 0.5, 2000)
         verify(!syncNow.enabled, "no second run while one goes on")
         mouseClick(syncNow)
         wait(50)

@@ -225,6 +225,16 @@ Item {
             compare(findChild(r.form, "pairing-prefix").text, "photos")
         }
 
+        function test_theFolderDialogStartsInTheHomeFolder() {
+            // Not in the program's working folder, which means nothing to
+            // the user.
+            const r = open(undefined)
+            chooseFolder(r, "/home/me/Photos")
+            tryCompare(r.model, "localPath", "/home/me/Photos")
+            compare(Harness.lastFolderStart(), Harness.environment("HOME"))
+            verify(Harness.lastFolderStart() !== "")
+        }
+
         function test_aCancelledFolderDialogChangesNothing() {
             const r = open(stored())
             chooseFolder(r, "")

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates
 import QtQuick.Window
 import QtTest
 import Wendlemark.Harness
@@ -170,6 +171,49 @@ Item {
             const word = findChild(findChild(compact, "pairing-row-p0"), "pairing-status-word")
             compare(word.word, "Syncing")
             compare(word.detail, "3/10")
+        }
+
+        function test_aRunsBytesShowInABarBesideItsCounts() {
+            store(1)
+            const desktop = open(container)
+            const line = findChild(desktop, "pairing-row-p0")
+            const bar = findChild(line, "pairing-progress")
+            verify(!bar.visible, "no run: no bar")
+            // 3 of 10 files of 1 MiB done, and half of the fourth moving.
+            verify(Harness.progressRun("p0", 3, 10, ""))
+            tryVerify(function () { return bar.visible && Math.abs(bar.value - 0.3) < 1e-9 })
+            verify(Harness.moveBytes("p0", 3, 524288))
+            tryVerify(function () { return Math.abs(bar.value - 0.35) < 1e-9 }, 2000)
+            compare(findChild(line, "pairing-status").text, "Syncing")
+            const compact = open(phone.contentItem)
+            const row = findChild(compact, "pairing-row-p0")
+            compare(findChild(row, "pairing-status-word").detail, "3/10")
+            tryVerify(function () {
+                const compactBar = findChild(row, "pairing-progress")
+                return compactBar.visible && Math.abs(compactBar.value - 0.35) < 1e-9
+            })
+            verify(Harness.finishRun("p0", { filesTransferred: 10 }))
+            tryVerify(function () { return !bar.visible })
+        }
+
+        function test_aStatusCutShortInItsRowReadsWholeInItsToolTip() {
+            // Russian "Needs attention" is wider than the status column.
+            Harness.setLanguage("ru")
+            store(2, 1)
+            verify(Harness.stopAtDeleteGuard("p0", 14, 20))
+            PairingsModel.settle()
+            const view = open(container)
+            const status = findChild(findChild(view, "pairing-row-p0"), "pairing-status")
+            tryVerify(function () { return status.truncated }, 2000, status.text)
+            mouseMove(status, 10, status.height / 2)
+            tryVerify(function () { return status.ToolTip.visible }, 3000)
+            compare(status.ToolTip.text, status.text)
+            // A status read whole ("Paused") has none.
+            const whole = findChild(findChild(view, "pairing-row-p1"), "pairing-status")
+            verify(!whole.truncated)
+            mouseMove(whole, 10, whole.height / 2)
+            wait(700)
+            verify(!whole.ToolTip.visible)
         }
 
         function test_progressKeepsTheDelegatesAndTheHover() {

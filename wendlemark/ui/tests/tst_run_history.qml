@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
@@ -114,6 +115,28 @@ Item {
             compare(findChild(second, "run-result").font.weight, Font.DemiBold)
             compare(findChild(second, "run-detail").text, "2 transferred · 0 deleted · disk full")
             compare(findChild(second, "run-took").text, "1.2 s")
+        }
+
+        function test_aDetailCutShortReadsWholeInItsToolTip() {
+            const message = "Exception: The server refused the upload of Projects/2024/Quarterly "
+                          + "reports/final version (reviewed).pdf"
+            const failed = report({ status: "failed", failures: [{ relPath: "", message: message }] })
+            const plain = report({})
+            // As narrow as the detail page at the window's minimum size.
+            const runs = createTemporaryObject(recentRuns, container, { reports: [failed, plain], width: 620 })
+            waitForRendering(runs)
+            const cut = findChild(findChild(runs, "run-line-0"), "run-detail")
+            verify(cut.truncated, "elided at this width")
+            mouseMove(cut, 20, cut.height / 2)
+            tryVerify(function () { return cut.ToolTip.visible }, 3000)
+            compare(cut.ToolTip.text, "0 transferred · 0 deleted · The server refused the upload of "
+                                      + "Projects/2024/Quarterly reports/final version (reviewed).pdf")
+            // One read whole needs none.
+            const whole = findChild(findChild(runs, "run-line-1"), "run-detail")
+            verify(!whole.truncated)
+            mouseMove(whole, 10, whole.height / 2)
+            wait(700)
+            verify(!whole.ToolTip.visible)
         }
 
         function test_compactRowsShowTheStatusOnlyWhenNotOkAndTheTimeOfDay() {

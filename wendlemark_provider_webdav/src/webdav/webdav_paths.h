@@ -41,6 +41,8 @@ public:
     std::string rootPath() const;
 
     const std::vector<std::string>& rootSegments() const noexcept { return rootSegments_; }
+    // The folder prefix's segments, as given (not decoded).
+    const std::vector<std::string>& prefixSegments() const noexcept { return prefixSegments_; }
 
 private:
     Url baseUrl_;

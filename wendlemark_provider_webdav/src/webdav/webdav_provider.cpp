@@ -124,7 +124,15 @@ void WebDavProvider::testConnection(std::stop_token stop) {
 
 void WebDavProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
     const std::string marker(remote_layout::kFormatFile);
-    ensureCollections(marker, stop);
+    try {
+        ensureCollections(marker, stop);  // throw WebDavException
+    } catch (const WebDavException& e) {
+        // 409: the metadata folder has no parent, that is no root.
+        if (e.statusCode() != 409 || paths_.prefixSegments().empty())
+            throw;
+        createRoot(stop);                 // throw
+        ensureCollections(marker, stop);  // throw
+    }
     const HttpResponse r = send(
         [&] {
             HttpRequest q = request("PUT", paths_.urlFor(marker));
@@ -342,6 +350,22 @@ void WebDavProvider::ensureCollections(const std::string& relPath, std::stop_tok
             });
         }
         start = slash + 1;
+    }
+}
+
+// Every folder of the prefix in turn, from the server URL down; 405 is one
+// that exists. The server URL itself is the account's and is never created.
+void WebDavProvider::createRoot(std::stop_token stop) {
+    std::string path;
+    for (const std::string& segment : paths_.prefixSegments()) {
+        if (!path.empty())
+            path += '/';
+        path += segment;
+        const HttpResponse r =
+            send([&] { return request("MKCOL", paths_.urlFor(path, /*withPrefix=*/false, true)); },
+                 stop);
+        if (!isSuccess(r.status) && r.status != 405)
+            throw WebDavException("MKCOL", static_cast<int>(r.status), "");  // "for <root>"
     }
 }
 

@@ -25,9 +25,9 @@ struct WebDavTestServer {
     HttpResponse raw(const std::string& method, const std::string& encodedPath) const;
 };
 
-// The server under the provider contract suite. A WebDAV provider never
-// creates its remote root (an account's folder must exist), so the target
-// makes each test's root the way a user would.
+// The server under the provider contract suite. A WebDAV provider creates
+// its remote root only for the layout marker, where the engine asks for that
+// before the listing; the target makes each test's root the way a user would.
 ContractKind webDavContractKind();
 
 }  // namespace wendlemark::testkit

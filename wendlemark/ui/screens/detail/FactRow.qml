@@ -13,6 +13,8 @@ HairlineRow {
     property bool accent: false
     property bool first: false
     property string controlKey
+    // A run's bytes done, 0 to 1, in a bar under the value; none below 0.
+    property real progress: -1
 
     objectName: controlKey
     topLine: first
@@ -45,6 +47,15 @@ HairlineRow {
             color: fact.accent ? fact.colors.accent : fact.colors.ink
             maximumLineCount: 1
             elide: Text.ElideRight
+        }
+        ProgressLine {
+            objectName: "progress"
+            anchors.top: valueText.bottom
+            anchors.topMargin: 5
+            anchors.right: parent.right
+            width: Math.min(valueText.width, 140)
+            colors: fact.colors
+            value: fact.progress
         }
     }
 }

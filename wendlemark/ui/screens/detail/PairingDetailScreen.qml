@@ -138,6 +138,7 @@ Item {
         exists: screen.exists
         localRoot: screen.pairing.localPath || ""
         status: screen.statusObject ? screen.statusObject.value : ({ kind: "idle" })
+        progress: screen.statusObject ? screen.statusObject.progress : -1
         conflicts: screen.detail ? screen.detail.conflicts : []
         reports: screen.detail ? screen.detail.reports : []
         account: screen.account

@@ -21,6 +21,9 @@ Rectangle {
     property string localRoot
     // PairingStatus, ConflictRow and SyncReport maps as the bridge hands them.
     property var status: ({ kind: "idle" })
+    // The bytes done of a run under way, 0 to 1 (-1: none), shown under the
+    // status.
+    property real progress: -1
     property var conflicts: []
     property var reports: []
     property var account: undefined
@@ -117,7 +120,8 @@ Rectangle {
             width: parent.width
             readonly property var cells: (L10n.revision, [
                 { label: L10n.statusColumn, value: view.statusText,
-                  color: view.reviewMode ? view.colors.warning : null },
+                  color: view.reviewMode ? view.colors.warning : null,
+                  progress: view.progress, key: "detail-status" },
                 { label: L10n.directionSection, value: view.directionText },
                 // Runs go on in review mode: the schedule stays what it is.
                 { label: L10n.scheduleSection, value: view.scheduleText },
@@ -158,6 +162,7 @@ Rectangle {
                             valueColor: modelData.color !== undefined ? modelData.color : null
                             tapAction: modelData.action !== undefined ? modelData.action : null
                             controlKey: modelData.key !== undefined ? modelData.key : ""
+                            progress: modelData.progress !== undefined ? modelData.progress : -1
                         }
                     }
                 }
@@ -286,6 +291,8 @@ Rectangle {
                     first: true
                     label: L10n.statusColumn
                     value: view.statusText
+                    progress: view.progress
+                    controlKey: "detail-status"
                 }
                 FactRow {
                     width: parent.width

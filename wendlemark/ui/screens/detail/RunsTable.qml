@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates
 import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
@@ -65,6 +66,7 @@ Column {
                     elide: Text.ElideRight
                 },
                 MonoText {
+                    id: detail
                     objectName: "run-detail"
                     colors: root.colors
                     size: 11.5
@@ -72,6 +74,13 @@ Column {
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
+
+                    // A detail cut short (a long error at a narrow width)
+                    // reads whole in its tool tip.
+                    HoverHandler { id: detailHover }
+                    ToolTip.visible: detailHover.hovered && detail.truncated
+                    ToolTip.text: detail.text
+                    ToolTip.delay: 500
                 },
                 MonoText {
                     objectName: "run-took"

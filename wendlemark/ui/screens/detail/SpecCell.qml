@@ -17,6 +17,8 @@ AbstractButton {
     property var tapAction: null
     property string controlKey
     property real textInset: 20
+    // A run's bytes done, 0 to 1, in a bar under the value; none below 0.
+    property real progress: -1
 
     objectName: controlKey
     enabled: tapAction !== null
@@ -63,6 +65,12 @@ AbstractButton {
                 color: cell.valueColor !== null ? cell.valueColor : cell.colors.ink
                 maximumLineCount: 1
                 elide: Text.ElideRight
+            }
+            ProgressLine {
+                objectName: "progress"
+                width: parent.width
+                colors: cell.colors
+                value: cell.progress
             }
         }
     }

@@ -185,6 +185,7 @@ Item {
                     required property string summary
                     required property string usedBy
                     required property var account
+                    required property string credentialsNote
                     objectName: "account-row-" + accountId
                     width: ListView.view.width
                     colors: root.colors
@@ -208,12 +209,36 @@ Item {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         },
-                        MonoText {
-                            colors: root.colors
-                            size: 11.5
-                            text: line.summary
-                            wrapMode: Text.NoWrap
-                            elide: Text.ElideRight
+                        // Its height is known when the line places it (a
+                        // Column's would come a frame later).
+                        Item {
+                            height: summaryText.implicitHeight
+                                    + (credentialsText.visible ? 3 + credentialsText.implicitHeight : 0)
+                            MonoText {
+                                id: summaryText
+                                width: parent.width
+                                colors: root.colors
+                                size: 11.5
+                                text: line.summary
+                                wrapMode: Text.NoWrap
+                                elide: Text.ElideRight
+                            }
+                            // An account without its credentials on this
+                            // device (one that came with an imported setup).
+                            Text {
+                                id: credentialsText
+                                objectName: "account-credentials-" + line.accountId
+                                y: summaryText.implicitHeight + 3
+                                width: parent.width
+                                visible: line.credentialsNote !== ""
+                                text: line.credentialsNote
+                                color: root.colors.danger
+                                font.family: Theme.bodyFont
+                                font.pointSize: KitLayout.points(12)
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
                         },
                         Text {
                             text: line.usedBy
@@ -289,6 +314,7 @@ Item {
                     required property string label
                     required property string summary
                     required property var account
+                    required property string credentialsNote
                     objectName: "account-row-" + accountId
                     width: ListView.view.width
                     colors: root.colors
@@ -296,6 +322,8 @@ Item {
                     kindText: kind
                     labelText: label
                     summaryText: summary
+                    noteText: credentialsNote
+                    noteName: "account-credentials-" + accountId
                     onEdit: root.editAccount(account)
                     onRemove: root.deleteAccount(account)
                 }

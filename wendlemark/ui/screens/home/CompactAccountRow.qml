@@ -9,6 +9,10 @@ HairlineRow {
     property string kindText
     property string labelText
     property string summaryText
+    // A warning under the summary (credentials missing on this device);
+    // none when empty.
+    property string noteText
+    property string noteName
     property string menuName
     signal edit()
     signal remove()
@@ -55,6 +59,18 @@ HairlineRow {
                 text: root.summaryText
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
+            }
+            Item { width: 1; height: 6; visible: root.noteText !== "" }
+            Text {
+                objectName: root.noteName
+                width: parent.width
+                visible: root.noteText !== ""
+                text: root.noteText
+                color: root.colors.danger
+                font.family: Theme.bodyFont
+                font.pointSize: KitLayout.points(12)
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
             }
         }
         RowMenu {

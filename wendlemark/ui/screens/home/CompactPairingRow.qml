@@ -2,7 +2,8 @@ import QtQuick
 import Wendlemark.Kit
 
 // One pairing on the compact layout: name and route, its status word with
-// the detail under it, and a chevron; a tap opens the pairing.
+// the detail under it (and the bytes of a run under way in a bar beneath),
+// and a chevron; a tap opens the pairing.
 HairlineRow {
     id: row
 
@@ -14,6 +15,7 @@ HairlineRow {
     required property string statusLabel
     required property string statusDetail
     required property string a11yLabel
+    required property real progress
 
     property var openAction: null
 
@@ -28,11 +30,11 @@ HairlineRow {
 
     Item {
         width: parent.width
-        height: Math.max(texts.implicitHeight, status.implicitHeight)
+        height: Math.max(texts.implicitHeight, statusColumn.implicitHeight)
 
         Column {
             id: texts
-            width: parent.width - 14 - status.width - 12 - chevron.width
+            width: parent.width - 14 - statusColumn.width - 12 - chevron.width
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             Text {
@@ -52,15 +54,29 @@ HairlineRow {
                 route: row.route
             }
         }
-        StatusWord {
-            id: status
-            objectName: "pairing-status-word"
+        // The status word and its counts, and under them while a run moves
+        // bytes, a bar of how much has moved.
+        Column {
+            id: statusColumn
             x: texts.width + 14
             anchors.verticalCenter: parent.verticalCenter
-            colors: row.colors
-            word: row.statusLabel
-            color: row.colors[row.statusRole] || row.colors.inkMuted
-            detail: row.statusDetail
+            spacing: 6
+            StatusWord {
+                id: status
+                objectName: "pairing-status-word"
+                anchors.right: parent.right
+                colors: row.colors
+                word: row.statusLabel
+                color: row.colors[row.statusRole] || row.colors.inkMuted
+                detail: row.statusDetail
+            }
+            ProgressLine {
+                objectName: "pairing-progress"
+                anchors.right: parent.right
+                width: Math.max(status.width, 56)
+                colors: row.colors
+                value: row.progress
+            }
         }
         Chevron {
             id: chevron

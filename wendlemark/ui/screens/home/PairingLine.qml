@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Templates
 import Wendlemark.Kit
 import Wendlemark.L10n
 
@@ -19,6 +20,7 @@ TableLine {
     required property string lastSync
     required property bool paused
     required property string a11yLabel
+    required property real progress
 
     property var openAction: null
     property var syncAction: null
@@ -68,15 +70,36 @@ TableLine {
             elide: Text.ElideRight
             maximumLineCount: 1
         },
-        Text {
-            objectName: "pairing-status"
-            height: implicitHeight
-            text: line.statusLabel
-            color: line.colors[line.statusRole] || line.colors.inkMuted
-            font.pointSize: KitLayout.points(12.5)
-            font.weight: Font.DemiBold
-            elide: Text.ElideRight
-            maximumLineCount: 1
+        // The label centred like the other cells, the bytes of a run under
+        // way in a bar beneath it; a label cut short (a long error at a
+        // narrow width) reads whole in its tool tip.
+        Item {
+            height: statusText.implicitHeight + 2 * (progressBar.implicitHeight + 4)
+            Text {
+                id: statusText
+                objectName: "pairing-status"
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                text: line.statusLabel
+                color: line.colors[line.statusRole] || line.colors.inkMuted
+                font.pointSize: KitLayout.points(12.5)
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+
+                ToolTip.visible: line.hovered && truncated
+                ToolTip.text: text
+                ToolTip.delay: 500
+            }
+            ProgressLine {
+                id: progressBar
+                objectName: "pairing-progress"
+                anchors.top: statusText.bottom
+                anchors.topMargin: 4
+                width: parent.width - 8
+                colors: line.colors
+                value: line.progress
+            }
         },
         MonoText {
             objectName: "pairing-last-sync"

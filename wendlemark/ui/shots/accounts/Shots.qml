@@ -4,20 +4,25 @@ import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.Screens
 
-// The accounts section: the demo's accounts of every kind and no accounts
-// at all.
+// The accounts section: the demo's accounts of every kind, the same with an
+// account that came with an imported setup (its credentials not on this
+// device), and no accounts at all.
 QtObject {
     id: family
 
     readonly property string screen: "accounts"
-    readonly property var states: ["list", "empty"]
+    readonly property var states: ["list", "imported", "empty"]
     readonly property bool compact: true
     property string state: "list"
 
     function prepare(s) {
         state = s
-        if (s === "list")
+        if (s === "list" || s === "imported")
             family.loadDemo()
+        if (s === "imported")
+            Harness.storeImportedAccount({ id: "imported-office", label: "Office archive", kind: "webdav",
+                                           settings: { baseUrl: "https://files.office.example/dav/",
+                                                       username: "ann" } })
     }
 
     // The demo starts from a reset: the shot's appearance and language are

@@ -4,13 +4,14 @@ import Wendlemark.Kit
 import Wendlemark.Screens
 
 // The pairing detail page over plain records: normal mode with its runs,
-// the single conflict card, review mode (one choice made, one failure line
-// from the last application) and the parallel-transfers chooser.
+// a run under way with its bytes, the single conflict card, review mode
+// (one choice made, one failure line from the last application) and the
+// parallel-transfers chooser.
 QtObject {
     id: family
 
     readonly property string screen: "detail"
-    readonly property var states: ["normal", "card", "review", "concurrency"]
+    readonly property var states: ["normal", "syncing", "card", "review", "concurrency"]
     readonly property bool compact: true
     property string state: "normal"
 
@@ -40,6 +41,7 @@ QtObject {
     readonly property var reports: [
         report(3, "ok", 0, 0, 0, ["resolved 2 conflicts"], []),
         report(25, "ok", 42, 3, 12840, [], []),
+        report(60, "attention", 0, 16, 0, ["would delete 0 local and 16 remote of 20 files"], []),
         report(95, "partial", 17, 0, 8125, [],
                [{ relPath: "raw/IMG_2231.CR3", message: "Exception: The file changed while it was read" }]),
         report(420, "failed", 0, 0, 350, [],
@@ -90,7 +92,12 @@ QtObject {
                 pairing: family.pairing
                 localRoot: Harness.detailFolder()
                 status: family.state === "normal"
-                        ? { kind: "idle", report: family.reports[0] } : { kind: "idle", report: family.reports[1] }
+                        ? { kind: "idle", report: family.reports[0] }
+                        : family.state === "syncing"
+                        ? { kind: "syncing", done: 12, total: 40, path: "raw/2024-03/IMG_2240.CR3",
+                            bytesDone: 734003200, bytesTotal: 2097152000 }
+                        : { kind: "idle", report: family.reports[1] }
+                progress: family.state === "syncing" ? 0.35 : -1
                 conflicts: family.state === "card" ? family.oneConflict
                          : family.state === "review" ? family.threeConflicts : []
                 reports: family.reports
