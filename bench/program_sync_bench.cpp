@@ -415,7 +415,6 @@ int main(int argc, char** argv) {
         const bench::SmallFileTree tree = bench::makeSmallFileTree(scratch / "tree", files);
         const fs::path support = fs::path(env("XDG_DATA_HOME")) / "wendlemark";
         const fs::path database = support / "wendlemark.db";
-        const auto pushed = static_cast<std::int64_t>(files) + 1;
 
         Best ours;
         Best baseline;
@@ -431,33 +430,40 @@ int main(int argc, char** argv) {
             const fs::path index = scratch / ("index-" + std::to_string(round) + ".db");
             const fs::path trigger = tree.root / kTriggerName;
             const fs::path noopChange = tree.root / kNoopChangeName;
-            // The file that sets the first push off, there already for
-            // whichever of the two pushes first.
-            writeFile(trigger, 4096);
+            // A change that leaves the folder's files as they were.
+            auto touchFolder = [&] {
+                writeFile(noopChange, 1);
+                fs::remove(noopChange);
+            };
 
             // In turn: the program first in one round, sync_run in the next,
-            // so that the machine's changing load reaches both alike. The
-            // program starts only after sync_run's push, which would
-            // otherwise run beside a request the program makes at its start.
+            // so that the machine's changing load reaches both alike. Where
+            // the program comes first, writing the new file sets its push
+            // off; where sync_run does, the file is written before its push
+            // and the program, started only afterwards (sync_run's push would
+            // otherwise run beside a request the program makes at its
+            // start), is set off by a change that leaves the files alone.
             const bool programFirst = round % 2 == 0;
             Measured programPush, programNoop, toolPush, toolNoop;
-            if (!programFirst)
+            if (!programFirst) {
+                writeFile(trigger, 4096);
                 toolPush = toolRun(syncRun, tree.root, spec, index, scratch);
+            }
             {
                 Program running(program, scratch / ("program-" + std::to_string(round) + ".log"));
                 running.expectLog("Application shown", 1, std::chrono::seconds(60));
                 // A program that requests the pairing at its start does so
                 // at once; give it the time to, then set the run off.
                 running.waitForLog(kRunStarts, 1, std::chrono::seconds(3));
-                programPush = programRun(running, database, 1, [&] { writeFile(trigger, 4096); });
+                programPush = programRun(running, database, 1, [&] {
+                    if (programFirst)
+                        writeFile(trigger, 4096);
+                    else
+                        touchFolder();
+                });
                 if (programFirst)
                     toolPush = toolRun(syncRun, tree.root, spec, index, scratch);
-                auto noop = [&] {
-                    programNoop = programRun(running, database, 2, [&] {
-                        writeFile(noopChange, 1);
-                        fs::remove(noopChange);
-                    });
-                };
+                auto noop = [&] { programNoop = programRun(running, database, 2, touchFolder); };
                 if (programFirst)
                     noop();
                 toolNoop = toolRun(syncRun, tree.root, spec, index, scratch);
@@ -465,6 +471,10 @@ int main(int argc, char** argv) {
                     noop();
                 running.stop();
             }
+            // The new file is missing only where the program pushed of its
+            // own before it was written.
+            const std::int64_t pushed =
+                static_cast<std::int64_t>(files) + (fs::exists(trigger) ? 1 : 0);
             expectTransferred("the program's first push", programPush, pushed);
             expectTransferred("sync_run's first push", toolPush, pushed);
             expectTransferred("the program's no-op run", programNoop, 0);
