@@ -19,7 +19,7 @@
 // account, the pairing, settings that skip onboarding) and the keychain:
 // the account's password and a fresh "update.lastAutomaticCheck", so that
 // no update check runs.
-// Each figure is the best of WENDLEMARK_BENCH_REPEATS rounds (default 3),
+// Each figure is the best of WENDLEMARK_BENCH_REPEATS rounds (default 5),
 // each round with a fresh database, index and remote folders; the program's
 // runs and sync_run's are taken in turn.
 //
@@ -284,7 +284,22 @@ struct Measured {
     double seconds = 0;
     double cpuSeconds = 0;
     std::int64_t filesTransferred = 0;
+    // For the program's runs: of `seconds`, the part after the end its
+    // report gives (the records stored, the screens told, the worker gone).
+    double afterReportEnd = 0;
 };
+
+// Seconds on CLOCK_MONOTONIC (the program's "boot" log times) of a time
+// given in milliseconds since the epoch.
+double monotonicOf(std::int64_t epochMs) {
+    timespec mono{};
+    timespec real{};
+    ::clock_gettime(CLOCK_MONOTONIC, &mono);
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    const double offset = (static_cast<double>(real.tv_sec) + real.tv_nsec / 1e9) -
+                          (static_cast<double>(mono.tv_sec) + mono.tv_nsec / 1e9);
+    return static_cast<double>(epochMs) / 1000.0 - offset;
+}
 
 // The `number`th report of the pairing in the program's activity table.
 SyncReport storedReport(const fs::path& database, std::size_t number) {
@@ -316,7 +331,9 @@ Measured programRun(Program& program, const fs::path& database, std::size_t numb
         throw std::runtime_error("the program's run " + std::to_string(number) + " ended " +
                                  std::string(toName(report.status)) + ": " + report.toJsonText());
     }
-    return Measured{ended - started, cpuAfter - cpuBefore, report.filesTransferred};
+    const double reportEnd = monotonicOf(report.startedAtMs + report.durationMs);
+    return Measured{ended - started, cpuAfter - cpuBefore, report.filesTransferred,
+                    ended - reportEnd};
 }
 
 // One sync_run: its own wall time and its process's CPU time.
@@ -408,7 +425,7 @@ int main(int argc, char** argv) {
         const QString program = QStringLiteral(WENDLEMARK_PROGRAM);
         const std::string syncRun = SYNC_RUN;
         const int files = bench::envInt("WENDLEMARK_BENCH_PROGRAM_SYNC_FILES", 2000);
-        const int rounds = std::max(1, bench::envInt("WENDLEMARK_BENCH_REPEATS", 3));
+        const int rounds = std::max(1, bench::envInt("WENDLEMARK_BENCH_REPEATS", 5));
         const fs::path scratch =
             fs::path(bench::scratchDir()) / ("program-sync-" + std::to_string(::getpid()));
         fs::create_directories(scratch);
@@ -480,10 +497,12 @@ int main(int argc, char** argv) {
             expectTransferred("the program's no-op run", programNoop, 0);
             expectTransferred("sync_run's no-op run", toolNoop, 0);
             std::printf(
-                "round %d: first push %.3f s, %.3f CPU s (sync_run %.3f s, %.3f CPU s); no-op "
-                "run %.3f s, %.3f CPU s (sync_run %.3f s, %.3f CPU s)\n",
-                round + 1, programPush.seconds, programPush.cpuSeconds, toolPush.seconds,
-                toolPush.cpuSeconds, programNoop.seconds, programNoop.cpuSeconds, toolNoop.seconds,
+                "round %d: first push %.3f s (%.3f s after its report's end), %.3f CPU s "
+                "(sync_run %.3f s, %.3f CPU s); no-op run %.3f s (%.3f s after its report's "
+                "end), %.3f CPU s (sync_run %.3f s, %.3f CPU s)\n",
+                round + 1, programPush.seconds, programPush.afterReportEnd, programPush.cpuSeconds,
+                toolPush.seconds, toolPush.cpuSeconds, programNoop.seconds,
+                programNoop.afterReportEnd, programNoop.cpuSeconds, toolNoop.seconds,
                 toolNoop.cpuSeconds);
             std::fflush(stdout);
             ours.add(programPush, programNoop);

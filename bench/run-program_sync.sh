@@ -6,7 +6,7 @@
 # Usage: bench/run-program_sync.sh BUILD_DIR
 # WENDLEMARK_BENCH_PROGRAM_SYNC_FILES=200 shrinks the fixture for a quick
 # check; WENDLEMARK_BENCH_REPEATS sets how many rounds each figure is the
-# best of (default 3).
+# best of (default 5).
 set -euo pipefail
 build=${1:?usage: run-program_sync.sh BUILD_DIR}
 root=$(cd "$(dirname "$0")/.." && pwd)
