@@ -1,5 +1,6 @@
 #include "sftp/sftp_provider.h"
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <random>
@@ -486,13 +487,22 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
     std::deque<std::uint32_t> inFlight;
     try {
         auto reader = source.openRead();
+        const auto announced =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(source.sizeBytes(), 0));
         std::uint64_t offset = 0;
         for (;;) {
             throwIfStopped(stop);
+            // A packet holds no more than what is left of the announced size
+            // (the reader hands out no more): a small file is sent in a small
+            // packet, not in a whole chunk's worth of memory.
+            const auto room = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kChunk, announced - std::min(offset, announced)));
+            if (room == 0)
+                break;
             SftpPacket write(kWrite);
             write.str(handle).u64(offset);
-            char* data = write.reserveData(kChunk);
-            const std::size_t n = reader.read(data, kChunk);
+            char* data = write.reserveData(room);
+            const std::size_t n = reader.read(data, room);
             if (n == 0)
                 break;
             write.shrinkData(n);
