@@ -39,14 +39,6 @@ int main(int argc, char** argv) {
     }
     // Beside the application object's and the window's creation.
     wendlemark::prepareFontMatcher();
-    // The QML engine compiles a function to machine code from its third call
-    // on. At start-up that compiles about 150 functions, mostly bindings
-    // that run once per row shown, a dozen times at most, and compiling them
-    // costs more than running them; what stays hot (the rows of a list being scrolled)
-    // still passes fifty calls within a page or two. Read when the window's
-    // engine is made; a value set by the user is kept.
-    if (!qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD"))
-        qputenv("QV4_JIT_CALL_THRESHOLD", QByteArrayLiteral("50"));
     // The name gives the application-support folder ($XDG_DATA_HOME/wendlemark).
     QApplication::setApplicationName(QStringLiteral("wendlemark"));
     QApplication::setDesktopFileName(QStringLiteral("wendlemark"));
