@@ -165,13 +165,13 @@ std::string readText(const fs::path& file) {
     return text.str();
 }
 
-// CPU seconds (user and system) the process has used so far, its ended
-// threads included.
-double cpuSecondsOf(pid_t pid) {
-    const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+// CPU seconds (user and system) that a /proc stat file gives: a process's
+// so far, its ended threads included, or one thread's.
+double cpuSecondsIn(const std::string& statFile) {
+    const std::string stat = readText(statFile);
     const std::size_t end = stat.rfind(')');
     if (end == std::string::npos)
-        throw std::runtime_error("cannot read the CPU time of process " + std::to_string(pid));
+        throw std::runtime_error("cannot read the CPU time in " + statFile);
     std::istringstream fields(stat.substr(end + 2));
     std::string field;
     std::int64_t utime = 0;
@@ -249,7 +249,11 @@ public:
         }
     }
 
-    double cpuSeconds() const { return cpuSecondsOf(static_cast<pid_t>(process_.processId())); }
+    double cpuSeconds() const { return cpuSecondsIn(procFile("stat")); }
+    // The main thread's alone: the event loop, the screens, the records.
+    double mainThreadCpuSeconds() const {
+        return cpuSecondsIn(procFile("task/" + std::to_string(process_.processId()) + "/stat"));
+    }
 
     // The CPU time once the process has used none for a while: the
     // screens' work after a run counts with the run.
@@ -276,6 +280,10 @@ public:
     }
 
 private:
+    std::string procFile(const std::string& name) const {
+        return "/proc/" + std::to_string(process_.processId()) + "/" + name;
+    }
+
     QProcess process_;
     fs::path log_;
 };
@@ -285,8 +293,10 @@ struct Measured {
     double cpuSeconds = 0;
     std::int64_t filesTransferred = 0;
     // For the program's runs: of `seconds`, the part after the end its
-    // report gives (the records stored, the screens told, the worker gone).
+    // report gives (the records stored, the screens told, the worker gone);
+    // of `cpuSeconds`, the main thread's.
     double afterReportEnd = 0;
+    double mainThreadCpuSeconds = 0;
 };
 
 // Seconds on CLOCK_MONOTONIC (the program's "boot" log times) of a time
@@ -320,10 +330,12 @@ SyncReport storedReport(const fs::path& database, std::size_t number) {
 Measured programRun(Program& program, const fs::path& database, std::size_t number,
                     const std::function<void()>& change) {
     const double cpuBefore = program.cpuSeconds();
+    const double mainBefore = program.mainThreadCpuSeconds();
     if (program.linesWith(kRunStarts).size() < number)
         change();
     program.expectLog(kRunEnded, number, std::chrono::minutes(10));
     const double cpuAfter = program.settledCpuSeconds();
+    const double mainAfter = program.mainThreadCpuSeconds();
     const double started = program.linesWith(kRunStarts).at(number - 1);
     const double ended = program.linesWith(kRunEnded).at(number - 1);
     const SyncReport report = storedReport(database, number);
@@ -333,7 +345,7 @@ Measured programRun(Program& program, const fs::path& database, std::size_t numb
     }
     const double reportEnd = monotonicOf(report.startedAtMs + report.durationMs);
     return Measured{ended - started, cpuAfter - cpuBefore, report.filesTransferred,
-                    ended - reportEnd};
+                    ended - reportEnd, mainAfter - mainBefore};
 }
 
 // One sync_run: its own wall time and its process's CPU time.
@@ -497,13 +509,14 @@ int main(int argc, char** argv) {
             expectTransferred("the program's no-op run", programNoop, 0);
             expectTransferred("sync_run's no-op run", toolNoop, 0);
             std::printf(
-                "round %d: first push %.3f s (%.3f s after its report's end), %.3f CPU s "
-                "(sync_run %.3f s, %.3f CPU s); no-op run %.3f s (%.3f s after its report's "
-                "end), %.3f CPU s (sync_run %.3f s, %.3f CPU s)\n",
+                "round %d: first push %.3f s (%.3f s after its report's end), %.3f CPU s (%.3f "
+                "on the main thread) (sync_run %.3f s, %.3f CPU s); no-op run %.3f s (%.3f s "
+                "after its report's end), %.3f CPU s (%.3f on the main thread) (sync_run %.3f "
+                "s, %.3f CPU s)\n",
                 round + 1, programPush.seconds, programPush.afterReportEnd, programPush.cpuSeconds,
-                toolPush.seconds, toolPush.cpuSeconds, programNoop.seconds,
-                programNoop.afterReportEnd, programNoop.cpuSeconds, toolNoop.seconds,
-                toolNoop.cpuSeconds);
+                programPush.mainThreadCpuSeconds, toolPush.seconds, toolPush.cpuSeconds,
+                programNoop.seconds, programNoop.afterReportEnd, programNoop.cpuSeconds,
+                programNoop.mainThreadCpuSeconds, toolNoop.seconds, toolNoop.cpuSeconds);
             std::fflush(stdout);
             ours.add(programPush, programNoop);
             baseline.add(toolPush, toolNoop);
