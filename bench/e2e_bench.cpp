@@ -19,12 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
+#include "e2e_fixture.h"
 #include "filter/filter_evaluator.h"
 #include "http/http_client.h"
 #include "http/http_request.h"
@@ -64,34 +64,7 @@ std::string cfgQuoted(const std::string& s) {
     return out + "\"";
 }
 
-struct Fixture {
-    fs::path root;
-    std::vector<fs::path> files;  // absolute
-    std::int64_t bytes = 0;
-};
-
-// N files of 1-64 KiB in 40 folders two and three levels deep.
-Fixture makeFixture(const fs::path& root, int count) {
-    Fixture f;
-    f.root = root;
-    std::mt19937_64 rng(42);
-    std::vector<char> buffer(64 * 1024);
-    for (int i = 0; i < count; ++i) {
-        const int folder = i % 40;
-        const fs::path dir = root / ("set-" + std::to_string(folder / 8)) /
-                             ("part " + std::to_string(folder)) / (folder % 2 == 0 ? "deeper" : "");
-        fs::create_directories(dir);
-        const std::size_t size = 1024 + rng() % (63 * 1024 + 1);
-        for (std::size_t j = 0; j < size; ++j)
-            buffer[j] = static_cast<char>(rng());
-        const fs::path file = dir / ("file-" + std::to_string(i) + ".bin");
-        std::ofstream(file, std::ios::binary)
-            .write(buffer.data(), static_cast<std::streamsize>(size));
-        f.files.push_back(file);
-        f.bytes += static_cast<std::int64_t>(size);
-    }
-    return f;
-}
+using Fixture = bench::SmallFileTree;
 
 nlohmann::ordered_json specJson(const ProviderSpec& spec) {
     nlohmann::ordered_json j;
@@ -332,7 +305,7 @@ int main(int argc, char** argv) {
         const fs::path scratch =
             fs::path(bench::scratchDir()) / ("e2e-" + std::to_string(::getpid()));
         fs::create_directories(scratch);
-        const Fixture fixture = makeFixture(scratch / "tree", files);
+        const Fixture fixture = bench::makeSmallFileTree(scratch / "tree", files);
         for (int i = 2; i < argc; ++i) {
             const auto kind = providerKindFromName(argv[i]);
             if (!kind || *kind == ProviderKind::github)

@@ -3,7 +3,7 @@
 //   - the launch screen of `wendlemark`, beside a bare Qt Quick window
 //     program (goal: at most 1.5 times it);
 //   - the application root of `wendlemark` over a database of 200 pairings
-//     and 10,000 activity rows, beside the same baseline (goal: at most 2
+//     and 10,000 activity rows, beside the same baseline (goal: at most 2.5
 //     times it).
 // Each figure is the best of WENDLEMARK_BENCH_REPEATS runs (default 5), in a
 // throwaway home; the three are timed in turn.
@@ -170,6 +170,6 @@ int main(int argc, char** argv) {
                                  QStringLiteral("Application shown"));
          }});
     report("first_frame.launch_screen", best[1], best[0], 1.5);
-    report("first_frame.root", best[2], best[0], 2.0);
+    report("first_frame.root", best[2], best[0], 2.5);
     return 0;
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Uploads and downloads 200 files of 1 MiB and one of 256 MiB through the SFTP
 # provider at concurrency 1 and 4, each beside OpenSSH's `sftp -b` moving the
-# same files to the same server in the same run, then lists a tree of
+# same files to the same server in the same run, then pulls 2,000 files of
+# 1-64 KiB at concurrency 4 beside four `sftp -b` clients getting them (time
+# and CPU time; WENDLEMARK_BENCH_SFTP_PULL_FILES shrinks it), then lists a tree of
 # 46,810 files beside one `sftp -b` batch of `ls -l` (WENDLEMARK_BENCH_SFTP_TREE_DEPTH
 # shrinks it) and measures the peak memory of a whole no-op run over that
 # tree. Starts its own sshd.

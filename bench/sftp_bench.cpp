@@ -3,6 +3,7 @@
 // Each figure includes connecting, as the sftp client's does.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -138,8 +140,10 @@ double oursUpload(const Setup& s, const std::vector<fs::path>& files, const std:
     });
 }
 
+// With `sized`, each download is told the file's size, as a run's listing
+// tells it.
 double oursDownload(const Setup& s, const std::vector<fs::path>& files, const std::string& folder,
-                    const fs::path& into, int concurrency) {
+                    const fs::path& into, int concurrency, bool sized = false) {
     fs::create_directories(into);
     return bench::timeIt([&] {
         auto p = provider(s, folder);
@@ -148,18 +152,23 @@ double oursDownload(const Setup& s, const std::vector<fs::path>& files, const st
             const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0)
                 throw std::runtime_error("cannot write " + target.string());
+            const ByteSink sink = [&](const char* data, std::size_t n) {
+                while (n > 0) {
+                    const ssize_t w = ::write(fd, data, n);
+                    if (w <= 0)
+                        throw std::runtime_error("write failed");
+                    data += w;
+                    n -= static_cast<std::size_t>(w);
+                }
+            };
             try {
-                p->openDownload(files[i].filename().string(),
-                                [&](const char* data, std::size_t n) {
-                                    while (n > 0) {
-                                        const ssize_t w = ::write(fd, data, n);
-                                        if (w <= 0)
-                                            throw std::runtime_error("write failed");
-                                        data += w;
-                                        n -= static_cast<std::size_t>(w);
-                                    }
-                                },
-                                {});
+                const std::string name = files[i].filename().string();
+                if (sized) {
+                    p->openDownloadOfSize(name, static_cast<std::int64_t>(fs::file_size(files[i])),
+                                          sink, {});
+                } else {
+                    p->openDownload(name, sink, {});
+                }
             } catch (...) {
                 ::close(fd);
                 throw;
@@ -233,6 +242,16 @@ std::vector<std::string> makeTree(const fs::path& root, int depth, int files, in
         }
     }
     return all;
+}
+
+// CPU seconds (user and system) of this process or of its waited-for children.
+double cpuSeconds(int who) {
+    struct rusage usage {};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 std::int64_t statusBytes(const char* key) {
@@ -398,6 +417,47 @@ int main() {
                 bench::report("sftp.upload." + tag, upOurs, upBase, 1.5);
                 bench::report("sftp.download." + tag, downOurs, downBase, 1.5);
             }
+        }
+        {
+            // A pull of many small files at the executor's usual concurrency,
+            // the provider's CPU time (its connection's thread included)
+            // beside the clients' (and their ssh processes').
+            const int pullCount = std::stoi(env("WENDLEMARK_BENCH_SFTP_PULL_FILES", "2000"));
+            const fs::path remote = fs::path(s.basePath) / "bench-pull";
+            fs::create_directories(remote);
+            std::mt19937_64 rng(42);
+            std::vector<fs::path> pulled;
+            std::int64_t pulledBytes = 0;
+            for (int i = 0; i < pullCount; ++i) {
+                const std::size_t size = 1024 + rng() % (63 * 1024 + 1);
+                pulled.push_back(remote / ("p" + std::to_string(i) + ".bin"));
+                writeRandomFile(pulled.back(), size, 7000 + static_cast<std::uint64_t>(i));
+                pulledBytes += static_cast<std::int64_t>(size);
+            }
+            const fs::path oursIn = s.scratch / "pull-ours";
+            const fs::path theirsIn = s.scratch / "pull-sftp";
+            double ours = 1e9, base = 1e9, oursCpu = 1e9, baseCpu = 1e9;
+            for (int r = 0; r < repeats; ++r) {
+                fs::remove_all(oursIn);
+                fs::remove_all(theirsIn);
+                const double selfBefore = cpuSeconds(RUSAGE_SELF);
+                ours = std::min(ours, oursDownload(s, pulled, "bench-pull", oursIn, 4, true));
+                oursCpu = std::min(oursCpu, cpuSeconds(RUSAGE_SELF) - selfBefore);
+                const double childrenBefore = cpuSeconds(RUSAGE_CHILDREN);
+                base = std::min(base, baseline(s, pulled, "bench-pull", theirsIn, false, 4));
+                baseCpu = std::min(baseCpu, cpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+                checkSizes(pulled, oursIn);
+                checkSizes(pulled, theirsIn);
+            }
+            const std::string tag = std::to_string(pullCount) + "x1-64KiB.c4";
+            std::printf(
+                "sftp pull of %d files (%.1f MiB): %.3f s, %.3f CPU s (sftp %.3f s, %.3f "
+                "CPU s)\n",
+                pullCount, static_cast<double>(pulledBytes) / (1024 * 1024), ours, oursCpu, base,
+                baseCpu);
+            bench::report("sftp.download." + tag, ours, base, 1.5);
+            bench::report("sftp.download." + tag + "_cpu", oursCpu, baseCpu, 1.0);
+            clearRemote(s, "bench-pull");
         }
         {
             // A no-op run's listing: every folder of a tree read once.

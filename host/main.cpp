@@ -15,7 +15,6 @@
 #include "file_dialogs_linux.h"
 #include "main_window.h"
 #include "single_instance.h"
-#include "startup_heap_linux.h"
 #include "ui/kit/kit_setup.h"
 
 namespace {
@@ -38,18 +37,8 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 1;
     }
-    // Before the first thread and the first large block.
-    wendlemark::prepareStartupHeap();
     // Beside the application object's and the window's creation.
     wendlemark::prepareFontMatcher();
-    // The QML engine compiles a function to machine code from its third call
-    // on. At start-up that compiles about 150 functions, mostly bindings
-    // that run once per row shown, a dozen times at most, and compiling them
-    // costs more than running them; what stays hot (the rows of a list being scrolled)
-    // still passes fifty calls within a page or two. Read when the window's
-    // engine is made; a value set by the user is kept.
-    if (!qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD"))
-        qputenv("QV4_JIT_CALL_THRESHOLD", QByteArrayLiteral("50"));
     // The name gives the application-support folder ($XDG_DATA_HOME/wendlemark).
     QApplication::setApplicationName(QStringLiteral("wendlemark"));
     QApplication::setDesktopFileName(QStringLiteral("wendlemark"));
@@ -90,9 +79,6 @@ int main(int argc, char** argv) {
     wendlemark::AppMain::Options options;
     options.state.fileDialogs = std::make_shared<wendlemark::FileDialogsLinux>(&window->view());
     entry = std::make_unique<wendlemark::AppMain>(window->services(), std::move(options));
-    QObject::connect(entry.get(), &wendlemark::AppMain::rootShown, &wendlemark::releaseStartupHeap);
-    QObject::connect(entry.get(), &wendlemark::AppMain::startFailed,
-                     &wendlemark::releaseStartupHeap);
     entry->start();
     const int status = QApplication::exec();
     // The application holds adapters over the window's services.

@@ -1,14 +1,19 @@
 #include "single_instance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
 #include <utility>
 
 #include "app/startup_log.h"
@@ -27,7 +32,10 @@ constexpr qint64 kMaxRequestBytes = 64;
 SingleInstance::SingleInstance(QString supportDirectory, QObject* parent)
     : QObject(parent), supportDirectory_(std::move(supportDirectory)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
 
 QString SingleInstance::lockFilePath() const {
     return supportDirectory_ + u'/' + QLatin1String(kLockFileName);
@@ -47,19 +55,28 @@ QString SingleInstance::serverName() const {
 
 SingleInstance::Claim SingleInstance::claim(std::function<void()> onRaise) {
     onRaise_ = std::move(onRaise);
-    lock_ = std::make_unique<QLockFile>(lockFilePath());
-    // Never stale by age: only a lock whose process has gone is taken over
-    // (QLockFile checks the process id and name it recorded).
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
+    const QByteArray path = QFile::encodeName(lockFilePath());
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        qCWarning(lcStartup).noquote() << "No single-instance lock at" << lockFilePath() << "("
+                                       << qt_error_string(error) << "); starting unguarded";
+        return Claim::unguarded;
+    }
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0) {
+        lockFd_ = fd;
         listen();
         return Claim::first;
     }
-    const QLockFile::LockError error = lock_->error();
-    lock_.reset();
-    if (error != QLockFile::LockFailedError) {
-        qCWarning(lcStartup).noquote() << "No single-instance lock at" << lockFilePath() << "(error"
-                                       << int(error) << "); starting unguarded";
+    const int error = errno;
+    ::close(fd);
+    if (error != EWOULDBLOCK) {
+        qCWarning(lcStartup).noquote() << "No single-instance lock at" << lockFilePath() << "("
+                                       << qt_error_string(error) << "); starting unguarded";
         return Claim::unguarded;
     }
     return askRunningInstance();

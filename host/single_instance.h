@@ -1,7 +1,9 @@
 // One running application per application-support folder: the first launch
-// holds a lock file there and listens on a local socket; a later launch
+// holds a lock on a file there and listens on a local socket; a later launch
 // finds the lock held and asks the running one, over that socket, to show
-// and raise its window. A lock left by a killed process is taken over.
+// and raise its window. The lock is the kernel's (flock), so it goes with
+// the process that held it, killed or not, and taking it writes nothing:
+// no file content to flush to the disk while the program starts.
 #pragma once
 
 #include <QObject>
@@ -10,7 +12,6 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
 
 namespace wendlemark {
 
@@ -53,7 +54,7 @@ private:
     void answer();
 
     QString supportDirectory_;
-    std::unique_ptr<QLockFile> lock_;
+    int lockFd_ = -1;
     std::unique_ptr<QLocalServer> server_;
     std::function<void()> onRaise_;
 };

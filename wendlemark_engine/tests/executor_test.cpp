@@ -311,6 +311,28 @@ TEST_F(ExecutorTest, DownloadOfAnotherLengthThanListedFailsAsTransientAndLeavesN
     EXPECT_EQ(readLocal("unsized.txt"), "whole");
 }
 
+// A download tells the provider the size its listing gave, so that the
+// provider need read no further ahead than the file; where the listing gave
+// none, it tells none.
+TEST_F(ExecutorTest, ADownloadTellsTheProviderTheSizeItsListingGave) {
+    auto toldFor = [&](const std::string& relPath) {
+        std::vector<std::optional<std::int64_t>> told;
+        for (const testkit::FakeCall& call : provider().calls()) {
+            if (call.op == FakeOp::openDownload && call.relPath == relPath)
+                told.push_back(call.listedSize);
+        }
+        return told;
+    };
+    provider().putFile("sized.txt", std::string(30, 's'));
+    EXPECT_EQ(run(SyncDirection::pull).report().status, SyncStatus::ok);
+    EXPECT_THAT(toldFor("sized.txt"), ElementsAre(std::optional<std::int64_t>(30)));
+
+    useProvider(FakeProviderOptions{.sizes = false});
+    provider().putFile("unsized.txt", "whole");
+    EXPECT_EQ(run(SyncDirection::pull).report().status, SyncStatus::ok);
+    EXPECT_THAT(toldFor("unsized.txt"), ElementsAre(std::nullopt));
+}
+
 TEST_F(ExecutorTest, BothSidesHoldingTheSameContentWithoutARowMakeNoConflictCopy) {
     // A run ended between a transfer and its index row: both sides hold the
     // same file and the index knows nothing of it.

@@ -11,6 +11,7 @@
 #include "testkit/remote_files.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
+#include "util/md5.h"
 
 namespace wendlemark {
 namespace {
@@ -163,6 +164,26 @@ TEST(HashingFileSourceTest, Md5OfFile) {
     EXPECT_EQ(md5OfFile(*file, stop.get_token()), *source.md5());
     stop.request_stop();
     EXPECT_THROW(md5OfFile(*file, stop.get_token()), CancelledError);
+}
+
+// One thread hashes files of every size through the one buffer it keeps:
+// sizes on either side of the chunks the reads grow by, and small files
+// after large ones.
+TEST(HashingFileSourceTest, Md5OfFileOfEverySizeThroughOneBuffer) {
+    TempDir dir;
+    constexpr std::size_t kChunk = 64 * 1024;
+    constexpr std::size_t kMiB = 1024 * 1024;
+    const std::size_t sizes[] = {0,    1,        kChunk - 1,   kChunk,         kChunk + 1, kMiB - 1,
+                                 kMiB, kMiB + 1, 5 * kMiB + 3, 3 * kChunk + 5, 10};
+    unsigned seed = 0;
+    for (const std::size_t size : sizes) {
+        const std::string content = testkit::randomContent(size, ++seed);
+        const auto path = dir / ("f" + std::to_string(seed));
+        writeFile(path, content);
+        EXPECT_EQ(md5OfFile(*testkit::openForRead(path)),
+                  Md5::ofBytes(content.data(), content.size()))
+            << size << " bytes";
+    }
 }
 
 TEST(HashingFileSourceTest, RefusesFifosAndDevicesInsteadOfHanging) {

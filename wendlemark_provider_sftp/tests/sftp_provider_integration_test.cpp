@@ -410,6 +410,46 @@ TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {
     }
 }
 
+// A download told the size the listing gave asks for no more than that size
+// needs: the file's chunks and the one read that finds its end, where the
+// usual window asks for sixteen chunks of 64 KiB whatever the file holds.
+// A file that is no longer the size listed still arrives whole.
+TEST_F(SftpProviderIntegrationTest, ADownloadOfAListedSizeReadsNoFurtherAheadThanTheFile) {
+    auto provider = makeProvider();
+    auto fetch = [&](const std::string& relPath, std::int64_t listedSize) {
+        std::string out;
+        provider->openDownloadOfSize(
+            relPath, listedSize, [&](const char* data, std::size_t n) { out.append(data, n); }, {});
+        return out;
+    };
+    struct Case {
+        const char* situation;
+        std::size_t size;
+        std::int64_t listed;
+        std::uint64_t reads;  // 0: not counted
+    };
+    const Case cases[] = {
+        {"an empty file: the read that finds the end", 0, 0, 1},
+        {"10 KiB: its bytes and the end", 10 * 1024, 10 * 1024, 2},
+        {"one chunk exactly: the chunk and the end", 64 * 1024, 64 * 1024, 2},
+        {"1 MiB: the usual window of sixteen chunks, and the end", kMiB, kMiB, 17},
+        {"grown to 300 KiB since it was listed at 10 KiB", 300 * 1024, 10 * 1024, 0},
+        {"shrunk to 4 KiB since it was listed at 10 KiB", 4 * 1024, 10 * 1024, 0},
+    };
+    int seed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        const std::string relPath = "sized-" + std::to_string(seed) + ".bin";
+        const std::string content = randomContent(c.size, ++seed);
+        uploadText(*provider, relPath, content);
+        const std::uint64_t before = provider->readRequestsSent();
+        EXPECT_TRUE(fetch(relPath, c.listed) == content) << "the content differs";
+        if (c.reads != 0) {
+            EXPECT_EQ(provider->readRequestsSent() - before, c.reads);
+        }
+    }
+}
+
 TEST_F(SftpProviderIntegrationTest, DownloadOfAMissingFileFailsWithNoSuchFile) {
     auto provider = makeProvider();
     try {

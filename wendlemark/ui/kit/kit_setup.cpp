@@ -10,11 +10,13 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QResource>
-#include <QSignalBlocker>
+#include <QScopeGuard>
 #include <QStringList>
 #include <cstddef>
 #include <future>
+#include <vector>
 
 #include "ui/bridge/accounts_activity_types.h"
 #include "ui/bridge/filter_qml_types.h"
@@ -157,6 +159,31 @@ void addFonts(const char* const (&files)[N]) {
 
 }  // namespace
 
+void addFacesUnseenByWindows(const std::function<void()>& addFaces) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    std::vector<QPointer<QQuickWindow>> unaware;
+    if (app != nullptr) {
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            // Qt Quick's own handler is a window's one receiver of the
+            // notice.
+            auto* quick = qobject_cast<QQuickWindow*>(window);
+            if (quick != nullptr &&
+                QObject::disconnect(app, &QGuiApplication::fontDatabaseChanged, quick, nullptr))
+                unaware.emplace_back(quick);
+        }
+    }
+    const auto hearAgain = qScopeGuard([&] {
+        for (const QPointer<QQuickWindow>& window : unaware) {
+            // That handler is a private slot, reached by its name.
+            if (window && !QObject::connect(app, SIGNAL(fontDatabaseChanged()), window.data(),
+                                            SLOT(handleFontDatabaseChanged()))) {
+                qWarning("A window no longer follows changes of the installed fonts");
+            }
+        }
+    });
+    addFaces();
+}
+
 void prepareFontMatcher() {
     if (matcherLoading().valid())
         return;
@@ -192,16 +219,11 @@ void installKitFonts() {
     if (done)
         return;
     installLaunchFonts();
-    {
-        // Each face added tells every window that the font database changed;
-        // a window answers by dropping all font engines and laying out all
-        // its text again at its next frame. The text shown so far, the launch
-        // screen's, uses only the launch faces, and the screens that use these
-        // are made after them: the notices would only make the application's
-        // first frame lay out and shape everything twice.
-        const QSignalBlocker quiet(QCoreApplication::instance());
-        addFonts(kOtherFontFiles);
-    }
+    // The text shown so far, the launch screen's, uses only the launch
+    // faces, and the screens that use these are made after them: a window
+    // told of them would only lay out and shape everything twice in the
+    // application's first frame.
+    addFacesUnseenByWindows([] { addFonts(kOtherFontFiles); });
     done = true;
 }
 

@@ -4,6 +4,8 @@
 // Wendlemark.Kit and Wendlemark.Screens.
 #pragma once
 
+#include <functional>
+
 class QQmlEngine;
 
 namespace wendlemark {
@@ -25,6 +27,14 @@ void installKitFonts();
 // first frame comes sooner; installKitFonts adds the others later.
 // throw StateError (a bundled font that does not load)
 void installLaunchFonts();
+
+// Runs `addFaces`, which registers fonts, while the Qt Quick windows that
+// exist do not hear of it. A window answers every face added by dropping its
+// font engines and glyph caches and laying out all its text again at its
+// next frame; faces that the text already shown does not use need none of
+// that. Everyone else hears of the change as usual, and the windows hear of
+// later ones again, also when `addFaces` throws.
+void addFacesUnseenByWindows(const std::function<void()>& addFaces);
 
 enum class KitFonts { launch, all };
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QRawFont>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextLayout>
 #include <cmath>
 #include <limits>
@@ -192,6 +196,41 @@ TEST(KitFontsTest, AMatcherLoadedAheadKeepsTheFallbacks) {
     prepareFontMatcher();  // once per process
     installKitFonts();
     expectTheFallbacks();
+}
+
+// A window whose text is laid out keeps it when faces it does not use are
+// added; the rest of the application still hears of them, and the window
+// hears of the next face added.
+TEST(KitFontsTest, FacesAddedUnseenLeaveAWindowsTextAsLaidOut) {
+    installLaunchFonts();
+    QQuickWindow window;
+    window.resize(240, 80);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\n"
+        "Text { property int layouts: 0; text: 'Launch'\n"
+        "       onLineLaidOut: (line) => ++layouts }",
+        QUrl());
+    const std::unique_ptr<QObject> text(component.create());
+    ASSERT_NE(text, nullptr) << component.errorString().toStdString();
+    qobject_cast<QQuickItem*>(text.get())->setParentItem(window.contentItem());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.grabWindow();
+    const int laidOut = text->property("layouts").toInt();
+    ASSERT_GT(laidOut, 0);
+
+    QSignalSpy heard(qGuiApp, &QGuiApplication::fontDatabaseChanged);
+    addFacesUnseenByWindows(
+        [] { ASSERT_GE(QFontDatabase::addApplicationFont(":/fonts/Inter-Bold.otf"), 0); });
+    EXPECT_EQ(heard.count(), 1);
+    window.grabWindow();
+    EXPECT_EQ(text->property("layouts").toInt(), laidOut);
+
+    ASSERT_GE(QFontDatabase::addApplicationFont(":/fonts/GeistMono-Bold.ttf"), 0);
+    window.grabWindow();
+    EXPECT_GT(text->property("layouts").toInt(), laidOut);
 }
 
 TEST(TintedImageProviderTest, FillsTheAssetsShapeInTheColourAtTheAskedSize) {

@@ -14,14 +14,15 @@ LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op,
     LocalFolder::Download download =
         ctx.folder.beginDownload(relPath, expected);  // throw FileSystemError
     ProgressMeter meter(op, ctx.sink);
-    ctx.provider.openDownload(
-        relPath,
-        [&](const char* data, std::size_t size) {
-            throwIfStopped(ctx.stop);
-            download.write(data, size);  // throw FileSystemError, DownloadSizeError
-            meter.update(download.bytesWritten());
-        },
-        ctx.stop);  // throw
+    const ByteSink sink = [&](const char* data, std::size_t size) {
+        throwIfStopped(ctx.stop);
+        download.write(data, size);  // throw FileSystemError, DownloadSizeError
+        meter.update(download.bytesWritten());
+    };
+    if (expected)
+        ctx.provider.openDownloadOfSize(relPath, *expected, sink, ctx.stop);  // throw
+    else
+        ctx.provider.openDownload(relPath, sink, ctx.stop);  // throw
     // A stop that came with the last chunk still leaves the target alone.
     throwIfStopped(ctx.stop);
     download.complete();  // throw DownloadSizeError, FileSystemError

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <utility>
-#include <vector>
 
 #include "util/errors.h"
 #include "util/md5.h"
@@ -65,17 +68,58 @@ std::size_t LocalReadFile::readAt(char* buffer, std::size_t capacity, std::int64
     return static_cast<std::size_t>(n);
 }
 
+namespace {
+
+// Whole files are hashed through one buffer per thread, kept from file to
+// file: a megabyte made afresh for each file costs zeroing it, and where the
+// allocator hands blocks of that size out by mapping them, a map, a page
+// fault for every 4 KiB written and an unmap per file. Each file starts
+// with a small chunk, enough for most files whole; a file that fills it
+// doubles the chunk up to the largest, and the buffer grows with it.
+constexpr std::size_t kFirstHashChunk = 64 * 1024;
+constexpr std::size_t kLargestHashChunk = 1 << 20;
+// The buffer begins on a page: the kernel copies the file's pages into it
+// several times faster than into a block 16 bytes into a page, where a
+// mapped block of the allocator's begins.
+constexpr std::size_t kPageBytes = 4096;
+
+struct HashBuffer {
+    struct Free {
+        void operator()(char* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<char, Free> data;
+    std::size_t size = 0;
+
+    char* atLeast(std::size_t wanted) {
+        if (size < wanted) {
+            data.reset();  // before the larger block is taken, not beside it
+            size = 0;
+            data.reset(static_cast<char*>(std::aligned_alloc(kPageBytes, wanted)));
+            if (!data)
+                throw std::bad_alloc();
+            size = wanted;
+        }
+        return data.get();
+    }
+};
+
+}  // namespace
+
 std::string md5OfFile(const LocalReadFile& file, const std::stop_token& stop) {
+    thread_local HashBuffer buffer;
     Md5 md5;
-    std::vector<char> buffer(1 << 20);
+    std::size_t chunk = kFirstHashChunk;
     std::int64_t offset = 0;
     for (;;) {
         throwIfStopped(stop);
-        const std::size_t n = file.readAt(buffer.data(), buffer.size(), offset);
+        char* data = buffer.atLeast(chunk);
+        const std::size_t n = file.readAt(data, chunk, offset);
         if (n == 0)
             break;
-        md5.update(buffer.data(), n);
+        md5.update(data, n);
         offset += static_cast<std::int64_t>(n);
+        if (n == chunk)
+            chunk = std::min(2 * chunk, kLargestHashChunk);
     }
     return md5.finishHex();
 }

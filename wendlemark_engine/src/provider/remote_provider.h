@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -115,6 +116,14 @@ public:
     // transfer.
     virtual void openDownload(const std::string& relPath, const ByteSink& sink,
                               std::stop_token stop) = 0;
+    // The same for a file whose listing gave its size: a provider that asks
+    // for a file in pieces may ask for no more at once than that size needs.
+    // The content still goes to its real end, whatever the file holds now.
+    virtual void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                                    const ByteSink& sink, std::stop_token stop) {
+        static_cast<void>(listedSize);
+        openDownload(relPath, sink, stop);
+    }
 
     // Afterwards the file is gone; deleting a missing file succeeds.
     virtual void deleteFile(const std::string& relPath, std::stop_token stop) = 0;

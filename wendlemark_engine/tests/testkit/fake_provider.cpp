@@ -232,7 +232,17 @@ RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop
 
 void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink,
                                 std::stop_token stop) {
-    const auto failure = beginCall(FakeOp::openDownload, relPath);
+    download(relPath, std::nullopt, sink, stop);
+}
+
+void FakeProvider::openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                                      const ByteSink& sink, std::stop_token stop) {
+    download(relPath, listedSize, sink, stop);
+}
+
+void FakeProvider::download(const std::string& relPath, std::optional<std::int64_t> listedSize,
+                            const ByteSink& sink, std::stop_token stop) {
+    const auto failure = beginCall(FakeOp::openDownload, relPath, listedSize);
     TransferScope scope(*this);
     wait(options_.callLatency, stop);
     if (failure && failure->afterBytes <= 0)
@@ -277,9 +287,10 @@ void FakeProvider::deleteFile(const std::string& relPath, std::stop_token stop) 
     files_.erase(relPath);
 }
 
-std::optional<FakeFailure> FakeProvider::beginCall(FakeOp op, const std::string& relPath) {
+std::optional<FakeFailure> FakeProvider::beginCall(FakeOp op, const std::string& relPath,
+                                                   std::optional<std::int64_t> listedSize) {
     std::lock_guard lock(mutex_);
-    calls_.push_back(FakeCall{op, relPath});
+    calls_.push_back(FakeCall{op, relPath, listedSize});
     const int number = ++callNumbers_[{op, relPath}];
     for (const FakeFailure& failure : failures_) {
         if (failure.op != op || (failure.relPath && *failure.relPath != relPath))

@@ -36,6 +36,8 @@ constexpr std::string_view toName(FakeOp v) {
 struct FakeCall {
     FakeOp op;
     std::string relPath;
+    // For a download: the size it was told the listing gave, if any.
+    std::optional<std::int64_t> listedSize = std::nullopt;
 };
 
 // What an injected failure throws. isTransientError answers true for the
@@ -139,6 +141,8 @@ public:
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
+    void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                            const ByteSink& sink, std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
     std::vector<std::string> removeStaleTemporaryFiles(
         std::chrono::system_clock::time_point olderThan, std::stop_token stop) override;
@@ -152,7 +156,10 @@ private:
     };
 
     // Counts the call, records it and answers the failure that it must meet.
-    std::optional<FakeFailure> beginCall(FakeOp op, const std::string& relPath);
+    std::optional<FakeFailure> beginCall(FakeOp op, const std::string& relPath,
+                                         std::optional<std::int64_t> listedSize = std::nullopt);
+    void download(const std::string& relPath, std::optional<std::int64_t> listedSize,
+                  const ByteSink& sink, std::stop_token stop);
     [[noreturn]] static void fail(const FakeFailure& failure, const std::string& relPath);
     void wait(std::chrono::milliseconds delay, const std::stop_token& stop) const;
     RemoteEntry store(const std::string& relPath, std::string content,

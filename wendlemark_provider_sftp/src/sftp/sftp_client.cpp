@@ -357,8 +357,14 @@ std::uint32_t SftpClient::enqueue(SftpPacket packet, std::size_t writeBytes) {
     slot.sentAt = Clock::now();
     slot.writeBytes = writeBytes;
     writeBytesInFlight_ += writeBytes;
+    ++sentByType_[packet.type()];
     outbound_.push_back(std::move(packet).finish(id));
     return id;
+}
+
+std::uint64_t SftpClient::requestsSent(std::uint8_t type) const {
+    std::lock_guard lock(mutex_);
+    return sentByType_[type];
 }
 
 std::uint32_t SftpClient::send(SftpPacket packet) {

@@ -5,6 +5,7 @@
 // Many requests are in flight at once, so transfers are pipelined.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -54,6 +55,9 @@ public:
     void shutdown(std::chrono::milliseconds grace);
 
     bool supportsPosixRename() const noexcept { return posixRename_; }
+    // How many requests of one message type (kRead, kWrite, ...) were queued
+    // on this connection so far.
+    std::uint64_t requestsSent(std::uint8_t type) const;
     const std::string& endpoint() const noexcept { return endpoint_; }
     const std::string& cipher() const noexcept { return cipher_; }
 
@@ -120,13 +124,14 @@ private:
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<std::string> outbound_;
     std::unordered_map<std::uint32_t, Slot> pending_;
     std::size_t cleanups_ = 0;
     std::size_t writeBytesInFlight_ = 0;
     std::uint32_t nextId_ = 1;
+    std::array<std::uint64_t, 256> sentByType_{};
     Clock::time_point lastReceive_;
     std::exception_ptr broken_;
     bool stopping_ = false;

@@ -1,6 +1,8 @@
 #include "sftp/sftp_provider.h"
 
+#include <algorithm>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <random>
 
@@ -97,6 +99,11 @@ bool SftpProvider::isTransientError(const std::exception& error) const {
 std::string SftpProvider::cipher() const {
     std::lock_guard lock(mutex_);
     return client_ ? client_->cipher() : std::string();
+}
+
+std::uint64_t SftpProvider::readRequestsSent() const {
+    std::lock_guard lock(mutex_);
+    return client_ ? client_->requestsSent(kRead) : 0;
 }
 
 std::shared_ptr<SftpClient> SftpProvider::connect(std::stop_token stop) {
@@ -486,13 +493,22 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
     std::deque<std::uint32_t> inFlight;
     try {
         auto reader = source.openRead();
+        const auto announced =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(source.sizeBytes(), 0));
         std::uint64_t offset = 0;
         for (;;) {
             throwIfStopped(stop);
+            // A packet holds no more than what is left of the announced size
+            // (the reader hands out no more): a small file is sent in a small
+            // packet, not in a whole chunk's worth of memory.
+            const auto room = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kChunk, announced - std::min(offset, announced)));
+            if (room == 0)
+                break;
             SftpPacket write(kWrite);
             write.str(handle).u64(offset);
-            char* data = write.reserveData(kChunk);
-            const std::size_t n = reader.read(data, kChunk);
+            char* data = write.reserveData(room);
+            const std::size_t n = reader.read(data, room);
             if (n == 0)
                 break;
             write.shrinkData(n);
@@ -528,6 +544,16 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
 
 void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink,
                                 std::stop_token stop) {
+    download(relPath, std::nullopt, sink, stop);
+}
+
+void SftpProvider::openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                                      const ByteSink& sink, std::stop_token stop) {
+    download(relPath, listedSize, sink, stop);
+}
+
+void SftpProvider::download(const std::string& relPath, std::optional<std::int64_t> listedSize,
+                            const ByteSink& sink, std::stop_token stop) {
     auto client = sftp(stop);
     const std::string path = config_.absolutePath(relPath);
     const std::string handle = client->open(path, kOpenRead, stop);
@@ -547,8 +573,16 @@ void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink
         std::uint64_t next = 0;
         auto chunk = static_cast<std::uint32_t>(kChunk);
         bool atEnd = false;
+        // With a listed size, a read is needed at each chunk's offset up to
+        // and including the size itself, the last one finding the end. A
+        // file that turns out longer is read on with the full window.
+        constexpr auto kUnlimited = std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t lastOffset = kUnlimited;
+        if (listedSize && *listedSize >= 0)
+            lastOffset = static_cast<std::uint64_t>(*listedSize);
+        auto wanted = [&] { return next <= lastOffset; };
         for (;;) {
-            while (!atEnd && inFlight.size() < kInFlight) {
+            while (!atEnd && inFlight.size() < kInFlight && wanted()) {
                 SftpPacket read(kRead);
                 read.str(handle).u64(next).u32(chunk);
                 inFlight.push_back({client->send(std::move(read)), next, chunk});
@@ -577,6 +611,8 @@ void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink
             }
             throwIfStopped(stop);
             sink(data.data(), data.size());
+            if (lastOffset != kUnlimited && request.offset + data.size() > lastOffset)
+                lastOffset = kUnlimited;
             if (data.size() < request.length) {
                 // A short read: the server reads less per request (or the file
                 // ends here). The requests behind it no longer line up; ask again

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -50,6 +51,11 @@ public:
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
+    // Reads ahead no further than the listed size needs (a small file is one
+    // read and the one that finds its end), and with the full window once
+    // the file turns out longer.
+    void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                            const ByteSink& sink, std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
     // The temporary files of uploads that never reached their name
     // (".wendlemark/upload-<16 hex digits>.wendlemark-tmp").
@@ -69,6 +75,8 @@ public:
     const SftpConfig& config() const noexcept { return config_; }
     // The cipher of the open connection; empty when there is none.
     std::string cipher() const;
+    // The read requests sent on the open connection so far; 0 when there is none.
+    std::uint64_t readRequestsSent() const;
 
 private:
     std::shared_ptr<SftpClient> sftp(std::stop_token stop);
@@ -80,6 +88,8 @@ private:
         const std::function<void(const std::string& name, const SftpAttributes&)>& visit);
     void replaceFile(SftpClient& client, const std::string& from, const std::string& to,
                      std::stop_token stop);
+    void download(const std::string& relPath, std::optional<std::int64_t> listedSize,
+                  const ByteSink& sink, std::stop_token stop);
 
     SftpConfig config_;
     KnownHostsStore knownHosts_;

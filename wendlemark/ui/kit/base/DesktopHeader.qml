@@ -89,12 +89,6 @@ Item {
             color: root.colors.inkMuted
             font.family: Kit.tabularFont
             font.pointSize: KitLayout.points(13)
-            // A summary that is laid out again with every change of what it
-            // counts (a run ending, a status changing). Shaped, that layout
-            // is a good part of the change's work; for this one line of
-            // letters and digits shaping only moves a glyph by a fraction
-            // of a pixel.
-            font.preferShaping: false
             elide: Text.ElideRight
             maximumLineCount: 1
         }
