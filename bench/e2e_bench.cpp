@@ -10,7 +10,7 @@
 // Our figures are the wall time that sync_run reports for the run itself
 // (building the provider to disposing of it), without the tool's start-up.
 // Usage: e2e_bench SYNC_RUN KIND... (the servers' variables in the
-// environment, as bench/run-e2e.sh sets them). WENDLEMARK_BENCH_E2E_FILES
+// environment, as bench/run sets them). WENDLEMARK_BENCH_E2E_FILES
 // shrinks N for a quick check.
 #include <unistd.h>
 

@@ -13,8 +13,8 @@
 // (default 3). Goal: the pass at most 1.2 times the sum.
 //
 // Usage: mobile_pass_bench SYNC_RUN SPEC.json (the test server's
-// specification as scripts/test-servers/start prints it; bench/run-mobile_pass.sh
-// starts the server). WENDLEMARK_BENCH_MOBILE_PAIRINGS, _FILES and
+// specification as scripts/test-servers/start prints it; bench/run starts
+// the server). WENDLEMARK_BENCH_MOBILE_PAIRINGS, _FILES and
 // WENDLEMARK_BENCH_REPEATS shrink it for a quick check.
 #include <unistd.h>
 

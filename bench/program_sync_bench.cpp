@@ -1,5 +1,5 @@
 // Syncs inside the program a user runs: the real `wendlemark` (under Xvfb,
-// on a private keyring, in a throwaway home; bench/run-program_sync.sh sets
+// on a private keyring, in a throwaway home; bench/run sets
 // that up) with an on-change push pairing of the e2e tree (N files of
 // 1-64 KiB, default 2000, and one more that sets the run off) to the WebDAV
 // test server, beside tools/sync_run syncing the same folder with the same
@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
     try {
         // The seeding writes the keychain: only ever a throwaway one.
         if (env("WENDLEMARK_TEST_KEYRING") != "1" || env("XDG_DATA_HOME").empty())
-            throw std::runtime_error("no private keyring: run bench/run-program_sync.sh");
+            throw std::runtime_error("no private keyring: run scripts/bench program_sync");
         const QString program = QStringLiteral(WENDLEMARK_PROGRAM);
         const std::string syncRun = SYNC_RUN;
         const int files = bench::envInt("WENDLEMARK_BENCH_PROGRAM_SYNC_FILES", 2000);

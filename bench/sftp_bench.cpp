@@ -1,5 +1,5 @@
 // Transfers through the SFTP provider beside OpenSSH's sftp client, both
-// against the test sshd of run-sftp.sh, with the same key, cipher and files.
+// against the test sshd that bench/run starts, with the same key, cipher and files.
 // Each figure includes connecting, as the sftp client's does.
 #include <fcntl.h>
 #include <malloc.h>
@@ -42,7 +42,7 @@ std::string env(const char* name, const char* fallback = nullptr) {
         return v;
     if (fallback)
         return fallback;
-    throw std::runtime_error(std::string(name) + " is not set (run bench/run-sftp.sh)");
+    throw std::runtime_error(std::string(name) + " is not set (run scripts/bench sftp)");
 }
 
 std::string readText(const fs::path& path) {

@@ -581,7 +581,7 @@ int main(int argc, char** argv) {
     if (server.url.empty() || server.dataDir.empty()) {
         std::fprintf(stderr,
                      "webdav_bench: WENDLEMARK_WEBDAV_URL or _DATA_DIR is not set (run "
-                     "bench/run-webdav.sh)\n");
+                     "scripts/bench webdav)\n");
         return 2;
     }
     if (server.url.back() != '/')

@@ -1,2 +1,0 @@
-add_executable(bench_index_store ${CMAKE_CURRENT_LIST_DIR}/index_store_bench.cpp)
-target_link_libraries(bench_index_store PRIVATE bench_support wendlemark_engine)

@@ -1,2 +1,0 @@
-add_executable(bench_local_scan ${CMAKE_CURRENT_LIST_DIR}/local_scan_bench.cpp)
-target_link_libraries(bench_local_scan PRIVATE bench_support wendlemark_engine)

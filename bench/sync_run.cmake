@@ -1,2 +1,0 @@
-add_executable(bench_sync_run ${CMAKE_CURRENT_LIST_DIR}/sync_run_bench.cpp)
-target_link_libraries(bench_sync_run PRIVATE bench_support wendlemark_engine wendlemark_engine_testkit)
