@@ -593,10 +593,22 @@ bool UiFixture::startRun(const QString& pairingId) {
     }
     if (runOf(pairingId) != nullptr)
         return true;
-    QFuture<bool> run = state_->controllers().controller(pairingId.toStdString()).syncNow();
-    // The run reaches the runner once the credentials are read; a refusal
-    // finishes the future first.
-    settleUntil([&] { return runOf(pairingId) != nullptr || run.isFinished(); });
+    const std::string id = pairingId.toStdString();
+    SyncControllerRegistry& controllers = state_->controllers();
+    // The coordinator starts runs of its own (a watched pairing when its
+    // watch is armed, an interval already due), and one of them may still be
+    // reading its credentials: the controller would refuse a second run, so
+    // that one is waited for and played instead.
+    if (!controllers.controller(id).isRunning())
+        (void)controllers.controller(id).syncNow();
+    // The run reaches the runner once the credentials are read; a refusal or
+    // a failure before the runner leaves the controller idle.
+    settleUntil([&] {
+        if (runOf(pairingId) != nullptr)
+            return true;
+        const SyncController* controller = controllers.find(id);
+        return controller == nullptr || !controller->isRunning();
+    });
     return runOf(pairingId) != nullptr;
 }
 

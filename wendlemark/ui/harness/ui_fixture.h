@@ -112,8 +112,10 @@ public:
     // deletes of 30 files), "code" failed, "archive" paused.
     Q_INVOKABLE void loadDemo();
     // Starts a run of the pairing's controller, as "Sync now" does, and
-    // waits until it reaches the scripted runner. False when it did not
-    // (refused: paused, already running, no credentials...).
+    // waits until it reaches the scripted runner; a run the controller has
+    // begun already (one the coordinator asked for by itself) is waited for
+    // instead of refused. False when none reached it (refused: paused, runs
+    // held, no credentials...).
     Q_INVOKABLE bool startRun(const QString& pairingId);
     // Whether a run or preview of the pairing waits in the scripted runner.
     Q_INVOKABLE bool hasRun(const QString& pairingId);
