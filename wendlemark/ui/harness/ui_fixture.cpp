@@ -23,6 +23,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -338,6 +339,7 @@ void UiFixture::reset() {
     // Everything stored goes, through the path a setup replacement takes.
     AppState& state = *state_;
     state.database().replaceSetup(SetupDocument{});
+    keychain_->holdReads(false);
     keychain_->clear();
     state.settings().save(AppSettings{});
     state.accounts().reload();
@@ -456,6 +458,16 @@ void UiFixture::setKeychainFails(bool fails) {
     keychain_->setFailure(
         fails ? std::optional<KeychainError>(KeychainError(5, "No keychain service"))
               : std::nullopt);
+}
+
+void UiFixture::holdKeychainReads(bool held) {
+    keychain_->holdReads(held);
+}
+
+bool UiFixture::keychainReadHeld(const QString& accountId) const {
+    const std::vector<std::string> held = keychain_->heldReads();
+    return std::find(held.begin(), held.end(), SecretsStore::itemKey(accountId.toStdString())) !=
+           held.end();
 }
 
 void UiFixture::storeImportedAccount(const QVariantMap& account) {

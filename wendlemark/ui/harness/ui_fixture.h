@@ -165,6 +165,11 @@ public:
     // While on, every keychain operation fails as an unreachable keychain
     // does (reset() does not turn it off).
     Q_INVOKABLE void setKeychainFails(bool fails);
+    // While on, keychain reads wait, as for a keychain that asks to be
+    // unlocked first; turning it off (and reset()) answers them in turn.
+    Q_INVOKABLE void holdKeychainReads(bool held);
+    // Whether a read of that account's item waits.
+    Q_INVOKABLE bool keychainReadHeld(const QString& accountId) const;
     // Stores the account ({id, label, kind, settings}) without a keychain
     // item and reloads the accounts, as a setup import on a new device
     // leaves one.

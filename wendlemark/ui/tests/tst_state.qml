@@ -192,6 +192,25 @@ TestCase {
         compare(Harness.startRun("archive"), false)
     }
 
+    function test_aRunTheScheduleAskedForIsTheOnePlayed() {
+        Harness.loadDemo()
+        const before = Harness.runRequests("documents").length
+        // Resuming the watched pairing arms its watch again, which asks for
+        // a run at once; that run is still reading its credentials when the
+        // harness is told to play a run of the pairing.
+        Harness.holdKeychainReads(true)
+        verify(Pairings.pause("documents").ok)
+        verify(Pairings.resume("documents").ok)
+        tryVerify(function () { return Harness.keychainReadHeld("dav-home") })
+        Harness.holdKeychainReads(false)
+        verify(Harness.startRun("documents"))
+        compare(Harness.runRequests("documents").length, before + 1)
+        verify(Harness.finishRun("documents", { filesTransferred: 3 }))
+        compare(Status.of("documents").value.kind, "idle")
+        compare(Status.of("documents").value.report.filesTransferred, 3)
+        compare(Harness.hasRun("documents"), false)
+    }
+
     function test_aFailedRemovalKeepsThePairing() {
         Harness.loadDemo()
         Harness.failNextPairingRemoval()
