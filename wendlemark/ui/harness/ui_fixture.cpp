@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPromise>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -346,10 +347,24 @@ void UiFixture::reset() {
     state.pairings().reload();
     state.conflicts().reload();
     // Runs under way are cancelled with their controllers.
+    std::vector<QPointer<SyncController>> discarded;
+    for (const std::string& id : state.controllers().ids())
+        discarded.emplace_back(state.controllers().find(id));
     state.controllers().invalidateAll();
     state.filterRules().invalidateAll();
     state.activityRevision().refresh();
     runner_->calls.clear();
+    // A discarded controller cancels its run only once it is deleted, and
+    // the coordinator's chain waits for that run until then: a run that the
+    // data stored next asks for by itself would wait behind it and start
+    // later, in the middle of a test, on data the test has played already.
+    for (const QPointer<SyncController>& controller : discarded) {
+        if (controller)
+            QCoreApplication::sendPostedEvents(controller, QEvent::DeferredDelete);
+    }
+    const QFuture<void> idle = state.coordinator().whenIdle();
+    if (!settleUntil([&] { return idle.isFinished(); }))
+        qWarning() << "The runs of the data before did not end";
     setNow(static_cast<double>(kStartMs));
 
     kitTheme().setMotion(true);
