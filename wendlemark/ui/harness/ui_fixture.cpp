@@ -365,6 +365,9 @@ void UiFixture::reset() {
     const QFuture<void> idle = state.coordinator().whenIdle();
     if (!settleUntil([&] { return idle.isFinished(); }))
         qWarning() << "The runs of the data before did not end";
+    // A scheduled request that ended so reported its cancellation on the
+    // pairing, through a controller made for it: that goes too.
+    state.controllers().invalidateAll();
     setNow(static_cast<double>(kStartMs));
 
     kitTheme().setMotion(true);

@@ -76,7 +76,8 @@ public:
     Q_INVOKABLE QObject* createRootModel();
     // Back to a first start: no accounts, pairings, reports or credentials,
     // default settings, English, light system appearance, motion on, the
-    // clock at kStartMs, version 2.0.1, no newer release, nothing opened.
+    // clock at kStartMs, version 2.0.1, no newer release, nothing opened;
+    // no run under way, and none waiting in the coordinator.
     Q_INVOKABLE void reset();
     // Onboarding completed the way a setup import does it.
     Q_INVOKABLE void completeOnboarding();

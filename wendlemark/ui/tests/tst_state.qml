@@ -211,6 +211,21 @@ TestCase {
         compare(Harness.hasRun("documents"), false)
     }
 
+    function test_aResetEndsAScheduledRunLeftOpen() {
+        Harness.loadDemo()
+        // The watch armed again asks for a run, which the test leaves open.
+        verify(Pairings.pause("documents").ok)
+        verify(Pairings.resume("documents").ok)
+        tryVerify(function () { return Harness.hasRun("documents") })
+        Harness.reset()
+        compare(Harness.hasRun("documents"), false)
+        // A pairing stored again under that id starts afresh.
+        verify(call(Accounts.add, account("a1"), { password: "pw" }).ok)
+        verify(Pairings.add(pairing("documents", "a1")).ok)
+        compare(Status.of("documents").value.kind, "idle")
+        compare(Status.of("documents").value.report, undefined)
+    }
+
     function test_aFailedRemovalKeepsThePairing() {
         Harness.loadDemo()
         Harness.failNextPairingRemoval()
