@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/keychain_error.h"
 #include "data/secrets_backend.h"
@@ -29,9 +32,18 @@ public:
     // as when the keychain cannot be reached.
     void setFailure(std::optional<KeychainError> failure) { failure_ = std::move(failure); }
 
+    // While held, reads wait, as with a keychain that first asks the user to
+    // unlock it; releasing answers the waiting ones in the order they came,
+    // from the event loop, with what is stored then.
+    void holdReads(bool held);
+    // The keys of the reads waiting, oldest first.
+    std::vector<std::string> heldReads() const;
+
 private:
     std::map<std::string, std::string> items_;
     std::optional<KeychainError> failure_;
+    bool readsHeld_ = false;
+    std::vector<std::pair<std::string, std::function<void()>>> heldReads_;
     // Answers are posted to this object; they are dropped (and their futures
     // cancelled) when the backend goes away first.
     QObject context_;

@@ -19,10 +19,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPromise>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -338,16 +340,34 @@ void UiFixture::reset() {
     // Everything stored goes, through the path a setup replacement takes.
     AppState& state = *state_;
     state.database().replaceSetup(SetupDocument{});
+    keychain_->holdReads(false);
     keychain_->clear();
     state.settings().save(AppSettings{});
     state.accounts().reload();
     state.pairings().reload();
     state.conflicts().reload();
     // Runs under way are cancelled with their controllers.
+    std::vector<QPointer<SyncController>> discarded;
+    for (const std::string& id : state.controllers().ids())
+        discarded.emplace_back(state.controllers().find(id));
     state.controllers().invalidateAll();
     state.filterRules().invalidateAll();
     state.activityRevision().refresh();
     runner_->calls.clear();
+    // A discarded controller cancels its run only once it is deleted, and
+    // the coordinator's chain waits for that run until then: a run that the
+    // data stored next asks for by itself would wait behind it and start
+    // later, in the middle of a test, on data the test has played already.
+    for (const QPointer<SyncController>& controller : discarded) {
+        if (controller)
+            QCoreApplication::sendPostedEvents(controller, QEvent::DeferredDelete);
+    }
+    const QFuture<void> idle = state.coordinator().whenIdle();
+    if (!settleUntil([&] { return idle.isFinished(); }))
+        qWarning() << "The runs of the data before did not end";
+    // A scheduled request that ended so reported its cancellation on the
+    // pairing, through a controller made for it: that goes too.
+    state.controllers().invalidateAll();
     setNow(static_cast<double>(kStartMs));
 
     kitTheme().setMotion(true);
@@ -456,6 +476,16 @@ void UiFixture::setKeychainFails(bool fails) {
     keychain_->setFailure(
         fails ? std::optional<KeychainError>(KeychainError(5, "No keychain service"))
               : std::nullopt);
+}
+
+void UiFixture::holdKeychainReads(bool held) {
+    keychain_->holdReads(held);
+}
+
+bool UiFixture::keychainReadHeld(const QString& accountId) const {
+    const std::vector<std::string> held = keychain_->heldReads();
+    return std::find(held.begin(), held.end(), SecretsStore::itemKey(accountId.toStdString())) !=
+           held.end();
 }
 
 void UiFixture::storeImportedAccount(const QVariantMap& account) {
@@ -593,10 +623,22 @@ bool UiFixture::startRun(const QString& pairingId) {
     }
     if (runOf(pairingId) != nullptr)
         return true;
-    QFuture<bool> run = state_->controllers().controller(pairingId.toStdString()).syncNow();
-    // The run reaches the runner once the credentials are read; a refusal
-    // finishes the future first.
-    settleUntil([&] { return runOf(pairingId) != nullptr || run.isFinished(); });
+    const std::string id = pairingId.toStdString();
+    SyncControllerRegistry& controllers = state_->controllers();
+    // The coordinator starts runs of its own (a watched pairing when its
+    // watch is armed, an interval already due), and one of them may still be
+    // reading its credentials: the controller would refuse a second run, so
+    // that one is waited for and played instead.
+    if (!controllers.controller(id).isRunning())
+        (void)controllers.controller(id).syncNow();
+    // The run reaches the runner once the credentials are read; a refusal or
+    // a failure before the runner leaves the controller idle.
+    settleUntil([&] {
+        if (runOf(pairingId) != nullptr)
+            return true;
+        const SyncController* controller = controllers.find(id);
+        return controller == nullptr || !controller->isRunning();
+    });
     return runOf(pairingId) != nullptr;
 }
 

@@ -76,7 +76,8 @@ public:
     Q_INVOKABLE QObject* createRootModel();
     // Back to a first start: no accounts, pairings, reports or credentials,
     // default settings, English, light system appearance, motion on, the
-    // clock at kStartMs, version 2.0.1, no newer release, nothing opened.
+    // clock at kStartMs, version 2.0.1, no newer release, nothing opened;
+    // no run under way, and none waiting in the coordinator.
     Q_INVOKABLE void reset();
     // Onboarding completed the way a setup import does it.
     Q_INVOKABLE void completeOnboarding();
@@ -112,8 +113,10 @@ public:
     // deletes of 30 files), "code" failed, "archive" paused.
     Q_INVOKABLE void loadDemo();
     // Starts a run of the pairing's controller, as "Sync now" does, and
-    // waits until it reaches the scripted runner. False when it did not
-    // (refused: paused, already running, no credentials...).
+    // waits until it reaches the scripted runner; a run the controller has
+    // begun already (one the coordinator asked for by itself) is waited for
+    // instead of refused. False when none reached it (refused: paused, runs
+    // held, no credentials...).
     Q_INVOKABLE bool startRun(const QString& pairingId);
     // Whether a run or preview of the pairing waits in the scripted runner.
     Q_INVOKABLE bool hasRun(const QString& pairingId);
@@ -163,6 +166,11 @@ public:
     // While on, every keychain operation fails as an unreachable keychain
     // does (reset() does not turn it off).
     Q_INVOKABLE void setKeychainFails(bool fails);
+    // While on, keychain reads wait, as for a keychain that asks to be
+    // unlocked first; turning it off (and reset()) answers them in turn.
+    Q_INVOKABLE void holdKeychainReads(bool held);
+    // Whether a read of that account's item waits.
+    Q_INVOKABLE bool keychainReadHeld(const QString& accountId) const;
     // Stores the account ({id, label, kind, settings}) without a keychain
     // item and reloads the accounts, as a setup import on a new device
     // leaves one.

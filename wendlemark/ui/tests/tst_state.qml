@@ -192,6 +192,40 @@ TestCase {
         compare(Harness.startRun("archive"), false)
     }
 
+    function test_aRunTheScheduleAskedForIsTheOnePlayed() {
+        Harness.loadDemo()
+        const before = Harness.runRequests("documents").length
+        // Resuming the watched pairing arms its watch again, which asks for
+        // a run at once; that run is still reading its credentials when the
+        // harness is told to play a run of the pairing.
+        Harness.holdKeychainReads(true)
+        verify(Pairings.pause("documents").ok)
+        verify(Pairings.resume("documents").ok)
+        tryVerify(function () { return Harness.keychainReadHeld("dav-home") })
+        Harness.holdKeychainReads(false)
+        verify(Harness.startRun("documents"))
+        compare(Harness.runRequests("documents").length, before + 1)
+        verify(Harness.finishRun("documents", { filesTransferred: 3 }))
+        compare(Status.of("documents").value.kind, "idle")
+        compare(Status.of("documents").value.report.filesTransferred, 3)
+        compare(Harness.hasRun("documents"), false)
+    }
+
+    function test_aResetEndsAScheduledRunLeftOpen() {
+        Harness.loadDemo()
+        // The watch armed again asks for a run, which the test leaves open.
+        verify(Pairings.pause("documents").ok)
+        verify(Pairings.resume("documents").ok)
+        tryVerify(function () { return Harness.hasRun("documents") })
+        Harness.reset()
+        compare(Harness.hasRun("documents"), false)
+        // A pairing stored again under that id starts afresh.
+        verify(call(Accounts.add, account("a1"), { password: "pw" }).ok)
+        verify(Pairings.add(pairing("documents", "a1")).ok)
+        compare(Status.of("documents").value.kind, "idle")
+        compare(Status.of("documents").value.report, undefined)
+    }
+
     function test_aFailedRemovalKeepsThePairing() {
         Harness.loadDemo()
         Harness.failNextPairingRemoval()

@@ -88,6 +88,26 @@ Item {
             compare(Harness.hasRun("photos"), false)
         }
 
+        function test_aRunLeftOpenDoesNotOutliveItsData() {
+            const context = createTemporaryObject(contextItem, screen)
+            HomeActions.sync(context, "photos", function () {})
+            tryVerify(function () { return Harness.hasRun("photos") })
+            // The demo stored again while that run is open: the run the
+            // watched pairing asks for as its watch is armed must be the one
+            // played now, not a second one started once the old run ends.
+            Harness.loadDemo()
+            compare(Harness.hasRun("photos"), false)
+            let ended
+            HomeActions.sync(context, "sketches", function (result) { ended = result })
+            tryVerify(function () { return Harness.hasRun("sketches") })
+            compare(Harness.hasRun("documents"), false)
+            compare(Harness.runRequests("documents").length, 1)
+            compare(Status.of("documents").value.kind, "attention")
+            verify(Harness.finishRun("sketches", { filesTransferred: 1 }))
+            tryVerify(function () { return ended !== undefined })
+            verify(ended.ok, ended.error)
+        }
+
         function test_detailShowsConflictsAndReports() {
             const detail = PairingDetail.of("photos")
             compare(detail.conflicts.length, 3)
