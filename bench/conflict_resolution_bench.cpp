@@ -24,8 +24,8 @@
 #include "bench_support.h"
 #include "local/local_folder.h"
 #include "provider/hashing_file_source.h"
-#include "services/provider_workers.h"
-#include "services/worker_registry.h"
+#include "services/sync/provider_workers.h"
+#include "services/sync/worker_registry.h"
 #include "wait_for.h"
 
 namespace fs = std::filesystem;

@@ -31,7 +31,7 @@
 #include "local/local_scan.h"
 #include "s3/s3_client.h"
 #include "s3/s3_provider.h"
-#include "services/provider_factory.h"
+#include "services/sync/provider_factory.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;

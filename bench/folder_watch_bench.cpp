@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "services/sync_coordinator.h"
+#include "services/sync/sync_coordinator.h"
 
 namespace fs = std::filesystem;
 using namespace wendlemark;

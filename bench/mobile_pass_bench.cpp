@@ -36,7 +36,7 @@
 #include "data/memory_secrets_backend.h"
 #include "http/http_client.h"
 #include "http/http_request.h"
-#include "services/mobile_background_task.h"
+#include "services/sync/mobile_background_task.h"
 #include "util/errors.h"
 #include "util/sqlite.h"
 

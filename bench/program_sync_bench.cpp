@@ -63,7 +63,7 @@
 #include "http/http_client.h"
 #include "http/http_request.h"
 #include "model/sync_report.h"
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 #include "util/sqlite.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "services/worker_sync_runner.h"
+#include "services/sync/worker_sync_runner.h"
 
 namespace wendlemark::bench {
 

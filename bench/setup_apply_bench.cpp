@@ -23,7 +23,7 @@
 #include "data/app_database.h"
 #include "data/memory_secrets_backend.h"
 #include "index/sqlite_index_store.h"
-#include "services/setup_service.h"
+#include "services/setup/setup_service.h"
 #include "state/app_state.h"
 #include "testing/silent_notifications.h"
 #include "wait_for.h"

@@ -25,7 +25,7 @@
 #include "bench_support.h"
 #include "data/memory_secrets_backend.h"
 #include "scripted_sync_run.h"
-#include "services/worker_sync_runner.h"
+#include "services/sync/worker_sync_runner.h"
 #include "state/app_state.h"
 #include "testing/silent_notifications.h"
 #include "util/clock.h"

@@ -28,8 +28,8 @@
 #include "bench_support.h"
 #include "data/app_database.h"
 #include "scripted_sync_run.h"
-#include "services/sync_controller.h"
-#include "services/worker_sync_runner.h"
+#include "services/sync/sync_controller.h"
+#include "services/sync/worker_sync_runner.h"
 #include "wait_for.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/file_dialogs.h"
+#include "services/platform/file_dialogs.h"
 
 class QWindow;
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 
 namespace wendlemark {
 

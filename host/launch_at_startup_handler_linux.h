@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/launch_at_startup_channel.h"
+#include "services/platform/launch_at_startup_channel.h"
 #include "xdg_autostart_entry.h"
 
 namespace wendlemark {

@@ -10,7 +10,7 @@
 #include "native_notifications_linux.h"
 #include "native_tray_linux.h"
 #include "native_window_linux.h"
-#include "services/product_name.h"
+#include "services/shell/product_name.h"
 #include "system_color_scheme_linux.h"
 
 namespace wendlemark {

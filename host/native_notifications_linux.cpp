@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "data/failed_future.h"
-#include "services/product_name.h"
-#include "services/shell_log.h"
+#include "services/shell/product_name.h"
+#include "services/shell/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {

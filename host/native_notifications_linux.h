@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "services/native_notifications.h"
+#include "services/platform/native_notifications.h"
 
 class QDBusConnection;
 

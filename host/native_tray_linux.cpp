@@ -11,7 +11,7 @@
 #include <QSystemTrayIcon>
 #include <exception>
 
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {

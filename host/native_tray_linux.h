@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "services/native_tray.h"
+#include "services/platform/native_tray.h"
 
 class QMenu;
 class QSystemTrayIcon;

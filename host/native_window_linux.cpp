@@ -9,7 +9,7 @@
 #include <exception>
 #include <utility>
 
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 #include "util/errors.h"
 
 namespace wendlemark {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "services/native_window.h"
+#include "services/platform/native_window.h"
 
 class QWindow;
 

@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 
 namespace wendlemark {
 

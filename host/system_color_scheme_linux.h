@@ -8,7 +8,7 @@
 #include <QVariant>
 #include <optional>
 
-#include "services/system_color_scheme.h"
+#include "services/platform/system_color_scheme.h"
 
 namespace wendlemark {
 

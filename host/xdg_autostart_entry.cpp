@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <utility>
 
-#include "services/product_name.h"
+#include "services/shell/product_name.h"
 #include "util/errors.h"
 
 namespace wendlemark {

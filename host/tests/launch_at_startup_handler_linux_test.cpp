@@ -15,7 +15,7 @@
 #include <QtGlobal>
 #include <vector>
 
-#include "services/launch_at_startup_plugin_api.h"
+#include "services/shell/launch_at_startup_plugin_api.h"
 #include "tests/qt_printers.h"
 
 namespace wendlemark {

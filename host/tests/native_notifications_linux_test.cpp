@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "l10n/locale_resolution.h"
-#include "services/notification_service.h"
+#include "services/shell/notification_service.h"
 #include "tests/qt_printers.h"
 #include "tests/wait_for.h"
 #include "util/errors.h"

@@ -15,7 +15,7 @@
 
 #include "l10n/locale_resolution.h"
 #include "native_window_linux.h"
-#include "services/desktop_shell.h"
+#include "services/shell/desktop_shell.h"
 #include "tests/qt_printers.h"
 #include "tests/shell_test_support.h"
 #include "tests/wait_for.h"

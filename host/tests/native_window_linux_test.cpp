@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "services/window_manager_api.h"
+#include "services/shell/window_manager_api.h"
 #include "tests/qt_printers.h"
 #include "x11_test_support.h"
 

@@ -16,7 +16,7 @@
 #include "data/setup_document.h"
 #include "program_test_support.h"
 #include "remote_targets.h"
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 #include "util/sqlite.h"
 #include "x11_test_support.h"
 

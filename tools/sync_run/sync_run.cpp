@@ -38,7 +38,7 @@
 #include "engine.h"
 #include "index/sqlite_index_store.h"
 #include "model/sync_report_json.h"
-#include "services/provider_factory.h"
+#include "services/sync/provider_factory.h"
 #include "util/errors.h"
 #include "util/text.h"
 

@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "app/startup_log.h"
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 #include "state/app_state.h"
 
 namespace wendlemark {

@@ -9,8 +9,8 @@
 
 #include "data/app_locale.h"
 #include "data/pairing.h"
-#include "services/desktop_shell.h"
-#include "services/pairing_status.h"
+#include "services/shell/desktop_shell.h"
+#include "services/sync/pairing_status.h"
 
 namespace wendlemark {
 

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "data/secrets_backend.h"
-#include "services/launch_at_startup_channel.h"
-#include "services/native_notifications.h"
-#include "services/native_tray.h"
-#include "services/native_window.h"
-#include "services/system_color_scheme.h"
+#include "services/platform/launch_at_startup_channel.h"
+#include "services/platform/native_notifications.h"
+#include "services/platform/native_tray.h"
+#include "services/platform/native_window.h"
+#include "services/platform/system_color_scheme.h"
 
 class QQuickView;
 

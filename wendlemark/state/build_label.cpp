@@ -1,6 +1,6 @@
 #include "state/build_label.h"
 
-#include "services/product_name.h"
+#include "services/shell/product_name.h"
 
 namespace wendlemark {
 

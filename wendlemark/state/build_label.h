@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/package_info.h"
+#include "services/platform/package_info.h"
 
 namespace wendlemark {
 

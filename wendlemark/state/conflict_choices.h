@@ -14,7 +14,7 @@
 
 #include "data/conflict_resolution.h"
 #include "data/conflict_row.h"
-#include "services/conflict_resolver.h"
+#include "services/sync/conflict_resolver.h"
 
 namespace wendlemark {
 

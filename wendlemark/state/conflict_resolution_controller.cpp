@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "l10n/localized_sync_error.h"
-#include "services/provider_workers.h"
-#include "services/short_error_text.h"
+#include "services/sync/provider_workers.h"
+#include "services/sync/short_error_text.h"
 #include "services/when_finished.h"
 #include "state/activity_revision_notifier.h"
 #include "state/app_state.h"

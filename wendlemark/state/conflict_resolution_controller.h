@@ -33,7 +33,7 @@
 
 #include "data/conflict_resolution.h"
 #include "data/conflict_row.h"
-#include "services/conflict_resolver.h"
+#include "services/sync/conflict_resolver.h"
 #include "state/conflict_choices.h"
 
 namespace wendlemark {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 #include "state/state_log.h"
 
 namespace wendlemark {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 #include "state/qml_ownership.h"
 #include "state/state_log.h"
 

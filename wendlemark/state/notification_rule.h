@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "services/pairing_status.h"
-#include "services/sync_notifications.h"
+#include "services/shell/sync_notifications.h"
+#include "services/sync/pairing_status.h"
 
 namespace wendlemark {
 

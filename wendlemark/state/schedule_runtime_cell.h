@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "services/schedule_runtime.h"
-#include "services/sync_coordinator.h"
+#include "services/sync/schedule_runtime.h"
+#include "services/sync/sync_coordinator.h"
 #include "state/derived_cell.h"
 
 namespace wendlemark {

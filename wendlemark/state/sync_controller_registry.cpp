@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "services/shell_log.h"
+#include "services/shell/shell_log.h"
 #include "state/qml_ownership.h"
 #include "state/state_log.h"
 #include "util/errors.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "services/sync_controller.h"
+#include "services/sync/sync_controller.h"
 #include "state/keyed_objects.h"
 
 namespace wendlemark {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "services/timer_factory.h"
+#include "services/platform/timer_factory.h"
 #include "util/errors.h"
 
 namespace wendlemark::testkit {

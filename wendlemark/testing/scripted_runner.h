@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "services/sync_runner.h"
+#include "services/sync/sync_runner.h"
 #include "util/errors.h"
 
 namespace wendlemark::testkit {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "services/sync_notifications.h"
+#include "services/shell/sync_notifications.h"
 
 namespace wendlemark::testkit {
 

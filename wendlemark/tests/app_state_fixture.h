@@ -16,7 +16,7 @@
 #include "data/app_database.h"
 #include "data/memory_secrets_backend.h"
 #include "data/secrets.h"
-#include "services/sync_notifications.h"
+#include "services/shell/sync_notifications.h"
 #include "state/app_state.h"
 #include "testing/manual_timers.h"
 #include "testing/report_rows.h"

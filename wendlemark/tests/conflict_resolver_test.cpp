@@ -1,7 +1,7 @@
 // Conflict resolution on a real folder and a real server, through the worker
 // entry the screens use: the provider is built, used and disposed of on a
 // worker of the registry.
-#include "services/conflict_resolver.h"
+#include "services/sync/conflict_resolver.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include "engine.h"
 #include "index/sqlite_index_store.h"
 #include "remote_targets.h"
-#include "services/provider_workers.h"
-#include "services/worker_registry.h"
+#include "services/sync/provider_workers.h"
+#include "services/sync/worker_registry.h"
 #include "testkit/run_harness.h"
 #include "util/md5.h"
 #include "wait_for.h"

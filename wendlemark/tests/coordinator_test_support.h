@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "data/pairing.h"
-#include "services/schedule_runtime.h"
-#include "services/sync_admission.h"
-#include "services/sync_coordinator.h"
+#include "services/sync/schedule_runtime.h"
+#include "services/sync/sync_admission.h"
+#include "services/sync/sync_coordinator.h"
 #include "util/errors.h"
 
 namespace wendlemark {

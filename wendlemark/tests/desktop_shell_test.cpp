@@ -1,4 +1,4 @@
-#include "services/desktop_shell.h"
+#include "services/shell/desktop_shell.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

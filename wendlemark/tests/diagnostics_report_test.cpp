@@ -1,4 +1,4 @@
-#include "services/diagnostics_report.h"
+#include "services/shell/diagnostics_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The inotify folder watcher on real temporary folders, alone and under the
 // coordinator (whose timers run on a manual clock).
-#include "services/folder_watcher.h"
+#include "services/platform/folder_watcher.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "coordinator_test_support.h"
-#include "services/sync_coordinator.h"
+#include "services/sync/sync_coordinator.h"
 #include "testing/manual_timers.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"

@@ -1,7 +1,7 @@
 // The home sync actions with the real coordinator and controllers over a
 // real application database; the runs are played by hand and the dialogs
 // answer as the test tells them.
-#include "services/home_sync_actions.h"
+#include "services/sync/home_sync_actions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The mobile background pass on real database files and real folders: what it
 // skips, what it records, what ends it, and (with the WebDAV test server)
 // whole runs in place.
-#include "services/mobile_background_task.h"
+#include "services/sync/mobile_background_task.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,7 +23,7 @@
 #include "engine.h"
 #include "index/sqlite_index_store.h"
 #include "remote_targets.h"
-#include "services/pairing_run_config.h"
+#include "services/sync/pairing_run_config.h"
 #include "testkit/testkit.h"
 #include "tests/wait_for.h"
 #include "util/errors.h"

@@ -1,4 +1,4 @@
-#include "services/pairing_run_config.h"
+#include "services/sync/pairing_run_config.h"
 
 #include <gtest/gtest.h>
 

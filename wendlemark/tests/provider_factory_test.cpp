@@ -1,4 +1,4 @@
-#include "services/provider_factory.h"
+#include "services/sync/provider_factory.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // while a server keeps a connection test waiting, quitting joins the worker
 // promptly, failures arrive as their text form, and a resolution holds its
 // pairing from the call until it has ended.
-#include "services/provider_workers.h"
+#include "services/sync/provider_workers.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

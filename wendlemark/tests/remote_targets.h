@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/provider_kinds.h"
-#include "services/provider_factory.h"
+#include "services/sync/provider_factory.h"
 #include "testkit/provider_contract.h"
 #include "testkit/remote_files.h"
 #include "testkit/testkit.h"

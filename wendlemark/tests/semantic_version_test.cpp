@@ -1,5 +1,5 @@
 // Version texts of the update manifest and of the running application.
-#include "services/semantic_version.h"
+#include "services/update/semantic_version.h"
 
 #include <gtest/gtest.h>
 

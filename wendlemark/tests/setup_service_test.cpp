@@ -1,7 +1,7 @@
 // The setup service over real database and index files and real setup files
 // in a temporary folder, with dialogs that answer what the test tells them
 // and the scripted runner, whose runs stay open until the test ends them.
-#include "services/setup_service.h"
+#include "services/setup/setup_service.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 #include "app_state_fixture.h"
 #include "index/sqlite_index_store.h"
-#include "services/setup_file_api.h"
+#include "services/setup/setup_file_api.h"
 #include "setup_test_support.h"
 #include "util/errors.h"
 #include "util/sqlite.h"

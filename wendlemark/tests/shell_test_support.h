@@ -15,9 +15,9 @@
 
 #include "data/failed_future.h"
 #include "l10n/locale_resolution.h"
-#include "services/desktop_shell.h"
-#include "services/launch_at_startup_channel.h"
-#include "services/native_notifications.h"
+#include "services/platform/launch_at_startup_channel.h"
+#include "services/platform/native_notifications.h"
+#include "services/shell/desktop_shell.h"
 
 namespace wendlemark::testkit {
 

@@ -1,4 +1,4 @@
-#include "services/short_error_text.h"
+#include "services/sync/short_error_text.h"
 
 #include <gtest/gtest.h>
 

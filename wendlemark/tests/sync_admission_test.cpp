@@ -1,4 +1,4 @@
-#include "services/sync_admission.h"
+#include "services/sync/sync_admission.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The sync controller with a scripted runner and a real application
 // database: statuses, records, refusals and failures; and one real run per
 // direction through the worker runner against the WebDAV test server.
-#include "services/sync_controller.h"
+#include "services/sync/sync_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "app_db_test_support.h"
 #include "data/secrets_backend.h"
-#include "services/attention_note.h"
-#include "services/worker_sync_runner.h"
+#include "services/sync/attention_note.h"
+#include "services/sync/worker_sync_runner.h"
 #include "testing/scripted_runner.h"
 #include "util/errors.h"
 #include "wait_for.h"

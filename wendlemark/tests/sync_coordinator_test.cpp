@@ -1,4 +1,4 @@
-#include "services/sync_coordinator.h"
+#include "services/sync/sync_coordinator.h"
 
 #include <gtest/gtest.h>
 

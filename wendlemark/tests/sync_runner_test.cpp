@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "index/sqlite_index_store.h"
-#include "services/worker_sync_runner.h"
+#include "services/sync/worker_sync_runner.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
 #include "wait_for.h"

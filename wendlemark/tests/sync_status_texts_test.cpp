@@ -1,4 +1,4 @@
-#include "services/sync_status_texts.h"
+#include "services/sync/sync_status_texts.h"
 
 #include <gtest/gtest.h>
 

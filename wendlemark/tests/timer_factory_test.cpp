@@ -1,4 +1,4 @@
-#include "services/timer_factory.h"
+#include "services/platform/timer_factory.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "data/memory_secrets_backend.h"
 #include "https_test_server.h"
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 #include "tests/wait_for.h"
 #include "util/errors.h"
 

@@ -1,6 +1,6 @@
 // The update check without a network: the manifest reader, the 24-hour gate
 // with a manual clock and a counting fetch, and how failures come out.
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 
 #include <gtest/gtest.h>
 

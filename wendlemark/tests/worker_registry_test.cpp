@@ -1,6 +1,6 @@
 // The worker registry on real threads: results back on the main thread,
 // joining, stopping, naming, and the order and slicing of posted jobs.
-#include "services/worker_registry.h"
+#include "services/sync/worker_registry.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "remote_targets.h"
-#include "services/worker_sync_runner.h"
+#include "services/sync/worker_sync_runner.h"
 
 namespace wendlemark::testkit {
 

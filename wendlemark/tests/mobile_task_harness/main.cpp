@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "services/mobile_background_task.h"
+#include "services/sync/mobile_background_task.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

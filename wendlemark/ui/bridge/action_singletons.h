@@ -16,7 +16,7 @@
 #include <functional>
 #include <map>
 
-#include "services/home_dialogs.h"
+#include "services/sync/home_dialogs.h"
 #include "ui/bridge/per_pairing_objects.h"
 
 namespace wendlemark {

@@ -28,7 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/attention_note.h"
+#include "services/sync/attention_note.h"
 #include "ui/bridge/catalogue_list_model.h"
 
 namespace wendlemark {

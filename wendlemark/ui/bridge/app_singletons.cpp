@@ -7,8 +7,8 @@
 
 #include "data/setup_code.h"
 #include "data/setup_document.h"
-#include "services/diagnostics_report.h"
-#include "services/setup_service.h"
+#include "services/setup/setup_service.h"
+#include "services/shell/diagnostics_report.h"
 #include "state/app_state.h"
 #include "state/async_steps.h"
 #include "ui/bridge/js_callback.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "data/pairing_report.h"
-#include "services/pairing_status.h"
+#include "services/sync/pairing_status.h"
 #include "ui/bridge/per_pairing_objects.h"
 #include "ui/bridge/progress_pace.h"
 

@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "services/setup_service.h"
-#include "services/short_error_text.h"
+#include "services/setup/setup_service.h"
+#include "services/sync/short_error_text.h"
 #include "services/when_finished.h"
 #include "state/app_state.h"
 #include "state/async_steps.h"

@@ -6,7 +6,7 @@
 
 #include "data/pairing_validation.h"
 #include "l10n/provider_localizations.h"
-#include "services/short_error_text.h"
+#include "services/sync/short_error_text.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/state_maps.h"
 #include "util/errors.h"

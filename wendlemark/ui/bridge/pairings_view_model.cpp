@@ -9,9 +9,9 @@
 #include <numeric>
 #include <string>
 
-#include "services/home_sync_actions.h"
-#include "services/shell_log.h"
-#include "services/sync_status_texts.h"
+#include "services/shell/shell_log.h"
+#include "services/sync/home_sync_actions.h"
+#include "services/sync/sync_status_texts.h"
 #include "services/when_finished.h"
 #include "state/accounts_notifier.h"
 #include "state/app_state.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "data/provider_kinds.h"
-#include "services/provider_factory.h"
+#include "services/sync/provider_factory.h"
 #include "state/app_state.h"
 #include "state/async_steps.h"
 #include "ui/bridge/js_callback.h"

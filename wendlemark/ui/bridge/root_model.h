@@ -24,7 +24,7 @@
 #include <string>
 
 #include "data/app_settings.h"
-#include "services/update_service.h"
+#include "services/update/update_service.h"
 #include "ui/bridge/page_stack.h"
 
 namespace wendlemark {

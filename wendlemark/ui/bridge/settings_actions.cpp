@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "l10n/app_localizations.h"
-#include "services/diagnostics_report.h"
-#include "services/setup_service.h"
-#include "services/update_service.h"
+#include "services/setup/setup_service.h"
+#include "services/shell/diagnostics_report.h"
+#include "services/update/update_service.h"
 #include "services/when_finished.h"
 #include "state/app_state.h"
 #include "state/l10n_cell.h"

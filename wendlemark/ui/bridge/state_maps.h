@@ -32,8 +32,8 @@
 #include "data/setup_document.h"
 #include "model/sync_plan.h"
 #include "model/sync_report.h"
-#include "services/pairing_status.h"
-#include "services/schedule_runtime.h"
+#include "services/sync/pairing_status.h"
+#include "services/sync/schedule_runtime.h"
 
 namespace wendlemark::state_maps {
 

@@ -12,7 +12,7 @@
 
 #include "l10n/app_localizations.h"
 #include "model/sync_report.h"
-#include "services/attention_note.h"
+#include "services/sync/attention_note.h"
 
 namespace wendlemark {
 

@@ -16,7 +16,7 @@
 
 #include "l10n/app_localizations.h"
 #include "model/sync_report.h"
-#include "services/pairing_status.h"
+#include "services/sync/pairing_status.h"
 
 namespace wendlemark {
 

@@ -3,7 +3,7 @@
 #include <variant>
 
 #include "services/overloaded.h"
-#include "services/sync_status_texts.h"
+#include "services/sync/sync_status_texts.h"
 
 namespace wendlemark {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "data/pairing.h"
 #include "l10n/app_localizations.h"
-#include "services/pairing_status.h"
+#include "services/sync/pairing_status.h"
 
 namespace wendlemark {
 

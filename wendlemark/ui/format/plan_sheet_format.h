@@ -12,7 +12,7 @@
 
 #include "l10n/app_localizations.h"
 #include "model/sync_plan.h"
-#include "services/attention_note.h"
+#include "services/sync/attention_note.h"
 
 class QQmlEngine;
 

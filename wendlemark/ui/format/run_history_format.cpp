@@ -12,7 +12,7 @@
 
 #include "l10n/app_localizations_en.h"
 #include "l10n/localized_sync_error.h"
-#include "services/attention_note.h"
+#include "services/sync/attention_note.h"
 #include "state/l10n_cell.h"
 #include "ui/format/plan_sheet_format.h"
 

@@ -13,7 +13,7 @@
 
 #include "data/pairing.h"
 #include "l10n/app_localizations.h"
-#include "services/schedule_runtime.h"
+#include "services/sync/schedule_runtime.h"
 
 namespace wendlemark {
 

@@ -24,7 +24,7 @@
 #include "data/app_database.h"
 #include "data/failed_future.h"
 #include "l10n/app_localizations_de.h"
-#include "services/setup_service.h"
+#include "services/setup/setup_service.h"
 #include "state/l10n_cell.h"
 #include "state/settings_notifier.h"
 #include "testkit/testkit.h"

@@ -11,7 +11,7 @@
 
 #include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
-#include "services/setup_service.h"
+#include "services/setup/setup_service.h"
 #include "ui/bridge/js_callback.h"
 #include "util/errors.h"
 

@@ -1,8 +1,0 @@
-#include "services/shell_log.h"
-
-namespace wendlemark {
-
-Q_LOGGING_CATEGORY(lcShell, "wendlemark.shell", QtInfoMsg)
-Q_LOGGING_CATEGORY(lcNotifications, "wendlemark.notifications", QtInfoMsg)
-
-}  // namespace wendlemark
