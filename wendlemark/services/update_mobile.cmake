@@ -16,6 +16,10 @@ endif()
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/update_service.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "WENDLEMARK_UPDATE_MANIFEST_URL=\"${WENDLEMARK_UPDATE_MANIFEST_URL}\"")
 
+if(NOT WENDLEMARK_BUILD_TESTS)
+  return()
+endif()
+
 # Stands in for a mobile platform's task scheduler: runs the background task
 # handler once, as the scheduler would. For tests only; never installed.
 add_executable(mobile_task_harness ${CMAKE_CURRENT_SOURCE_DIR}/tests/mobile_task_harness/main.cpp)
