@@ -26,27 +26,31 @@ qt_add_resources(wendlemark_app "wendlemark_assets"
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/logo.png"
     "${CMAKE_CURRENT_SOURCE_DIR}/assets/tray_icon.png")
 
-file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/ui/tests/*_test.cpp)
-# The screens' Qt Quick tests have a binary of their own (ui/ui.cmake).
-list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
-find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
-# Qt Quick Controls' C++ for the tests that ask which style is in use.
-find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
-target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app wendlemark_engine_testkit Qt6::Test
-  Qt6::QuickControls2 GTest::gtest GTest::gmock)
-wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
-  "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+if(WENDLEMARK_BUILD_TESTS)
+  file(GLOB APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/*_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/ui/tests/*_test.cpp)
+  # The screens' Qt Quick tests have a binary of their own (ui/ui.cmake).
+  list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+  add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
+  # Qt Quick Controls' C++ for the tests that ask which style is in use.
+  find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
+  target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app wendlemark_engine_testkit Qt6::Test
+    Qt6::QuickControls2 GTest::gtest GTest::gmock)
+  wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+endif()
 
 # The setup-code scanner's QR reader (zxing-cpp) in the App library; its
 # tests draw codes with libqrencode.
 find_package(ZXing REQUIRED)
 target_link_libraries(wendlemark_app PRIVATE ZXing::ZXing)
 target_compile_definitions(wendlemark_app PRIVATE ZX_USE_UTF8)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(SCANNER_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
-target_link_libraries(wendlemark_app_tests PRIVATE PkgConfig::SCANNER_QRENCODE)
+if(WENDLEMARK_BUILD_TESTS)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SCANNER_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+  target_link_libraries(wendlemark_app_tests PRIVATE PkgConfig::SCANNER_QRENCODE)
+endif()
 
 # The camera of the setup-code scanner: a library of its own beside the App
 # library, loaded when a scanner page asks for the camera, so that Qt
@@ -59,21 +63,23 @@ target_include_directories(wendlemark_camera PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
 target_link_libraries(wendlemark_camera PRIVATE wendlemark_app Qt6::Multimedia)
 set_target_properties(wendlemark_camera PROPERTIES PREFIX "lib"
   LIBRARY_OUTPUT_DIRECTORY "$<TARGET_FILE_DIR:wendlemark_app>")
-add_dependencies(wendlemark_app_tests wendlemark_camera)
-add_dependencies(wendlemark_ui_tests wendlemark_camera)
-add_dependencies(wendlemark_shots wendlemark_camera)
-# The harness's picture-fed scanner draws its codes with libqrencode.
-target_link_libraries(wendlemark_ui_harness PRIVATE PkgConfig::SCANNER_QRENCODE)
+if(WENDLEMARK_BUILD_TESTS)
+  add_dependencies(wendlemark_app_tests wendlemark_camera)
+  add_dependencies(wendlemark_ui_tests wendlemark_camera)
+  add_dependencies(wendlemark_shots wendlemark_camera)
+  # The harness's picture-fed scanner draws its codes with libqrencode.
+  target_link_libraries(wendlemark_ui_harness PRIVATE PkgConfig::SCANNER_QRENCODE)
 
-# The setup code round trip (draw, grab, read) once more at twice the
-# screen's scale, as on a high-density display.
-add_test(NAME SetupCodeRoundTripUiTest.AtScale2
-  COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-          QT_SCALE_FACTOR=2 "$<TARGET_FILE:wendlemark_app_tests>"
-          "--gtest_filter=SetupCodeRoundTripUiTest.*")
-set_tests_properties(SetupCodeRoundTripUiTest.AtScale2 PROPERTIES LABELS ui)
-# The tests feed the camera scanner frames through a video sink of their own.
-target_link_libraries(wendlemark_app_tests PRIVATE Qt6::Multimedia)
+  # The setup code round trip (draw, grab, read) once more at twice the
+  # screen's scale, as on a high-density display.
+  add_test(NAME SetupCodeRoundTripUiTest.AtScale2
+    COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
+            QT_SCALE_FACTOR=2 "$<TARGET_FILE:wendlemark_app_tests>"
+            "--gtest_filter=SetupCodeRoundTripUiTest.*")
+  set_tests_properties(SetupCodeRoundTripUiTest.AtScale2 PROPERTIES LABELS ui)
+  # The tests feed the camera scanner frames through a video sink of their own.
+  target_link_libraries(wendlemark_app_tests PRIVATE Qt6::Multimedia)
+endif()
 
 # Loading the library is part of every start: its calls of its own functions
 # and its vtables bind inside it when it is linked, rather than through the

@@ -86,6 +86,9 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
 target_link_libraries(wendlemark_app PRIVATE PkgConfig::QRENCODE)
 
+# The fixture, the screenshots and the Qt Quick tests (up to the endif()
+# below) are built with the tests.
+if(WENDLEMARK_BUILD_TESTS)
 # The fixture that plays the screens' world in Qt Quick tests and
 # screenshots.
 file(GLOB UI_HARNESS_SOURCES CONFIGURE_DEPENDS
@@ -115,6 +118,8 @@ foreach(qml_test ${UI_QML_TESTS})
   set_tests_properties("ui.${name}" PROPERTIES LABELS ui ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
 endforeach()
+
+endif()
 
 # The settings section: the vendor's support page ("Contact support"), a
 # build setting that must be an https address.
@@ -146,9 +151,11 @@ wendlemark_bundle_files(wendlemark_app wendlemark_library_licenses "/library-lic
   ${WENDLEMARK_LIBRARY_LICENSE_FILES})
 # The harness serves the update manifest over HTTPS on 127.0.0.1 with the
 # core tests' server.
+if(WENDLEMARK_BUILD_TESTS)
 target_sources(wendlemark_ui_harness PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../tests/https_test_server.cpp)
 target_link_libraries(wendlemark_ui_harness PRIVATE OpenSSL::Crypto Qt6::Network)
+endif()
 # The kit's and the screens' QML compiled ahead of time: qmlcachegen turns
 # each file served from the resources above into byte code linked into the
 # App library, and a loader hands the QML engine these units for the files'

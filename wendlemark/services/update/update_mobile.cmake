@@ -16,6 +16,10 @@ endif()
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/update_service.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "WENDLEMARK_UPDATE_MANIFEST_URL=\"${WENDLEMARK_UPDATE_MANIFEST_URL}\"")
 
+if(NOT WENDLEMARK_BUILD_TESTS)
+  return()
+endif()
+
 # Stands in for a mobile platform's task scheduler: runs the background task
 # handler once, as the scheduler would. For tests only; never installed.
 add_executable(mobile_task_harness ${CMAKE_CURRENT_SOURCE_DIR}/tests/mobile_task_harness/main.cpp)
@@ -24,5 +28,7 @@ target_link_libraries(mobile_task_harness PRIVATE wendlemark_core)
 # The HTTPS test server makes its certificate with OpenSSL.
 target_link_libraries(wendlemark_core_tests PRIVATE OpenSSL::Crypto Qt6::Network)
 add_dependencies(wendlemark_core_tests mobile_task_harness)
-target_compile_definitions(wendlemark_core_tests PRIVATE
-  "WENDLEMARK_MOBILE_TASK_HARNESS=\"$<TARGET_FILE:mobile_task_harness>\"")
+# On the one test file that starts it: the path names the build folder, and
+# the other test files compile alike in every build that has them.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/tests/mobile_background_task_test.cpp APPEND
+  PROPERTY COMPILE_DEFINITIONS "WENDLEMARK_MOBILE_TASK_HARNESS=\"$<TARGET_FILE:mobile_task_harness>\"")
