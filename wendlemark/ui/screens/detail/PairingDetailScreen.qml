@@ -1,5 +1,4 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State
