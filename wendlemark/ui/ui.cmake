@@ -84,7 +84,7 @@ wendlemark_qml_module(wendlemark_ui_bridge URI Wendlemark.State DIR "${UI_DIR}/b
 add_library(wendlemark_ui_screens STATIC)
 target_link_libraries(wendlemark_ui_screens PUBLIC Qt6::Qml Qt6::Quick)
 wendlemark_qml_module(wendlemark_ui_screens URI Wendlemark.Screens DIR "${UI_DIR}/screens"
-  SINGLETONS home/HomeForms.qml forms/Forms.qml)
+  SINGLETONS home/HomeForms.qml forms/Forms.qml detail/PairingDeletion.qml)
 
 target_link_libraries(wendlemark_app PRIVATE
   "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_ui_kit,wendlemark_ui_format,wendlemark_ui_bridge,wendlemark_ui_screens>")

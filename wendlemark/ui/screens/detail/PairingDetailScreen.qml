@@ -1,6 +1,7 @@
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.Screens
 import Wendlemark.State
 
 // The full page of one pairing, pushed by HomeActions.open with the record
@@ -97,7 +98,7 @@ Item {
             return true
         }
         const popHere = screen.popAction
-        Kit.deletePairing(record, { context: screen }).then(function () {
+        PairingDeletion.run(record, { context: screen }).then(function () {
             if (gone() && popHere)
                 popHere()
         })
