@@ -57,7 +57,7 @@ FilterManagerScreen {
 
 constexpr char kPlainList[] = R"(
 import QtQuick
-import Wendlemark.Filters
+import Wendlemark.State
 import Wendlemark.Screens
 ListView {
     width: 1080; height: 700

@@ -44,8 +44,8 @@ endif()
 # The setup-code scanner's QR reader (zxing-cpp) in the App library; its
 # tests draw codes with libqrencode.
 find_package(ZXing REQUIRED)
-target_link_libraries(wendlemark_app PRIVATE ZXing::ZXing)
-target_compile_definitions(wendlemark_app PRIVATE ZX_USE_UTF8)
+target_link_libraries(wendlemark_ui_bridge PRIVATE ZXing::ZXing)
+target_compile_definitions(wendlemark_ui_bridge PRIVATE ZX_USE_UTF8)
 if(WENDLEMARK_BUILD_TESTS)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(SCANNER_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)

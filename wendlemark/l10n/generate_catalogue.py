@@ -701,15 +701,17 @@ def emit_l10n_cell(template):
     composed = [e for e in template if e.placeholders]
     out = [header_note("the template language file"),
            "// The hand-written members are in state/l10n_cell.cpp.\n",
-           "#pragma once\n\n#include <QObject>\n#include <QString>\n#include <QtGlobal>\n\n",
+           "#pragma once\n\n#include <QtQml/qqml.h>\n\n"
+           "#include <QObject>\n#include <QString>\n#include <QtGlobal>\n\n",
            '#include "data/app_locale.h"\n#include "l10n/app_localizations.h"\n'
            '#include "l10n/locale_resolution.h"\n\nnamespace wendlemark {\n\n',
-           "// The catalogue of the window tree, for QML: registered as the singleton L10n of\n"
-           "// the module Wendlemark.L10n. One property per plain message and one method per\n"
+           "// The catalogue of the window tree, for QML: the singleton L10n of the module\n"
+           "// Wendlemark.L10n. One property per plain message and one method per\n"
            "// message with placeholders; all change together when the language does. A\n"
            "// binding that calls a method also reads `revision`, so that it is evaluated\n"
            "// again: `text: L10n.revision, L10n.pairingCount(count)`.\n",
-           "class L10nCell : public QObject {\n    Q_OBJECT\n",
+           "class L10nCell : public QObject {\n    Q_OBJECT\n"
+           "    QML_NAMED_ELEMENT(L10n)\n    QML_SINGLETON\n",
            "    Q_PROPERTY(QString localeName READ localeName NOTIFY textsChanged)\n",
            "    Q_PROPERTY(int revision READ revision NOTIFY textsChanged)\n"]
     for entry in plain:
@@ -728,9 +730,12 @@ def emit_l10n_cell(template):
                "    const AppLocalizations& catalogue() const { return catalogue_; }\n"
                "    QString localeName() const { return catalogue_.localeName(); }\n"
                "    int revision() const { return revision_; }\n\n"
-               "    // Registers `cell` (which stays owned by C++) as the QML singleton L10n\n"
-               "    // of the module Wendlemark.L10n 1.0, for every engine created later.\n"
-               "    static void registerQmlSingleton(L10nCell* cell);\n\n")
+               "    // Makes `cell` (which stays owned by C++) the QML singleton L10n of the\n"
+               "    // module Wendlemark.L10n for the engines that first read it from now on\n"
+               "    // (the newest registration wins).\n"
+               "    static void registerQmlSingleton(L10nCell* cell);\n"
+               "    // The cell of the last registerQmlSingleton.\n"
+               "    static L10nCell* create(QQmlEngine* engine, QJSEngine* js);\n\n")
     for entry in plain:
         out.append("    QString %s() const { return catalogue_.%s(); }\n" % (entry.key, entry.key))
     out.append("\n")

@@ -237,8 +237,32 @@ SetupFileApi& AppState::setupFileApi() {
 }
 
 SetupService& AppState::setupService() {
-    if (!setupService_)
-        setupService_ = std::make_unique<SetupService>(*this);
+    if (!setupService_) {
+        SetupServiceDeps deps;
+        deps.database = &database_;
+        deps.gate = gate_.get();
+        deps.coordinator = [this]() -> SyncCoordinator& { return coordinator(); };
+        deps.controller = [this](const std::string& id) -> SyncController& {
+            return controllers_->controller(id);
+        };
+        deps.dropController = [this](const std::string& id) { controllers_->invalidate(id); };
+        deps.files = [this]() -> SetupFileApi& { return setupFileApi(); };
+        deps.removeIndexRows = [this](std::vector<std::string> ids) {
+            return removeIndexRows(std::move(ids));
+        };
+        deps.reload = [this] {
+            // Provider specifications are read afresh at every use; only the
+            // rules are cached.
+            filterRules_->invalidateAll();
+            settings_->reload();
+            accounts_->reload();
+            pairings_->reload();
+            conflicts_->reload();
+            activityRevision_->refresh();
+        };
+        deps.nowMs = nowMs_;
+        setupService_ = std::make_unique<SetupService>(std::move(deps));
+    }
     return *setupService_;
 }
 

@@ -2,14 +2,23 @@
 // catalogue (one property or method per message).
 #include "state/l10n_cell.h"
 
-#include <QtQml/qqml.h>
-
+#include <QPointer>
 #include <QQmlEngine>
 #include <utility>
 
 #include "l10n/app_localizations_en.h"
 
+// Generated with the module's type registration.
+extern void qml_register_types_Wendlemark_L10n();
+
 namespace wendlemark {
+
+namespace {
+QPointer<L10nCell>& registered() {
+    static QPointer<L10nCell> cell;
+    return cell;
+}
+}  // namespace
 
 L10nCell::L10nCell(AppLocale locale, SystemLocaleReader readSystemLocale, QObject* parent)
     : QObject(parent),
@@ -28,12 +37,19 @@ void L10nCell::setLocale(AppLocale locale) {
 }
 
 void L10nCell::registerQmlSingleton(L10nCell* cell) {
-    qmlRegisterSingletonType<L10nCell>(
-        "Wendlemark.L10n", 1, 0, "L10n", [cell](QQmlEngine*, QJSEngine*) -> QObject* {
-            // The engine must never delete it.
-            QQmlEngine::setObjectOwnership(cell, QQmlEngine::CppOwnership);
-            return cell;
-        });
+    // Naming the module's type registration links it in: a static library
+    // drops what nothing refers to.
+    volatile auto registration = &qml_register_types_Wendlemark_L10n;
+    Q_UNUSED(registration);
+    registered() = cell;
+}
+
+L10nCell* L10nCell::create(QQmlEngine*, QJSEngine*) {
+    L10nCell* cell = registered();
+    // The engine must never delete it.
+    if (cell != nullptr)
+        QQmlEngine::setObjectOwnership(cell, QQmlEngine::CppOwnership);
+    return cell;
 }
 
 AppLocalizations l10n(const L10nCell* scope) {

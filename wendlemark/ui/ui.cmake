@@ -1,28 +1,93 @@
-# The screens' C++ (the kit's palettes, theme, fonts and image provider; the
-# bridges between the state and the screens) and their QML, built into the
-# App library. The QML modules Wendlemark.Kit and Wendlemark.Screens are
-# served from the library's resources (import path "qrc:/").
+# The screens: four QML modules, each one static library with its C++ and
+# its QML, linked whole into the App library and served from its resources
+# (import path "qrc:/"):
+#   Wendlemark.Kit     ui/kit     palettes, theme, metrics, components, sheets
+#   Wendlemark.Format  ui/format  the texts the screens show, formatted
+#   Wendlemark.State   ui/bridge  the view models and singletons over the state
+#   Wendlemark.Screens ui/screens the screens (QML only)
+# Their C++ types are declared (QML_ELEMENT, QML_SINGLETON, ...) and
+# registered when an engine first imports the module; their QML is compiled
+# to byte code at build time, so a fresh start (empty QML disk cache) neither
+# parses nor compiles it. The kit knows nothing of the application: it
+# links no other module.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Quick QmlTools)
 # The kit adds a fallback rule to fontconfig, the system's font matcher.
 find_package(Fontconfig REQUIRED)
 
-file(GLOB UI_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_LIST_DIR}/kit/*.cpp ${CMAKE_CURRENT_LIST_DIR}/kit/*.h
-  ${CMAKE_CURRENT_LIST_DIR}/bridge/*.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/*.h
-  ${CMAKE_CURRENT_LIST_DIR}/format/*.cpp ${CMAKE_CURRENT_LIST_DIR}/format/*.h)
-target_sources(wendlemark_app PRIVATE ${UI_SOURCES})
-target_link_libraries(wendlemark_app PRIVATE Fontconfig::Fontconfig)
+# wendlemark_qml_module(target URI uri DIR dir [SINGLETONS file...] [DEPENDENCIES module...])
+# Makes the static library `target` the QML module `uri` with the QML files
+# under `dir` (paths relative to it name the types' files) and the C++ types
+# the library declares. SINGLETONS are the files with "pragma Singleton";
+# DEPENDENCIES the modules whose types the C++ types' properties use, for
+# the tools. Byte code only: compiling the bindings to C++ as well would
+# cost far more build time than it saves at run time here.
+function(wendlemark_qml_module target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "URI;DIR" "SINGLETONS;DEPENDENCIES")
+  file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS "${arg_DIR}/*.qml")
+  foreach(file IN LISTS qml_files)
+    file(RELATIVE_PATH relative "${arg_DIR}" "${file}")
+    set_source_files_properties("${file}" PROPERTIES QT_RESOURCE_ALIAS "${relative}")
+    if(relative IN_LIST arg_SINGLETONS)
+      set_source_files_properties("${file}" PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+    endif()
+  endforeach()
+  qt_add_qml_module(${target}
+    URI ${arg_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /
+    NO_PLUGIN
+    DEPENDENCIES QtQuick ${arg_DEPENDENCIES}
+    QML_FILES ${qml_files})
+  set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS "--only-bytecode")
+  # The type registration includes the declaring headers by their names.
+  target_include_directories(${target} PRIVATE "${arg_DIR}")
+  # The module's compiled QML is one translation unit: each file's unit is
+  # data alone, and compiled on its own each would parse Qt's headers again.
+  if(qml_files)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "/\\.rcc/qmlcache/")
+        set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
+endfunction()
 
-file(GLOB_RECURSE KIT_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/kit/*.qml)
-qt_add_resources(wendlemark_app "wendlemark_kit"
-  PREFIX "/Wendlemark/Kit"
-  BASE "${CMAKE_CURRENT_LIST_DIR}/kit"
-  FILES ${KIT_QML} "${CMAKE_CURRENT_LIST_DIR}/kit/qmldir")
+# wendlemark_ui_library(target dir): a static library of the C++ in `dir`.
+function(wendlemark_ui_library target dir)
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  add_library(${target} STATIC ${sources})
+  target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick)
+endfunction()
 
-file(GLOB_RECURSE SCREENS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/screens/*.qml)
-qt_add_resources(wendlemark_app "wendlemark_screens"
-  PREFIX "/Wendlemark/Screens"
-  BASE "${CMAKE_CURRENT_LIST_DIR}/screens"
-  FILES ${SCREENS_QML} "${CMAKE_CURRENT_LIST_DIR}/screens/qmldir")
+set(UI_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
+# The kit: Qt and the engine's error types alone.
+wendlemark_ui_library(wendlemark_ui_kit "${UI_DIR}/kit")
+target_include_directories(wendlemark_ui_kit PUBLIC "${PROJECT_SOURCE_DIR}/wendlemark")
+target_link_libraries(wendlemark_ui_kit PUBLIC wendlemark_engine PRIVATE Fontconfig::Fontconfig)
+wendlemark_qml_module(wendlemark_ui_kit URI Wendlemark.Kit DIR "${UI_DIR}/kit"
+  SINGLETONS Kit.qml Sheets.qml SheetActionStyle.qml Messenger.qml)
+
+wendlemark_ui_library(wendlemark_ui_format "${UI_DIR}/format")
+# The core as the App library links it: whole, once.
+set(UI_CORE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_core>")
+target_link_libraries(wendlemark_ui_format PUBLIC "${UI_CORE}")
+wendlemark_qml_module(wendlemark_ui_format URI Wendlemark.Format DIR "${UI_DIR}/format")
+
+wendlemark_ui_library(wendlemark_ui_bridge "${UI_DIR}/bridge")
+target_link_libraries(wendlemark_ui_bridge PUBLIC
+  "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_ui_format>" "${UI_CORE}")
+wendlemark_qml_module(wendlemark_ui_bridge URI Wendlemark.State DIR "${UI_DIR}/bridge")
+
+add_library(wendlemark_ui_screens STATIC)
+target_link_libraries(wendlemark_ui_screens PUBLIC Qt6::Qml Qt6::Quick)
+wendlemark_qml_module(wendlemark_ui_screens URI Wendlemark.Screens DIR "${UI_DIR}/screens"
+  SINGLETONS home/HomeForms.qml forms/Forms.qml detail/PairingDeletion.qml)
+
+target_link_libraries(wendlemark_app PRIVATE
+  "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_ui_kit,wendlemark_ui_format,wendlemark_ui_bridge,wendlemark_ui_screens>")
 
 # The bundled faces: Space Grotesk (headings), Inter (text), Inter Tabular
 # (Inter with tabular digits, made by scripts/make-tabular-font), Geist
@@ -84,7 +149,7 @@ wendlemark_bundle_files(wendlemark_app wendlemark_licenses "/licenses" ${WENDLEM
 # config shipped; GLOBAL so the benchmarks link the same target).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
-target_link_libraries(wendlemark_app PRIVATE PkgConfig::QRENCODE)
+target_link_libraries(wendlemark_ui_bridge PRIVATE PkgConfig::QRENCODE)
 
 # The fixture, the screenshots and the Qt Quick tests (up to the endif()
 # below) are built with the tests.
@@ -95,6 +160,7 @@ file(GLOB UI_HARNESS_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/harness/*.cpp ${CMAKE_CURRENT_LIST_DIR}/harness/*.h)
 add_library(wendlemark_ui_harness STATIC ${UI_HARNESS_SOURCES})
 target_link_libraries(wendlemark_ui_harness PUBLIC wendlemark_app)
+wendlemark_qml_module(wendlemark_ui_harness URI Wendlemark.Harness DIR "${UI_DIR}/harness")
 
 # wendlemark_shots: the screenshots of scripts/screenshots.
 file(GLOB_RECURSE SHOTS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shots/*.qml)
@@ -128,7 +194,7 @@ set(WENDLEMARK_SUPPORT_URL "https://wendlemark.example/support" CACHE STRING
 if(NOT WENDLEMARK_SUPPORT_URL MATCHES "^https://[A-Za-z0-9.-]+(:[0-9]+)?(/[A-Za-z0-9._~/%?=&+:@!$,;*-]*)?$")
   message(FATAL_ERROR "WENDLEMARK_SUPPORT_URL must be an https address: '${WENDLEMARK_SUPPORT_URL}'")
 endif()
-target_compile_definitions(wendlemark_app PRIVATE
+target_compile_definitions(wendlemark_ui_bridge PRIVATE
   "WENDLEMARK_SUPPORT_URL=\"${WENDLEMARK_SUPPORT_URL}\"")
 # The notices of the libraries the App library links, from their Debian
 # copyright files, for the third-party licences page (beside the kit's
@@ -155,51 +221,33 @@ if(WENDLEMARK_BUILD_TESTS)
 target_sources(wendlemark_ui_harness PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/../tests/https_test_server.cpp)
 target_link_libraries(wendlemark_ui_harness PRIVATE OpenSSL::Crypto Qt6::Network)
-endif()
-# The kit's and the screens' QML compiled ahead of time: qmlcachegen turns
-# each file served from the resources above into byte code linked into the
-# App library, and a loader hands the QML engine these units for the files'
-# qrc: addresses, so a fresh start (empty QML disk cache) neither parses nor
-# compiles them. The sources stay in the resources beside the hand-written
-# qmldir files, which keep naming the types; a file without its compiled
-# unit would simply be compiled at run time.
+
+# wendlemark_qmllint: qmllint over every QML file of the modules, the Qt
+# Quick tests and the screenshots, against the modules as built. It fails on
+# an unqualified access, an unknown type or property, a required property
+# left unset and a failed import; the compiler's notes on what it could not
+# compile to C++ (byte code only here) are left out.
 find_package(Qt6 6.4 REQUIRED COMPONENTS QmlTools)
-function(wendlemark_precompile_qml target prefix base)
-  set(units "")
-  set(paths "")
-  foreach(file IN LISTS ARGN)
-    file(RELATIVE_PATH relative "${base}" "${file}")
-    set(path "${prefix}/${relative}")
-    set(unit "${CMAKE_CURRENT_BINARY_DIR}/qmlcache${path}.cpp")
-    add_custom_command(
-      OUTPUT "${unit}"
-      COMMAND Qt6::qmlcachegen --bare --only-bytecode --resource-path "${path}" -o "${unit}" "${file}"
-      DEPENDS Qt6::qmlcachegen "${file}"
-      COMMENT "Compiling ${path}"
-      VERBATIM)
-    set_source_files_properties("${unit}" PROPERTIES SKIP_AUTOGEN ON)
-    list(APPEND units "${unit}")
-    string(APPEND paths "${path}\n")
-  endforeach()
-  set_property(TARGET ${target} APPEND PROPERTY WENDLEMARK_QML_UNITS ${units})
-  set_property(TARGET ${target} APPEND_STRING PROPERTY WENDLEMARK_QML_PATHS "${paths}")
-endfunction()
-wendlemark_precompile_qml(wendlemark_app "/Wendlemark/Kit" "${CMAKE_CURRENT_LIST_DIR}/kit" ${KIT_QML})
-wendlemark_precompile_qml(wendlemark_app "/Wendlemark/Screens" "${CMAKE_CURRENT_LIST_DIR}/screens"
-  ${SCREENS_QML})
-# The loader (its file name must end in "qmlcache_loader.cpp" for qmlcachegen
-# to write one).
-get_target_property(WENDLEMARK_QML_UNITS wendlemark_app WENDLEMARK_QML_UNITS)
-get_target_property(WENDLEMARK_QML_PATHS wendlemark_app WENDLEMARK_QML_PATHS)
-set(WENDLEMARK_QML_LIST "${CMAKE_CURRENT_BINARY_DIR}/qmlcache/wendlemark_app_units.rsp")
-file(CONFIGURE OUTPUT "${WENDLEMARK_QML_LIST}" CONTENT "${WENDLEMARK_QML_PATHS}")
-set(WENDLEMARK_QML_LOADER "${CMAKE_CURRENT_BINARY_DIR}/qmlcache/wendlemark_app_qmlcache_loader.cpp")
-add_custom_command(
-  OUTPUT "${WENDLEMARK_QML_LOADER}"
-  COMMAND Qt6::qmlcachegen --resource-name qmlcache_wendlemark_app -o "${WENDLEMARK_QML_LOADER}"
-    "@${WENDLEMARK_QML_LIST}"
-  DEPENDS Qt6::qmlcachegen "${WENDLEMARK_QML_LIST}"
-  COMMENT "Writing the loader of the compiled QML"
+file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
+  ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
+set(WENDLEMARK_QMLLINT_RESOURCES "")
+foreach(module Kit Screens Format State Harness L10n)
+  list(APPEND WENDLEMARK_QMLLINT_RESOURCES
+    --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmake_Wendlemark_${module}.qrc")
+endforeach()
+list(APPEND WENDLEMARK_QMLLINT_RESOURCES
+  --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/wendlemark_ui_kit_raw_qml_0.qrc"
+  --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/wendlemark_ui_screens_raw_qml_0.qrc")
+add_custom_target(wendlemark_qmllint
+  COMMAND Qt6::qmllint --bare
+    -I "${QT_QML_OUTPUT_DIRECTORY}" -I "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}"
+    ${WENDLEMARK_QMLLINT_RESOURCES}
+    --unqualified warning --type warning --property warning --required warning
+    --import warning --alias warning --signal warning --compiler disable
+    --unused-imports disable --controls-sanity disable
+    ${WENDLEMARK_LINTED_QML}
+  WORKING_DIRECTORY "${UI_DIR}"
+  COMMENT "Linting the QML"
   VERBATIM)
-set_source_files_properties("${WENDLEMARK_QML_LOADER}" PROPERTIES SKIP_AUTOGEN ON)
-target_sources(wendlemark_app PRIVATE ${WENDLEMARK_QML_UNITS} "${WENDLEMARK_QML_LOADER}")
+add_dependencies(wendlemark_qmllint all_qmltyperegistrations)
+endif()

@@ -12,12 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "data/app_database.h"
 #include "data/failed_future.h"
 #include "local/local_read_file.h"
 #include "services/setup/setup_file_api.h"
 #include "services/sync/sync_admission.h"
+#include "services/sync/sync_controller.h"
+#include "services/sync/sync_coordinator.h"
 #include "services/when_finished.h"
-#include "state/app_state.h"
 #include "state/async_steps.h"
 #include "util/errors.h"
 #include "util/utf8.h"
@@ -101,7 +103,13 @@ struct SetupService::ApplyRun {
     }
 };
 
-SetupService::SetupService(AppState& state) : state_(state) {}
+SetupService::SetupService(SetupServiceDeps deps) : deps_(std::move(deps)) {
+    if (deps_.database == nullptr || deps_.gate == nullptr || !deps_.coordinator ||
+        !deps_.controller || !deps_.dropController || !deps_.files || !deps_.removeIndexRows ||
+        !deps_.reload || !deps_.nowMs) {
+        throw ArgumentError("SetupService needs every collaborator");
+    }
+}
 
 std::string SetupService::readSetupFile(const std::string& path) {
     const LocalReadFile file = openChosenFile(path);  // throw FileSystemError
@@ -153,17 +161,16 @@ void SetupService::writeSetupFile(const std::string& path, const std::string& te
 QFuture<bool> SetupService::exportSetup() {
     auto promise = steps::startPromise<bool>();
     steps::guarded(promise, [&] {
-        steps::then(state_.setupFileApi().save(), &context_, promise,
+        steps::then(deps_.files().save(), &context_, promise,
                     [this, promise](std::optional<std::string> path) {
                         if (!path) {
                             steps::succeed(promise, false);
                             return;
                         }
                         const auto now = std::chrono::system_clock::time_point(
-                            std::chrono::milliseconds(state_.nowMs()));
+                            std::chrono::milliseconds(deps_.nowMs()));
                         // Validates first: an invalid setup writes nothing.
-                        const std::string text =
-                            state_.database().exportSetup(now).encodeIndented();
+                        const std::string text = deps_.database->exportSetup(now).encodeIndented();
                         writeSetupFile(*path, text);  // throw FileSystemError
                         steps::succeed(promise, true);
                     });
@@ -180,7 +187,7 @@ QFuture<bool> SetupService::importSetup() {
     auto outer = steps::startPromise<bool>();
     settleAfter(promise->future(), &context_, outer, [busy] { busy->release(); });
     steps::guarded(promise, [&] {
-        steps::then(state_.setupFileApi().open(), &context_, promise,
+        steps::then(deps_.files().open(), &context_, promise,
                     [this, promise, busy](std::optional<std::string> path) {
                         if (!path) {
                             steps::succeed(promise, false);
@@ -218,9 +225,9 @@ QFuture<void> SetupService::apply(SetupDocument document, std::shared_ptr<Busy> 
     settleAfter(run->promise->future(), &context_, outer, [run] { run->release(); });
 
     steps::guarded(run->promise, [&] {
-        AppDatabase& database = state_.database();
-        SyncAdmissionGate& gate = state_.gate();
-        SyncCoordinator& coordinator = state_.coordinator();
+        AppDatabase& database = *deps_.database;
+        SyncAdmissionGate& gate = *deps_.gate;
+        SyncCoordinator& coordinator = deps_.coordinator();
 
         std::set<std::string> seen;
         for (const Pairing& pairing : database.listPairings()) {  // throw SqliteError
@@ -248,32 +255,24 @@ QFuture<void> SetupService::apply(SetupDocument document, std::shared_ptr<Busy> 
 void SetupService::waitForControllers(const std::shared_ptr<ApplyRun>& run) {
     if (run->nextController < run->allIds.size()) {
         const std::string& id = run->allIds[run->nextController++];
-        steps::then(state_.controllers().controller(id).whenIdle(), &context_, run->promise,
+        steps::then(deps_.controller(id).whenIdle(), &context_, run->promise,
                     [this, run] { waitForControllers(run); });
         return;
     }
-    steps::then(state_.removeIndexRows(run->allIds), &context_, run->promise, [this, run] {
+    steps::then(deps_.removeIndexRows(run->allIds), &context_, run->promise, [this, run] {
         replaceAndReload(*run);
         steps::succeed(run->promise);
     });
 }
 
 void SetupService::replaceAndReload(ApplyRun& run) {
-    state_.database().replaceSetup(run.document);  // throw ArgumentError, SqliteError
+    deps_.database->replaceSetup(run.document);  // throw ArgumentError, SqliteError
 
     for (const std::string& id : run.oldIds)
-        state_.controllers().invalidate(id);
-    // Provider specifications are read afresh at every use; only the rules
-    // are cached.
-    state_.filterRules().invalidateAll();
-
-    state_.settings().reload();
-    state_.accounts().reload();
-    // The coordinator takes the new list from here; every imported pairing is
-    // paused, so nothing is armed.
-    state_.pairings().reload();
-    state_.conflicts().reload();
-    state_.activityRevision().refresh();
+        deps_.dropController(id);
+    // The coordinator takes the new pairing list from here; every imported
+    // pairing is paused, so nothing is armed.
+    deps_.reload();
 }
 
 }  // namespace wendlemark

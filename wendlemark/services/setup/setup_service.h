@@ -21,15 +21,22 @@
 
 #include <QFuture>
 #include <QObject>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/setup_document.h"
 
 namespace wendlemark {
 
-class AppState;
+class AppDatabase;
+class SetupFileApi;
+class SyncAdmissionGate;
+class SyncController;
+class SyncCoordinator;
 
 namespace setup_service_messages {
 // A FormatError, raised before the file's content is used.
@@ -42,13 +49,36 @@ inline constexpr std::string_view kImportInProgress = "A setup import is already
 inline constexpr std::string_view kCannotWrite = "Cannot write file";
 }  // namespace setup_service_messages
 
+// What the service works with; each must outlive it.
+struct SetupServiceDeps {
+    // Where the setup is read from and replaced. Required.
+    AppDatabase* database = nullptr;
+    // Holds every run and preview while a setup is applied. Required.
+    SyncAdmissionGate* gate = nullptr;
+    // The schedules, cancelled and waited for before the swap. Required.
+    std::function<SyncCoordinator&()> coordinator;
+    // The controller of a pairing (made on first use), and dropping it once
+    // its pairing is replaced. Required.
+    std::function<SyncController&(const std::string& pairingId)> controller;
+    std::function<void(const std::string& pairingId)> dropController;
+    // Asks for the setup file's path. Required.
+    std::function<SetupFileApi&()> files;
+    // Drops the sync index rows of the pairings, on a worker. Required.
+    std::function<QFuture<void>(std::vector<std::string> pairingIds)> removeIndexRows;
+    // Reads again what the replaced setup changed: the cached filter rules,
+    // the settings, accounts, pairings, conflicts and activity. Required.
+    std::function<void()> reload;
+    // Now, in milliseconds since the epoch. Required.
+    std::function<std::int64_t()> nowMs;
+};
+
 class SetupService {
 public:
     // The largest setup file read.
     static constexpr std::int64_t kMaxFileBytes = 2 * 1024 * 1024;
 
-    // `state` must outlive the service.
-    explicit SetupService(AppState& state);
+    // throw ArgumentError (a required collaborator missing)
+    explicit SetupService(SetupServiceDeps deps);
     SetupService(const SetupService&) = delete;
     SetupService& operator=(const SetupService&) = delete;
 
@@ -85,7 +115,7 @@ private:
     void waitForControllers(const std::shared_ptr<ApplyRun>& run);
     void replaceAndReload(ApplyRun& run);
 
-    AppState& state_;
+    SetupServiceDeps deps_;
     std::shared_ptr<bool> busy_ = std::make_shared<bool>(false);
     // Continuations stop with the service.
     QObject context_;

@@ -8,6 +8,8 @@
 // blank and stay blank until typed. Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QAbstractListModel>
 #include <QMetaObject>
 #include <QPointer>
@@ -27,6 +29,7 @@ class L10nCell;
 
 class AccountFormModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     // "s3", "webdav", "sftp" or "github"; an edited account's kind wins.
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY formChanged)
     // The account edited ({id, label, kind, settings}); empty: a new one.

@@ -10,6 +10,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QVariantList>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace wendlemark {
 
 class AccountsViewModel : public CatalogueListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QVariantList accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)
     Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
     // "No storage accounts connected" or "<n> connected · ...", n counting

@@ -6,6 +6,8 @@
 // Main thread only; the state must outlive them. Nothing thrown reaches QML.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -38,8 +40,14 @@ class PairingDetailCell;
 // the state.
 class HomeActionsSingleton : public QObject, public HomeDialogs {
     Q_OBJECT
+    QML_NAMED_ELEMENT(HomeActions)
+    QML_SINGLETON
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static HomeActionsSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit HomeActionsSingleton(QObject* parent = nullptr);
     ~HomeActionsSingleton() override;
 
@@ -117,8 +125,14 @@ private:
 
 class PairingDetailSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(PairingDetail)
+    QML_SINGLETON
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static PairingDetailSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit PairingDetailSingleton(AppState& state, QObject* parent = nullptr);
     // Null for an id no stored pairing has.
     Q_INVOKABLE wendlemark::PairingDetailObject* of(const QString& pairingId);
@@ -162,8 +176,14 @@ private:
 
 class FilterRulesSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(FilterRules)
+    QML_SINGLETON
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static FilterRulesSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit FilterRulesSingleton(AppState& state, QObject* parent = nullptr);
     Q_INVOKABLE wendlemark::FilterRulesObject* of(const QString& pairingId);
 
@@ -173,8 +193,14 @@ private:
 
 class ResolverSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Resolver)
+    QML_SINGLETON
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static ResolverSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit ResolverSingleton(AppState& state, QObject* parent = nullptr);
 
     // Applies `choices` ({conflictId: "keepTheirs"|"keepMine"|"keepBoth"})

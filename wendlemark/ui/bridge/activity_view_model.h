@@ -18,6 +18,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QHash>
 #include <QJSValue>
 #include <QPointer>
@@ -38,6 +40,7 @@ class AppLocalizations;
 
 class ActivityViewModel : public CatalogueListModel {
     Q_OBJECT
+    QML_ELEMENT
     // The Activity singleton; while set, `records` is not read.
     Q_PROPERTY(QObject* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(QVariantList records READ records WRITE setRecords NOTIFY recordsChanged)

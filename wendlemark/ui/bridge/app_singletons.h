@@ -5,6 +5,8 @@
 // Main thread only; the state must outlive them. Nothing thrown reaches QML.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QJSValue>
 #include <QObject>
 #include <QString>
@@ -16,8 +18,14 @@ class AppState;
 
 class SetupSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Setup)
+    QML_SINGLETON
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static SetupSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit SetupSingleton(AppState& state, QObject* parent = nullptr);
 
     // The file dialogs' flows; value true when done, false when the user
@@ -50,8 +58,14 @@ private:
 
 class AppSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(App)
+    QML_SINGLETON
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static AppSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit AppSingleton(AppState& state, QObject* parent = nullptr);
 
     // value: the version text.

@@ -8,6 +8,8 @@
 // Main thread only, apart from the reading thread inside.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +24,8 @@ namespace wendlemark {
 
 class CodeScanner : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Scanners come from SetupScan")
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(Error error READ error NOTIFY statusChanged)
     Q_PROPERTY(QString errorString READ errorString NOTIFY statusChanged)

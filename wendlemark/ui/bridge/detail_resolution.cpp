@@ -1,7 +1,5 @@
 #include "ui/bridge/detail_resolution.h"
 
-#include <QtQml/qqml.h>
-
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -26,20 +24,12 @@ void DetailResolution::registerQmlSingleton(AppState& state) {
     // The next start's registration replaces it.
     delete registered();
     registered() = new DetailResolution(state, nullptr);
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    qmlRegisterUncreatableType<ConflictResolutionController>(
-        "Wendlemark.State", 1, 0, "ConflictResolutionController",
-        QStringLiteral("Made by DetailResolution.create"));
-    qmlRegisterSingletonType<DetailResolution>("Wendlemark.State", 1, 0, "DetailResolution",
-                                               [](QQmlEngine*, QJSEngine*) -> DetailResolution* {
-                                                   DetailResolution* instance = registered();
-                                                   QQmlEngine::setObjectOwnership(
-                                                       instance, QQmlEngine::CppOwnership);
-                                                   return instance;
-                                               });
+}
+
+DetailResolution* DetailResolution::create(QQmlEngine*, QJSEngine*) {
+    DetailResolution* instance = registered();
+    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+    return instance;
 }
 
 QObject* DetailResolution::create(const QString& pairingId, const QString& localPath,

@@ -9,21 +9,39 @@
 // the singleton.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
+
+#include "state/conflict_resolution_controller.h"
 
 namespace wendlemark {
 
 class AppState;
 
+// The state's ConflictResolutionController in this module: QML names its
+// enumerations; only DetailResolution.create makes one.
+struct ConflictResolutionControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(wendlemark::ConflictResolutionController)
+    QML_NAMED_ELEMENT(ConflictResolutionController)
+    QML_UNCREATABLE("Made by DetailResolution.create")
+};
+
 class DetailResolution : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
+    // The object of the last registerQmlSingleton.
+    static DetailResolution* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit DetailResolution(AppState& state, QObject* parent = nullptr);
 
-    // Registers the singleton over `state` for engines created from now on
-    // (the newest registration wins).
+    // Makes a singleton over `state` the one that the engines that first read
+    // DetailResolution from now on see (the newest registration wins).
     static void registerQmlSingleton(AppState& state);
 
     // `localPath`: the pairing's folder as the page was opened with it. Null

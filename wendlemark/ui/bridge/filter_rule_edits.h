@@ -2,6 +2,8 @@
 // lists and orders formed from the list shown.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -51,10 +53,12 @@ FilterRule withEnabled(const FilterRule& rule, bool enabled);
 }  // namespace filter_rule_edits
 
 // The operations for QML over record maps, as the singleton FilterRuleEdits
-// of Wendlemark.Filters. Each answers {ok, value, error}: value is the list
+// of Wendlemark.State. Each answers {ok, value, error}: value is the list
 // of record maps (or ids) to send; error the text of what was refused.
 class FilterRuleEdits : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -2,6 +2,8 @@
 // save step with its table of messages, and the date bounds of its picker.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -72,9 +74,11 @@ std::int64_t lastPickableMs();
 std::int64_t pickerStartMs(std::optional<std::int64_t> storedMs, std::int64_t nowMs);
 
 // The form's functions for QML, as the singleton FilterRuleForm of
-// Wendlemark.Filters. Rules are the maps of filterRuleToMap.
+// Wendlemark.State. Rules are the maps of filterRuleToMap.
 class FilterRuleFormModel : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(FilterRuleForm)
+    QML_SINGLETON
     Q_PROPERTY(double firstPickableMs READ firstPickable CONSTANT)
     Q_PROPERTY(double lastPickableMs READ lastPickable CONSTANT)
 

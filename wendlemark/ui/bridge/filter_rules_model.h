@@ -1,6 +1,8 @@
 // The filter manager's list model over a pairing's rules cell.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QVariantList>
@@ -15,6 +17,7 @@ namespace wendlemark {
 // focus survive a write.
 class FilterRulesModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QVariantList records READ records WRITE setRecords NOTIFY recordsChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY recordsChanged)
 

@@ -1,9 +1,8 @@
 #include "ui/bridge/folder_dialog.h"
 
-#include <QtQml/qqml.h>
-
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQmlEngine>
 #include <optional>
 #include <string>
@@ -27,13 +26,23 @@ void FolderDialog::choose(const QJSValue& callback) {
         });
 }
 
+namespace {
+QPointer<FolderDialog>& registered() {
+    static QPointer<FolderDialog> dialog;
+    return dialog;
+}
+}  // namespace
+
 void FolderDialog::registerType() {
-    qmlRegisterSingletonType<FolderDialog>(
-        "Wendlemark.Screens", 1, 0, "FolderDialog", [this](QQmlEngine*, QJSEngine*) -> QObject* {
-            // Owned by whoever made it; the engine must never delete it.
-            QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
-            return this;
-        });
+    registered() = this;
+}
+
+FolderDialog* FolderDialog::create(QQmlEngine*, QJSEngine*) {
+    FolderDialog* dialog = registered();
+    // Owned by whoever made it; the engine must never delete it.
+    if (dialog != nullptr)
+        QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+    return dialog;
 }
 
 }  // namespace wendlemark

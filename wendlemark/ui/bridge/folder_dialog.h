@@ -1,6 +1,8 @@
 // The choose-folder dialog of the host, for the pairing form: the QML
-// singleton FolderDialog of the module Wendlemark.Screens.
+// singleton FolderDialog of the module Wendlemark.State.
 #pragma once
+
+#include <QtQml/qqml.h>
 
 #include <QJSValue>
 #include <QObject>
@@ -11,8 +13,13 @@ class AppState;
 
 class FolderDialog : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
+    // The dialog of the last registerType.
+    static FolderDialog* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit FolderDialog(AppState& state, QObject* parent = nullptr);
 
     // Shows the dialog, starting in the user's home folder, and calls back
@@ -20,8 +27,8 @@ public:
     // error}.
     Q_INVOKABLE void choose(const QJSValue& callback);
 
-    // Makes engines created from now on see this dialog as FolderDialog (the
-    // newest registration wins). The dialog must outlive them.
+    // Makes the engines that first read FolderDialog from now on see this
+    // dialog (the newest registration wins). The dialog must outlive them.
     void registerType();
 
 private:

@@ -5,6 +5,8 @@
 // at build time under :/library-licenses/).
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -13,6 +15,7 @@ namespace wendlemark {
 
 class LicenseNotices : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // {name, path}, libraries first, each group sorted by name.
     Q_PROPERTY(QVariantList entries READ entries CONSTANT)
 

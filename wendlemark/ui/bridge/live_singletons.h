@@ -6,6 +6,8 @@
 // Main thread only; the state must outlive them.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -61,8 +63,14 @@ private:
 
 class StatusSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Status)
+    QML_SINGLETON
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static StatusSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit StatusSingleton(AppState& state, QObject* parent = nullptr);
 
     // The status object of a stored pairing (kept by the bridge while the
@@ -76,11 +84,17 @@ private:
 
 class SchedulesSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Schedules)
+    QML_SINGLETON
     // Pairing id -> {nextRunAtMs (or undefined), watching}; no entry for a
     // pairing without a schedule.
     Q_PROPERTY(QVariantMap runtime READ runtime NOTIFY runtimeChanged)
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static SchedulesSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit SchedulesSingleton(AppState& state, QObject* parent = nullptr);
 
     QVariantMap runtime() const { return runtime_; }
@@ -97,12 +111,18 @@ private:
 
 class ActivitySingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Activity)
+    QML_SINGLETON
     // The 60 newest reports of all pairings, newest first: {pairingId, report}.
     Q_PROPERTY(QVariantList recent READ recent NOTIFY recentChanged)
     // Rises whenever the activity changed in a way no status announces.
     Q_PROPERTY(double revision READ revision NOTIFY revisionChanged)
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static ActivitySingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit ActivitySingleton(AppState& state, QObject* parent = nullptr);
 
     // Converted when first read after a change.

@@ -1,7 +1,5 @@
 #include "ui/bridge/onboarding_actions.h"
 
-#include <QtQml/qqml.h>
-
 #include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -75,17 +73,12 @@ void OnboardingActions::registerQmlSingleton(AppState& state) {
     // registration replaces it.
     delete registered();
     registered() = create(state);
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    qmlRegisterSingletonType<OnboardingActions>("Wendlemark.State", 1, 0, "OnboardingActions",
-                                                [](QQmlEngine*, QJSEngine*) -> OnboardingActions* {
-                                                    OnboardingActions* instance = registered();
-                                                    QQmlEngine::setObjectOwnership(
-                                                        instance, QQmlEngine::CppOwnership);
-                                                    return instance;
-                                                });
+}
+
+OnboardingActions* OnboardingActions::create(QQmlEngine*, QJSEngine*) {
+    OnboardingActions* instance = registered();
+    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+    return instance;
 }
 
 bool OnboardingActions::isShown(const QObject* screen) {

@@ -13,6 +13,8 @@
 // Main thread only. Nothing thrown reaches QML.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QFuture>
 #include <QJSValue>
 #include <QObject>
@@ -32,8 +34,13 @@ class L10nCell;
 
 class OnboardingActions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
+    // The object of the last registerQmlSingleton.
+    static OnboardingActions* create(QQmlEngine* engine, QJSEngine* js);
+
     // What the steps do: the setup service's import (false when its dialog
     // was cancelled) and apply, and the settings' completeOnboarding (which
     // throws when the settings cannot be stored).
@@ -47,8 +54,8 @@ public:
     OnboardingActions(Steps steps, const L10nCell* catalogue, QObject* parent = nullptr);
     // Over the application's state, which must outlive them.
     static OnboardingActions* create(AppState& state, QObject* parent = nullptr);
-    // Registers the singleton over `state` for engines created from now on
-    // (the newest registration wins).
+    // Makes a singleton over `state` the one that the engines that first read
+    // OnboardingActions from now on see (the newest registration wins).
     static void registerQmlSingleton(AppState& state);
 
     // Open existing setup: the open-file dialog, then reading, parsing and

@@ -6,6 +6,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +27,7 @@ class L10nCell;
 
 class PairingFormModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // The pairing edited (a Pairing map); empty: a new one.
     Q_PROPERTY(QVariantMap pairing READ pairing WRITE setPairing NOTIFY pairingChanged)
     // The account list ({id, label, kind, settings}), in its order.

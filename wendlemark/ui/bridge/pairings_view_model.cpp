@@ -354,16 +354,4 @@ void PairingsViewModel::takeRows(std::vector<Row> next) {
         emit summaryChanged();
 }
 
-void registerPairingsModel(AppState& state, QObject& owner) {
-    auto* model = owner.findChild<PairingsViewModel*>(QString(), Qt::FindDirectChildrenOnly);
-    if (model == nullptr)
-        model = new PairingsViewModel(state, &owner);
-    qmlRegisterSingletonType<PairingsViewModel>(
-        "Wendlemark.State", 1, 0, "PairingsModel", [model](QQmlEngine*, QJSEngine*) -> QObject* {
-            // The owner keeps it; the engine must never delete it.
-            QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
-            return model;
-        });
-}
-
 }  // namespace wendlemark

@@ -18,6 +18,8 @@
 // Main thread only; the state must outlive the model.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QAbstractListModel>
 #include <QString>
 #include <QTimer>
@@ -32,6 +34,8 @@ struct Pairing;
 
 class PairingsViewModel : public QAbstractListModel {
     Q_OBJECT
+    QML_NAMED_ELEMENT(PairingsModel)
+    QML_SINGLETON
     Q_PROPERTY(int count READ count NOTIFY summaryChanged)
     // "3 pairings · 1 in sync · 1 paused", or "Nothing configured yet".
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY summaryChanged)
@@ -43,6 +47,10 @@ class PairingsViewModel : public QAbstractListModel {
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static PairingsViewModel* create(QQmlEngine* engine, QJSEngine* js);
+
     enum Role {
         PairingIdRole = Qt::UserRole + 1,
         NameRole,
@@ -125,9 +133,5 @@ private:
     QTimer tick_;
     ProgressPace pace_{[this] { scheduleRecompute(); }, this};
 };
-
-// Registers the singleton PairingsModel of the module Wendlemark.State: one
-// model over `state`, made on the first call and owned by `owner`.
-void registerPairingsModel(AppState& state, QObject& owner);
 
 }  // namespace wendlemark

@@ -13,6 +13,8 @@
 // Main thread only (paint runs where the scene graph asks for it).
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -32,6 +34,7 @@ struct QrSymbol {
 
 class QrCodeItem : public QQuickPaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(QrCode)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QColor background READ background WRITE setBackground NOTIFY colorsChanged)
     Q_PROPERTY(QColor foreground READ foreground WRITE setForeground NOTIFY colorsChanged)

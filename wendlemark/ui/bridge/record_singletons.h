@@ -9,6 +9,8 @@
 // Main thread only; the state must outlive them.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QJSValue>
 #include <QObject>
 #include <QString>
@@ -26,9 +28,15 @@ class AppState;
 
 class SettingsSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Settings)
+    QML_SINGLETON
     Q_PROPERTY(QVariantMap value READ value NOTIFY valueChanged)
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static SettingsSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit SettingsSingleton(AppState& state, QObject* parent = nullptr);
 
     QVariantMap value() const { return value_; }
@@ -47,10 +55,16 @@ private:
 
 class AccountsSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Accounts)
+    QML_SINGLETON
     Q_PROPERTY(QVariantList list READ list NOTIFY listChanged)
     Q_PROPERTY(QVariantList descriptors READ descriptors CONSTANT)
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static AccountsSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit AccountsSingleton(AppState& state, QObject* parent = nullptr);
 
     // The account maps, each with "credentials": "stored", "missing" or
@@ -101,9 +115,15 @@ private:
 
 class PairingsSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Pairings)
+    QML_SINGLETON
     Q_PROPERTY(QVariantList list READ list NOTIFY listChanged)
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static PairingsSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit PairingsSingleton(AppState& state, QObject* parent = nullptr);
 
     // Converted for QML when first read after a change: the first screen
@@ -132,10 +152,16 @@ private:
 
 class ConflictsSingleton : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Conflicts)
+    QML_SINGLETON
     // Pairing id -> number of open conflicts; no entry at 0.
     Q_PROPERTY(QVariantMap counts READ counts NOTIFY countsChanged)
 
 public:
+    // The module's object of the state module that registered itself last
+    // (StateModule::registerTypes).
+    static ConflictsSingleton* create(QQmlEngine* engine, QJSEngine* js);
+
     explicit ConflictsSingleton(AppState& state, QObject* parent = nullptr);
 
     QVariantMap counts() const { return counts_; }

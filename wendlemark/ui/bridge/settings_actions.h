@@ -17,6 +17,8 @@
 // outlive every object made.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QJSValue>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +35,7 @@ class AppState;
 
 class SettingsActions : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // From the start of an export or import until it has ended.
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The view whose visibility decides whether an update check's outcome

@@ -15,6 +15,8 @@
 // only; the state must outlive the controller.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -30,6 +32,8 @@ class L10nCell;
 
 class SetupCodeController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Setup.codeController makes them")
     // "code" (a code is shown), "tooLarge" (longer than 2000 characters) or
     // "error" (exporting or encoding failed; errorText tells why).
     Q_PROPERTY(QString mode READ mode NOTIFY codeChanged)

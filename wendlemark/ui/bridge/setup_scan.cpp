@@ -40,7 +40,7 @@ public:
 
 QString ownFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&registerSetupScanTypes), &info) == 0 || !info.dli_fname)
+    if (dladdr(reinterpret_cast<void*>(&judgeCapture), &info) == 0 || !info.dli_fname)
         return {};
     return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
 }
@@ -109,13 +109,6 @@ CodeScanner* SetupScan::createCameraScanner(QObject* parent) const {
         scanner = new UnavailableScanner(QStringLiteral("No camera support"), parent);
     QQmlEngine::setObjectOwnership(scanner, QQmlEngine::CppOwnership);
     return scanner;
-}
-
-void registerSetupScanTypes() {
-    qmlRegisterUncreatableType<CodeScanner>("Wendlemark.Screens", 1, 0, "CodeScanner",
-                                            QStringLiteral("Scanners come from SetupScan"));
-    qmlRegisterSingletonType<SetupScan>("Wendlemark.Screens", 1, 0, "SetupScan",
-                                        [](QQmlEngine*, QJSEngine*) { return new SetupScan; });
 }
 
 }  // namespace wendlemark

@@ -4,6 +4,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,9 +33,11 @@ struct CaptureVerdict {
 // null QString) as a setup code at `now`.
 CaptureVerdict judgeCapture(const QStringList& texts, std::chrono::system_clock::time_point now);
 
-// The singleton SetupScan of Wendlemark.Screens.
+// The singleton SetupScan of Wendlemark.State.
 class SetupScan : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using QObject::QObject;
@@ -46,8 +50,5 @@ public:
     // loaded, a scanner that has failed with Error::Other.
     Q_INVOKABLE wendlemark::CodeScanner* createCameraScanner(QObject* parent) const;
 };
-
-// Registers CodeScanner and SetupScan in Wendlemark.Screens.
-void registerSetupScanTypes();
 
 }  // namespace wendlemark

@@ -1,7 +1,6 @@
 #include "ui/bridge/state_module.h"
 
-#include <QtQml/qqml.h>
-
+#include <QPointer>
 #include <QQmlEngine>
 
 #include "ui/bridge/action_singletons.h"
@@ -16,15 +15,25 @@ namespace wendlemark {
 
 namespace {
 
-constexpr const char* kUri = "Wendlemark.State";
+// The module whose objects the singletons hand to the engines that read
+// them from now on.
+QPointer<StateModule>& current() {
+    static QPointer<StateModule> module;
+    return module;
+}
 
+// `member` of the current module, which stays owned by it.
 template <typename T>
-void registerSingleton(T* object, const char* name) {
-    qmlRegisterSingletonType<T>(kUri, 1, 0, name, [object](QQmlEngine*, QJSEngine*) -> QObject* {
-        // The module owns it; the engine must never delete it.
-        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
-        return object;
-    });
+T* published(T& (StateModule::*member)() const) {
+    StateModule* module = current();
+    if (module == nullptr) {
+        qWarning("A screen read the state before a state module was registered");
+        return nullptr;
+    }
+    T* object = &(module->*member)();
+    // The module owns it; the engine must never delete it.
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
 }
 
 }  // namespace
@@ -53,30 +62,62 @@ StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> 
 }
 
 StateModule::~StateModule() {
+    if (current() == this)
+        current() = nullptr;
     if (SettingsActions::defaultState() == &state_)
         SettingsActions::setDefaultState(nullptr);
 }
 
 void StateModule::registerTypes() {
-    registerSingleton(settings_, "Settings");
-    registerSingleton(accounts_, "Accounts");
-    registerSingleton(pairings_, "Pairings");
-    registerSingleton(conflicts_, "Conflicts");
-    registerSingleton(status_, "Status");
-    registerSingleton(schedules_, "Schedules");
-    registerSingleton(activity_, "Activity");
-    registerSingleton(homeActions_.get(), "HomeActions");
-    registerSingleton(pairingDetail_, "PairingDetail");
-    registerSingleton(filterRules_, "FilterRules");
-    registerSingleton(resolver_, "Resolver");
-    registerSingleton(setup_, "Setup");
-    registerSingleton(app_, "App");
     // The home screen's pairings section.
-    registerPairingsModel(state_, *this);
+    if (pairingsModel_ == nullptr)
+        pairingsModel_ = new PairingsViewModel(state_, this);
+    current() = this;
     // The settings section's actions, one object per view.
     SettingsActions::setDefaultState(&state_);
-    qmlRegisterType<SettingsActions>(kUri, 1, 0, "SettingsActions");
-    qmlRegisterType<LicenseNotices>(kUri, 1, 0, "LicenseNotices");
+}
+
+SettingsSingleton* SettingsSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::settings);
+}
+AccountsSingleton* AccountsSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::accounts);
+}
+PairingsSingleton* PairingsSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::pairings);
+}
+ConflictsSingleton* ConflictsSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::conflicts);
+}
+StatusSingleton* StatusSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::status);
+}
+SchedulesSingleton* SchedulesSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::schedules);
+}
+ActivitySingleton* ActivitySingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::activity);
+}
+HomeActionsSingleton* HomeActionsSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::homeActions);
+}
+PairingDetailSingleton* PairingDetailSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::pairingDetail);
+}
+FilterRulesSingleton* FilterRulesSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::filterRules);
+}
+ResolverSingleton* ResolverSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::resolver);
+}
+SetupSingleton* SetupSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::setup);
+}
+AppSingleton* AppSingleton::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::app);
+}
+PairingsViewModel* PairingsViewModel::create(QQmlEngine*, QJSEngine*) {
+    return published(&StateModule::pairingsModel);
 }
 
 }  // namespace wendlemark

@@ -1,7 +1,7 @@
-// The QML module Wendlemark.State: the singletons through which the screens
-// reach the application's state. One module object per state; registering
-// it makes engines created from then on see its singletons (the newest
-// registration wins).
+// The objects behind the singletons of the QML module Wendlemark.State,
+// through which the screens reach the application's state. One module
+// object per state; registering it makes engines that read the singletons
+// from then on see its objects (the newest registration wins).
 //
 // Main thread only. The state must outlive the module, and the module every
 // engine that used it (or at least every item of such an engine that still
@@ -27,6 +27,7 @@ class FilterRulesSingleton;
 class ResolverSingleton;
 class SetupSingleton;
 class AppSingleton;
+class PairingsViewModel;
 
 class StateModule : public QObject {
     Q_OBJECT
@@ -41,6 +42,9 @@ public:
                          QObject* parent = nullptr);
     ~StateModule() override;
 
+    // Makes the module's objects the ones that the singletons of the module
+    // Wendlemark.State hand to the engines that first read them from now on
+    // (the newest registration wins).
     void registerTypes();
 
     AppState& state() const { return state_; }
@@ -52,6 +56,13 @@ public:
     SchedulesSingleton& schedules() const { return *schedules_; }
     ActivitySingleton& activity() const { return *activity_; }
     HomeActionsSingleton& homeActions() const { return *homeActions_; }
+    PairingDetailSingleton& pairingDetail() const { return *pairingDetail_; }
+    FilterRulesSingleton& filterRules() const { return *filterRules_; }
+    ResolverSingleton& resolver() const { return *resolver_; }
+    SetupSingleton& setup() const { return *setup_; }
+    AppSingleton& app() const { return *app_; }
+    // Made by the first registerTypes.
+    PairingsViewModel& pairingsModel() const { return *pairingsModel_; }
 
 private:
     AppState& state_;
@@ -68,6 +79,7 @@ private:
     ResolverSingleton* resolver_;
     SetupSingleton* setup_;
     AppSingleton* app_;
+    PairingsViewModel* pairingsModel_ = nullptr;
 };
 
 }  // namespace wendlemark

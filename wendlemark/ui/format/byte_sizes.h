@@ -4,6 +4,8 @@
 // own.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -30,9 +32,11 @@ QString formatByteSize(std::optional<std::int64_t> bytes);
 // throw FormatError (byte_size_messages::kNotAByteSize)
 std::optional<std::int64_t> parseByteSize(const QString& text);
 
-// The two functions for QML, as the singleton ByteSizes of Wendlemark.Kit.
+// The two functions for QML, as the singleton ByteSizes of Wendlemark.Format.
 class ByteSizes : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using QObject::QObject;

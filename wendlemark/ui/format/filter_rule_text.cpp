@@ -5,8 +5,6 @@
 #include <QTextLayout>
 #include <vector>
 
-#include "state/l10n_cell.h"
-#include "ui/bridge/filter_rule_edits.h"
 #include "ui/format/byte_sizes.h"
 #include "util/errors.h"
 
@@ -48,12 +46,6 @@ QString fontStyle(const QFont& font) {
     return QStringLiteral("font-family:'%1';font-size:%2;font-weight:%3;")
         .arg(font.family().toHtmlEscaped(), size)
         .arg(static_cast<int>(font.weight()));
-}
-
-// The catalogue of the QML singleton L10n; null for anything else.
-const AppLocalizations* catalogueOf(QObject* l10n) {
-    const auto* cell = qobject_cast<L10nCell*>(l10n);
-    return cell == nullptr ? nullptr : &cell->catalogue();
 }
 
 }  // namespace
@@ -136,52 +128,6 @@ QString filterRuleLineHtml(const QString& head, const QString& pattern, const QF
     return QStringLiteral(
                "<span style=\"%1\">%2</span><span style=\"%3white-space:pre-wrap;\">%4</span>")
         .arg(fontStyle(headFont), escaped(head), fontStyle(patternFont), escaped(shown));
-}
-
-QString FilterRuleText::target(QObject* l10n, const QString& target) const {
-    const AppLocalizations* catalogue = catalogueOf(l10n);
-    const std::optional<FilterTarget> value = filterTargetFromName(target.toStdString());
-    return catalogue && value ? filterTargetWord(*catalogue, *value) : QString();
-}
-
-QString FilterRuleText::head(QObject* l10n, const QVariantMap& rule) const {
-    const auto action =
-        filterActionFromName(rule.value(QStringLiteral("action")).toString().toStdString());
-    const auto target =
-        filterTargetFromName(rule.value(QStringLiteral("target")).toString().toStdString());
-    const AppLocalizations* catalogue = catalogueOf(l10n);
-    if (!catalogue || !action || !target)
-        return {};
-    return filterRuleHeadText(*catalogue, *action, *target);
-}
-
-QString FilterRuleText::status(QObject* l10n, const QVariantMap& rule) const {
-    // The maps come from stored, validated rules; a refused one shows no
-    // status rather than stopping the binding.
-    const AppLocalizations* catalogue = catalogueOf(l10n);
-    if (!catalogue)
-        return {};
-    try {
-        return filterRuleStatusText(*catalogue, filterRuleFromMap(rule));
-    } catch (const Error&) {
-        return {};
-    }
-}
-
-QString FilterRuleText::sentence(QObject* l10n, const QString& action, const QString& target,
-                                 const QString& pattern, const QFont& patternFont,
-                                 const QColor& patternColor) const {
-    const AppLocalizations* catalogue = catalogueOf(l10n);
-    const auto a = filterActionFromName(action.toStdString());
-    const auto t = filterTargetFromName(target.toStdString());
-    if (!catalogue || !a || !t)
-        return {};
-    return filterRuleSentenceHtml(*catalogue, *a, *t, pattern, patternFont, patternColor);
-}
-
-QString FilterRuleText::line(const QString& head, const QString& pattern, const QFont& headFont,
-                             const QFont& patternFont, qreal width) const {
-    return filterRuleLineHtml(head, pattern, headFont, patternFont, width);
 }
 
 }  // namespace wendlemark

@@ -4,9 +4,7 @@
 
 #include <QColor>
 #include <QFont>
-#include <QObject>
 #include <QString>
-#include <QVariantMap>
 
 #include "filter/filter_rule.h"
 #include "l10n/app_localizations.h"
@@ -42,24 +40,5 @@ QString cutFilterRulePattern(const QString& head, const QString& pattern, const 
 QString filterRuleSentenceHtml(const AppLocalizations& l10n, FilterAction action,
                                FilterTarget target, const QString& pattern,
                                const QFont& patternFont, const QColor& patternColor);
-
-// The functions for QML, as the singleton FilterRuleText of
-// Wendlemark.Filters. `l10n` is the L10n singleton; a binding that calls them
-// also reads L10n.revision. Rules are the maps of filterRuleToMap.
-class FilterRuleText : public QObject {
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-
-    Q_INVOKABLE QString target(QObject* l10n, const QString& target) const;
-    Q_INVOKABLE QString head(QObject* l10n, const QVariantMap& rule) const;
-    Q_INVOKABLE QString status(QObject* l10n, const QVariantMap& rule) const;
-    Q_INVOKABLE QString sentence(QObject* l10n, const QString& action, const QString& target,
-                                 const QString& pattern, const QFont& patternFont,
-                                 const QColor& patternColor) const;
-    Q_INVOKABLE QString line(const QString& head, const QString& pattern, const QFont& headFont,
-                             const QFont& patternFont, qreal width) const;
-};
 
 }  // namespace wendlemark

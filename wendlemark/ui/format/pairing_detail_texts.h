@@ -68,6 +68,8 @@ QString detailDirectionArrow(std::string_view direction);
 // or the path would reach outside the folder.
 std::optional<std::pair<QString, QString>> describeLocalFile(std::string_view localRoot,
                                                              std::string_view relPath);
+// describeLocalFile's facts as one line: "1.5 KB · 09:07".
+QString factsLine(const std::pair<QString, QString>& facts);
 // "1.5 KB · 09:07", or "missing".
 QString describeLine(std::string_view localRoot, std::string_view relPath,
                      const AppLocalizations& texts);
@@ -92,42 +94,5 @@ struct DetailControls {
 // elsewhere keeps its page open, but nothing on it acts any more.
 DetailControls detailControls(bool paused, bool syncing, std::int64_t openConflicts, bool compact,
                               bool exists);
-
-// The singleton DetailTexts: the functions above over the records as the
-// state bridge hands them to QML (a Pairing map, a PairingStatus map).
-// Never throws; texts in the window tree's language.
-class DetailTexts : public QObject {
-    Q_OBJECT
-
-public:
-    using Catalogue = std::function<AppLocalizations()>;
-    explicit DetailTexts(Catalogue catalogue, QObject* parent = nullptr);
-
-    static void registerQmlSingleton();
-
-    Q_INVOKABLE bool reviewMode(int openConflicts) const { return isReviewMode(openConflicts); }
-    // `status`: {kind, report, done, total, ...}; `paused`: the pairing's.
-    Q_INVOKABLE QString statusText(bool paused, int openConflicts, const QVariantMap& status) const;
-    // `account`: the account map or undefined.
-    Q_INVOKABLE QString remoteText(const QVariant& account, const QString& remotePrefix) const;
-    Q_INVOKABLE QString directionLabel(const QString& direction) const;
-    // The schedule cell: the home screen's desktopScheduleText of the
-    // Pairing map and its runtime ({nextRunAtMs, watching} or undefined).
-    Q_INVOKABLE QString scheduleText(const QVariantMap& pairing, const QVariant& runtime,
-                                     double nowMs) const;
-    Q_INVOKABLE QString directionArrow(const QString& direction) const;
-    Q_INVOKABLE QString describeLine(const QString& localRoot, const QString& relPath) const;
-    // {reviewMode, pauseShown, pauseEnabled, syncNowShown, syncNowEnabled,
-    // menuShown, footerShown, factsEnabled}.
-    Q_INVOKABLE QVariantMap controls(bool paused, const QVariantMap& status, int openConflicts,
-                                     bool compact, bool exists) const;
-
-    // The facts of a PairingStatus map as the bridge gives it.
-    static DetailStatusFacts statusFacts(bool paused, std::int64_t openConflicts,
-                                         const QVariantMap& status);
-
-private:
-    Catalogue catalogue_;
-};
 
 }  // namespace wendlemark

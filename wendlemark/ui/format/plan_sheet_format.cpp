@@ -111,10 +111,8 @@ LedgerLook ledgerLook(OpKind kind) {
 PlanSheetFormat::PlanSheetFormat(QQmlEngine* engine, QObject* parent)
     : QObject(parent), engine_(engine) {}
 
-void PlanSheetFormat::registerQmlSingleton() {
-    qmlRegisterSingletonType<PlanSheetFormat>(
-        "Wendlemark.Format", 1, 0, "PlanSheetFormat",
-        [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new PlanSheetFormat(engine); });
+PlanSheetFormat* PlanSheetFormat::create(QQmlEngine* engine, QJSEngine*) {
+    return new PlanSheetFormat(engine);
 }
 
 QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {

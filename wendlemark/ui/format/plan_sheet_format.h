@@ -5,6 +5,8 @@
 // with the SyncPlan field names and counts).
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -67,11 +69,14 @@ LedgerLook ledgerLook(OpKind kind);
 
 class PlanSheetFormat : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     explicit PlanSheetFormat(QQmlEngine* engine, QObject* parent = nullptr);
 
-    static void registerQmlSingleton();
+    // The singleton of `engine`, in the language of its L10n.
+    static PlanSheetFormat* create(QQmlEngine* engine, QJSEngine* js);
 
     // {summary, canRun, rows: [{kind, relPath, size, mark, markRole,
     // pathRole, showsSize}] (at most the listed number), more ("" or the

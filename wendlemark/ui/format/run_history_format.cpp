@@ -156,7 +156,10 @@ std::int64_t wholeFieldOrZero(const QVariantMap& map, const char* name) {
 }
 
 AppLocalizations engineCatalogue(QQmlEngine* engine) {
-    static const int typeId = qmlTypeId("Wendlemark.L10n", 1, 0, "L10n");
+    // The module's types are registered when an engine first imports it.
+    static int typeId = -1;
+    if (typeId < 0)
+        typeId = qmlTypeId("Wendlemark.L10n", 1, 0, "L10n");
     if (engine != nullptr && typeId >= 0) {
         if (auto* cell = engine->singletonInstance<L10nCell*>(typeId))
             return cell->catalogue();
@@ -167,10 +170,8 @@ AppLocalizations engineCatalogue(QQmlEngine* engine) {
 RunHistoryFormat::RunHistoryFormat(QQmlEngine* engine, QObject* parent)
     : QObject(parent), engine_(engine) {}
 
-void RunHistoryFormat::registerQmlSingleton() {
-    qmlRegisterSingletonType<RunHistoryFormat>(
-        "Wendlemark.Format", 1, 0, "RunHistoryFormat",
-        [](QQmlEngine* engine, QJSEngine*) -> QObject* { return new RunHistoryFormat(engine); });
+RunHistoryFormat* RunHistoryFormat::create(QQmlEngine* engine, QJSEngine*) {
+    return new RunHistoryFormat(engine);
 }
 
 QString RunHistoryFormat::fmtBytes(double bytes) const {

@@ -9,6 +9,8 @@
 //   text: L10n.revision, RunHistoryFormat.runDetail(report)
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -65,11 +67,14 @@ AppLocalizations engineCatalogue(QQmlEngine* engine);
 
 class RunHistoryFormat : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     explicit RunHistoryFormat(QQmlEngine* engine, QObject* parent = nullptr);
 
-    static void registerQmlSingleton();
+    // The singleton of `engine`, in the language of its L10n.
+    static RunHistoryFormat* create(QQmlEngine* engine, QJSEngine* js);
 
     Q_INVOKABLE QString fmtBytes(double bytes) const;
     Q_INVOKABLE QString stamp(double ms) const;

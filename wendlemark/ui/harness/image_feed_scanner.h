@@ -5,6 +5,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QImage>
 #include <QString>
 
@@ -14,6 +16,7 @@ namespace wendlemark {
 
 class ImageFeedScanner : public CodeScanner {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     using CodeScanner::CodeScanner;

@@ -59,6 +59,9 @@
 #include "ui/kit/theme.h"
 #include "util/errors.h"
 
+// Generated with the module's type registration.
+extern void qml_register_types_Wendlemark_Harness();
+
 namespace wendlemark {
 
 // The fixture's file dialogs. The choose-folder dialog answers what the test
@@ -160,6 +163,12 @@ private:
 };
 
 namespace {
+
+// The fixture that the singleton Harness hands to the engines.
+QPointer<UiFixture>& installed() {
+    static QPointer<UiFixture> fixture;
+    return fixture;
+}
 
 // Turns the event loop until `done`, for at most five seconds.
 bool settleUntil(const std::function<bool()>& done) {
@@ -282,9 +291,18 @@ void UiFixture::install(QQmlEngine& engine) {
     folderDialog_->registerType();
     DetailResolution::registerQmlSingleton(*state_);
     OnboardingActions::registerQmlSingleton(*state_);
-    qmlRegisterSingletonInstance("Wendlemark.Harness", 1, 0, "Harness", this);
-    // The setup-code scanner fed with pictures.
-    qmlRegisterType<ImageFeedScanner>("Wendlemark.Harness", 1, 0, "ImageFeedScanner");
+    // Naming the module's type registration links it in: a static library
+    // drops what nothing refers to.
+    volatile auto registration = &qml_register_types_Wendlemark_Harness;
+    Q_UNUSED(registration);
+    installed() = this;
+}
+
+UiFixture* UiFixture::create(QQmlEngine*, QJSEngine*) {
+    UiFixture* fixture = installed();
+    if (fixture != nullptr)
+        QQmlEngine::setObjectOwnership(fixture, QQmlEngine::CppOwnership);
+    return fixture;
 }
 
 SettingsNotifier& UiFixture::settings() {

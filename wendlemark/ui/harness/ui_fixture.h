@@ -10,6 +10,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,6 +48,8 @@ class TestHttpsServer;
 
 class UiFixture : public QObject {
     Q_OBJECT
+    QML_NAMED_ELEMENT(Harness)
+    QML_SINGLETON
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
     Q_PROPERTY(int updateChecks READ updateChecks NOTIFY updateChecksChanged)
     Q_PROPERTY(double nowMs READ nowMs WRITE setNow NOTIFY nowChanged)
@@ -53,6 +57,9 @@ class UiFixture : public QObject {
     Q_PROPERTY(int pagesPopped READ pagesPopped NOTIFY pagesPoppedChanged)
 
 public:
+    // The fixture whose install() ran last.
+    static UiFixture* create(QQmlEngine* engine, QJSEngine* js);
+
     // 2024-03-05 10:00 in Berlin.
     static constexpr std::int64_t kStartMs = 1709629200000;
 

@@ -88,32 +88,15 @@ QtObject {
             .then(function (value) { return value === true })
     }
 
-    // Deletes a pairing (a Pairing map) after confirmation; a failed
-    // removal shows a snack bar and goes no further. Resolves with nothing
-    // either way; the pairing list tells whether the pairing is gone.
-    function deletePairing(pairing, options) {
-        return _flows.pairingDeletion().run(pairing, options)
-    }
-
     // The flows that need the catalogue or the state bridge, built on
     // first use (the kit itself loads without either).
     readonly property QtObject _flows: QtObject {
         property Component _confirm: null
-        property QtObject _deletion: null
 
         function confirm() {
             if (!_confirm)
                 _confirm = Qt.createComponent(Qt.resolvedUrl("sheets/ConfirmDeleteSheet.qml"))
             return _confirm
-        }
-        function pairingDeletion() {
-            if (!_deletion) {
-                const c = Qt.createComponent(Qt.resolvedUrl("sheets/PairingDeletion.qml"))
-                _deletion = c.createObject(null)
-                if (!_deletion)
-                    throw new Error("Kit.deletePairing: " + c.errorString())
-            }
-            return _deletion
         }
     }
 }

@@ -20,11 +20,15 @@
 
 class QQuickItem;
 class QQuickWindow;
+// The declared types' meta-objects need the types their methods name.
+Q_MOC_INCLUDE(<QQuickItem>)
+Q_MOC_INCLUDE(<QQuickWindow>)
 
 namespace wendlemark {
 
 class MetricsAttached : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
     Q_PROPERTY(double bottomInset READ bottomInset NOTIFY bottomInsetChanged)
     Q_PROPERTY(double safeTop READ safeTop WRITE setSafeTop NOTIFY safeTopChanged)
@@ -64,7 +68,9 @@ private:
 
 class Metrics : public QObject {
     Q_OBJECT
-    QML_ATTACHED(MetricsAttached)
+    QML_ELEMENT
+    QML_UNCREATABLE("Metrics is attached to items")
+    QML_ATTACHED(wendlemark::MetricsAttached)
 
 public:
     static MetricsAttached* qmlAttachedProperties(QObject* owner);
@@ -72,6 +78,7 @@ public:
 
 class TableLayout : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // Each column a map: label, width (absent or null: flexible), flex,
     // alignEnd, fixed.
     Q_PROPERTY(QVariantList columns READ columns WRITE setColumns NOTIFY columnsChanged)
@@ -108,6 +115,8 @@ private:
 // the box's `width` and line count on the side; fractional font sizes.
 class KitLayout : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     using QObject::QObject;

@@ -1,6 +1,5 @@
 #include "ui/kit/kit_setup.h"
 
-#include <QtQml/qqml.h>
 #include <fontconfig/fontconfig.h>
 
 #include <QByteArray>
@@ -18,21 +17,9 @@
 #include <future>
 #include <vector>
 
-#include "ui/bridge/accounts_activity_types.h"
-#include "ui/bridge/filter_qml_types.h"
-#include "ui/bridge/form_types.h"
-#include "ui/bridge/setup_scan.h"
-#include "ui/kit/kit_metrics.h"
 #include "ui/kit/native_colors.h"
-#include "ui/kit/segment_strip.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_image_provider.h"
-// Run history and plan sheets: their formatting singletons.
-#include "ui/format/pairing_detail_texts.h"
-#include "ui/format/plan_sheet_format.h"
-#include "ui/format/run_history_format.h"
-// The setup code page.
-#include "ui/bridge/setup_code_types.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -101,37 +88,6 @@ Kit& kit() {
         instance.theme = new Theme(*instance.colors, QCoreApplication::instance());
     }
     return instance;
-}
-
-void registerTypes() {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    qmlRegisterUncreatableType<Palette>("Wendlemark.Kit", 1, 0, "Palette",
-                                        QStringLiteral("Palettes come from NativeColors"));
-    qmlRegisterSingletonInstance("Wendlemark.Kit", 1, 0, "NativeColors", &kitColors());
-    qmlRegisterSingletonInstance("Wendlemark.Kit", 1, 0, "Theme", &kitTheme());
-    qmlRegisterUncreatableType<Metrics>("Wendlemark.Kit", 1, 0, "Metrics",
-                                        QStringLiteral("Metrics is attached to items"));
-    qmlRegisterType<TableLayout>("Wendlemark.Kit", 1, 0, "TableLayout");
-    qmlRegisterType<SegmentStrip>("Wendlemark.Kit", 1, 0, "SegmentStrip");
-    qmlRegisterSingletonType<KitLayout>("Wendlemark.Kit", 1, 0, "KitLayout",
-                                        [](QQmlEngine*, QJSEngine*) { return new KitLayout; });
-    // The home screen's accounts and activity sections.
-    registerAccountsActivityTypes();
-    // The account and pairing forms.
-    registerFormTypes();
-    // Run history and plan sheets.
-    RunHistoryFormat::registerQmlSingleton();
-    PlanSheetFormat::registerQmlSingleton();
-    DetailTexts::registerQmlSingleton();
-    // The filter screens' C++ (module Wendlemark.Filters).
-    registerFilterQmlTypes();
-    // The setup code page (module Wendlemark.Setup).
-    registerSetupCodeTypes();
-    // The setup-code scanner's judge and scanners.
-    registerSetupScanTypes();
 }
 
 // Registers a bundled face. The resources store the faces uncompressed, so
@@ -235,12 +191,23 @@ Theme& kitTheme() {
     return *kit().theme;
 }
 
+NativeColors* NativeColors::create(QQmlEngine*, QJSEngine*) {
+    NativeColors* colors = &kitColors();
+    QQmlEngine::setObjectOwnership(colors, QQmlEngine::CppOwnership);
+    return colors;
+}
+
+Theme* Theme::create(QQmlEngine*, QJSEngine*) {
+    Theme* theme = &kitTheme();
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::CppOwnership);
+    return theme;
+}
+
 void installKit(QQmlEngine& engine, KitFonts fonts) {
     if (fonts == KitFonts::launch)
         installLaunchFonts();
     else
         installKitFonts();
-    registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/"));
     if (engine.imageProvider(QStringLiteral("tinted")) == nullptr)
         engine.addImageProvider(QStringLiteral("tinted"), new TintedImageProvider);

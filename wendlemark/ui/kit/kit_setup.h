@@ -1,7 +1,6 @@
 // What every QML engine of the application needs before it loads a screen:
 // the bundled fonts, the Basic Controls style, the window font, the kit's
-// singletons and image provider, and the qrc import path of the modules
-// Wendlemark.Kit and Wendlemark.Screens.
+// image provider, and the qrc import path of the application's QML modules.
 #pragma once
 
 #include <functional>
@@ -43,8 +42,8 @@ enum class KitFonts { launch, all };
 NativeColors& kitColors();
 Theme& kitTheme();
 
-// Makes the kit's singletons and providers known to `engine` and installs
-// the fonts named; the types are registered once per process.
+// Makes the kit's image provider and the modules' import path known to
+// `engine` and installs the fonts named.
 // throw StateError (a bundled font that does not load)
 void installKit(QQmlEngine& engine, KitFonts fonts = KitFonts::all);
 

@@ -4,6 +4,8 @@
 // and hand it on; a page that is always dark may pass NativeColors.dark.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 
 #include "ui/kit/palette.h"
@@ -18,12 +20,17 @@ const Palette* lerpPalette(const Palette* from, const Palette* to, double t) noe
 
 class NativeColors : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(wendlemark::Palette* current READ current NOTIFY currentChanged)
     Q_PROPERTY(wendlemark::Palette* light READ light CONSTANT)
     Q_PROPERTY(wendlemark::Palette* dark READ dark CONSTANT)
 
 public:
     explicit NativeColors(QObject* parent = nullptr);
+
+    // The process's palettes (kitColors()), for every engine.
+    static NativeColors* create(QQmlEngine* engine, QJSEngine* js);
 
     Palette* current() const noexcept { return current_; }
     Palette* light() const noexcept { return light_; }

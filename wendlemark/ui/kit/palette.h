@@ -3,6 +3,8 @@
 // colours of Kit.fixed) is one of these.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QColor>
 #include <QObject>
 #include <array>
@@ -49,6 +51,8 @@ extern const PaletteColors kDarkPalette;
 // changes while the theme animates.
 class Palette : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Palettes come from NativeColors")
     Q_PROPERTY(bool dark READ dark CONSTANT)
     Q_PROPERTY(QColor canvasBase READ canvasBase NOTIFY changed)
     Q_PROPERTY(QColor canvasAlt READ canvasAlt NOTIFY changed)

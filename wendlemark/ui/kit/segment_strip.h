@@ -10,6 +10,8 @@
 // places each over its segment, labelInset in from either side.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QColor>
 #include <QPointF>
 #include <QQuickItem>
@@ -18,6 +20,7 @@ namespace wendlemark {
 
 class SegmentStrip : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
     Q_PROPERTY(
         int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)

@@ -11,6 +11,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QObject>
 #include <QString>
 
@@ -31,6 +33,8 @@ inline constexpr char kIconFontFamily[] = "Material Icons";
 
 class Theme : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY systemDarkChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
@@ -47,6 +51,9 @@ public:
 
     explicit Theme(NativeColors& colors, QObject* parent = nullptr);
     ~Theme() override;
+
+    // The process's theme (kitTheme()), for every engine.
+    static Theme* create(QQmlEngine* engine, QJSEngine* js);
 
     QString mode() const { return mode_; }
     // Unknown modes count as "system". Animated, as a change of the setting.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "l10n/app_localizations_lookup.h"
+#include "ui/bridge/text_singletons.h"
 
 namespace wendlemark {
 namespace {

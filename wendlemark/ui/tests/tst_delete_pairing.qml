@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.Screens
 import Wendlemark.State
 
 Item {
@@ -53,7 +54,7 @@ Item {
             if (data.fails)
                 Harness.failNextPairingRemoval()
             const r = { done: false, value: "unset" }
-            Kit.deletePairing(pairing, { context: container }).then(function (v) {
+            PairingDeletion.run(pairing, { context: container }).then(function (v) {
                 r.done = true
                 r.value = v
             })
@@ -73,7 +74,7 @@ Item {
             Harness.failNextPairingRemoval()
             const caller = Qt.createQmlObject("import QtQuick; Item {}", container)
             const r = { done: false }
-            Kit.deletePairing(pairing, { context: caller }).then(function () { r.done = true })
+            PairingDeletion.run(pairing, { context: caller }).then(function () { r.done = true })
             const sheet = Sheets.openSheets[0]
             tryVerify(function () { return sheet.opened })
             mouseClick(findChild(sheet.content, "confirm-delete"))

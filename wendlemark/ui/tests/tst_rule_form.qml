@@ -1,9 +1,9 @@
 import QtQuick
 import QtTest
-import Wendlemark.Filters
 import Wendlemark.Harness
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The filter rule form: first values, the sentence, the conditions and the
 // target, refusals, and the date picker's bounds.

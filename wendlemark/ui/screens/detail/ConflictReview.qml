@@ -1,7 +1,7 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // Review mode's conflict section: a choice per open conflict, keep-all
 // actions, the failure lines of the last application and the bar that

@@ -1,7 +1,7 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.Screens
 import Wendlemark.State
 
 // The full page of one pairing, pushed by HomeActions.open with the record
@@ -98,7 +98,7 @@ Item {
             return true
         }
         const popHere = screen.popAction
-        Kit.deletePairing(record, { context: screen }).then(function () {
+        PairingDeletion.run(record, { context: screen }).then(function () {
             if (gone() && popHere)
                 popHere()
         })

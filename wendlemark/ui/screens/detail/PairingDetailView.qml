@@ -1,7 +1,7 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // What the pairing detail page shows, over plain records: the desktop or the
 // compact layout, each in normal mode (facts, the single conflict card, the

@@ -1,7 +1,7 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // The one open conflict of a pairing in normal mode: its file, both
 // versions' facts, and Keep mine / Keep theirs / Keep both, which act at

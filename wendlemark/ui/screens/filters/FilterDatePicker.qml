@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Wendlemark.Filters
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // The rule form's date picker: a month of days in the interface language,
 // with month and year steps; only days from 1990-01-01 to 2100-01-01 can be

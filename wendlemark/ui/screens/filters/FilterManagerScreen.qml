@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQml.Models
-import Wendlemark.Filters
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State

@@ -1,7 +1,7 @@
 import QtQuick
-import Wendlemark.Filters
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // The presets sheet: one row per preset; a tap closes it with the preset's
 // rules (a list of rule maps), Cancel with undefined.

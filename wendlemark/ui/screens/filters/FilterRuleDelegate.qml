@@ -1,8 +1,8 @@
 import QtQuick
 import QtQml.Models
-import Wendlemark.Filters
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // One rule of the filter manager's list. One handler takes every gesture
 // of the row: a tap edits; a drag towards the start edge swipes (released

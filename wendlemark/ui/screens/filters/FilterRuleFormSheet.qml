@@ -1,5 +1,4 @@
 import QtQuick
-import Wendlemark.Filters
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State

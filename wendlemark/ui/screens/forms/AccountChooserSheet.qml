@@ -2,6 +2,7 @@ import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The kind chooser before a new account's form: closes with the kind's
 // name, or undefined when cancelled.

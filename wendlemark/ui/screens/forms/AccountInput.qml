@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 
 // One input of the account form, by the field's type: a switch row, a
 // single-line field (obscured for a credential) or a three-line field for

@@ -1,6 +1,6 @@
 import QtQuick
 import QtMultimedia
-import Wendlemark.Screens
+import Wendlemark.State
 
 // The camera's picture, filling the frame and cropped where the proportions
 // differ. Loaded by the scanner page only while the camera can be used, so

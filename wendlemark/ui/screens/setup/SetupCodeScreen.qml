@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import Wendlemark.Kit
 import Wendlemark.L10n
-import Wendlemark.Setup
 import Wendlemark.State
 
 // The pushed page that shows this device's setup as a QR setup code for

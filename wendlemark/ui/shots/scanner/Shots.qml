@@ -1,6 +1,7 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The setup-code scanner: without a camera (this machine's), and reading a
 // foreign code from a picture feed.

@@ -1,6 +1,7 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.Screens
 
 // The delete confirmation of a pairing over a page, on both layouts.
 QtObject {
@@ -46,7 +47,7 @@ QtObject {
             Timer {
                 interval: 1
                 running: true
-                onTriggered: Kit.deletePairing(family.pairings[0], { context: pageRoot })
+                onTriggered: PairingDeletion.run(family.pairings[0], { context: pageRoot })
             }
         }
     }

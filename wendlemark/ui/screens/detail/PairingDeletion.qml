@@ -1,10 +1,15 @@
+pragma Singleton
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State
 
-// Kit.deletePairing: confirm, remove, and on failure say so.
+// Deleting a pairing: confirm, remove, and on failure say so.
 QtObject {
+    // Deletes a pairing (a Pairing map) after confirmation; a failed
+    // removal shows a snack bar and goes no further. Resolves with nothing
+    // either way; the pairing list tells whether the pairing is gone.
+    // `options` as Kit.confirmDelete's.
     function run(pairing, options) {
         // Taken before the first wait: the message still shows when the
         // calling screen is gone by then.

@@ -1,0 +1,170 @@
+#include "ui/bridge/text_singletons.h"
+
+#include <QQmlEngine>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "state/l10n_cell.h"
+#include "ui/bridge/filter_rule_edits.h"
+#include "ui/bridge/state_maps.h"
+#include "ui/format/filter_rule_text.h"
+#include "ui/format/run_history_format.h"
+#include "ui/format/schedule_texts.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+
+namespace {
+
+std::optional<PairingStatusKind> statusKindFromName(const QString& name) {
+    const std::string text = name.toStdString();
+    for (std::size_t i = 0; i < kPairingStatusKindNames.size(); ++i) {
+        if (kPairingStatusKindNames[i] == text)
+            return static_cast<PairingStatusKind>(i);
+    }
+    return std::nullopt;
+}
+
+// The catalogue of the QML singleton L10n; null for anything else.
+const AppLocalizations* catalogueOf(QObject* l10n) {
+    const auto* cell = qobject_cast<L10nCell*>(l10n);
+    return cell == nullptr ? nullptr : &cell->catalogue();
+}
+
+}  // namespace
+
+DetailTexts::DetailTexts(Catalogue catalogue, QObject* parent)
+    : QObject(parent), catalogue_(std::move(catalogue)) {}
+
+DetailTexts* DetailTexts::create(QQmlEngine* engine, QJSEngine*) {
+    return new DetailTexts([engine] { return engineCatalogue(engine); });
+}
+
+DetailStatusFacts DetailTexts::statusFacts(bool paused, std::int64_t openConflicts,
+                                           const QVariantMap& status) {
+    DetailStatusFacts facts;
+    facts.paused = paused;
+    facts.openConflicts = openConflicts;
+    facts.kind = statusKindFromName(status.value(QStringLiteral("kind")).toString())
+                     .value_or(PairingStatusKind::idle);
+    facts.done = static_cast<std::int64_t>(status.value(QStringLiteral("done")).toDouble());
+    facts.total = static_cast<std::int64_t>(status.value(QStringLiteral("total")).toDouble());
+    const QVariant report = status.value(QStringLiteral("report"));
+    if (report.isValid() && !report.isNull()) {
+        const QString name = report.toMap().value(QStringLiteral("status")).toString();
+        facts.lastReport = syncStatusFromName(name.toStdString()).value_or(SyncStatus::ok);
+    }
+    return facts;
+}
+
+QString DetailTexts::statusText(bool paused, int openConflicts, const QVariantMap& status) const {
+    return detailStatusText(statusFacts(paused, openConflicts, status), catalogue_());
+}
+
+QString DetailTexts::remoteText(const QVariant& account, const QString& remotePrefix) const {
+    std::optional<QString> label;
+    if (account.isValid() && !account.isNull())
+        label = account.toMap().value(QStringLiteral("label")).toString();
+    return detailRemoteText(label, remotePrefix, catalogue_());
+}
+
+QString DetailTexts::directionLabel(const QString& direction) const {
+    return detailDirectionLabel(direction.toStdString(), catalogue_());
+}
+
+QString DetailTexts::scheduleText(const QVariantMap& pairing, const QVariant& runtime,
+                                  double nowMs) const {
+    try {
+        std::optional<ScheduleRuntime> known;
+        if (!state_maps::isAbsent(runtime)) {
+            const QVariantMap fields = runtime.toMap();
+            const QVariant next = fields.value(QStringLiteral("nextRunAtMs"));
+            known = ScheduleRuntime{
+                .nextRunAtMs =
+                    state_maps::isAbsent(next)
+                        ? std::nullopt
+                        : std::optional<std::int64_t>(state_maps::wholeNumber(next, "nextRunAtMs")),
+                .watching = fields.value(QStringLiteral("watching")).toBool()};
+        }
+        return desktopScheduleText(state_maps::pairingFrom(pairing), known ? &*known : nullptr,
+                                   catalogue_(), static_cast<std::int64_t>(nowMs));
+    } catch (const std::exception& e) {
+        qWarning("The schedule of a pairing cannot be shown: %s", e.what());
+        return {};
+    }
+}
+
+QString DetailTexts::directionArrow(const QString& direction) const {
+    return detailDirectionArrow(direction.toStdString());
+}
+
+QString DetailTexts::describeLine(const QString& localRoot, const QString& relPath) const {
+    // The review table asks this twice per row it builds: the catalogue is
+    // fetched only for a file that is not there.
+    const auto facts = describeLocalFile(localRoot.toStdString(), relPath.toStdString());
+    return facts ? factsLine(*facts) : catalogue_().missingValue();
+}
+
+QVariantMap DetailTexts::controls(bool paused, const QVariantMap& status, int openConflicts,
+                                  bool compact, bool exists) const {
+    const bool syncing =
+        status.value(QStringLiteral("kind")).toString() == QLatin1String("syncing");
+    const DetailControls c = detailControls(paused, syncing, openConflicts, compact, exists);
+    return {{QStringLiteral("reviewMode"), c.reviewMode},
+            {QStringLiteral("pauseShown"), c.pauseShown},
+            {QStringLiteral("pauseEnabled"), c.pauseEnabled},
+            {QStringLiteral("syncNowShown"), c.syncNowShown},
+            {QStringLiteral("syncNowEnabled"), c.syncNowEnabled},
+            {QStringLiteral("menuShown"), c.menuShown},
+            {QStringLiteral("footerShown"), c.footerShown},
+            {QStringLiteral("factsEnabled"), c.factsEnabled}};
+}
+
+QString FilterRuleText::target(QObject* l10n, const QString& target) const {
+    const AppLocalizations* catalogue = catalogueOf(l10n);
+    const std::optional<FilterTarget> value = filterTargetFromName(target.toStdString());
+    return catalogue && value ? filterTargetWord(*catalogue, *value) : QString();
+}
+
+QString FilterRuleText::head(QObject* l10n, const QVariantMap& rule) const {
+    const auto action =
+        filterActionFromName(rule.value(QStringLiteral("action")).toString().toStdString());
+    const auto target =
+        filterTargetFromName(rule.value(QStringLiteral("target")).toString().toStdString());
+    const AppLocalizations* catalogue = catalogueOf(l10n);
+    if (!catalogue || !action || !target)
+        return {};
+    return filterRuleHeadText(*catalogue, *action, *target);
+}
+
+QString FilterRuleText::status(QObject* l10n, const QVariantMap& rule) const {
+    // The maps come from stored, validated rules; a refused one shows no
+    // status rather than stopping the binding.
+    const AppLocalizations* catalogue = catalogueOf(l10n);
+    if (!catalogue)
+        return {};
+    try {
+        return filterRuleStatusText(*catalogue, filterRuleFromMap(rule));
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+QString FilterRuleText::sentence(QObject* l10n, const QString& action, const QString& target,
+                                 const QString& pattern, const QFont& patternFont,
+                                 const QColor& patternColor) const {
+    const AppLocalizations* catalogue = catalogueOf(l10n);
+    const auto a = filterActionFromName(action.toStdString());
+    const auto t = filterTargetFromName(target.toStdString());
+    if (!catalogue || !a || !t)
+        return {};
+    return filterRuleSentenceHtml(*catalogue, *a, *t, pattern, patternFont, patternColor);
+}
+
+QString FilterRuleText::line(const QString& head, const QString& pattern, const QFont& headFont,
+                             const QFont& patternFont, qreal width) const {
+    return filterRuleLineHtml(head, pattern, headFont, patternFont, width);
+}
+
+}  // namespace wendlemark

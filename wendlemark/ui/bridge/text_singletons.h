@@ -1,0 +1,83 @@
+// The format's texts for QML over the maps the state bridge hands to the
+// screens: the singletons DetailTexts and FilterRuleText of the module
+// Wendlemark.State.
+#pragma once
+
+#include <QtQml/qqml.h>
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <cstdint>
+#include <functional>
+
+#include "l10n/app_localizations.h"
+#include "ui/format/pairing_detail_texts.h"
+
+namespace wendlemark {
+
+// The singleton DetailTexts: the detail page's texts (ui/format/
+// pairing_detail_texts.h) over the records as the state bridge hands them to QML (a Pairing map, a
+// PairingStatus map). Never throws; texts in the window tree's language.
+class DetailTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using Catalogue = std::function<AppLocalizations()>;
+    explicit DetailTexts(Catalogue catalogue, QObject* parent = nullptr);
+
+    // The singleton of `engine`, in the language of its L10n.
+    static DetailTexts* create(QQmlEngine* engine, QJSEngine* js);
+
+    Q_INVOKABLE bool reviewMode(int openConflicts) const { return isReviewMode(openConflicts); }
+    // `status`: {kind, report, done, total, ...}; `paused`: the pairing's.
+    Q_INVOKABLE QString statusText(bool paused, int openConflicts, const QVariantMap& status) const;
+    // `account`: the account map or undefined.
+    Q_INVOKABLE QString remoteText(const QVariant& account, const QString& remotePrefix) const;
+    Q_INVOKABLE QString directionLabel(const QString& direction) const;
+    // The schedule cell: the home screen's desktopScheduleText of the
+    // Pairing map and its runtime ({nextRunAtMs, watching} or undefined).
+    Q_INVOKABLE QString scheduleText(const QVariantMap& pairing, const QVariant& runtime,
+                                     double nowMs) const;
+    Q_INVOKABLE QString directionArrow(const QString& direction) const;
+    Q_INVOKABLE QString describeLine(const QString& localRoot, const QString& relPath) const;
+    // {reviewMode, pauseShown, pauseEnabled, syncNowShown, syncNowEnabled,
+    // menuShown, footerShown, factsEnabled}.
+    Q_INVOKABLE QVariantMap controls(bool paused, const QVariantMap& status, int openConflicts,
+                                     bool compact, bool exists) const;
+
+    // The facts of a PairingStatus map as the bridge gives it.
+    static DetailStatusFacts statusFacts(bool paused, std::int64_t openConflicts,
+                                         const QVariantMap& status);
+
+private:
+    Catalogue catalogue_;
+};
+
+// The functions for QML, as the singleton FilterRuleText of
+// Wendlemark.State. `l10n` is the L10n singleton; a binding that calls them
+// also reads L10n.revision. Rules are the maps of filterRuleToMap.
+class FilterRuleText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString target(QObject* l10n, const QString& target) const;
+    Q_INVOKABLE QString head(QObject* l10n, const QVariantMap& rule) const;
+    Q_INVOKABLE QString status(QObject* l10n, const QVariantMap& rule) const;
+    Q_INVOKABLE QString sentence(QObject* l10n, const QString& action, const QString& target,
+                                 const QString& pattern, const QFont& patternFont,
+                                 const QColor& patternColor) const;
+    Q_INVOKABLE QString line(const QString& head, const QString& pattern, const QFont& headFont,
+                             const QFont& patternFont, qreal width) const;
+};
+
+}  // namespace wendlemark
