@@ -1,7 +1,6 @@
-// The singletons HomeActions, PairingDetail, FilterRules and Resolver of the
-// module Wendlemark.State: the home and detail screens' actions, the
-// pairing's records the detail and filter screens show, and conflict
-// resolution.
+// The singletons HomeActions, PairingDetail and FilterRules of the module
+// Wendlemark.State: the home and detail screens' actions and the pairing's
+// records the detail and filter screens show.
 //
 // Main thread only; the state must outlive them. Nothing thrown reaches QML.
 #pragma once
@@ -169,25 +168,6 @@ public:
 
 private:
     PerPairingObjects<FilterRulesObject> objects_;
-};
-
-class ResolverSingleton : public QObject {
-    Q_OBJECT
-
-public:
-    explicit ResolverSingleton(AppState& state, QObject* parent = nullptr);
-
-    // Applies `choices` ({conflictId: "keepTheirs"|"keepMine"|"keepBoth"})
-    // to the pairing's open conflicts on a worker; the applied ones are then
-    // marked resolved with their note report in one transaction, and the
-    // counts and activity reloaded. value: {failures: {relPath: text},
-    // applied: {conflictId: resolution}}. Fails with `missingCredentials:
-    // true` when the account or its credentials are missing.
-    Q_INVOKABLE void resolveAll(const QString& pairingId, const QVariantMap& choices,
-                                const QJSValue& callback);
-
-private:
-    AppState& state_;
 };
 
 }  // namespace wendlemark

@@ -5,7 +5,6 @@
 #include "ui/bridge/filter_rule_edits.h"
 #include "ui/bridge/filter_rule_form.h"
 #include "ui/bridge/filter_rules_model.h"
-#include "ui/format/byte_sizes.h"
 #include "ui/format/filter_rule_text.h"
 
 namespace wendlemark {
@@ -16,8 +15,6 @@ void registerFilterQmlTypes() {
         return;
     done = true;
     constexpr const char* uri = "Wendlemark.Filters";
-    qmlRegisterSingletonType<ByteSizes>(uri, 1, 0, "ByteSizes",
-                                        [](QQmlEngine*, QJSEngine*) { return new ByteSizes; });
     qmlRegisterSingletonType<FilterRuleText>(
         uri, 1, 0, "FilterRuleText", [](QQmlEngine*, QJSEngine*) { return new FilterRuleText; });
     qmlRegisterSingletonType<FilterRuleEdits>(

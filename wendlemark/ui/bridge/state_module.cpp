@@ -36,14 +36,12 @@ StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> 
       settings_(new SettingsSingleton(state, this)),
       accounts_(new AccountsSingleton(state, this)),
       pairings_(new PairingsSingleton(state, this)),
-      conflicts_(new ConflictsSingleton(state, this)),
       status_(new StatusSingleton(state, this)),
       schedules_(new SchedulesSingleton(state, this)),
       activity_(new ActivitySingleton(state, this)),
       homeActions_(homeActions ? std::move(homeActions) : std::make_shared<HomeActionsSingleton>()),
       pairingDetail_(new PairingDetailSingleton(state, this)),
       filterRules_(new FilterRulesSingleton(state, this)),
-      resolver_(new ResolverSingleton(state, this)),
       setup_(new SetupSingleton(state, this)),
       app_(new AppSingleton(state, this)) {
     homeActions_->attach(state);
@@ -61,14 +59,12 @@ void StateModule::registerTypes() {
     registerSingleton(settings_, "Settings");
     registerSingleton(accounts_, "Accounts");
     registerSingleton(pairings_, "Pairings");
-    registerSingleton(conflicts_, "Conflicts");
     registerSingleton(status_, "Status");
     registerSingleton(schedules_, "Schedules");
     registerSingleton(activity_, "Activity");
     registerSingleton(homeActions_.get(), "HomeActions");
     registerSingleton(pairingDetail_, "PairingDetail");
     registerSingleton(filterRules_, "FilterRules");
-    registerSingleton(resolver_, "Resolver");
     registerSingleton(setup_, "Setup");
     registerSingleton(app_, "App");
     // The home screen's pairings section.
