@@ -13,6 +13,7 @@
 #include "state/pairing_detail_cell.h"
 #include "ui/bridge/js_callback.h"
 #include "ui/bridge/state_maps.h"
+#include "ui/bridge/stored_pairing_objects.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -166,12 +167,14 @@ void PairingDetailObject::take() {
 }
 
 PairingDetailSingleton::PairingDetailSingleton(AppState& state, QObject* parent)
-    : QObject(parent), objects_(this, state, [&state](const QString& id) {
-          return new PairingDetailObject(state, id);
-      }) {}
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<PairingDetailObject>(state, QString::fromStdString(id));
+      }) {
+    discardRemovedPairings(this, state_, objects_);
+}
 
 PairingDetailObject* PairingDetailSingleton::of(const QString& pairingId) {
-    return objects_.of(pairingId);
+    return storedPairingObject(state_, objects_, pairingId);
 }
 
 // --- FilterRules -------------------------------------------------------------
@@ -234,12 +237,14 @@ QVariantMap FilterRulesObject::reorder(const QStringList& ids) {
 }
 
 FilterRulesSingleton::FilterRulesSingleton(AppState& state, QObject* parent)
-    : QObject(parent), objects_(this, state, [&state](const QString& id) {
-          return new FilterRulesObject(state, id);
-      }) {}
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<FilterRulesObject>(state, QString::fromStdString(id));
+      }) {
+    discardRemovedPairings(this, state_, objects_);
+}
 
 FilterRulesObject* FilterRulesSingleton::of(const QString& pairingId) {
-    return objects_.of(pairingId);
+    return storedPairingObject(state_, objects_, pairingId);
 }
 
 }  // namespace wendlemark

@@ -16,7 +16,7 @@
 #include <map>
 
 #include "services/home_dialogs.h"
-#include "ui/bridge/per_pairing_objects.h"
+#include "state/keyed_objects.h"
 
 namespace wendlemark {
 
@@ -123,7 +123,8 @@ public:
     Q_INVOKABLE wendlemark::PairingDetailObject* of(const QString& pairingId);
 
 private:
-    PerPairingObjects<PairingDetailObject> objects_;
+    AppState& state_;
+    KeyedObjects<PairingDetailObject> objects_;
 };
 
 // One pairing's filter rules (FilterRuleRecord maps in list order) and
@@ -167,7 +168,8 @@ public:
     Q_INVOKABLE wendlemark::FilterRulesObject* of(const QString& pairingId);
 
 private:
-    PerPairingObjects<FilterRulesObject> objects_;
+    AppState& state_;
+    KeyedObjects<FilterRulesObject> objects_;
 };
 
 }  // namespace wendlemark
