@@ -3,10 +3,9 @@
 // application together, and what the page shows of them (the rows being
 // resolved, applying, the failure lines).
 //
-// Both flows run the same steps (resolvePairingConflicts, which the
-// bridge's Resolver.resolveAll runs too): the pairing's provider
-// specification (none:
-// the snack "Account not found or credentials missing", nothing changed),
+// Both flows run the same steps (resolvePairingConflicts): the pairing's
+// provider specification (none: the snack "Account not found or
+// credentials missing", nothing changed),
 // ProviderWorkers::runConflictResolution on a worker (which builds and
 // disposes of the provider there, and holds the pairing's runs meanwhile),
 // then, in one database transaction, the applied rows marked resolved at

@@ -7,14 +7,13 @@
 #include <memory>
 #include <utility>
 
-#include "data/conflict_resolution.h"
 #include "state/app_state.h"
 #include "state/async_steps.h"
-#include "state/conflict_resolution_controller.h"
 #include "state/filter_rules_notifier.h"
 #include "state/pairing_detail_cell.h"
 #include "ui/bridge/js_callback.h"
 #include "ui/bridge/state_maps.h"
+#include "ui/bridge/stored_pairing_objects.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -168,12 +167,14 @@ void PairingDetailObject::take() {
 }
 
 PairingDetailSingleton::PairingDetailSingleton(AppState& state, QObject* parent)
-    : QObject(parent), objects_(this, state, [&state](const QString& id) {
-          return new PairingDetailObject(state, id);
-      }) {}
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<PairingDetailObject>(state, QString::fromStdString(id));
+      }) {
+    discardRemovedPairings(this, state_, objects_);
+}
 
 PairingDetailObject* PairingDetailSingleton::of(const QString& pairingId) {
-    return objects_.of(pairingId);
+    return storedPairingObject(state_, objects_, pairingId);
 }
 
 // --- FilterRules -------------------------------------------------------------
@@ -236,55 +237,14 @@ QVariantMap FilterRulesObject::reorder(const QStringList& ids) {
 }
 
 FilterRulesSingleton::FilterRulesSingleton(AppState& state, QObject* parent)
-    : QObject(parent), objects_(this, state, [&state](const QString& id) {
-          return new FilterRulesObject(state, id);
-      }) {}
-
-FilterRulesObject* FilterRulesSingleton::of(const QString& pairingId) {
-    return objects_.of(pairingId);
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<FilterRulesObject>(state, QString::fromStdString(id));
+      }) {
+    discardRemovedPairings(this, state_, objects_);
 }
 
-// --- Resolver ----------------------------------------------------------------
-
-ResolverSingleton::ResolverSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state) {}
-
-void ResolverSingleton::resolveAll(const QString& pairingId, const QVariantMap& choices,
-                                   const QJSValue& callback) {
-    answerAsync(
-        this, callback, "The conflict resolution was cancelled",
-        [&]() -> QFuture<ConflictResolutionResult> {
-            const std::string id = pairingId.toStdString();
-            const Pairing* pairing = state_.pairings().find(id);
-            if (pairing == nullptr)
-                throw StateError("No element");
-            std::map<std::int64_t, ConflictResolution> chosen;
-            for (auto it = choices.constBegin(); it != choices.constEnd(); ++it) {
-                bool numeric = false;
-                const qlonglong rowId = it.key().toLongLong(&numeric);
-                const auto resolution =
-                    conflictResolutionFromName(it.value().toString().toStdString());
-                if (!numeric || !resolution)
-                    throw ArgumentError("must map conflict ids to choices", "choices",
-                                        it.key().toStdString());
-                chosen.emplace(rowId, *resolution);
-            }
-            // The detail page's steps, over the current record's folder and
-            // every open conflict of the pairing.
-            return resolvePairingConflicts(state_, id, pairing->localPath, std::move(chosen),
-                                           state_.database().listOpenConflicts(id));
-        },
-        [](const ConflictResolutionResult& result) {
-            QVariantMap failures;
-            for (const auto& [relPath, text] : result.failures)
-                failures.insert(maps::text(relPath), maps::text(text));
-            QVariantMap applied;
-            for (const auto& [rowId, resolution] : result.resolved)
-                applied.insert(QString::number(rowId),
-                               QString::fromUtf8(toName(resolution).data()));
-            return QVariant(QVariantMap{{QStringLiteral("failures"), failures},
-                                        {QStringLiteral("applied"), applied}});
-        });
+FilterRulesObject* FilterRulesSingleton::of(const QString& pairingId) {
+    return storedPairingObject(state_, objects_, pairingId);
 }
 
 }  // namespace wendlemark

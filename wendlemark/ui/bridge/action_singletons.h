@@ -1,7 +1,6 @@
-// The singletons HomeActions, PairingDetail, FilterRules and Resolver of the
-// module Wendlemark.State: the home and detail screens' actions, the
-// pairing's records the detail and filter screens show, and conflict
-// resolution.
+// The singletons HomeActions, PairingDetail and FilterRules of the module
+// Wendlemark.State: the home and detail screens' actions and the pairing's
+// records the detail and filter screens show.
 //
 // Main thread only; the state must outlive them. Nothing thrown reaches QML.
 #pragma once
@@ -19,7 +18,7 @@
 #include <map>
 
 #include "services/sync/home_dialogs.h"
-#include "ui/bridge/per_pairing_objects.h"
+#include "state/keyed_objects.h"
 
 namespace wendlemark {
 
@@ -138,7 +137,8 @@ public:
     Q_INVOKABLE wendlemark::PairingDetailObject* of(const QString& pairingId);
 
 private:
-    PerPairingObjects<PairingDetailObject> objects_;
+    AppState& state_;
+    KeyedObjects<PairingDetailObject> objects_;
 };
 
 // One pairing's filter rules (FilterRuleRecord maps in list order) and
@@ -188,32 +188,8 @@ public:
     Q_INVOKABLE wendlemark::FilterRulesObject* of(const QString& pairingId);
 
 private:
-    PerPairingObjects<FilterRulesObject> objects_;
-};
-
-class ResolverSingleton : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(Resolver)
-    QML_SINGLETON
-
-public:
-    // The module's object of the state module that registered itself last
-    // (StateModule::registerTypes).
-    static ResolverSingleton* create(QQmlEngine* engine, QJSEngine* js);
-
-    explicit ResolverSingleton(AppState& state, QObject* parent = nullptr);
-
-    // Applies `choices` ({conflictId: "keepTheirs"|"keepMine"|"keepBoth"})
-    // to the pairing's open conflicts on a worker; the applied ones are then
-    // marked resolved with their note report in one transaction, and the
-    // counts and activity reloaded. value: {failures: {relPath: text},
-    // applied: {conflictId: resolution}}. Fails with `missingCredentials:
-    // true` when the account or its credentials are missing.
-    Q_INVOKABLE void resolveAll(const QString& pairingId, const QVariantMap& choices,
-                                const QJSValue& callback);
-
-private:
     AppState& state_;
+    KeyedObjects<FilterRulesObject> objects_;
 };
 
 }  // namespace wendlemark

@@ -8,6 +8,7 @@
 #include "state/app_state.h"
 #include "ui/bridge/js_callback.h"
 #include "ui/bridge/state_maps.h"
+#include "ui/bridge/stored_pairing_objects.h"
 
 namespace wendlemark {
 
@@ -50,28 +51,29 @@ void PairingStatusObject::takeProgress(const PairingStatus& status) {
 }
 
 StatusSingleton::StatusSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state), objects_(this, state, [&state](const QString& id) {
-          return new PairingStatusObject(state, id);  // throw the lastReport read
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          // throw the lastReport read
+          return std::make_unique<PairingStatusObject>(state, QString::fromStdString(id));
       }) {
+    discardRemovedPairings(this, state_, objects_);
     SyncControllerRegistry& controllers = state_.controllers();
     connect(&controllers, &SyncControllerRegistry::statusChanged, this,
             [this](const QString& pairingId) {
-                const auto it = objects_.objects().find(pairingId.toStdString());
-                if (it != objects_.objects().end())
-                    it->second->take();
+                if (PairingStatusObject* object = objects_.find(pairingId.toStdString()))
+                    object->take();
             });
     // A discarded controller (a setup import) is made afresh with the newest
     // stored report.
     connect(&controllers, &SyncControllerRegistry::revisionChanged, this, [this] {
-        for (const auto& [id, object] : objects_.objects()) {
+        for (const std::string& id : objects_.ids()) {
             if (state_.pairings().find(id) != nullptr)
-                object->take();
+                objects_.find(id)->take();
         }
     });
 }
 
 PairingStatusObject* StatusSingleton::of(const QString& pairingId) {
-    return objects_.of(pairingId);
+    return storedPairingObject(state_, objects_, pairingId);
 }
 
 // --- Schedules ---------------------------------------------------------------

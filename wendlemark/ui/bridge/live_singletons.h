@@ -20,7 +20,7 @@
 
 #include "data/pairing_report.h"
 #include "services/sync/pairing_status.h"
-#include "ui/bridge/per_pairing_objects.h"
+#include "state/keyed_objects.h"
 #include "ui/bridge/progress_pace.h"
 
 namespace wendlemark {
@@ -79,7 +79,7 @@ public:
 
 private:
     AppState& state_;
-    PerPairingObjects<PairingStatusObject> objects_;
+    KeyedObjects<PairingStatusObject> objects_;
 };
 
 class SchedulesSingleton : public QObject {

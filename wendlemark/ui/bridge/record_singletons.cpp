@@ -242,23 +242,4 @@ void PairingsSingleton::remove(const QString& id, const QJSValue& callback) {
     });
 }
 
-// --- Conflicts ---------------------------------------------------------------
-
-ConflictsSingleton::ConflictsSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state), counts_(maps::toMap(state.conflicts().state())) {
-    connect(&state_.conflicts(), &ConflictsNotifier::changed, this, [this] { take(); });
-}
-
-void ConflictsSingleton::take() {
-    counts_ = maps::toMap(state_.conflicts().state());
-    emit countsChanged();
-}
-
-QVariantMap ConflictsSingleton::reload() {
-    return resultOf([&] {
-        state_.conflicts().reload();
-        return counts_;
-    });
-}
-
 }  // namespace wendlemark

@@ -1,4 +1,4 @@
-// The singletons Settings, Accounts, Pairings and Conflicts of the module
+// The singletons Settings, Accounts and Pairings of the module
 // Wendlemark.State: the stored records as maps and lists (ui/bridge/
 // state_maps.h), replaced as a whole when their notifier changes, and the
 // notifiers' operations. Synchronous operations answer {ok, value, error};
@@ -148,34 +148,6 @@ private:
     AppState& state_;
     mutable QVariantList list_;
     mutable bool listStale_ = true;
-};
-
-class ConflictsSingleton : public QObject {
-    Q_OBJECT
-    QML_NAMED_ELEMENT(Conflicts)
-    QML_SINGLETON
-    // Pairing id -> number of open conflicts; no entry at 0.
-    Q_PROPERTY(QVariantMap counts READ counts NOTIFY countsChanged)
-
-public:
-    // The module's object of the state module that registered itself last
-    // (StateModule::registerTypes).
-    static ConflictsSingleton* create(QQmlEngine* engine, QJSEngine* js);
-
-    explicit ConflictsSingleton(AppState& state, QObject* parent = nullptr);
-
-    QVariantMap counts() const { return counts_; }
-    // The counts read afresh.
-    Q_INVOKABLE QVariantMap reload();
-
-signals:
-    void countsChanged();
-
-private:
-    void take();
-
-    AppState& state_;
-    QVariantMap counts_;
 };
 
 }  // namespace wendlemark

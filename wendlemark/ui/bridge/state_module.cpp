@@ -45,14 +45,12 @@ StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> 
       settings_(new SettingsSingleton(state, this)),
       accounts_(new AccountsSingleton(state, this)),
       pairings_(new PairingsSingleton(state, this)),
-      conflicts_(new ConflictsSingleton(state, this)),
       status_(new StatusSingleton(state, this)),
       schedules_(new SchedulesSingleton(state, this)),
       activity_(new ActivitySingleton(state, this)),
       homeActions_(homeActions ? std::move(homeActions) : std::make_shared<HomeActionsSingleton>()),
       pairingDetail_(new PairingDetailSingleton(state, this)),
       filterRules_(new FilterRulesSingleton(state, this)),
-      resolver_(new ResolverSingleton(state, this)),
       setup_(new SetupSingleton(state, this)),
       app_(new AppSingleton(state, this)) {
     homeActions_->attach(state);
@@ -86,9 +84,6 @@ AccountsSingleton* AccountsSingleton::create(QQmlEngine*, QJSEngine*) {
 PairingsSingleton* PairingsSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::pairings);
 }
-ConflictsSingleton* ConflictsSingleton::create(QQmlEngine*, QJSEngine*) {
-    return published(&StateModule::conflicts);
-}
 StatusSingleton* StatusSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::status);
 }
@@ -106,9 +101,6 @@ PairingDetailSingleton* PairingDetailSingleton::create(QQmlEngine*, QJSEngine*) 
 }
 FilterRulesSingleton* FilterRulesSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::filterRules);
-}
-ResolverSingleton* ResolverSingleton::create(QQmlEngine*, QJSEngine*) {
-    return published(&StateModule::resolver);
 }
 SetupSingleton* SetupSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::setup);

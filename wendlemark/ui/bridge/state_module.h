@@ -17,14 +17,12 @@ class AppState;
 class SettingsSingleton;
 class AccountsSingleton;
 class PairingsSingleton;
-class ConflictsSingleton;
 class StatusSingleton;
 class SchedulesSingleton;
 class ActivitySingleton;
 class HomeActionsSingleton;
 class PairingDetailSingleton;
 class FilterRulesSingleton;
-class ResolverSingleton;
 class SetupSingleton;
 class AppSingleton;
 class PairingsViewModel;
@@ -51,14 +49,12 @@ public:
     SettingsSingleton& settings() const { return *settings_; }
     AccountsSingleton& accounts() const { return *accounts_; }
     PairingsSingleton& pairings() const { return *pairings_; }
-    ConflictsSingleton& conflicts() const { return *conflicts_; }
     StatusSingleton& status() const { return *status_; }
     SchedulesSingleton& schedules() const { return *schedules_; }
     ActivitySingleton& activity() const { return *activity_; }
     HomeActionsSingleton& homeActions() const { return *homeActions_; }
     PairingDetailSingleton& pairingDetail() const { return *pairingDetail_; }
     FilterRulesSingleton& filterRules() const { return *filterRules_; }
-    ResolverSingleton& resolver() const { return *resolver_; }
     SetupSingleton& setup() const { return *setup_; }
     AppSingleton& app() const { return *app_; }
     // Made by the first registerTypes.
@@ -69,14 +65,12 @@ private:
     SettingsSingleton* settings_;
     AccountsSingleton* accounts_;
     PairingsSingleton* pairings_;
-    ConflictsSingleton* conflicts_;
     StatusSingleton* status_;
     SchedulesSingleton* schedules_;
     ActivitySingleton* activity_;
     std::shared_ptr<HomeActionsSingleton> homeActions_;
     PairingDetailSingleton* pairingDetail_;
     FilterRulesSingleton* filterRules_;
-    ResolverSingleton* resolver_;
     SetupSingleton* setup_;
     AppSingleton* app_;
     PairingsViewModel* pairingsModel_ = nullptr;

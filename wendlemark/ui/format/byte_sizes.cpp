@@ -115,24 +115,4 @@ std::optional<std::int64_t> parseByteSize(const QString& text) {
     return static_cast<std::int64_t>(bytes);
 }
 
-QString ByteSizes::format(const QVariant& bytes) const {
-    if (!bytes.isValid() || bytes.isNull())
-        return {};
-    return formatByteSize(static_cast<std::int64_t>(bytes.toDouble()));
-}
-
-QVariantMap ByteSizes::parse(const QString& text) const {
-    try {
-        const std::optional<std::int64_t> bytes = parseByteSize(text);  // throw FormatError
-        return {
-            {QStringLiteral("ok"), true},
-            {QStringLiteral("value"), bytes ? QVariant(static_cast<double>(*bytes)) : QVariant()},
-            {QStringLiteral("error"), QString()}};
-    } catch (const FormatError& e) {
-        return {{QStringLiteral("ok"), false},
-                {QStringLiteral("value"), QVariant()},
-                {QStringLiteral("error"), QString::fromStdString(e.message())}};
-    }
-}
-
 }  // namespace wendlemark

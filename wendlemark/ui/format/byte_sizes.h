@@ -4,11 +4,7 @@
 // own.
 #pragma once
 
-#include <QtQml/qqml.h>
-
-#include <QObject>
 #include <QString>
-#include <QVariant>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -31,20 +27,5 @@ QString formatByteSize(std::optional<std::int64_t> bytes);
 // refused like any other malformed text.
 // throw FormatError (byte_size_messages::kNotAByteSize)
 std::optional<std::int64_t> parseByteSize(const QString& text);
-
-// The two functions for QML, as the singleton ByteSizes of Wendlemark.Format.
-class ByteSizes : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-
-public:
-    using QObject::QObject;
-
-    // `bytes`: a number, or undefined/null for none.
-    Q_INVOKABLE QString format(const QVariant& bytes) const;
-    // {ok, value (a number, or undefined for none), error}.
-    Q_INVOKABLE QVariantMap parse(const QString& text) const;
-};
 
 }  // namespace wendlemark

@@ -592,6 +592,10 @@ QString UiFixture::conflictResolution(double conflictId) {
     return QString::fromStdString(st.columnText(0) + "@" + std::to_string(st.columnInt64(1)));
 }
 
+QVariantMap UiFixture::openConflictCounts() const {
+    return state_maps::toMap(state_->conflicts().state());
+}
+
 }  // namespace wendlemark
 
 namespace wendlemark {

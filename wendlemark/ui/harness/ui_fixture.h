@@ -210,6 +210,9 @@ public:
                                         const QString& conflictRelPath);
     // "resolution@time" of a resolved conflict, "" while it is open.
     Q_INVOKABLE QString conflictResolution(double conflictId);
+    // Pairing id -> number of open conflicts as the state counts them; no
+    // entry at 0.
+    Q_INVOKABLE QVariantMap openConflictCounts() const;
     // A folder of the fixture for a page's local files, and a file of
     // `size` bytes below it, last modified at `modifiedMs`.
     Q_INVOKABLE QString detailFolder();

@@ -196,7 +196,7 @@ TestCase {
 
     function test_choicesCountClearAndKeepAll() {
         const rows = storedConflicts(3)
-        compare(Conflicts.counts["p1"], 3)
+        compare(Harness.openConflictCounts()["p1"], 3)
         const view = makeView({ conflicts: rows })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
         verify(view.resolution !== null)
@@ -306,7 +306,7 @@ TestCase {
         tryCompare(view.resolution, "applying", false)
         verify(Harness.conflictResolution(rows[0].id).indexOf("keepBoth@") === 0)
         compare(Harness.conflictResolution(rows[0].id), Harness.conflictResolution(rows[1].id))
-        compare(Conflicts.counts["p1"], undefined)
+        compare(Harness.openConflictCounts()["p1"], undefined)
         compare(view.resolution.failureMessage, "")
     }
 

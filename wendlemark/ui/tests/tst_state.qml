@@ -132,7 +132,7 @@ TestCase {
         verify(counts.ok, counts.error)
         compare(counts.value.total, 0)
         compare(Activity.countSince(Harness.nowMs - 72 * 3600000), { ok: true, value: 0 })
-        compare(Conflicts.counts, {})
+        compare(Harness.openConflictCounts(), {})
     }
 
     function test_demoHasEveryStatus() {
@@ -155,7 +155,7 @@ TestCase {
         compare(Status.of("code").value.kind, "error")
         verify(Status.of("code").value.message.indexOf("401") >= 0)
         compare(Pairings.byId("archive").paused, true)
-        compare(Conflicts.counts["photos"], 3)
+        compare(Harness.openConflictCounts()["photos"], 3)
         tryCompare(Activity.recent, "length", 60)
         const counts = Activity.countsSince(Harness.nowMs - 72 * 3600000).value
         compare(counts.total, 60)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Wendlemark.Harness
+import Wendlemark.L10n
 import Wendlemark.State
 
 Item {
@@ -11,6 +12,11 @@ Item {
     Component {
         id: contextItem
         Item {}
+    }
+
+    Component {
+        id: snackSpy
+        SignalSpy { signalName: "snackRequested" }
     }
 
     property var tickets: []
@@ -142,9 +148,15 @@ Item {
             verify(Pairings.add({ id: "builds", name: "Builds", localPath: "/home/ann/builds",
                                   accountId: "sftp-build", remotePrefix: "out",
                                   direction: "pull", scheduleKind: "manual", concurrency: 4 }).ok)
-            const answer = call(Resolver.resolveAll, "builds", {})
-            compare(answer.ok, false)
-            compare(answer.missingCredentials, true)
+            // The detail page's resolution, with nothing chosen.
+            const owner = createTemporaryObject(contextItem, screen)
+            const resolution = DetailResolution.create("builds", "/home/ann/builds", owner)
+            verify(resolution !== null)
+            const said = createTemporaryObject(snackSpy, screen, { target: resolution })
+            resolution.apply([])
+            tryCompare(said, "count", 1)
+            compare(resolution.applying, false)
+            compare(said.signalArguments[0][0], L10n.accountCredentialsMissing)
         }
     }
 }

@@ -1,0 +1,54 @@
+// The objects a singleton hands out per pairing (Status.of(id) and the
+// like) are a KeyedObjects family of the singleton, as the state's own
+// per-pairing cells are: made on first use for a stored pairing, kept with
+// C++ ownership while the pairing is stored, and discarded (deleted from the
+// event loop, as bindings may still hold them in this turn) once it is
+// removed. These two functions are what such a family adds to KeyedObjects.
+#pragma once
+
+#include <QDebug>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "state/app_state.h"
+#include "state/keyed_objects.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+
+// Discards the objects of pairings that are no longer stored, at every
+// change of the pairing list, for as long as `owner` lives.
+template <typename T>
+void discardRemovedPairings(QObject* owner, AppState& state, KeyedObjects<T>& family) {
+    QObject::connect(&state.pairings(), &PairingsNotifier::changed, owner, [&state, &family] {
+        for (const std::string& id : family.ids()) {
+            if (state.pairings().find(id) == nullptr)
+                family.discard(id);
+        }
+    });
+}
+
+// The object of a stored pairing, made when there is none yet; null (and
+// logged when making it failed) for an id no stored pairing has.
+template <typename T>
+T* storedPairingObject(AppState& state, KeyedObjects<T>& family, const QString& pairingId) {
+    const std::string id = pairingId.toStdString();
+    if (T* existing = family.find(id))
+        return existing;
+    if (state.pairings().find(id) == nullptr)
+        return nullptr;
+    try {
+        T& made = family.get(id);  // throw what the factory throws
+        QQmlEngine::setObjectOwnership(&made, QQmlEngine::CppOwnership);
+        return &made;
+    } catch (...) {
+        qWarning().noquote() << "The records of a pairing cannot be read:"
+                             << QString::fromStdString(errorText(std::current_exception()));
+        return nullptr;
+    }
+}
+
+}  // namespace wendlemark
