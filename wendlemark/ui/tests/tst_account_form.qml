@@ -118,6 +118,18 @@ Item {
             type(form, "field-password", server.password)
         }
 
+        // Presses a button of the host-key question once it has come into
+        // view, as a user would.
+        function pressInView(form, key) {
+            const button = findChild(form, key)
+            verify(button, key)
+            tryVerify(function () {
+                const bottom = button.mapToItem(container, 0, button.height).y
+                return bottom > 0 && bottom <= container.height
+            }, 2000, key + " in view")
+            press(form, key)
+        }
+
         function hostKeyShown(form) {
             const box = findChild(form, "account-form-host-key")
             return box !== null && box.visible
@@ -139,14 +151,14 @@ Item {
             verify(!findChild(r.form, "host-key-stored-0"), "nothing stored to compare with")
 
             // Not trusted: the question goes and a new test asks again.
-            press(r.form, "host-key-cancel")
+            pressInView(r.form, "host-key-cancel")
             verify(!hostKeyShown(r.form))
             press(r.form, "sheetTextAction")
             tryCompare(r.form.model, "testing", false, 10000)
             verify(hostKeyShown(r.form), "asked again")
 
             // Trusted: the test runs again with it and logs in.
-            press(r.form, "host-key-trust")
+            pressInView(r.form, "host-key-trust")
             verify(!hostKeyShown(r.form))
             tryCompare(r.form.model, "testing", false, 10000)
             compare(result(r.form), "Connected.")
@@ -166,7 +178,7 @@ Item {
             verify(!r.form.model.saving)
             compare(Accounts.list.length, 0, "nothing stored before the key is trusted")
             compare(findChild(r.form, "host-key-shown").text, "ssh-ed25519 " + server.key)
-            press(r.form, "host-key-trust")
+            pressInView(r.form, "host-key-trust")
             tryVerify(function () { return r.done }, 10000, "the sheet closed")
             compare(Accounts.list.length, 1)
             compare(Accounts.list[0].settings.host, server.host)

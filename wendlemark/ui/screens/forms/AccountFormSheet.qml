@@ -231,6 +231,26 @@ SheetScaffold {
         readonly property bool changed: prompt.problem === "changed"
         visible: prompt.title !== undefined
         implicitHeight: visible ? box.implicitHeight + 16 : 0
+        // The question stands at the end of the body, often below what the
+        // sheet shows: it comes into view when it is asked, and stays there
+        // while the body grows to hold it.
+        onVisibleChanged: if (visible) Qt.callLater(bringIntoView)
+        function bringIntoView() {
+            const flick = sheetForm.flickable
+            if (!flick || !flick.contentItem || !visible)
+                return
+            const top = hostKey.mapToItem(flick.contentItem, 0, 0).y
+            const bottom = top + hostKey.height
+            const last = Math.max(0, flick.contentHeight - flick.height)
+            if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(last, bottom - flick.height)
+            if (top < flick.contentY)
+                flick.contentY = top
+        }
+        Connections {
+            target: sheetForm.flickable
+            function onContentHeightChanged() { hostKey.bringIntoView() }
+        }
         Rectangle {
             id: box
             x: 20
