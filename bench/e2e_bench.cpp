@@ -76,6 +76,8 @@ nlohmann::ordered_json specJson(const ProviderSpec& spec) {
     for (const auto& [id, value] : spec.secrets)
         j["secrets"][id] = value;
     j["remotePrefix"] = spec.remotePrefix;
+    if (spec.trustedHostKey)
+        j["hostKeySha256"] = *spec.trustedHostKey;
     return j;
 }
 
@@ -93,6 +95,7 @@ ProviderSpec specFor(ProviderKind kind, const std::string& prefix) {
                          {"username", env("WENDLEMARK_SFTP_USER")},
                          {"basePath", env("WENDLEMARK_SFTP_BASE_PATH")}};
         spec.secrets = {{"password", env("WENDLEMARK_SFTP_PASSWORD")}};
+        spec.trustedHostKey = env("WENDLEMARK_SFTP_HOST_KEY_SHA256");
     } else {
         spec.settings = {{"endpoint", env("WENDLEMARK_S3_ENDPOINT")},
                          {"port", env("WENDLEMARK_S3_PORT")},

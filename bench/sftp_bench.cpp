@@ -71,7 +71,7 @@ void writeRandomFile(const fs::path& path, std::size_t size, std::uint64_t seed)
 }
 
 struct Setup {
-    std::string host, user, basePath, key;
+    std::string host, user, basePath, key, hostKeySha256;
     int port = 0;
     fs::path scratch, knownHosts;
     std::string cipher;
@@ -124,7 +124,10 @@ std::unique_ptr<SftpProvider> provider(const Setup& s, const std::string& folder
     f.privateKey = readText(s.key);
     f.basePath = s.basePath;
     f.folderPrefix = folder;
-    return std::make_unique<SftpProvider>(SftpConfig(std::move(f)), s.knownHosts.string());
+    // The server's key, trusted as its start script printed it.
+    SftpProvider::Options options;
+    options.acceptedHostKeySha256 = s.hostKeySha256;
+    return std::make_unique<SftpProvider>(SftpConfig(std::move(f)), s.knownHosts.string(), options);
 }
 
 double oursUpload(const Setup& s, const std::vector<fs::path>& files, const std::string& folder,
@@ -356,6 +359,7 @@ int main() {
         s.host = env("WENDLEMARK_SFTP_HOST");
         s.port = std::stoi(env("WENDLEMARK_SFTP_PORT"));
         s.user = env("WENDLEMARK_SFTP_USER");
+        s.hostKeySha256 = env("WENDLEMARK_SFTP_HOST_KEY_SHA256");
         s.basePath = env("WENDLEMARK_SFTP_BASE_PATH");
         s.key = env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh";
         const int fileCount = std::stoi(env("WENDLEMARK_BENCH_SFTP_FILES", "200"));

@@ -80,6 +80,8 @@ EOF
   add_env "$dir" WENDLEMARK_SFTP_KEY_PASSPHRASE "$passphrase"
   add_env "$dir" WENDLEMARK_SFTP_LOG "$dir/sshd.log"
 
-  printf '{"kind":"sftp","settings":{"host":"127.0.0.1","port":"%s","username":"%s","basePath":"%s"},"secrets":{"password":"%s"},"remotePrefix":"wendlemark"}\n' \
-    "$port" "$user" "$dir/home" "$pass"
+  # The server's host key travels with the specification, so that a scripted
+  # run trusts it without asking.
+  printf '{"kind":"sftp","settings":{"host":"127.0.0.1","port":"%s","username":"%s","basePath":"%s"},"secrets":{"password":"%s"},"remotePrefix":"wendlemark","hostKeySha256":"%s"}\n' \
+    "$port" "$user" "$dir/home" "$pass" "$fp"
 }

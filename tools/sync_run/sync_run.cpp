@@ -7,6 +7,10 @@
 // SPEC.json holds a provider specification, as scripts/test-servers/start
 // prints one:
 //   {"kind": "webdav", "settings": {...}, "secrets": {...}, "remotePrefix": "..."}
+// An SFTP specification may add "hostKeySha256": "SHA256:..." (ssh-keygen -l
+// -E sha256), the server's host key as trusted by whoever wrote the file; it
+// goes into the known-hosts file. Without it only a key that file already
+// holds is taken, and a server met for the first time is refused.
 // RULES.json, when given, is an array of filter rules:
 //   [{"action": "exclude", "pattern": "*.tmp", "target": "files", "enabled": true,
 //     "minSizeBytes": null, "maxSizeBytes": null, "modifiedAfterMs": null, "modifiedBeforeMs":
@@ -169,6 +173,11 @@ ProviderSpec readSpec(const std::string& path) {
     if (!prefix.is_string())
         throw UsageError(path + ": \"remotePrefix\" must be a string");
     spec.remotePrefix = prefix.get<std::string>();
+    if (json.contains("hostKeySha256")) {
+        if (!json["hostKeySha256"].is_string())
+            throw UsageError(path + ": \"hostKeySha256\" must be a string");
+        spec.trustedHostKey = json["hostKeySha256"].get<std::string>();
+    }
     return spec;
 }
 

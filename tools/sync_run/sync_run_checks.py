@@ -36,7 +36,8 @@ SKIPPED = 77
 REQUIRED = {
     "webdav": ["WENDLEMARK_WEBDAV_URL", "WENDLEMARK_WEBDAV_USER", "WENDLEMARK_WEBDAV_PASS"],
     "sftp": ["WENDLEMARK_SFTP_HOST", "WENDLEMARK_SFTP_PORT", "WENDLEMARK_SFTP_USER",
-             "WENDLEMARK_SFTP_PASSWORD", "WENDLEMARK_SFTP_BASE_PATH"],
+             "WENDLEMARK_SFTP_PASSWORD", "WENDLEMARK_SFTP_BASE_PATH",
+             "WENDLEMARK_SFTP_HOST_KEY_SHA256"],
     "s3": ["WENDLEMARK_S3_ENDPOINT", "WENDLEMARK_S3_PORT", "WENDLEMARK_S3_REGION",
            "WENDLEMARK_S3_BUCKET", "WENDLEMARK_S3_ACCESS_KEY", "WENDLEMARK_S3_SECRET_KEY"],
 }
@@ -65,7 +66,8 @@ class Server:
                                  "username": e["WENDLEMARK_SFTP_USER"],
                                  "basePath": e["WENDLEMARK_SFTP_BASE_PATH"]},
                     "secrets": {"password": e["WENDLEMARK_SFTP_PASSWORD"]},
-                    "remotePrefix": prefix}
+                    "remotePrefix": prefix,
+                    "hostKeySha256": e["WENDLEMARK_SFTP_HOST_KEY_SHA256"]}
         return {"kind": "s3",
                 "settings": {"endpoint": e["WENDLEMARK_S3_ENDPOINT"],
                              "port": e["WENDLEMARK_S3_PORT"], "useSsl": "false",

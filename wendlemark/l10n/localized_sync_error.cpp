@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <string_view>
 
+#include "sftp/sftp_errors.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -44,6 +45,13 @@ bool containsAny(QStringView text, std::initializer_list<std::string_view> fragm
 QString localizedSyncError(const AppLocalizations& catalogue, const QString& error) {
     namespace m = error_markers;
     const QStringView text = withoutPrefixes(error);
+    // An SSH server whose key this device does not trust: the user mends it
+    // in the account, where a connection test shows the key to compare. Its
+    // text names the server, which could hold any of the fragments below.
+    if (const auto refusal = hostKeyRefusalOf(text.toString().toStdString())) {
+        return refusal->problem == HostKeyProblem::unknown ? catalogue.hostKeyNotTrustedError()
+                                                           : catalogue.hostKeyChangedError();
+    }
     if (containsAny(
             text, {m::kPathNotFoundErrorType, m::kNoSuchFileFragment, m::kFolderUnreachableText})) {
         return catalogue.folderUnreachableError();

@@ -477,8 +477,8 @@ TEST(AppLocalizationsTest, EveryMessageOfEveryLanguageRendersWithSampleValues) {
                 }
             }
         }
-        EXPECT_EQ(plain, 323) << code;
-        EXPECT_EQ(composed, 73) << code;
+        EXPECT_EQ(plain, 331) << code;
+        EXPECT_EQ(composed, 75) << code;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "l10n/app_localizations_lookup.h"
 #include "l10n/localized_sync_error.h"
 #include "qt_printers.h"
+#include "sftp/sftp_errors.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -48,6 +49,10 @@ TEST(LocaleResolutionTest, ChosenLanguageIgnoresThePlatform) {
 TEST(LocalizedSyncErrorTest, RemovesPrefixesAndMapsCategories) {
     const AppLocalizations en = AppLocalizationsEn();
     const std::string unsupported(error_markers::kUnsupportedErrorPrefix);
+    const SshHostKeyError unknownKey(HostKeyRefusal{
+        HostKeyProblem::unknown, "Connection-No-such-file:22", "ssh-ed25519", "SHA256:abc", {}});
+    const SshHostKeyError changedKey(HostKeyRefusal{
+        HostKeyProblem::changed, "nas:2222", "ssh-ed25519", "SHA256:abc", {"SHA256:old"}});
     struct Row {
         std::string error;
         QString expected;
@@ -79,6 +84,13 @@ TEST(LocalizedSyncErrorTest, RemovesPrefixesAndMapsCategories) {
         {"Unknown error ", "Unknown error "},
         // The folder test comes before the connection test.
         {"Connection lost: No such file", en.folderUnreachableError()},
+        // A server whose key is not trusted sends the user to the account,
+        // whatever its name holds.
+        {std::string("Sync isolate error: ") + unknownKey.what(), en.hostKeyNotTrustedError()},
+        {changedKey.what(), en.hostKeyChangedError()},
+        {"Bad state: " + std::string(changedKey.what()), en.hostKeyChangedError()},
+        {SshHostKeyError("Cannot check the host key of nas:22 against /x: denied").what(),
+         "SshHostKeyError: Cannot check the host key of nas:22 against /x: denied"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(localizedSyncError(en, QString::fromStdString(row.error)), row.expected)

@@ -200,7 +200,7 @@ TEST(MobileTaskTest, AFailedRunIsRecordedWithItsWholeTextAndThePassGoesOn) {
     {
         SqliteIndexStore index((pass.support() / "scratch_index.db").string());
         SyncEngine engine(index);
-        ProviderSpec spec{ProviderKind::webdav, closed, {{"password", "pw"}}, ""};
+        ProviderSpec spec{ProviderKind::webdav, closed, {{"password", "pw"}}, "", std::nullopt};
         auto provider = pass.factory.buildProvider(spec);
         try {
             engine.run(4, pairingConfigFor(unreachable, {}, "device"), *provider,

@@ -17,6 +17,7 @@
 #include "s3/s3_config.h"
 #include "s3/s3_provider.h"
 #include "sftp/sftp_config.h"
+#include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
 #include "util/errors.h"
 #include "webdav/webdav_config.h"
@@ -35,15 +36,19 @@ ProviderSpec s3Spec(FieldValues extra = {}) {
     ProviderSpec spec{ProviderKind::s3,
                       {{"endpoint", "127.0.0.1"}, {"bucket", "photos"}},
                       {{"accessKey", "AK"}, {"secretKey", "SK"}},
-                      ""};
+                      "",
+                      std::nullopt};
     for (const auto& [id, value] : extra)
         spec.settings.set(id, value);
     return spec;
 }
 
 ProviderSpec sftpSpec(FieldValues settings, FieldValues secrets = {{"password", "pw"}}) {
-    ProviderSpec spec{
-        ProviderKind::sftp, {{"host", "127.0.0.1"}, {"username", "me"}}, std::move(secrets), ""};
+    ProviderSpec spec{ProviderKind::sftp,
+                      {{"host", "127.0.0.1"}, {"username", "me"}},
+                      std::move(secrets),
+                      "",
+                      std::nullopt};
     for (const auto& [id, value] : settings)
         spec.settings.set(id, value);
     return spec;
@@ -61,7 +66,8 @@ TEST(ProviderSpecTest, SettingsWinOverSecretsAndEmptyIsNone) {
     const ProviderSpec spec{ProviderKind::sftp,
                             {{"password", "from-settings"}, {"empty", ""}},
                             {{"password", "from-secrets"}, {"token", "t"}, {"empty", "secret"}},
-                            ""};
+                            "",
+                            std::nullopt};
     EXPECT_EQ(spec.value("password"), "from-settings");
     EXPECT_EQ(spec.value("token"), "t");
     EXPECT_EQ(spec.value("missing"), "");
@@ -205,7 +211,8 @@ TEST(ProviderFactoryTest, BuildsWebDavAndPassesTheUrlsFormatError) {
         ProviderKind::webdav,
         {{"baseUrl", "https://dav.example.test/remote.php/dav/files/me/"}, {"username", "me"}},
         {{"password", "pw"}},
-        " /photos//2024/ "};
+        " /photos//2024/ ",
+        std::nullopt};
     auto provider = factory.buildProvider(spec);
     EXPECT_EQ(as<WebDavProvider>(provider).paths().urlFor("a.txt"),
               "https://dav.example.test/remote.php/dav/files/me/photos/2024/a.txt");
@@ -233,7 +240,8 @@ TEST(ProviderFactoryTest, RefusesWhatCannotBeBuilt) {
            {"branch", "main"},
            {"apiBaseUrl", "https://api.github.com"}},
           {{"token", "ghp_x"}},
-          "notes"},
+          "notes",
+          std::nullopt},
          "Unsupported operation: The GitHub provider is not connected yet"},
         {"sftp without password or key", sftpSpec({}, {}),
          "Invalid argument(s): SFTP needs either a password or a private key"},
@@ -374,6 +382,43 @@ TEST_P(ProviderConnectionIntegrationTest, StopsOnceStopIsRequested) {
     stop.request_stop();
     EXPECT_THROW(factory().testProviderConnection(spec(), stop.get_token()), CancelledError);
     EXPECT_EQ(openConnectionsTo(serverPort(kind())), 0);
+}
+
+class ProviderHostKeyIntegrationTest : public ::testing::Test,
+                                       protected testkit::RemoteTargetFixture {
+protected:
+    void SetUp() override { open(ProviderKind::sftp); }
+    void TearDown() override { close(); }
+};
+
+TEST_F(ProviderHostKeyIntegrationTest, ACheckStoresOnlyTheKeyTheSpecTrusts) {
+    const fs::path knownHosts = scratch().path() / "state" / "known_hosts";
+    ProviderSpec untrusted = spec();
+    untrusted.trustedHostKey.reset();
+    try {
+        factory().checkHostKey(untrusted);
+        ADD_FAILURE() << "an unknown key passed";
+    } catch (const SshHostKeyError& e) {
+        ASSERT_TRUE(e.refusal());
+        EXPECT_EQ(e.refusal()->fingerprint, testkit::env("WENDLEMARK_SFTP_HOST_KEY_SHA256"));
+    }
+    EXPECT_FALSE(fs::exists(knownHosts));
+    // A test of the untrusted spec fails the same way, before its login.
+    EXPECT_THROW(factory().testProviderConnection(untrusted), SshHostKeyError);
+
+    factory().checkHostKey(spec());
+    EXPECT_TRUE(fs::exists(knownHosts));
+    EXPECT_NO_THROW(factory().checkHostKey(untrusted));
+    EXPECT_NO_THROW(factory().testProviderConnection(untrusted));
+    EXPECT_EQ(openConnectionsTo(serverPort(kind())), 0);
+
+    // Other kinds have no host key: nothing is contacted.
+    Listener listener;
+    ProviderSpec dav;
+    dav.kind = ProviderKind::webdav;
+    dav.settings = {{"baseUrl", "http://127.0.0.1:" + std::to_string(listener.port())}};
+    EXPECT_NO_THROW(factory().checkHostKey(dav));
+    EXPECT_FALSE(listener.wasContacted());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ProviderConnectionIntegrationTest,

@@ -14,7 +14,8 @@ const std::map<ProviderKind, std::vector<const char*>>& requiredVariables() {
          {"WENDLEMARK_WEBDAV_URL", "WENDLEMARK_WEBDAV_USER", "WENDLEMARK_WEBDAV_PASS"}},
         {ProviderKind::sftp,
          {"WENDLEMARK_SFTP_HOST", "WENDLEMARK_SFTP_PORT", "WENDLEMARK_SFTP_USER",
-          "WENDLEMARK_SFTP_PASSWORD", "WENDLEMARK_SFTP_BASE_PATH"}},
+          "WENDLEMARK_SFTP_PASSWORD", "WENDLEMARK_SFTP_BASE_PATH",
+          "WENDLEMARK_SFTP_HOST_KEY_SHA256"}},
         {ProviderKind::s3,
          {"WENDLEMARK_S3_ENDPOINT", "WENDLEMARK_S3_PORT", "WENDLEMARK_S3_REGION",
           "WENDLEMARK_S3_BUCKET", "WENDLEMARK_S3_ACCESS_KEY", "WENDLEMARK_S3_SECRET_KEY"}},
@@ -69,6 +70,8 @@ ProviderSpec RemoteTarget::spec(const std::string& remotePrefix) const {
                              {"username", env_.at("WENDLEMARK_SFTP_USER")},
                              {"basePath", env_.at("WENDLEMARK_SFTP_BASE_PATH")}};
             spec.secrets = {{"password", env_.at("WENDLEMARK_SFTP_PASSWORD")}};
+            // Trusted explicitly, as a user who compared the key would.
+            spec.trustedHostKey = env_.at("WENDLEMARK_SFTP_HOST_KEY_SHA256");
             break;
         case ProviderKind::s3:
             spec.settings = {{"endpoint", env_.at("WENDLEMARK_S3_ENDPOINT")},

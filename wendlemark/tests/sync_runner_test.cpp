@@ -3,6 +3,7 @@
 // against the WebDAV test server.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,8 +12,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "index/sqlite_index_store.h"
+#include "l10n/app_localizations_en.h"
+#include "l10n/localized_sync_error.h"
 #include "services/sync/worker_sync_runner.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
@@ -302,6 +306,76 @@ TEST_F(SyncRunnerIntegrationTest, TwoWorkersShareOneIndexFile) {
     SqliteIndexStore index((scratch().path() / "sync_index.db").string());
     for (const std::string& id : ids)
         EXPECT_EQ(index.loadAll(id).size(), 20u) << id;
+}
+
+}  // namespace
+}  // namespace wendlemark
+
+namespace wendlemark {
+namespace {
+
+// A run against the SFTP test server from a device that has not trusted the
+// server's key, as an account that came with an imported setup meets it.
+class SftpUntrustedRunTest : public ::testing::Test, protected testkit::RemoteTargetFixture {
+protected:
+    void SetUp() override { open(ProviderKind::sftp); }
+    void TearDown() override { close(); }
+};
+
+int linesWith(const std::string& file, const std::string& fragment) {
+    std::ifstream in(file);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.find(fragment) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+TEST_F(SftpUntrustedRunTest, AnUnknownHostKeyFailsTheRunBeforeAnyCredentialWithAWayToTheAccount) {
+    const fs::path folder = scratch().path() / "photos";
+    testkit::writeFile(folder / "a.jpg", "jpeg");
+    const fs::path knownHosts = scratch().path() / "state" / "known_hosts";
+    WorkerRegistry workers;
+    WorkerSyncRunner runner(workers, factory());
+    SyncRunRequest r;
+    r.pairing = PairingConfig{"photos", folder.string(), SyncDirection::push, {}, "Test Laptop"};
+    r.remote = spec();
+    r.remote.trustedHostKey.reset();  // the stored account knows no key
+    // A user name nobody else uses: sshd logs any login attempt with it.
+    const std::string user =
+        "wmimported" + std::to_string(::getpid()) + "x" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+    r.remote.settings.set("username", user);
+    r.indexDbPath = (scratch().path() / "sync_index.db").string();
+
+    RunRecorder rec;
+    runner.runSyncInIsolate(r, rec.listener(), rec.hooks());
+    rec.waitForExit();
+    ASSERT_TRUE(rec.ended) << ::testing::PrintToString(rec.log);
+    std::string failure;
+    for (const std::string& line : rec.log) {
+        if (line.rfind("error: ", 0) == 0)
+            failure = line.substr(7);
+    }
+    if (failure.empty() && !rec.events.empty()) {
+        if (const auto* done = std::get_if<CycleCompleted>(&rec.events.back())) {
+            EXPECT_EQ(done->report.status, SyncStatus::failed);
+            if (!done->report.failures.empty())
+                failure = done->report.failures.front().message;
+        }
+    }
+    ASSERT_FALSE(failure.empty()) << ::testing::PrintToString(rec.log);
+    EXPECT_EQ(localizedSyncError(AppLocalizationsEn(), QString::fromStdString(failure)),
+              AppLocalizationsEn().hostKeyNotTrustedError())
+        << failure;
+    EXPECT_FALSE(fs::exists(knownHosts)) << "a key was trusted without the user";
+    // The server runs here: nothing reached its folder.
+    EXPECT_FALSE(
+        fs::exists(fs::path(testkit::env("WENDLEMARK_SFTP_BASE_PATH")) / prefix() / "a.jpg"));
+
+    const std::string log = testkit::env("WENDLEMARK_SFTP_LOG");
+    ASSERT_FALSE(log.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(linesWith(log, "user " + user), 0) << "the run tried to log in";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "sftp/known_hosts_store.h"
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
 #include "testkit/sftp_test_server.h"
@@ -178,10 +179,45 @@ TEST_F(SftpConnectIntegrationTest, RefusedPasswordIsFinalForTheProvider) {
     EXPECT_EQ(countLines(server->log, failed), before + 1);
 }
 
-TEST_F(SftpConnectIntegrationTest, FirstContactRecordsTheHostKeyAtomically) {
+TEST_F(SftpConnectIntegrationTest, AnUnknownHostKeySendsNoCredentialUntilTheUserTrustsIt) {
     ASSERT_FALSE(fs::exists(fs::path(knownHosts).parent_path()));
-    auto provider = makeProvider();
-    provider->testConnection();
+    // A user name the server does not know: sshd logs each login attempt
+    // with it, and no other test uses it.
+    SftpConfig::Fields f = server->fields(folder);
+    f.username = uniqueName("wmstranger");
+    const std::string attempts = "Failed password for invalid user " + f.username + " ";
+    auto provider = makeStoreOnlyProvider(f);
+    std::string first;
+    try {
+        provider->testConnection();
+        FAIL() << "connected to a server whose key nobody trusted";
+    } catch (const SshHostKeyError& e) {
+        first = e.what();
+        ASSERT_TRUE(e.refusal());
+        EXPECT_EQ(e.refusal()->problem, HostKeyProblem::unknown);
+        EXPECT_EQ(e.refusal()->endpoint, server->host + ":" + std::to_string(server->port));
+        EXPECT_EQ(e.refusal()->keyType, "ssh-ed25519");
+        EXPECT_EQ(e.refusal()->fingerprint, server->hostKeySha256);
+        EXPECT_TRUE(e.refusal()->storedFingerprints.empty());
+        EXPECT_EQ(hostKeyRefusalOf(first), e.refusal());
+        EXPECT_FALSE(provider->isTransientError(e));
+    }
+    // The refusal is final for the provider; nothing was recorded.
+    EXPECT_THROW(provider->list({}), SshHostKeyError);
+    EXPECT_FALSE(fs::exists(fs::path(knownHosts).parent_path()));
+
+    // A key confirmed for another fingerprint is no trust in this one.
+    SftpProvider::Options otherKey;
+    otherKey.acceptedHostKeySha256 = fingerprintOfLine(otherHostKeyLine("x"));
+    EXPECT_THROW(makeStoreOnlyProvider(f, otherKey)->testConnection(), SshHostKeyError);
+    EXPECT_FALSE(fs::exists(knownHosts));
+
+    // The user trusts the key shown: it is stored, then the password goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(countLines(server->log, "user " + f.username), 0) << "a login before the trust";
+    EXPECT_THROW(makeStoreOnlyProvider(f, server->trusting())->testConnection(), SshAuthError);
+    ASSERT_TRUE(logShowsSoon(server->log, attempts));
+    EXPECT_EQ(countLines(server->log, attempts), 1);
 
     const std::string content = readFile(knownHosts);
     EXPECT_THAT(content, StartsWith(knownHostsEntryName() + " ssh-ed25519 "));
@@ -190,26 +226,23 @@ TEST_F(SftpConnectIntegrationTest, FirstContactRecordsTheHostKeyAtomically) {
     EXPECT_EQ(fs::status(knownHosts).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(fs::path(knownHosts).parent_path())) {
+    for (const auto& e : fs::directory_iterator(fs::path(knownHosts).parent_path()))
         files.push_back(e.path().filename().string());
-    }
     EXPECT_EQ(files, std::vector<std::string>{"known_hosts"});
 
-    // A later provider trusts the recorded key and leaves the file alone.
-    auto later = makeProvider();
-    EXPECT_NO_THROW(later->testConnection());
+    // Later providers take the stored key and leave the file alone.
+    EXPECT_NO_THROW(makeStoreOnlyProvider(server->fields(folder))->testConnection());
     EXPECT_EQ(readFile(knownHosts), content);
 }
 
-TEST_F(SftpConnectIntegrationTest, ChangedHostKeyFailsBeforeAnyCredentialIsSent) {
-    writeFile(knownHosts, "other.example ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOTHERxx\n" +
-                              otherHostKeyLine(knownHostsEntryName()) + "\n");
+TEST_F(SftpConnectIntegrationTest, AChangedHostKeyIsRefusedUntilTheUserReplacesIt) {
+    const std::string stale = otherHostKeyLine(knownHostsEntryName());
+    const std::string otherHost = otherHostKeyLine("other.example");
+    writeFile(knownHosts, otherHost + "\n" + stale + "\n");
     const std::string before = readFile(knownHosts);
-    // A user name the server does not know: sshd logs it as soon as a client
-    // asks to log in with it.
     SftpConfig::Fields f = server->fields(folder);
     f.username = uniqueName("wmnobody");
-    auto provider = makeProvider(f);
+    auto provider = makeStoreOnlyProvider(f);
     std::string first;
     try {
         provider->testConnection();
@@ -219,6 +252,10 @@ TEST_F(SftpConnectIntegrationTest, ChangedHostKeyFailsBeforeAnyCredentialIsSent)
         EXPECT_THAT(first, HasSubstr(server->hostKeySha256));
         EXPECT_THAT(first, StartsWith("SshHostKeyError: The host key of " + server->host + ":" +
                                       std::to_string(server->port) + " has changed"));
+        ASSERT_TRUE(e.refusal());
+        EXPECT_EQ(e.refusal()->problem, HostKeyProblem::changed);
+        EXPECT_EQ(e.refusal()->fingerprint, server->hostKeySha256);
+        EXPECT_EQ(e.refusal()->storedFingerprints, std::vector{fingerprintOfLine(stale)});
         EXPECT_FALSE(provider->isTransientError(e));
     }
     try {
@@ -230,14 +267,41 @@ TEST_F(SftpConnectIntegrationTest, ChangedHostKeyFailsBeforeAnyCredentialIsSent)
         EXPECT_EQ(e.what(), first);
     }
     EXPECT_EQ(readFile(knownHosts), before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(countLines(server->log, "user " + f.username), 0) << "a login with a changed key";
 
-    // The same login against a trusted key does reach the server, so the log
-    // would have shown the name had it been sent above.
-    knownHosts = (local.path() / "fresh" / "known_hosts").string();
-    auto trusted = makeProvider(f);
-    EXPECT_THROW(trusted->testConnection(), SshAuthError);
+    // The user compared the keys and replaces the stored one: the new key
+    // takes the old one's place, the other host stays, and the login goes.
+    EXPECT_THROW(makeStoreOnlyProvider(f, server->trusting())->testConnection(), SshAuthError);
     ASSERT_TRUE(logShowsSoon(server->log, "Invalid user " + f.username));
     EXPECT_EQ(countLines(server->log, "Invalid user " + f.username), 1);
+    const std::string after = readFile(knownHosts);
+    EXPECT_THAT(after, StartsWith(otherHost + "\n" + knownHostsEntryName() + " ssh-ed25519 "));
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 2);
+    EXPECT_EQ(KnownHostsStore(knownHosts).fingerprintsFor(knownHostsEntryName()),
+              std::vector{server->hostKeySha256});
+    EXPECT_NO_THROW(makeStoreOnlyProvider(server->fields(folder))->testConnection());
+}
+
+TEST_F(SftpConnectIntegrationTest, AHostKeyCheckSendsNoUserAndStoresOnlyAConfirmedKey) {
+    auto check = [&](std::optional<std::string> accepted) {
+        SftpProvider::checkHostKey(server->host, server->port, knownHosts, std::move(accepted),
+                                   std::chrono::seconds(10));
+    };
+    try {
+        check(std::nullopt);
+        FAIL() << "an unknown key passed the check";
+    } catch (const SshHostKeyError& e) {
+        ASSERT_TRUE(e.refusal());
+        EXPECT_EQ(e.refusal()->problem, HostKeyProblem::unknown);
+        EXPECT_EQ(e.refusal()->fingerprint, server->hostKeySha256);
+    }
+    EXPECT_FALSE(fs::exists(knownHosts));
+    check(server->hostKeySha256);
+    EXPECT_EQ(KnownHostsStore(knownHosts).fingerprintsFor(knownHostsEntryName()),
+              std::vector{server->hostKeySha256});
+    EXPECT_NO_THROW(check(std::nullopt));
+    EXPECT_NO_THROW(makeStoreOnlyProvider(server->fields(folder))->testConnection());
 }
 
 TEST_F(SftpConnectIntegrationTest, TestConnectionNamesAMissingOrWrongBasePath) {

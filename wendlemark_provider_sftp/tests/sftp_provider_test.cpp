@@ -57,6 +57,41 @@ TEST(SftpProviderTest, OnlyNetworkFailuresAreTransient) {
     EXPECT_EQ(caps.checksumKind, ChecksumKind::none);
 }
 
+TEST(SftpProviderTest, AHostKeyRefusalReadsBackFromItsText) {
+    const HostKeyRefusal unknown{
+        HostKeyProblem::unknown, "nas.local:2222", "ssh-ed25519", "SHA256:n3wK+y/0abc", {}};
+    const HostKeyRefusal changed{HostKeyProblem::changed,
+                                 "[::1]:22",
+                                 "ecdsa-sha2-nistp256",
+                                 "SHA256:n3wK+y/0abc",
+                                 {"SHA256:0ld1", "SHA256:0ld2"}};
+    const SshHostKeyError unknownError(unknown);
+    EXPECT_STREQ(unknownError.what(),
+                 "SshHostKeyError: The host key of nas.local:2222 is not trusted yet: ssh-ed25519 "
+                 "SHA256:n3wK+y/0abc. Open the account and test it to check the key and trust "
+                 "it.");
+    EXPECT_EQ(unknownError.refusal(), unknown);
+    const SshHostKeyError changedError(changed);
+    EXPECT_STREQ(changedError.what(),
+                 "SshHostKeyError: The host key of [::1]:22 has changed: it is now "
+                 "ecdsa-sha2-nistp256 SHA256:n3wK+y/0abc, the trusted key is SHA256:0ld1, "
+                 "SHA256:0ld2. Refusing to log in. Open the account and test it to compare the "
+                 "keys.");
+    // Read back also behind the wrappers' prefixes, as a run's record keeps it.
+    EXPECT_EQ(hostKeyRefusalOf(unknownError.what()), unknown);
+    EXPECT_EQ(hostKeyRefusalOf(changedError.what()), changed);
+    EXPECT_EQ(
+        hostKeyRefusalOf(std::string("Sync isolate error: Exception: ") + changedError.what()),
+        changed);
+    for (const std::string& other :
+         {std::string(SshHostKeyError("Cannot check the host key of nas:22").what()),
+          std::string(SshAuthError("refused").what()), std::string("SshHostKeyError: "),
+          std::string("x ") + unknownError.what(), std::string(unknownError.what()) + " more"}) {
+        EXPECT_EQ(hostKeyRefusalOf(other), std::nullopt) << other;
+    }
+    EXPECT_EQ(SshHostKeyError("Cannot check").refusal(), std::nullopt);
+}
+
 TEST(SftpProviderTest, StatusErrorsNameTheServersMessageAndThePath) {
     const SftpStatusError e(2, "No such file", "/home/me/a.txt");
     EXPECT_STREQ(e.what(), "SftpStatusError: No such file, path = '/home/me/a.txt' (code 2)");

@@ -4,6 +4,7 @@
 #include "s3/s3_config.h"
 #include "s3/s3_provider.h"
 #include "sftp/sftp_config.h"
+#include "sftp/sftp_fields.h"
 #include "sftp/sftp_provider.h"
 #include "util/errors.h"
 #include "webdav/webdav_config.h"
@@ -50,7 +51,8 @@ std::unique_ptr<RemoteProvider> ProviderFactory::buildProvider(const ProviderSpe
             // throw ArgumentError ("SFTP needs either a password or a private key")
             return std::make_unique<SftpProvider>(
                 SftpConfig::fromFields(lookupOf(spec), spec.remotePrefix),
-                settings_.sftpKnownHostsPath);
+                settings_.sftpKnownHostsPath,
+                SftpProvider::Options{.acceptedHostKeySha256 = spec.trustedHostKey});
     }
     throw UnsupportedError("Unknown provider kind");
 }
@@ -58,6 +60,14 @@ std::unique_ptr<RemoteProvider> ProviderFactory::buildProvider(const ProviderSpe
 void ProviderFactory::disposeProvider(std::unique_ptr<RemoteProvider> provider) noexcept {
     if (provider)
         provider->close();
+}
+
+void ProviderFactory::checkHostKey(const ProviderSpec& spec, std::stop_token stop) const {
+    if (spec.kind != ProviderKind::sftp)
+        return;
+    const int port = portOf(spec.value(sftp_fields::kPort)).value_or(22);  // throw ArgumentError
+    SftpProvider::checkHostKey(spec.value(sftp_fields::kHost), port, settings_.sftpKnownHostsPath,
+                               spec.trustedHostKey, SftpProvider::Options{}.connectTimeout, stop);
 }
 
 void ProviderFactory::testProviderConnection(const ProviderSpec& spec, std::stop_token stop) const {

@@ -27,6 +27,11 @@ struct ProviderSpec {
     FieldValues secrets;
     // The pairing's remote folder as the user typed it; "" outside a pairing.
     std::string remotePrefix;
+    // SFTP: the SHA-256 fingerprint ("SHA256:...") of a host key the user
+    // has just confirmed for the server, which the provider then stores as
+    // the server's key. None: only a key the known-hosts file holds is taken.
+    // Never part of an account: a stored account always goes by the file.
+    std::optional<std::string> trustedHostKey;
 
     // The settings value of the id, else the secrets value, else "".
     std::string value(std::string_view id) const;
@@ -37,7 +42,7 @@ struct ProviderSpec {
 // What the factory needs besides a specification, fixed at start-up.
 struct ProviderFactorySettings {
     // The file of trusted SSH host keys that every SFTP provider verifies
-    // servers against (and adds first-seen hosts to).
+    // servers against (and adds the keys the user confirmed to).
     std::string sftpKnownHostsPath;
 };
 
@@ -67,6 +72,15 @@ public:
     // throw whatever buildProvider and the provider's testConnection throw,
     // CancelledError once stop is requested
     void testProviderConnection(const ProviderSpec& spec, std::stop_token stop = {}) const;
+
+    // SFTP: connects to the server only to check its host key against the
+    // known-hosts file (storing the spec's trusted key when the server shows
+    // it) and disconnects; no user name or credential is sent. Nothing for
+    // the other kinds.
+    // throw SshHostKeyError (unknown or changed key), SocketError,
+    // ArgumentError (a port no port can be), FileSystemError,
+    // CancelledError once stop is requested
+    void checkHostKey(const ProviderSpec& spec, std::stop_token stop = {}) const;
 
 private:
     ProviderFactorySettings settings_;

@@ -63,6 +63,14 @@ QFuture<void> ProviderWorkers::testConnection(ProviderSpec spec, std::stop_sourc
     return workers_.run<void>(kConnectionTestWorker, std::move(work), std::move(source));
 }
 
+QFuture<void> ProviderWorkers::checkHostKey(ProviderSpec spec, std::stop_source source) {
+    std::function<void(std::stop_token)> work = [factory = factory_,
+                                                 spec = std::move(spec)](std::stop_token stop) {
+        reportingText<void>([&] { factory.checkHostKey(spec, stop); });  // throw
+    };
+    return workers_.run<void>(kConnectionTestWorker, std::move(work), std::move(source));
+}
+
 QFuture<ConflictResolutionResult> ProviderWorkers::runConflictResolution(
     ConflictResolutionRequest request) {
     const std::string pairingId = request.pairingId;

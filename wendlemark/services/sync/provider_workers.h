@@ -77,6 +77,10 @@ public:
     // ends the test promptly, wherever it is; it then fails with the
     // cancellation's text.
     QFuture<void> testConnection(ProviderSpec spec, std::stop_source source = {});
+    // The factory's checkHostKey, on a worker: only the server's host key is
+    // checked (and a key the spec trusts stored), no credential is sent.
+    // Fails and stops as testConnection does.
+    QFuture<void> checkHostKey(ProviderSpec spec, std::stop_source source = {});
 
     // ConflictResolver::resolveAll of the request on a worker, with a
     // provider built there for the request's specification and the sync

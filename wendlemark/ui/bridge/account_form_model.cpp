@@ -4,8 +4,10 @@
 #include <QUuid>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "l10n/provider_localizations.h"
+#include "sftp/sftp_fields.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/state_maps.h"
 
@@ -261,11 +263,29 @@ QVariantMap AccountFormModel::beginSave() {
     account.insert(QStringLiteral("settings"),
                    mapOf(accountFormPartition(descriptor(), sent, false)));
     saving_ = true;
+    const QString endpoint = sshEndpoint();
+    const bool checkKey = !endpoint.isEmpty() && endpoint != checkedEndpoint_;
+    const QString trusted = std::exchange(trustedHostKey_, QString());
+    hostKey_.reset();
     emit stateChanged();
     return {{QStringLiteral("ok"), true},
             {QStringLiteral("editing"), editing()},
             {QStringLiteral("account"), account},
-            {QStringLiteral("secrets"), mapOf(accountFormPartition(descriptor(), sent, true))}};
+            {QStringLiteral("secrets"), mapOf(accountFormPartition(descriptor(), sent, true))},
+            {QStringLiteral("checkHostKey"), checkKey},
+            {QStringLiteral("trustedHostKey"), trusted}};
+}
+
+bool AccountFormModel::hostKeyCheckFinished(bool ok, const QString& error) {
+    if (ok) {
+        checkedEndpoint_ = sshEndpoint();
+        return true;
+    }
+    if (!askAboutHostKey(error, QStringLiteral("save")))
+        return true;
+    saving_ = false;
+    emit stateChanged();
+    return false;
 }
 
 void AccountFormModel::saveFailed(const QString& error) {
@@ -275,19 +295,91 @@ void AccountFormModel::saveFailed(const QString& error) {
 
 QVariantMap AccountFormModel::beginTest() {
     testing_ = true;
+    hostKey_.reset();
     setResult(QString(), false);
     const QMap<QString, QString> sent = sentValues();
     return {
         {QStringLiteral("kind"), kind()},
         {QStringLiteral("settings"), mapOf(accountFormPartition(descriptor(), sent, false))},
         {QStringLiteral("secrets"), mapOf(accountFormPartition(descriptor(), sent, true))},
-        {QStringLiteral("accountId"), edited_ ? QString::fromStdString(edited_->id) : QString()}};
+        {QStringLiteral("accountId"), edited_ ? QString::fromStdString(edited_->id) : QString()},
+        {QStringLiteral("trustedHostKey"), std::exchange(trustedHostKey_, QString())}};
 }
 
 void AccountFormModel::testFinished(bool ok, const QString& error) {
     testing_ = false;
+    if (!ok && askAboutHostKey(error, QStringLiteral("test"))) {
+        emit stateChanged();
+        return;
+    }
+    // Past the host key: a refused login or a missing folder was met after it.
+    if (ok || error.startsWith(
+                  QLatin1String(sftp_error_markers::kAuthErrorType.data(),
+                                static_cast<qsizetype>(sftp_error_markers::kAuthErrorType.size()))))
+        checkedEndpoint_ = sshEndpoint();
     const AppLocalizations catalogue = catalogueNow();
     setResult(ok ? catalogue.connectedMessage() : catalogue.failedMessage(error), ok);
+}
+
+QString AccountFormModel::trustHostKey() {
+    if (!hostKey_)
+        return QString();
+    trustedHostKey_ = QString::fromStdString(hostKey_->fingerprint);
+    hostKey_.reset();
+    emit stateChanged();
+    return hostKeyAfter_;
+}
+
+void AccountFormModel::dismissHostKey() {
+    hostKey_.reset();
+    trustedHostKey_.clear();
+    emit stateChanged();
+}
+
+QVariantMap AccountFormModel::hostKeyPrompt() const {
+    if (!hostKey_)
+        return {};
+    const AppLocalizations texts = catalogueNow();
+    const QString endpoint = QString::fromStdString(hostKey_->endpoint);
+    const bool changed = hostKey_->problem == HostKeyProblem::changed;
+    QStringList stored;
+    for (const std::string& fingerprint : hostKey_->storedFingerprints)
+        stored << QString::fromStdString(fingerprint);
+    return {
+        {QStringLiteral("problem"),
+         changed ? QStringLiteral("changed") : QStringLiteral("unknown")},
+        {QStringLiteral("title"),
+         changed ? texts.hostKeyChangedTitle() : texts.hostKeyUnknownTitle()},
+        {QStringLiteral("body"),
+         changed ? texts.hostKeyChangedBody(endpoint) : texts.hostKeyUnknownBody(endpoint)},
+        {QStringLiteral("shownLabel"), texts.hostKeyShownLabel()},
+        {QStringLiteral("shownKey"),
+         QString::fromStdString(hostKey_->keyType + " " + hostKey_->fingerprint)},
+        {QStringLiteral("storedLabel"), texts.hostKeyStoredLabel()},
+        {QStringLiteral("storedKeys"), stored},
+        {QStringLiteral("trustLabel"),
+         changed ? texts.replaceHostKeyAction() : texts.trustHostKeyAction()},
+    };
+}
+
+QString AccountFormModel::sshEndpoint() const {
+    if (kind_ != ProviderKind::sftp)
+        return QString();
+    return values_.texts.value(QString::fromUtf8(sftp_fields::kHost.data())).trimmed() +
+           QLatin1Char(':') +
+           values_.texts.value(QString::fromUtf8(sftp_fields::kPort.data())).trimmed();
+}
+
+bool AccountFormModel::askAboutHostKey(const QString& error, const QString& after) {
+    std::optional<HostKeyRefusal> refusal = hostKeyRefusalOf(error.toStdString());
+    if (!refusal)
+        return false;
+    hostKey_ = std::move(*refusal);
+    hostKeyAfter_ = after;
+    trustedHostKey_.clear();
+    result_.clear();
+    resultOk_ = false;
+    return true;
 }
 
 const AppLocalizations AccountFormModel::catalogueNow() const {

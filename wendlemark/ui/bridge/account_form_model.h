@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "data/account.h"
+#include "sftp/sftp_errors.h"
 #include "ui/format/account_form.h"
 
 namespace wendlemark {
@@ -55,6 +56,12 @@ class AccountFormModel : public QAbstractListModel {
     Q_PROPERTY(QVariantList chooserItems READ chooserItems NOTIFY formChanged)
     Q_PROPERTY(QStringList storedSecretIds READ storedSecretIds WRITE setStoredSecretIds NOTIFY
                    formChanged)
+    // An SSH server's host key that this device does not trust, for the user
+    // to compare before any credential goes to it; empty when none is asked
+    // about. {problem: "unknown" or "changed", title, body, shownLabel,
+    // shownKey ("<type> SHA256:..."), storedLabel, storedKeys (the changed
+    // key's stored fingerprints), trustLabel}.
+    Q_PROPERTY(QVariantMap hostKeyPrompt READ hostKeyPrompt NOTIFY stateChanged)
 
 public:
     enum Role {
@@ -102,6 +109,7 @@ public:
     QVariantMap errors() const;
     QVariantList chooserItems() const;
     QStringList storedSecretIds() const { return storedSecretIds_.value_or(QStringList()); }
+    QVariantMap hostKeyPrompt() const;
     void setStoredSecretIds(const QStringList& ids);
 
     // The row of a field id, -1 when the kind has none.
@@ -115,14 +123,32 @@ public:
 
     // Save pressed: runs the checks. Answers {ok: false} when one failed
     // (the inputs' errors or the result line show why), else {ok: true,
-    // editing, account: {id, label, kind, settings}, secrets: {id: text}}
-    // and the form is saving until saveFailed() (or the sheet closes).
+    // editing, account: {id, label, kind, settings}, secrets: {id: text},
+    // checkHostKey, trustedHostKey} and the form is saving until
+    // saveFailed() (or the sheet closes). `checkHostKey`: an SFTP server
+    // whose key no test of this form has checked at its host and port; its
+    // key must be checked (hostKeyCheckFinished) before the account is
+    // stored, so that its first run does not meet a key nobody confirmed.
     Q_INVOKABLE QVariantMap beginSave();
     Q_INVOKABLE void saveFailed(const QString& error);
+    // The key check of a save ended: answers whether the save goes on. A key
+    // that is not trusted asks the user (hostKeyPrompt) and ends the save;
+    // any other failure (an unreachable server) leaves the check to the
+    // account's first run and saves.
+    Q_INVOKABLE bool hostKeyCheckFinished(bool ok, const QString& error);
     // Test pressed: clears the result line and answers {kind, settings,
-    // secrets, accountId ("" for a new account)} as typed, no check first.
+    // secrets, accountId ("" for a new account), trustedHostKey} as typed,
+    // no check first.
     Q_INVOKABLE QVariantMap beginTest();
+    // A test that met an untrusted host key asks the user (hostKeyPrompt)
+    // instead of showing a result.
     Q_INVOKABLE void testFinished(bool ok, const QString& error);
+    // The user trusts the key asked about: the next test or save sends its
+    // fingerprint (trustedHostKey) and the store takes it once the server
+    // shows that key again. Answers what to run again: "test" or "save".
+    Q_INVOKABLE QString trustHostKey();
+    // The user does not trust it: the question goes, nothing is stored.
+    Q_INVOKABLE void dismissHostKey();
 
 signals:
     void formChanged();
@@ -144,6 +170,10 @@ private:
     QMap<QString, QString> sentValues() const;
     QVariantMap mapOf(const FieldValues& values) const;
     void setResult(const QString& text, bool ok);
+    // "host:port" as typed, for an SFTP account; "" for the other kinds.
+    QString sshEndpoint() const;
+    // Asks about the refused key of `error`; false when it is no refusal.
+    bool askAboutHostKey(const QString& error, const QString& after);
 
     ProviderKind kind_ = ProviderKind::s3;
     QVariantMap accountMap_;
@@ -161,6 +191,13 @@ private:
     bool testing_ = false;
     bool saving_ = false;
     QString newId_;
+    // The key asked about, and what runs again once it is trusted.
+    std::optional<HostKeyRefusal> hostKey_;
+    QString hostKeyAfter_;
+    // The fingerprint the user trusted, sent with the next test or save.
+    QString trustedHostKey_;
+    // The endpoint whose host key a test or a save's check found trusted.
+    QString checkedEndpoint_;
 };
 
 }  // namespace wendlemark

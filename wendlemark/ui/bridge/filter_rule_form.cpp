@@ -62,7 +62,7 @@ std::variant<FilterRule, FilterRuleFormError> submitFilterRuleForm(
     const FilterRuleFormInput& input) {
     try {
         FilterRuleOptions options{.enabled = input.enabled};
-        if (input.conditionsShown && input.target != FilterTarget::folders) {
+        if (input.target != FilterTarget::folders) {
             options.minSizeBytes = parseByteSize(input.minSize);  // throw FormatError
             options.maxSizeBytes = parseByteSize(input.maxSize);  // throw FormatError
             options.modifiedAfterMs = input.afterMs;
@@ -155,7 +155,6 @@ QVariantMap FilterRuleFormModel::submit(const QVariantMap& state) const {
             .afterMs = instantOf(state.value(QStringLiteral("afterMs"))),
             .beforeMs = instantOf(state.value(QStringLiteral("beforeMs"))),
             .enabled = state.value(QStringLiteral("enabled"), true).toBool(),
-            .conditionsShown = state.value(QStringLiteral("advanced")).toBool(),
         });
         if (const auto* error = std::get_if<FilterRuleFormError>(&result))
             return failed(QString::fromUtf8(filterRuleFormErrorKey(*error)));

@@ -45,15 +45,12 @@ struct FilterRuleFormInput {
     std::optional<std::int64_t> afterMs{};
     std::optional<std::int64_t> beforeMs{};
     bool enabled = true;
-    // The advanced switch: the size and date fields are shown.
-    bool conditionsShown = false;
 };
 
 // The rule, or why the form must stay open. The sizes are read first (the
 // minimum before the maximum), so a bad size is reported even beside a bad
-// pattern. The bounds count only while their fields are shown (the switch on
-// and the rule not a folder rule): a condition the user cannot see must not
-// filter. What the hidden fields hold stays in the form, not in the rule.
+// pattern. A folder rule is built without bounds, whatever the hidden fields
+// hold, since a condition the user cannot see must not filter.
 // throw what the rule's constructor throws besides ArgumentError and
 //   FormatError
 std::variant<FilterRule, FilterRuleFormError> submitFilterRuleForm(
@@ -88,7 +85,7 @@ public:
     // {action, target, pattern, minSize, maxSize, afterMs, beforeMs,
     // advanced, enabled} for a new rule (`edit` undefined) or an edited one.
     Q_INVOKABLE QVariantMap initialState(const QVariant& edit) const;
-    // `state`: the fields of initialState (`advanced`: the switch). {ok, value (the rule map),
+    // `state`: the fields of initialState. {ok, value (the rule map),
     // error (the catalogue key of the message, or the text of an unexpected
     // failure)}.
     Q_INVOKABLE QVariantMap submit(const QVariantMap& state) const;

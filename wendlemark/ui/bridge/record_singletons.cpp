@@ -134,7 +134,7 @@ void AccountsSingleton::remove(const QString& id, const QJSValue& callback) {
 
 int AccountsSingleton::testConnection(const QString& kind, const QVariantMap& settings,
                                       const QVariantMap& secrets, const QString& accountId,
-                                      const QJSValue& callback) {
+                                      const QJSValue& callback, const QString& trustedHostKey) {
     const int number = nextConnectionTest_++;
     std::stop_source stop;
     QFuture<void> test;
@@ -142,7 +142,10 @@ int AccountsSingleton::testConnection(const QString& kind, const QVariantMap& se
         ProviderSpec spec{.kind = kindNamed(kind),
                           .settings = maps::fieldValuesFrom(settings),
                           .secrets = maps::fieldValuesFrom(secrets),
-                          .remotePrefix = {}};
+                          .remotePrefix = {},
+                          .trustedHostKey = trustedHostKey.isEmpty()
+                                                ? std::nullopt
+                                                : std::optional(trustedHostKey.toStdString())};
         if (accountId.isEmpty()) {
             test = state_.providerWorkers().testConnection(std::move(spec), stop);
             return test;
@@ -169,6 +172,30 @@ int AccountsSingleton::testConnection(const QString& kind, const QVariantMap& se
         return number;
     connectionTests_.emplace(number, std::move(stop));
     whenFinished(test, this,
+                 [this, number](const QFuture<void>&) { connectionTests_.erase(number); });
+    return number;
+}
+
+int AccountsSingleton::checkHostKey(const QString& kind, const QVariantMap& settings,
+                                    const QString& trustedHostKey, const QJSValue& callback) {
+    const int number = nextConnectionTest_++;
+    std::stop_source stop;
+    QFuture<void> check;
+    answerAsync(this, callback, "The connection test was cancelled", [&]() -> QFuture<void> {
+        ProviderSpec spec{.kind = kindNamed(kind),
+                          .settings = maps::fieldValuesFrom(settings),
+                          .secrets = {},
+                          .remotePrefix = {},
+                          .trustedHostKey = trustedHostKey.isEmpty()
+                                                ? std::nullopt
+                                                : std::optional(trustedHostKey.toStdString())};
+        check = state_.providerWorkers().checkHostKey(std::move(spec), stop);
+        return check;
+    });
+    if (check.isFinished() || !check.isValid())
+        return number;
+    connectionTests_.emplace(number, std::move(stop));
+    whenFinished(check, this,
                  [this, number](const QFuture<void>&) { connectionTests_.erase(number); });
     return number;
 }

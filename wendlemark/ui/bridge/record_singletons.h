@@ -87,10 +87,19 @@ public:
     // A connection test of the settings and typed secrets of a form; for a
     // stored account (`accountId` not empty) its stored secrets fill in the
     // fields left empty, in C++: they never reach QML. value: true. Answers
-    // the test's number for cancelConnectionTest.
+    // the test's number for cancelConnectionTest. `trustedHostKey`: the
+    // SHA-256 fingerprint of an SSH host key the user has just confirmed
+    // ("" for none), which the test stores when the server shows it.
     Q_INVOKABLE int testConnection(const QString& kind, const QVariantMap& settings,
                                    const QVariantMap& secrets, const QString& accountId,
-                                   const QJSValue& callback);
+                                   const QJSValue& callback,
+                                   const QString& trustedHostKey = QString());
+    // Checks only an SFTP server's host key against this device's store
+    // (storing `trustedHostKey` when the server shows it): no credential is
+    // sent. Nothing to check for the other kinds. The callback and the
+    // answer as for testConnection.
+    Q_INVOKABLE int checkHostKey(const QString& kind, const QVariantMap& settings,
+                                 const QString& trustedHostKey, const QJSValue& callback);
     // Stops the test of that number promptly, also while a silent server
     // keeps it waiting (one still reading the stored secrets tests nothing);
     // its callback then fails with the cancellation. Nothing for a test that

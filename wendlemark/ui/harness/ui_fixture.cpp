@@ -360,6 +360,8 @@ void UiFixture::reset() {
     state.database().replaceSetup(SetupDocument{});
     keychain_->holdReads(false);
     keychain_->clear();
+    // So are the SSH host keys trusted.
+    QFile::remove(dir_.filePath(QStringLiteral("known_hosts")));
     state.settings().save(AppSettings{});
     state.accounts().reload();
     state.pairings().reload();

@@ -105,7 +105,7 @@ TEST(ByteSizesTest, WhatIsWrittenReadsBackAsTheSameSize) {
 // ---- the rule form ----------------------------------------------------
 
 FilterRuleFormInput input(const char* pattern) {
-    return FilterRuleFormInput{.pattern = QString::fromUtf8(pattern), .conditionsShown = true};
+    return FilterRuleFormInput{.pattern = QString::fromUtf8(pattern)};
 }
 
 TEST(FilterRuleFormTest, ARefusedSaveNamesTheMessageOfItsCause) {
@@ -189,16 +189,6 @@ TEST(FilterRuleFormTest, SavesTrimmedPatternBoundsAndEnabled) {
     EXPECT_FALSE(rule.enabled());
 }
 
-TEST(FilterRuleFormTest, HiddenConditionsAreNotSavedNorChecked) {
-    FilterRuleFormInput in = input("*.iso");
-    in.conditionsShown = false;
-    in.minSize = "10 M";
-    in.afterMs = 1000;
-    const auto result = submitFilterRuleForm(in);
-    ASSERT_TRUE(std::holds_alternative<FilterRule>(result));
-    EXPECT_FALSE(std::get<FilterRule>(result).hasMetadataPredicates());
-}
-
 TEST(FilterRuleFormTest, AFolderRuleDropsEveryHiddenBoundEvenMalformedOnes) {
     FilterRuleFormInput in = input("node_modules");
     in.target = FilterTarget::folders;
@@ -208,6 +198,24 @@ TEST(FilterRuleFormTest, AFolderRuleDropsEveryHiddenBoundEvenMalformedOnes) {
     const auto result = submitFilterRuleForm(in);
     ASSERT_TRUE(std::holds_alternative<FilterRule>(result));
     EXPECT_FALSE(std::get<FilterRule>(result).hasMetadataPredicates());
+}
+
+TEST(FilterRuleFormTest, ConditionsHiddenByTheSwitchAreSaved) {
+    FilterRuleFormModel model;
+    QVariantMap state = model.initialState(QVariant());
+    state["pattern"] = QStringLiteral("*.iso");
+    state["minSize"] = QStringLiteral("2kb");
+    state["afterMs"] = 1709593200000.0;
+    state["advanced"] = false;
+    const QVariantMap saved = model.submit(state);
+    ASSERT_TRUE(saved.value("ok").toBool()) << saved.value("error").toString().toStdString();
+    const QVariantMap rule = saved.value("value").toMap();
+    EXPECT_EQ(rule.value("minSizeBytes").toLongLong(), 2000);
+    EXPECT_EQ(rule.value("modifiedAfterMs").toLongLong(), 1709593200000);
+
+    // Hidden, a malformed size is still read, and refused.
+    state["minSize"] = QStringLiteral("10 M");
+    EXPECT_EQ(model.submit(state).value("error").toString(), QStringLiteral("sizeFormatError"));
 }
 
 TEST(FilterRuleFormTest, AnEditedRuleOpensWithItsValuesAndSavesThemUnchanged) {

@@ -4,6 +4,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "sftp/sftp_errors.h"
 #include "tests/qt_printers.h"
 #include "ui/bridge/account_form_model.h"
 #include "ui/bridge/pairing_form_model.h"
@@ -170,6 +171,73 @@ TEST(AccountFormModelTest, ATestFailureAndATestStartShowInTheResultLine) {
     EXPECT_FALSE(form.testing());
     form.beginTest();
     EXPECT_EQ(form.result(), "");
+}
+
+TEST(AccountFormModelTest, AChangedHostKeyIsShownBesideTheStoredOneAndTrustingItRunsAgain) {
+    AccountFormModel form;
+    form.setAccount(storedSftp());
+    const SshHostKeyError changed(HostKeyRefusal{
+        HostKeyProblem::changed, "127.0.0.1:2222", "ssh-ed25519", "SHA256:n3w", {"SHA256:0ld"}});
+    form.beginTest();
+    form.testFinished(false, QString::fromUtf8(changed.what()));
+    EXPECT_FALSE(form.testing());
+    EXPECT_EQ(form.result(), "") << "a question, not a failure";
+    const QVariantMap prompt = form.hostKeyPrompt();
+    EXPECT_EQ(prompt.value("problem"), "changed");
+    EXPECT_EQ(prompt.value("title"), "The server's key has changed");
+    EXPECT_TRUE(prompt.value("body").toString().startsWith("127.0.0.1:2222 shows another key"))
+        << prompt.value("body").toString().toStdString();
+    EXPECT_EQ(prompt.value("shownKey"), "ssh-ed25519 SHA256:n3w");
+    EXPECT_EQ(prompt.value("storedKeys").toStringList(), QStringList{"SHA256:0ld"});
+    EXPECT_EQ(prompt.value("trustLabel"), "Replace stored key");
+
+    // Replacing is confirmed by the user's press; the next test carries the
+    // new key, once.
+    EXPECT_EQ(form.trustHostKey(), "test");
+    EXPECT_TRUE(form.hostKeyPrompt().isEmpty());
+    EXPECT_EQ(form.beginTest().value("trustedHostKey"), "SHA256:n3w");
+    form.testFinished(true, QString());
+    EXPECT_EQ(form.result(), "Connected.");
+    EXPECT_EQ(form.beginTest().value("trustedHostKey"), "");
+}
+
+TEST(AccountFormModelTest, ASaveChecksAnUntestedHostKeyAndAsksBeforeStoring) {
+    AccountFormModel form;
+    form.setAccount(storedSftp());
+    QVariantMap request = form.beginSave();
+    ASSERT_TRUE(request.value("ok").toBool());
+    EXPECT_TRUE(request.value("checkHostKey").toBool());
+    const SshHostKeyError unknown(
+        HostKeyRefusal{HostKeyProblem::unknown, "127.0.0.1:2222", "ssh-ed25519", "SHA256:n3w", {}});
+    EXPECT_FALSE(form.hostKeyCheckFinished(false, QString::fromUtf8(unknown.what())));
+    EXPECT_FALSE(form.saving());
+    EXPECT_EQ(form.hostKeyPrompt().value("title"), "Trust this server?");
+    EXPECT_EQ(form.hostKeyPrompt().value("trustLabel"), "Trust key");
+    EXPECT_TRUE(form.hostKeyPrompt().value("storedKeys").toStringList().isEmpty());
+    EXPECT_EQ(form.trustHostKey(), "save");
+    request = form.beginSave();
+    EXPECT_TRUE(request.value("checkHostKey").toBool());
+    EXPECT_EQ(request.value("trustedHostKey"), "SHA256:n3w");
+    EXPECT_TRUE(form.hostKeyCheckFinished(true, QString()));
+
+    // Checked at this host and port: the next save goes straight on; an
+    // unreachable server is left to the first run.
+    form.saveFailed("disk full");
+    EXPECT_FALSE(form.beginSave().value("checkHostKey").toBool());
+    form.saveFailed("disk full");
+    form.setValue("port", "2223");
+    EXPECT_TRUE(form.beginSave().value("checkHostKey").toBool());
+    EXPECT_TRUE(form.hostKeyCheckFinished(false, "SocketError: Cannot connect to 127.0.0.1:2223"));
+    EXPECT_TRUE(form.saving());
+
+    // Other kinds have no host key to check.
+    AccountFormModel webdav;
+    webdav.setAccount(
+        {{"id", "w"},
+         {"label", "Dav"},
+         {"kind", "webdav"},
+         {"settings", QVariantMap{{"baseUrl", "https://dav.example"}, {"username", "me"}}}});
+    EXPECT_FALSE(webdav.beginSave().value("checkHostKey").toBool());
 }
 
 QVariantList accounts() {

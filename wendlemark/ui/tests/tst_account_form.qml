@@ -95,6 +95,103 @@ Item {
             type(form, "field-password", password)
         }
 
+        function sftpServer() {
+            const host = Harness.environment("WENDLEMARK_SFTP_HOST")
+            if (host === "") {
+                if (Harness.environment("WENDLEMARK_REQUIRE_SERVERS") === "1")
+                    fail("the SFTP test server is not running")
+                skip("no SFTP test server")
+            }
+            return { host: host, port: Harness.environment("WENDLEMARK_SFTP_PORT"),
+                     user: Harness.environment("WENDLEMARK_SFTP_USER"),
+                     password: Harness.environment("WENDLEMARK_SFTP_PASSWORD"),
+                     basePath: Harness.environment("WENDLEMARK_SFTP_BASE_PATH"),
+                     key: Harness.environment("WENDLEMARK_SFTP_HOST_KEY_SHA256") }
+        }
+
+        function fillSftp(form, server) {
+            type(form, "field-label", "Build box")
+            type(form, "field-host", server.host)
+            type(form, "field-port", server.port)
+            type(form, "field-username", server.user)
+            type(form, "field-basePath", server.basePath)
+            type(form, "field-password", server.password)
+        }
+
+        // Presses a button of the host-key question once it has come into
+        // view, as a user would.
+        function pressInView(form, key) {
+            const button = findChild(form, key)
+            verify(button, key)
+            tryVerify(function () {
+                const bottom = button.mapToItem(container, 0, button.height).y
+                return bottom > 0 && bottom <= container.height
+            }, 2000, key + " in view")
+            press(form, key)
+        }
+
+        function hostKeyShown(form) {
+            const box = findChild(form, "account-form-host-key")
+            return box !== null && box.visible
+        }
+
+        // The real sshd: a key this device has not seen is shown for the
+        // user to compare, and only trusting it lets the test log in.
+        function test_aTestAsksAboutAnUnknownHostKeyBeforeLoggingIn() {
+            const server = sftpServer()
+            const r = openNew("sftp")
+            fillSftp(r.form, server)
+            press(r.form, "sheetTextAction")
+            tryCompare(r.form.model, "testing", false, 10000)
+            verify(hostKeyShown(r.form), "the key is asked about")
+            compare(result(r.form), "", "no failure line beside the question")
+            compare(findChild(r.form, "host-key-title").text, "Trust this server?")
+            verify(findChild(r.form, "host-key-body").text.indexOf(server.host + ":" + server.port) > 0)
+            compare(findChild(r.form, "host-key-shown").text, "ssh-ed25519 " + server.key)
+            verify(!findChild(r.form, "host-key-stored-0"), "nothing stored to compare with")
+
+            // Not trusted: the question goes and a new test asks again.
+            pressInView(r.form, "host-key-cancel")
+            verify(!hostKeyShown(r.form))
+            press(r.form, "sheetTextAction")
+            tryCompare(r.form.model, "testing", false, 10000)
+            verify(hostKeyShown(r.form), "asked again")
+
+            // Trusted: the test runs again with it and logs in.
+            pressInView(r.form, "host-key-trust")
+            verify(!hostKeyShown(r.form))
+            tryCompare(r.form.model, "testing", false, 10000)
+            compare(result(r.form), "Connected.")
+
+            // The tested key needs no second look when saving.
+            press(r.form, "account-form-save")
+            tryVerify(function () { return r.done }, 10000, "the sheet closed")
+            compare(Accounts.list.length, 1)
+        }
+
+        function test_aSaveWithoutATestAsksAboutTheHostKeyBeforeStoring() {
+            const server = sftpServer()
+            const r = openNew("sftp")
+            fillSftp(r.form, server)
+            press(r.form, "account-form-save")
+            tryVerify(function () { return hostKeyShown(r.form) }, 10000, "the key is asked about")
+            verify(!r.form.model.saving)
+            compare(Accounts.list.length, 0, "nothing stored before the key is trusted")
+            compare(findChild(r.form, "host-key-shown").text, "ssh-ed25519 " + server.key)
+            pressInView(r.form, "host-key-trust")
+            tryVerify(function () { return r.done }, 10000, "the sheet closed")
+            compare(Accounts.list.length, 1)
+            compare(Accounts.list[0].settings.host, server.host)
+
+            // The key is trusted now: the next form's test logs in at once.
+            const again = openNew("sftp")
+            fillSftp(again.form, server)
+            press(again.form, "sheetTextAction")
+            tryCompare(again.form.model, "testing", false, 10000)
+            verify(!hostKeyShown(again.form))
+            compare(result(again.form), "Connected.")
+        }
+
         function test_theChooserOffersThreeKindsAndDismissingItOpensNothing() {
             let done = false
             Forms.showAccountForm(container, undefined).then(function () { done = true })

@@ -148,25 +148,39 @@ Item {
             compare(value.modifiedAfterMs, undefined)
         }
 
-        function test_theSwitchHidesConditionsWhichThenAreNotSaved() {
+        function test_conditionsHiddenByTheSwitchAreKeptShownAgainAndSaved() {
             const r = open(undefined)
             field(r, "rule-pattern").text = "*.iso"
             mouseClick(field(r, "rule-advanced"))
             field(r, "rule-min-size").text = "2kb"
+            field(r, "rule-max-size").text = "1 MB"
+            r.form.afterMs = FilterRuleForm.localMidnight(2024, 3, 5)
             mouseClick(field(r, "rule-advanced"))
             verify(!field(r, "rule-conditions").visible)
+            // Turned on again, the fields show what was typed and picked.
+            mouseClick(field(r, "rule-advanced"))
+            verify(field(r, "rule-conditions").visible)
+            compare(field(r, "rule-min-size").text, "2kb")
+            compare(field(r, "rule-max-size").text, "1 MB")
+            verify(field(r, "rule-after").label.indexOf("2024-03-05") >= 0)
+            mouseClick(field(r, "rule-advanced"))
+            verify(!field(r, "rule-advanced").value)
             save(r)
-            compare(saved(r).minSizeBytes, undefined)
-            // Shown again, the value is still there and is saved.
-            const s = open(undefined)
-            field(s, "rule-pattern").text = "*.iso"
-            mouseClick(field(s, "rule-advanced"))
-            field(s, "rule-min-size").text = "2kb"
-            mouseClick(field(s, "rule-advanced"))
-            mouseClick(field(s, "rule-advanced"))
-            compare(field(s, "rule-min-size").text, "2kb")
-            save(s)
-            compare(saved(s).minSizeBytes, 2000)
+            const value = saved(r)
+            compare(value.minSizeBytes, 2000)
+            compare(value.maxSizeBytes, 1000000)
+            compare(value.modifiedAfterMs, FilterRuleForm.localMidnight(2024, 3, 5))
+        }
+
+        function test_aHiddenMalformedSizeStillRefusesTheSave() {
+            const r = open(undefined)
+            field(r, "rule-pattern").text = "*.iso"
+            mouseClick(field(r, "rule-advanced"))
+            field(r, "rule-min-size").text = "10 M"
+            mouseClick(field(r, "rule-advanced"))
+            save(r)
+            compare(field(r, "rule-error").text, "Sizes must look like 500, 10 MB, or 1.5 GiB.")
+            verify(!r.done)
         }
 
         function test_anEditKeepsEnabledAndItsSizes() {

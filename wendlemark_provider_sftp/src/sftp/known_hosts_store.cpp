@@ -1,6 +1,7 @@
 #include "sftp/known_hosts_store.h"
 
 #include <fcntl.h>
+#include <libssh/libssh.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "util/errors.h"
 
@@ -33,17 +35,43 @@ std::string readAll(const std::string& path) {
     return ss.str();
 }
 
-bool holdsLine(const std::string& content, const std::string& line) {
+std::vector<std::string> linesOf(const std::string& content) {
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
         if (end == std::string::npos)
             end = content.size();
-        if (content.compare(start, end - start, line) == 0)
-            return true;
+        lines.push_back(content.substr(start, end - start));
         start = end + 1;
     }
-    return false;
+    return lines;
+}
+
+// The key of a line when it is an entry for `hostName` (libssh's own
+// matching, hashed names included); null otherwise.
+struct EntryKey {
+    ssh_knownhosts_entry* entry = nullptr;
+    ~EntryKey() { ssh_knownhosts_entry_free(entry); }
+};
+
+bool isEntryFor(const std::string& hostName, const std::string& line, EntryKey& out) {
+    return ssh_known_hosts_parse_line(hostName.c_str(), line.c_str(), &out.entry) == SSH_OK &&
+           out.entry != nullptr && out.entry->publickey != nullptr;
+}
+
+std::string sha256Of(ssh_key key) {
+    unsigned char* hash = nullptr;
+    size_t length = 0;
+    if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length) != 0)
+        return {};
+    std::string out;
+    if (char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length)) {
+        out = text;
+        ssh_string_free_char(text);
+    }
+    ssh_clean_pubkey_hash(&hash);
+    return out;
 }
 
 void writeAll(int fd, const std::string& data, const std::string& path) {
@@ -61,11 +89,26 @@ void writeAll(int fd, const std::string& data, const std::string& path) {
 
 }  // namespace
 
-void KnownHostsStore::record(const std::string& entryLine) const {
+std::vector<std::string> KnownHostsStore::fingerprintsFor(const std::string& hostName) const {
+    std::lock_guard lock(storeMutex());
+    std::vector<std::string> out;
+    for (const std::string& line : linesOf(readAll(path_))) {
+        EntryKey key;
+        if (isEntryFor(hostName, line, key)) {
+            std::string fingerprint = sha256Of(key.entry->publickey);
+            if (!fingerprint.empty())
+                out.push_back(std::move(fingerprint));
+        }
+    }
+    return out;
+}
+
+void KnownHostsStore::trust(const std::string& entryLine) const {
     std::string line = entryLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
-    if (line.empty())
+    const std::string hostName = line.substr(0, line.find(' '));
+    if (line.empty() || hostName.empty() || hostName.size() == line.size())
         return;
 
     std::lock_guard lock(storeMutex());
@@ -77,11 +120,14 @@ void KnownHostsStore::record(const std::string& entryLine) const {
             throwFileSystemError("Cannot create the folder", target.parent_path().string(),
                                  ec.value());
     }
-    std::string content = readAll(path_);
-    if (holdsLine(content, line))
-        return;
-    if (!content.empty() && content.back() != '\n')
+    std::string content;
+    for (const std::string& kept : linesOf(readAll(path_))) {
+        EntryKey key;
+        if (isEntryFor(hostName, kept, key))
+            continue;
+        content += kept;
         content.push_back('\n');
+    }
     content += line;
     content.push_back('\n');
 

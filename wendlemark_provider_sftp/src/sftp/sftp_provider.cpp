@@ -113,11 +113,24 @@ std::shared_ptr<SftpClient> SftpProvider::connect(std::stop_token stop) {
     if (config_.privateKey()) {
         key.emplace(SshPrivateKey::decode(*config_.privateKey(), config_.privateKeyPassphrase()));
     }
-    auto connection = SshConnection::open(config_, knownHosts_, key ? &*key : nullptr, attempt);
+    auto connection =
+        SshConnection::open(config_, HostKeyTrust{knownHosts_, options_.acceptedHostKeySha256},
+                            key ? &*key : nullptr, attempt);
     SftpClient::Timing timing;
     timing.idleTimeout = options_.idleTimeout;
     timing.keepAliveInterval = options_.keepAliveInterval;
     return SftpClient::start(std::move(connection), timing, attempt);
+}
+
+void SftpProvider::checkHostKey(const std::string& host, int port,
+                                const std::string& knownHostsPath,
+                                std::optional<std::string> acceptedHostKeySha256,
+                                std::chrono::milliseconds timeout, std::stop_token stop) {
+    const KnownHostsStore store(knownHostsPath);
+    const ConnectAttempt attempt(host + ":" + std::to_string(port), timeout,
+                                 [stop] { return stop.stop_requested(); });
+    SshConnection::checkHostKey(host, port, HostKeyTrust{store, std::move(acceptedHostKeySha256)},
+                                attempt);
 }
 
 std::shared_ptr<SftpClient> SftpProvider::sftp(std::stop_token stop) {

@@ -36,10 +36,16 @@ public:
         // Use the server's posix-rename@openssh.com when it has it; tests turn
         // it off to exercise the replacement that servers without it need.
         bool usePosixRename = true;
+        // The SHA-256 fingerprint ("SHA256:...") of a host key the user has
+        // confirmed for this server: when the server shows it, it becomes the
+        // stored key of the host and port (also in place of a changed one).
+        // Without it only a stored key is taken.
+        std::optional<std::string> acceptedHostKeySha256;
     };
 
-    // `knownHostsPath`: the file of trusted host keys; a host met for the
-    // first time is added to it.
+    // `knownHostsPath`: the file of trusted host keys. A server whose key it
+    // does not hold is refused (SshHostKeyError, before any credential is
+    // sent) unless the options name that key as confirmed.
     SftpProvider(SftpConfig config, std::string knownHostsPath);
     SftpProvider(SftpConfig config, std::string knownHostsPath, Options options);
     ~SftpProvider() override;
@@ -67,6 +73,14 @@ public:
     // "Cannot open <basePath> on <host>: <server's message>" or
     // "<basePath> is not a directory".
     void testConnection(std::stop_token stop = {}) override;
+
+    // Connects to `host` and `port` only to check the server's host key as a
+    // provider would (a confirmed key goes into the store) and disconnects:
+    // no user name or credential is sent. Throws SshHostKeyError,
+    // SocketError, FileSystemError, CancelledError.
+    static void checkHostKey(const std::string& host, int port, const std::string& knownHostsPath,
+                             std::optional<std::string> acceptedHostKeySha256,
+                             std::chrono::milliseconds timeout, std::stop_token stop = {});
 
     // Ends the connection and forgets the known directories; the next
     // operation would connect afresh.

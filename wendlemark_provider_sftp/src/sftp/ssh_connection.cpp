@@ -45,21 +45,20 @@ bool pollFd(int fd, short events, std::chrono::milliseconds timeout) {
 
 // A TCP connection whose connect can be abandoned; libssh takes over the
 // socket afterwards.
-int connectTcp(const SftpConfig& config, const std::string& endpoint,
+int connectTcp(const std::string& host, int portNumber, const std::string& endpoint,
                const ConnectAttempt& attempt) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    const std::string port = std::to_string(config.port());
-    if (config.port() < 1 || config.port() > 65535) {
+    const std::string port = std::to_string(portNumber);
+    if (portNumber < 1 || portNumber > 65535) {
         throw SocketError("Cannot connect to " + endpoint + ": the port must be 1 to 65535");
     }
-    const int gai = ::getaddrinfo(config.host().c_str(), port.c_str(), &hints, &found);
+    const int gai = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
     if (gai != 0) {
-        throw SocketError("Failed host lookup: '" + config.host() + "' (" + ::gai_strerror(gai) +
-                          ")");
+        throw SocketError("Failed host lookup: '" + host + "' (" + ::gai_strerror(gai) + ")");
     }
     std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
     int lastErrno = ECONNREFUSED;
@@ -104,62 +103,64 @@ std::string sshError(ssh_session session) {
     return text && *text ? text : "unknown SSH error";
 }
 
-std::string fingerprintOf(ssh_session session) {
+// The key the server showed, as the user compares it and as the store
+// would record it.
+struct ServerKey {
+    std::string type;
+    std::string fingerprint;
+    std::string entryLine;
+};
+
+ServerKey serverKeyOf(ssh_session session, const std::string& endpoint) {
     ssh_key key = nullptr;
-    if (ssh_get_server_publickey(session, &key) != SSH_OK)
-        return "(unknown key)";
+    if (ssh_get_server_publickey(session, &key) != SSH_OK || key == nullptr)
+        throw SshHostKeyError("The server " + endpoint + " showed no host key");
+    ServerKey out;
+    const char* type = ssh_key_type_to_char(ssh_key_type(key));
+    out.type = type ? type : "unknown";
     unsigned char* hash = nullptr;
     size_t hashLen = 0;
-    std::string out = "(unknown key)";
     if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &hashLen) == 0) {
-        char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLen);
-        if (text) {
-            out = text;
+        if (char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, hashLen)) {
+            out.fingerprint = text;
             ssh_string_free_char(text);
         }
         ssh_clean_pubkey_hash(&hash);
     }
     ssh_key_free(key);
+    char* entry = nullptr;
+    if (ssh_session_export_known_hosts_entry(session, &entry) == SSH_OK && entry != nullptr) {
+        out.entryLine = entry;
+        ssh_string_free_char(entry);
+    }
+    if (out.fingerprint.empty() || out.entryLine.empty())
+        throw SshHostKeyError("Cannot read the host key of " + endpoint + ": " + sshError(session));
     return out;
 }
 
-void verifyHostKey(ssh_session session, const KnownHostsStore& knownHosts,
-                   const std::string& endpoint) {
-    switch (ssh_session_is_known_server(session)) {
-        case SSH_KNOWN_HOSTS_OK:
-            return;
-        case SSH_KNOWN_HOSTS_UNKNOWN:
-        case SSH_KNOWN_HOSTS_NOT_FOUND: {
-            // First contact: trust the key from now on, as OpenSSH's accept-new does.
-            char* entry = nullptr;
-            if (ssh_session_export_known_hosts_entry(session, &entry) != SSH_OK || !entry) {
-                throw SshHostKeyError("Cannot record the host key of " + endpoint + ": " +
-                                      sshError(session));
-            }
-            const std::string line(entry);
-            ssh_string_free_char(entry);
-            knownHosts.record(line);
-            return;
-        }
-        case SSH_KNOWN_HOSTS_CHANGED:
-            throw SshHostKeyError("The host key of " + endpoint + " has changed; it is now " +
-                                  fingerprintOf(session) +
-                                  ". Refusing to log in. If the change is expected, remove the "
-                                  "old entry from " +
-                                  knownHosts.path());
-        case SSH_KNOWN_HOSTS_OTHER:
-            throw SshHostKeyError("The host key of " + endpoint +
-                                  " is of another type than the "
-                                  "trusted one; it is now " +
-                                  fingerprintOf(session) +
-                                  ". Refusing to log in. If the change is expected, remove the "
-                                  "old entry from " +
-                                  knownHosts.path());
-        case SSH_KNOWN_HOSTS_ERROR:
-        default:
-            throw SshHostKeyError("Cannot check the host key of " + endpoint + " against " +
-                                  knownHosts.path() + ": " + sshError(session));
+// Before any credential: the stored key must be the server's, or the user
+// must just have confirmed the key the server shows. An unknown or changed
+// key is never taken silently.
+void verifyHostKey(ssh_session session, const HostKeyTrust& trust, const std::string& endpoint) {
+    const ssh_known_hosts_e state = ssh_session_is_known_server(session);
+    if (state == SSH_KNOWN_HOSTS_OK)
+        return;
+    if (state == SSH_KNOWN_HOSTS_ERROR) {
+        throw SshHostKeyError("Cannot check the host key of " + endpoint + " against " +
+                              trust.store.path() + ": " + sshError(session));
     }
+    const ServerKey shown = serverKeyOf(session, endpoint);
+    if (trust.acceptedSha256 && *trust.acceptedSha256 == shown.fingerprint) {
+        trust.store.trust(shown.entryLine);  // throw FileSystemError
+        return;
+    }
+    HostKeyRefusal refusal{HostKeyProblem::unknown, endpoint, shown.type, shown.fingerprint, {}};
+    if (state == SSH_KNOWN_HOSTS_CHANGED || state == SSH_KNOWN_HOSTS_OTHER) {
+        refusal.problem = HostKeyProblem::changed;
+        refusal.storedFingerprints =
+            trust.store.fingerprintsFor(shown.entryLine.substr(0, shown.entryLine.find(' ')));
+    }
+    throw SshHostKeyError(std::move(refusal));
 }
 
 std::string methodNames(int methods) {
@@ -230,16 +231,16 @@ std::string SshConnection::cipher() const {
     return name ? name : "";
 }
 
-std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
-                                                   const KnownHostsStore& knownHosts,
-                                                   const SshPrivateKey* key,
-                                                   const ConnectAttempt& attempt) {
+std::unique_ptr<SshConnection> SshConnection::handshake(const std::string& host, int port,
+                                                        const std::string& username,
+                                                        const HostKeyTrust& trust,
+                                                        const ConnectAttempt& attempt) {
     initLibssh();
     std::unique_ptr<SshConnection> conn(new SshConnection());
-    conn->endpoint_ = endpointOf(config);
+    conn->endpoint_ = host + ":" + std::to_string(port);
     const std::string& endpoint = conn->endpoint_;
 
-    const int fd = connectTcp(config, endpoint, attempt);
+    const int fd = connectTcp(host, port, endpoint, attempt);
     conn->fd_ = fd;
     struct stat st {};
     if (::fstat(fd, &st) == 0)
@@ -250,7 +251,7 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
     ssh_session s = conn->session_;
     const int noLog = SSH_LOG_NOLOG;
     const int noConfig = 0;
-    const unsigned int port = static_cast<unsigned int>(config.port());
+    const unsigned int sshPort = static_cast<unsigned int>(port);
     const long timeoutSeconds =
         std::max<long>(1, static_cast<long>(attempt.timeout().count() / 1000));
     socket_t socketFd = fd;
@@ -260,10 +261,10 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
     const bool ok =
         ssh_options_set(s, SSH_OPTIONS_LOG_VERBOSITY, &noLog) == SSH_OK &&
         ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &noConfig) == SSH_OK &&
-        ssh_options_set(s, SSH_OPTIONS_HOST, config.host().c_str()) == SSH_OK &&
-        ssh_options_set(s, SSH_OPTIONS_PORT, &port) == SSH_OK &&
-        ssh_options_set(s, SSH_OPTIONS_USER, config.username().c_str()) == SSH_OK &&
-        ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, knownHosts.path().c_str()) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_HOST, host.c_str()) == SSH_OK &&
+        ssh_options_set(s, SSH_OPTIONS_PORT, &sshPort) == SSH_OK &&
+        (username.empty() || ssh_options_set(s, SSH_OPTIONS_USER, username.c_str()) == SSH_OK) &&
+        ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, trust.store.path().c_str()) == SSH_OK &&
         ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == SSH_OK &&
         ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeoutSeconds) == SSH_OK &&
         ssh_options_set(s, SSH_OPTIONS_CIPHERS_C_S, kCiphers) == SSH_OK &&
@@ -284,7 +285,23 @@ std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
     }
 
     // Before any credential leaves this machine.
-    verifyHostKey(s, knownHosts, endpoint);
+    verifyHostKey(s, trust, endpoint);
+    return conn;
+}
+
+void SshConnection::checkHostKey(const std::string& host, int port, const HostKeyTrust& trust,
+                                 const ConnectAttempt& attempt) {
+    handshake(host, port, std::string(), trust, attempt);
+}
+
+std::unique_ptr<SshConnection> SshConnection::open(const SftpConfig& config,
+                                                   const HostKeyTrust& trust,
+                                                   const SshPrivateKey* key,
+                                                   const ConnectAttempt& attempt) {
+    std::unique_ptr<SshConnection> conn =
+        handshake(config.host(), config.port(), config.username(), trust, attempt);
+    ssh_session s = conn->session_;
+    const std::string& endpoint = conn->endpoint_;
 
     auto authenticate = [&](const std::function<int()>& call) {
         for (;;) {

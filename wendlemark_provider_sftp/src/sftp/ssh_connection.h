@@ -41,15 +41,30 @@ private:
     CancelCheck cancelled_;
 };
 
+// The host key a connection may take: the store's, or the one the user has
+// just confirmed for this host and port.
+struct HostKeyTrust {
+    const KnownHostsStore& store;
+    // The SHA-256 fingerprint ("SHA256:...") of a key the user trusts for the
+    // server: when the server shows this key and the store holds another
+    // one or none, the store takes it as the host's one key.
+    std::optional<std::string> acceptedSha256;
+};
+
 class SshConnection {
 public:
     // Throws SocketError (unreachable, broken, timed out, refused channel),
     // SshHostKeyError (before any credential is sent), SshAuthError,
     // FileSystemError (the known-hosts file), CancelledError.
-    static std::unique_ptr<SshConnection> open(const SftpConfig& config,
-                                               const KnownHostsStore& knownHosts,
+    static std::unique_ptr<SshConnection> open(const SftpConfig& config, const HostKeyTrust& trust,
                                                const SshPrivateKey* key,
                                                const ConnectAttempt& attempt);
+    // Connects, exchanges keys and checks the server's host key as open()
+    // does (a confirmed key goes into the store), then disconnects: no user
+    // name and no credential are sent. Throws as open() does, but never
+    // SshAuthError.
+    static void checkHostKey(const std::string& host, int port, const HostKeyTrust& trust,
+                             const ConnectAttempt& attempt);
     static std::string endpointOf(const SftpConfig& config);
 
     SshConnection(const SshConnection&) = delete;
@@ -70,6 +85,11 @@ public:
 
 private:
     SshConnection() = default;
+    // TCP, key exchange and the host-key check; `username` empty: none set.
+    static std::unique_ptr<SshConnection> handshake(const std::string& host, int port,
+                                                    const std::string& username,
+                                                    const HostKeyTrust& trust,
+                                                    const ConnectAttempt& attempt);
     ssh_session session_ = nullptr;
     ssh_channel channel_ = nullptr;
     // The TCP socket handed to libssh, which does not close it; the inode

@@ -21,7 +21,7 @@ std::optional<SftpTestServer> SftpTestServer::fromEnvironment() {
     s.passphrase = env("WENDLEMARK_SFTP_KEY_PASSPHRASE");
     s.log = env("WENDLEMARK_SFTP_LOG");
     if (s.host.empty() || port.empty() || s.user.empty() || s.password.empty() ||
-        s.basePath.empty() || s.keyDir.empty()) {
+        s.basePath.empty() || s.keyDir.empty() || s.hostKeySha256.empty()) {
         return std::nullopt;
     }
     s.port = std::stoi(port);
@@ -37,6 +37,11 @@ SftpConfig::Fields SftpTestServer::fields(const std::string& folder) const {
     f.basePath = basePath;
     f.folderPrefix = folder;
     return f;
+}
+
+SftpProvider::Options SftpTestServer::trusting(SftpProvider::Options options) const {
+    options.acceptedHostKeySha256 = hostKeySha256;
+    return options;
 }
 
 std::string SftpTestServer::key(const std::string& name) const {
@@ -66,7 +71,15 @@ void SftpIntegrationFixture::TearDown() {
 
 std::unique_ptr<SftpProvider> SftpIntegrationFixture::makeProvider(SftpConfig::Fields fields,
                                                                    SftpProvider::Options options) {
-    return std::make_unique<SftpProvider>(SftpConfig(std::move(fields)), knownHosts, options);
+    if (!options.acceptedHostKeySha256)
+        options = server->trusting(std::move(options));
+    return makeStoreOnlyProvider(std::move(fields), std::move(options));
+}
+
+std::unique_ptr<SftpProvider> SftpIntegrationFixture::makeStoreOnlyProvider(
+    SftpConfig::Fields fields, SftpProvider::Options options) {
+    return std::make_unique<SftpProvider>(SftpConfig(std::move(fields)), knownHosts,
+                                          std::move(options));
 }
 
 std::string SftpIntegrationFixture::serverPath(const std::string& relPath) const {
@@ -88,7 +101,8 @@ public:
 
     std::unique_ptr<RemoteProvider> build(const std::string& root) override {
         return std::make_unique<SftpProvider>(SftpConfig(server_.fields(root)),
-                                              (state_.path() / "known_hosts").string());
+                                              (state_.path() / "known_hosts").string(),
+                                              server_.trusting());
     }
     // The server runs on this machine: its files are a local folder.
     void removeAll(const std::string& root) override {

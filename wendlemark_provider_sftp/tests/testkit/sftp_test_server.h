@@ -20,8 +20,8 @@ struct SftpTestServer {
     int port = 0;
     std::string user;
     std::string password;
-    std::string basePath;  // also a local folder: the server runs on this machine
-    std::string hostKeySha256;
+    std::string basePath;       // also a local folder: the server runs on this machine
+    std::string hostKeySha256;  // "SHA256:...", as ssh-keygen -l shows it
     std::string keyDir;
     std::string passphrase;
     std::string log;
@@ -31,6 +31,8 @@ struct SftpTestServer {
 
     // A password login into `folder` below the base path.
     SftpConfig::Fields fields(const std::string& folder) const;
+    // Provider options that trust the server's host key.
+    SftpProvider::Options trusting(SftpProvider::Options options = {}) const;
     // The text of a key file made by the start script ("openssh", "rsa_pem", ...).
     std::string key(const std::string& name) const;
 };
@@ -54,8 +56,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Trusts the server's host key explicitly, as a user who confirmed it
+    // would, unless the options name a key of their own.
     std::unique_ptr<SftpProvider> makeProvider(SftpConfig::Fields fields,
                                                SftpProvider::Options options = {});
+    // Takes only the keys the known-hosts file holds.
+    std::unique_ptr<SftpProvider> makeStoreOnlyProvider(SftpConfig::Fields fields,
+                                                        SftpProvider::Options options = {});
     std::unique_ptr<SftpProvider> makeProvider() { return makeProvider(server->fields(folder)); }
 
     // The local path of a remote relative path (the server runs here).

@@ -38,7 +38,7 @@ SheetScaffold {
         const result = FilterRuleForm.submit({
             action: action, target: target, pattern: patternField.text,
             minSize: minField.text, maxSize: maxField.text,
-            afterMs: afterMs, beforeMs: beforeMs, enabled: first.enabled, advanced: advanced })
+            afterMs: afterMs, beforeMs: beforeMs, enabled: first.enabled })
         if (result.ok) {
             error = ""
             form.sheet.close(result.value)
@@ -148,9 +148,8 @@ SheetScaffold {
         value: form.advanced && form.conditionsAllowed
         changeAction: form.conditionsAllowed ? function (on) { form.advanced = on } : null
     }
-    // Hidden, not destroyed: what was typed or picked stays in the form
-    // while the switch is off or the rule is a folder rule, but only shown
-    // conditions are saved.
+    // Hidden, not destroyed: what was typed or picked stays while the
+    // switch is off or the rule is a folder rule.
     SheetSection {
         objectName: "rule-conditions"
         visible: form.advanced && form.conditionsAllowed

@@ -52,6 +52,9 @@ SheetScaffold {
 
     Component.onDestruction: end()
 
+    // Saves; an SFTP server whose key no test has checked has it checked
+    // first (no credential goes out for that), and a key this device does
+    // not trust is asked about before anything is stored.
     function save() {
         const life = sheetForm.life
         const request = form.beginSave()
@@ -65,10 +68,27 @@ SheetScaffold {
             else
                 form.saveFailed(result.error || "")
         }
-        if (request.editing)
-            Accounts.update(request.account, request.secrets, done)
-        else
-            Accounts.add(request.account, request.secrets, done)
+        const store = function () {
+            if (request.editing)
+                Accounts.update(request.account, request.secrets, done)
+            else
+                Accounts.add(request.account, request.secrets, done)
+        }
+        if (!request.checkHostKey) {
+            store()
+            return
+        }
+        const number = Accounts.checkHostKey(
+                         request.account.kind, request.account.settings, request.trustedHostKey,
+                         function (result) {
+                             if (life.test === number)
+                                 life.test = 0
+                             if (life.open && form.hostKeyCheckFinished(!!result.ok,
+                                                                        result.error || ""))
+                                 store()
+                         })
+        if (life.open && life.test === 0)
+            life.test = number
     }
 
     function test() {
@@ -81,9 +101,17 @@ SheetScaffold {
                                  life.test = 0
                              if (life.open)
                                  form.testFinished(!!result.ok, result.error || "")
-                         })
+                         }, spec.trustedHostKey)
         if (life.open)
             life.test = number
+    }
+
+    // The user trusts the key asked about: what asked runs again with it.
+    function trustHostKey() {
+        if (form.trustHostKey() === "save")
+            save()
+        else
+            test()
     }
 
     textAction: ({
@@ -191,6 +219,123 @@ SheetScaffold {
             secrets: true
             formModel: form
             colors: sheetForm.colors
+        }
+    }
+    // The host key of an SSH server this device does not trust yet (or
+    // whose key changed): the key to compare, and the choice. Nothing has
+    // been sent to the server but the key exchange.
+    Item {
+        id: hostKey
+        objectName: "account-form-host-key"
+        readonly property var prompt: form.hostKeyPrompt
+        readonly property bool changed: prompt.problem === "changed"
+        visible: prompt.title !== undefined
+        implicitHeight: visible ? box.implicitHeight + 16 : 0
+        // The question stands at the end of the body, often below what the
+        // sheet shows: it comes into view when it is asked, and stays there
+        // while the body grows to hold it.
+        onVisibleChanged: if (visible) Qt.callLater(bringIntoView)
+        function bringIntoView() {
+            const flick = sheetForm.flickable
+            if (!flick || !flick.contentItem || !visible)
+                return
+            const top = hostKey.mapToItem(flick.contentItem, 0, 0).y
+            const bottom = top + hostKey.height
+            const last = Math.max(0, flick.contentHeight - flick.height)
+            if (bottom > flick.contentY + flick.height)
+                flick.contentY = Math.min(last, bottom - flick.height)
+            if (top < flick.contentY)
+                flick.contentY = top
+        }
+        Connections {
+            target: sheetForm.flickable
+            function onContentHeightChanged() { hostKey.bringIntoView() }
+        }
+        Rectangle {
+            id: box
+            x: 20
+            y: 8
+            width: parent.width - 40
+            implicitHeight: keyColumn.implicitHeight + 28
+            color: "transparent"
+            border.width: 1
+            border.color: hostKey.changed ? sheetForm.colors.danger : sheetForm.colors.hairline
+            Column {
+                id: keyColumn
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 8
+                Text {
+                    objectName: "host-key-title"
+                    width: parent.width
+                    text: hostKey.prompt.title || ""
+                    font.family: Theme.bodyFont
+                    font.pointSize: KitLayout.points(13)
+                    font.weight: Font.DemiBold
+                    color: hostKey.changed ? sheetForm.colors.danger : sheetForm.colors.ink
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    objectName: "host-key-body"
+                    width: parent.width
+                    text: hostKey.prompt.body || ""
+                    font.family: Theme.bodyFont
+                    font.pointSize: KitLayout.points(12)
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 12 * 1.45
+                    color: sheetForm.colors.inkSecondary
+                    wrapMode: Text.Wrap
+                }
+                Repeater {
+                    model: hostKey.visible
+                           ? [{ label: hostKey.prompt.shownLabel, key: hostKey.prompt.shownKey,
+                                name: "host-key-shown" }].concat(
+                                 (hostKey.prompt.storedKeys || []).map(function (k, i) {
+                                     return { label: hostKey.prompt.storedLabel, key: k,
+                                              name: "host-key-stored-" + i } }))
+                           : []
+                    delegate: Column {
+                        required property var modelData
+                        width: keyColumn.width
+                        spacing: 2
+                        Text {
+                            text: modelData.label
+                            font.family: Theme.bodyFont
+                            font.pointSize: KitLayout.points(11)
+                            color: sheetForm.colors.inkMuted
+                        }
+                        MonoText {
+                            objectName: modelData.name
+                            width: parent.width
+                            colors: sheetForm.colors
+                            size: 11.5
+                            text: modelData.key
+                            wrapMode: Text.WrapAnywhere
+                        }
+                    }
+                }
+                Row {
+                    width: parent.width
+                    spacing: 10
+                    BlockButton {
+                        width: (parent.width - 10) / 2
+                        colors: sheetForm.colors
+                        controlKey: "host-key-cancel"
+                        label: L10n.cancelAction
+                        tapAction: function () { form.dismissHostKey() }
+                    }
+                    BlockButton {
+                        width: (parent.width - 10) / 2
+                        colors: sheetForm.colors
+                        controlKey: "host-key-trust"
+                        label: hostKey.prompt.trustLabel || ""
+                        fill: hostKey.changed ? sheetForm.colors.danger : sheetForm.colors.accent
+                        textColor: sheetForm.colors.onAccent
+                        tapAction: form.testing || form.saving ? null : sheetForm.trustHostKey
+                    }
+                }
+            }
         }
     }
     Item {

@@ -6,14 +6,16 @@ import Wendlemark.State
 import Wendlemark.Screens
 
 // The account chooser, the account form (a new SFTP account; an S3 account
-// edited, after a failed test) and the pairing form (new; edited), over a
+// edited, after a failed test; an SFTP server's host key asked about, seen
+// for the first time and changed) and the pairing form (new; edited), over a
 // plain page of the demo's world.
 QtObject {
     id: family
 
     readonly property string screen: "forms"
     readonly property var states: ["account-chooser", "account-form-new-sftp",
-                                   "account-form-edit-s3", "pairing-form-new",
+                                   "account-form-edit-s3", "account-form-host-key-new",
+                                   "account-form-host-key-changed", "pairing-form-new",
                                    "pairing-form-edit"]
     readonly property bool compact: true
     property string state: "account-chooser"
@@ -54,6 +56,27 @@ QtObject {
             content.model.testFinished(false, "The server refused the access key (403 Forbidden)")
             // The result line stands at the end of the body.
             pageRoot.scrolled = content.flickable
+        } else if (state === "account-form-host-key-new"
+                   || state === "account-form-host-key-changed") {
+            // The test's answer as a server with a key this device has not
+            // trusted gives it.
+            const changed = state === "account-form-host-key-changed"
+            if (changed)
+                Forms.showAccountForm(pageRoot, firstOfKind("sftp"))
+            else
+                Sheets.open(Qt.createComponent("qrc:/Wendlemark/Screens/forms/AccountFormSheet.qml"),
+                            { kind: "sftp" }, { context: pageRoot })
+            const sheet = Sheets.openSheets[Sheets.openSheets.length - 1].content
+            const head = "SshHostKeyError: The host key of nas.local:22 "
+            const key = "ssh-ed25519 SHA256:q8Fh0XlW3nB5tYkR2mZcV7dJ4sP1gA9eK6uT0oLxH3w"
+            sheet.model.beginTest()
+            sheet.model.testFinished(false, changed
+                ? head + "has changed: it is now " + key + ", the trusted key is "
+                  + "SHA256:Z2r7yQe1cV9xN4bK0pL6sT3mW8hJ5gD1fA7uE2oYiR4. Refusing to log in. "
+                  + "Open the account and test it to compare the keys."
+                : head + "is not trusted yet: " + key
+                  + ". Open the account and test it to check the key and trust it.")
+            pageRoot.scrolled = sheet.flickable
         } else if (state === "pairing-form-new") {
             Forms.showPairingForm(pageRoot, undefined)
         } else {
