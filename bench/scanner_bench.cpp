@@ -2,7 +2,7 @@
 // (what the camera hands over: its luma plane) holding a setup code of
 // 1,986 characters (version 33, 149 modules, 4 pixels a module).
 // Dark on light: decodeImage beside zxing-cpp's ReadBarcodes alone on the
-// same frame. Light on dark (the light theme's code): decodeImage beside
+// same frame. Light on dark (an inverted display): decodeImage beside
 // ReadBarcodes on the frame inverted beforehand. Both are guards against
 // pathologies, goal 3. Each
 // figure is the best of WENDLEMARK_BENCH_REPEATS runs (default 15) of 5

@@ -4,12 +4,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 #include <memory>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "l10n/locale_resolution.h"
+#include "private_bus.h"
 #include "services/shell/notification_service.h"
 #include "tests/qt_printers.h"
 #include "tests/wait_for.h"
@@ -25,59 +23,11 @@
 namespace wendlemark {
 namespace {
 
-// A bus of the test's own, with the test's notification server on it. The
-// bus has no service files, so nothing else can be started on it.
-class PrivateBus {
+// A bus of the test's own, with the test's notification server on it.
+class PrivateBus : public test::PrivateSessionBus {
 public:
-    explicit PrivateBus(QStringList serverOptions = {}) {
-        const QString config = dir_.filePath(QStringLiteral("session.conf"));
-        QFile file(config);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            QStringLiteral(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
-                "busconfig.dtd\">\n<busconfig><type>session</type>"
-                "<listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                .arg(dir_.path())
-                .toUtf8());
-        file.close();
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(QStringLiteral("dbus-run-session"),
-                      QStringList{QStringLiteral("--config-file=") + config, QStringLiteral("--"),
-                                  QStringLiteral(WENDLEMARK_TEST_NOTIFICATION_SERVER)} +
-                          serverOptions);
-        QByteArray line;
-        while (!line.endsWith('\n') && server_.waitForReadyRead(10000))
-            line += server_.readLine();
-        const QByteArray prefix = "ready ";
-        if (!line.startsWith(prefix)) {
-            ADD_FAILURE() << "the notification server did not start: " << line.toStdString();
-            return;
-        }
-        address_ = QString::fromUtf8(line.mid(prefix.size()).trimmed());
-    }
-
-    ~PrivateBus() {
-        for (const QString& name : connections_)
-            QDBusConnection::disconnectFromBus(name);
-        // The server ends with its standard input, and the bus with it.
-        server_.closeWriteChannel();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-
-    // A new connection of its own, as another client of the bus would have.
-    QDBusConnection connect() {
-        static int counter = 0;
-        const QString name = QStringLiteral("wendlemark-test-%1").arg(++counter);
-        connections_ << name;
-        return QDBusConnection::connectToBus(address_, name);
-    }
+    explicit PrivateBus(QStringList serverOptions = {})
+        : PrivateSessionBus(QStringLiteral(WENDLEMARK_TEST_NOTIFICATION_SERVER), serverOptions) {}
 
     // Every Notify the server has received.
     std::vector<QJsonObject> calls() {
@@ -97,22 +47,10 @@ public:
 
 private:
     QDBusMessage control(const QString& method, const QVariantList& arguments) {
-        if (!controlBus_)
-            controlBus_ = std::make_unique<QDBusConnection>(connect());
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/test"),
-            QStringLiteral("org.wendlemark.test.NotificationServer"), method);
-        call.setArguments(arguments);
-        const QDBusMessage reply = controlBus_->call(call);
-        EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
-        return reply;
+        return PrivateSessionBus::control(QStringLiteral("org.freedesktop.Notifications"),
+                                          QStringLiteral("org.wendlemark.test.NotificationServer"),
+                                          method, arguments);
     }
-
-    QTemporaryDir dir_;
-    QProcess server_;
-    QString address_;
-    QStringList connections_;
-    std::unique_ptr<QDBusConnection> controlBus_;
 };
 
 // Passes everything on to the real service and notes the ids that cross.

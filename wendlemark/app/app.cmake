@@ -67,8 +67,9 @@ if(WENDLEMARK_BUILD_TESTS)
   add_dependencies(wendlemark_app_tests wendlemark_camera)
   add_dependencies(wendlemark_ui_tests wendlemark_camera)
   add_dependencies(wendlemark_shots wendlemark_camera)
-  # The harness's picture-fed scanner draws its codes with libqrencode.
-  target_link_libraries(wendlemark_ui_harness PRIVATE PkgConfig::SCANNER_QRENCODE)
+  # The harness's picture-fed scanner draws its codes with libqrencode; its
+  # plain reading of a window's codes is zxing-cpp's.
+  target_link_libraries(wendlemark_ui_harness PRIVATE PkgConfig::SCANNER_QRENCODE ZXing::ZXing)
 
   # The setup code round trip (draw, grab, read) once more at twice the
   # screen's scale, as on a high-density display.

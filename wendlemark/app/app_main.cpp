@@ -32,6 +32,7 @@
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
 #include "ui/bridge/toolkit_language.h"
+#include "ui/kit/kit_metrics.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 #include "util/errors.h"
@@ -143,6 +144,10 @@ void AppMain::showLaunchScreen() {
         Theme& theme = kitTheme();
         theme.setSystemDark(host_.colorScheme->isDark());
         connect(host_.colorScheme, &SystemColorScheme::darkChanged, &theme, &Theme::setSystemDark);
+        // Sheets and switches read it when they move.
+        setPlatformReducedMotion(host_.colorScheme->reducedMotion());
+        connect(host_.colorScheme, &SystemColorScheme::reducedMotionChanged, this,
+                &setPlatformReducedMotion);
     }
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setInitialProperties({{QStringLiteral("version"), host_.package.version}});

@@ -184,6 +184,15 @@ foreach(qml_test ${UI_QML_TESTS})
   set_tests_properties("ui.${name}" PROPERTIES LABELS ui ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic")
 endforeach()
+# The setup code page's largest code, read from the window once more at 1.5
+# and 2 device pixels per pixel, as on high-density displays.
+foreach(scale 1.5 2)
+  add_test(NAME "ui.tst_setup_code.AtScale${scale}"
+    COMMAND wendlemark_ui_tests -input "${CMAKE_CURRENT_LIST_DIR}/tests/tst_setup_code.qml"
+            "SetupCode::test_theLargestCodeScansInBothThemes")
+  set_tests_properties("ui.tst_setup_code.AtScale${scale}" PROPERTIES LABELS ui ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;QT_SCALE_FACTOR=${scale}")
+endforeach()
 
 endif()
 

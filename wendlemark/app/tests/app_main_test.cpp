@@ -15,7 +15,11 @@
 
 #include "app_test_support.h"
 #include "data/app_database.h"
+#include "services/platform/system_color_scheme.h"
 #include "tests/qt_printers.h"
+#include "ui/kit/kit_metrics.h"
+#include "ui/kit/kit_setup.h"
+#include "ui/kit/theme.h"
 #include "util/sqlite.h"
 
 namespace wendlemark {
@@ -267,6 +271,49 @@ TEST(AppStartUiTest, AFirstStartShowsOnboardingWithItsActions) {
     ASSERT_NE(screen, nullptr);
     EXPECT_NE(screen->property("actions").value<QObject*>(), nullptr);
     EXPECT_NE(screen->findChild<QObject*>(QStringLiteral("onboarding-open-setup")), nullptr);
+}
+
+// The desktop's appearance as a host reports it.
+class DesktopAppearance : public SystemColorScheme {
+public:
+    bool dark = false;
+    bool reduced = false;
+
+    bool isDark() const override { return dark; }
+    bool reducedMotion() const override { return reduced; }
+    void setReduced(bool value) {
+        reduced = value;
+        emit reducedMotionChanged(value);
+    }
+};
+
+// What the host says of animations reaches the screens' Metrics at start and
+// with every change: sheets and switches move only when the desktop lets
+// them.
+TEST(AppStartUiTest, MotionFollowsTheDesktop) {
+    DesktopAppearance appearance;
+    appearance.dark = true;
+    appearance.reduced = true;
+    {
+        testkit::AppHarness host;
+        host.colorScheme = &appearance;
+        host.start();
+        ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+        auto* metrics = qobject_cast<MetricsAttached*>(
+            qmlAttachedPropertiesObject<Metrics>(host.view.rootObject()));
+        ASSERT_NE(metrics, nullptr);
+        EXPECT_TRUE(metrics->reducedMotion());
+        EXPECT_TRUE(kitTheme().systemDark());
+        QSignalSpy changes(metrics, &MetricsAttached::reducedMotionChanged);
+        appearance.setReduced(false);
+        EXPECT_FALSE(metrics->reducedMotion());
+        appearance.setReduced(true);
+        EXPECT_TRUE(metrics->reducedMotion());
+        EXPECT_EQ(changes.count(), 2);
+    }
+    // The wish is process-wide: the next test starts with animations on.
+    setPlatformReducedMotion(false);
+    kitTheme().setSystemDark(false);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ struct AppHarness {
     RecordingTray tray;
     FakeWindow window;
     FakeLaunchChannel channel;
+    // The desktop's appearance; none unless a test gives one.
+    SystemColorScheme* colorScheme = nullptr;
     HostPackageInfo package{QStringLiteral("Wendlemark"), QStringLiteral("wendlemark"),
                             QStringLiteral("1.4.0"), QStringLiteral("27")};
     std::chrono::milliseconds workerJoinLimit = AppMain::kWorkerJoinLimit;
@@ -71,6 +73,7 @@ struct AppHarness {
             .tray = &tray,
             .window = &window,
             .launchAtStartup = &channel,
+            .colorScheme = colorScheme,
         };
     }
 

@@ -11,7 +11,12 @@ namespace wendlemark {
 
 QrCodeItem::QrCodeItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(false);
+    // Sampled, not filtered: where the item's place falls between device
+    // pixels (a fractional scale), the modules move whole instead of
+    // blurring at their edges.
+    setSmooth(false);
     setOpaquePainting(true);
+    setFillColor(background_);
 }
 
 std::optional<QrSymbol> QrCodeItem::encode(const QString& text) {

@@ -1,7 +1,8 @@
 // A QR symbol drawn in a square: the text encoded by libqrencode at
 // error-correction level L (the version chosen from the text's length),
 // square modules in `foreground` on a square of `background` with a quiet
-// `margin` inside it.
+// `margin` inside it. Readers look for dark modules on a light ground, and
+// many find nothing else: give a darker `foreground` than `background`.
 //
 // Modules are whole device pixels: m = floor((side − 2 × margin) × dpr / n)
 // for n modules across, and the symbol is centred on whole device pixels,
@@ -76,8 +77,9 @@ signals:
 private:
     QString text_;
     std::optional<QrSymbol> symbol_;
-    QColor background_ = Qt::black;
-    QColor foreground_ = Qt::white;
+    // Dark on light, as readers look for it.
+    QColor background_ = Qt::white;
+    QColor foreground_ = Qt::black;
     qreal margin_ = 14;
 };
 

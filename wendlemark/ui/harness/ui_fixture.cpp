@@ -55,6 +55,7 @@
 #include "ui/bridge/state_module.h"
 #include "ui/harness/demo_data.h"
 #include "ui/harness/image_feed_scanner.h"
+#include "ui/harness/plain_code_reader.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
 #include "util/errors.h"
@@ -479,6 +480,20 @@ QString UiFixture::pixel(QQuickItem* item, int x, int y) {
         return {};
     }
     return QColor(image.pixel(point)).name();
+}
+
+QStringList UiFixture::readCodes(QQuickItem* item) {
+    if (item == nullptr || item->window() == nullptr) {
+        qWarning() << "No window to read codes from";
+        return {};
+    }
+    return readCodesAsDrawn(item->window()->grabWindow());
+}
+
+double UiFixture::devicePixelRatio(QQuickItem* item) {
+    return item != nullptr && item->window() != nullptr
+               ? item->window()->effectiveDevicePixelRatio()
+               : 1.0;
 }
 
 void UiFixture::captureUrl(const QUrl& url) {

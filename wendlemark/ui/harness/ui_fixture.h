@@ -108,6 +108,13 @@ public:
     // The colour ("#rrggbb") at (x, y) of `item` as its window draws it now.
     // (TestCase.grabImage's images outlive the engine and read as leaks.)
     Q_INVOKABLE QString pixel(QQuickItem* item, int x, int y);
+    // The texts of the QR codes in the window that shows `item`, grabbed as
+    // it draws now and read in grey as a plain reader reads: dark modules on
+    // a light ground only (unlike the scanner's own reading, nothing is
+    // swapped).
+    Q_INVOKABLE QStringList readCodes(QQuickItem* item);
+    // The window's device pixels per logical pixel.
+    Q_INVOKABLE double devicePixelRatio(QQuickItem* item);
 
     // The capture of https addresses (QDesktopServices' URL handler).
     Q_INVOKABLE void captureUrl(const QUrl& url);

@@ -14,7 +14,7 @@ namespace wendlemark {
 
 namespace {
 
-// What the platform reports (nothing, on the desktops Qt 6.4 serves);
+// What the platform reports (the host, for the wish for no animations);
 // shared by every attached Metrics.
 class PlatformMetrics : public QObject {
     Q_OBJECT
@@ -103,9 +103,13 @@ bool MetricsAttached::reducedMotion() const {
 }
 
 void MetricsAttached::setReducedMotion(bool value) {
-    if (platform().reducedMotion == value)
+    setPlatformReducedMotion(value);
+}
+
+void setPlatformReducedMotion(bool reduced) {
+    if (platform().reducedMotion == reduced)
         return;
-    platform().reducedMotion = value;
+    platform().reducedMotion = reduced;
     emit platform().reducedMotionChanged();
 }
 

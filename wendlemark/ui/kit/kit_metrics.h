@@ -3,9 +3,10 @@
 // `Metrics` is attached to any item: `Metrics.compact` follows the width of
 // the item's window (not the width its layout offers), `Metrics.bottomInset`
 // the bottom padding to keep clear. The platform's safe areas and its
-// reduced-motion wish are process-wide; Qt reports none of them, so they
-// start at 0 and false (no answer counts as no) and tests set them through
-// any attached Metrics.
+// reduced-motion wish are process-wide. Qt reports none of them: the safe
+// areas stay 0 on the desktop, the host reports the wish for no animations
+// through setPlatformReducedMotion (until it does, no answer counts as no),
+// and tests set any of them through any attached Metrics.
 //
 // `TableLayout` holds one table's column widths for its header and every
 // line, recomputed when the columns or the width change, not per line.
@@ -65,6 +66,10 @@ private:
     QPointer<QQuickWindow> window_;
     bool compact_ = false;
 };
+
+// The desktop's wish for no animations, as the host reads it: every
+// attached Metrics' `reducedMotion` follows.
+void setPlatformReducedMotion(bool reduced);
 
 class Metrics : public QObject {
     Q_OBJECT

@@ -71,8 +71,12 @@ protected:
         item.setPosition(QPointF(20, 20));
         item.setSize(QSizeF(232, 232));
         item.setMargin(14);
-        item.setBackground(QColor::fromRgb(palette.ink));
-        item.setForeground(QColor::fromRgb(palette.canvasBase));
+        // Dark modules on a light square, as the page draws them.
+        const QColor ink = QColor::fromRgb(palette.ink);
+        const QColor base = QColor::fromRgb(palette.canvasBase);
+        const bool inkIsLight = ink.lightness() > base.lightness();
+        item.setBackground(inkIsLight ? ink : base);
+        item.setForeground(inkIsLight ? base : ink);
         item.setText(QString::fromStdString(code));
         *modules = item.moduleCount();
         window.show();

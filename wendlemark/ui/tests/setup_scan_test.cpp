@@ -63,7 +63,7 @@ TEST(DecodeImageTest, ReadsCodesDarkOnLightAndLightOnDarkInAnyFormat) {
     const Case cases[] = {
         {"black on white, colour", 0xFF000000, 0xFFFFFFFF, QImage::Format_RGB32},
         {"black on white, grey", 0xFF000000, 0xFFFFFFFF, QImage::Format_Grayscale8},
-        {"light on dark (the light theme's code)", 0xFFF5F5F7, 0xFF1C1C1E, QImage::Format_RGB32},
+        {"light on dark (an inverted display)", 0xFFF5F5F7, 0xFF1C1C1E, QImage::Format_RGB32},
         {"light on dark, grey", 0xFFF5F5F7, 0xFF1C1C1E, QImage::Format_Grayscale8},
         {"light on dark, with alpha", 0xFFF5F5F7, 0xFF1C1C1E, QImage::Format_ARGB32_Premultiplied},
     };

@@ -245,8 +245,8 @@ Item {
             compare(page.controller.generation, 2)
         }
     
-        // The square in ink, the modules in the page's background: light on
-        // dark in the light theme, dark on light in the dark one.
+        // Dark modules on a light square in either theme: of the page's ink
+        // and background, the lighter is the square.
         function test_qrColoursInBothThemes_data() {
             return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
         }
@@ -257,7 +257,12 @@ Item {
 
             const palette = data.dark ? NativeColors.dark : NativeColors.light
             compare(NativeColors.current, palette)
+            const ground = String(data.dark ? palette.ink : palette.canvasBase)
+            const module = String(data.dark ? palette.canvasBase : palette.ink)
+            verify(Qt.color(ground).hslLightness > Qt.color(module).hslLightness)
             const item = qr()
+            if (Harness.devicePixelRatio(item) !== 1)
+                skip("read at logical pixels")
             const n = item.moduleCount
             verify(n > 21)
             const m = Math.floor(204 / n)
@@ -266,13 +271,56 @@ Item {
             const at = item.mapToItem(null, 0, 0)
             compare(at.x, Math.round(at.x))
             compare(at.y, Math.round(at.y))
-            compare(Harness.pixel(item, 1, 1), String(palette.ink))
-            compare(Harness.pixel(item, 230, 230), String(palette.ink))
-            compare(Harness.pixel(item, offset - 1, offset), String(palette.ink))
-            // The finder pattern's outer ring, then its light ring.
-            compare(Harness.pixel(item, offset, offset), String(palette.canvasBase))
-            compare(Harness.pixel(item, offset + m * 6, offset + m * 6), String(palette.canvasBase))
-            compare(Harness.pixel(item, offset + m, offset + m), String(palette.ink))
+            compare(Harness.pixel(item, 1, 1), ground)
+            compare(Harness.pixel(item, 230, 230), ground)
+            compare(Harness.pixel(item, offset - 1, offset), ground)
+            // The finder pattern's dark outer ring, then its light ring.
+            compare(Harness.pixel(item, offset, offset), module)
+            compare(Harness.pixel(item, offset + m * 6, offset + m * 6), module)
+            compare(Harness.pixel(item, offset + m, offset + m), ground)
+        }
+
+        // The most rules whose setup still fits a code: the largest code the
+        // page shows.
+        function fillToTheLargestCode() {
+            let count = 0
+            for (const step of [32, 8, 2, 1]) {
+                for (;;) {
+                    fillRules(count + step)
+                    const encoded = Setup.encodeCode(Harness.nowMs)
+                    if (!encoded.ok || encoded.value === undefined)
+                        break
+                    count += step
+                }
+            }
+            fillRules(count)
+        }
+
+        // The page as the window draws it, read by a plain QR reader, which
+        // knows only dark modules on a light ground: the largest code, in
+        // either theme (CTest runs this again at 1.5 and 2 device pixels per
+        // pixel).
+        function test_theLargestCodeScansInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_theLargestCodeScansInBothThemes(data) {
+            Harness.setMotion(false)
+            Harness.setSystemDark(data.dark)
+            fillToTheLargestCode()
+            open()
+            compare(page.controller.mode, "code")
+            const code = page.controller.code
+            verify(code.length > 1900, code.length)
+            verify(code.length <= 2000, code.length)
+            const item = qr()
+            compare(item.text, code)
+            // Version 33: 149 modules, a whole number of device pixels each.
+            compare(item.moduleCount, 149)
+            compare(Harness.readCodes(page), [code])
+            // And it is the setup.
+            const decoded = Setup.decodeCode(Harness.readCodes(page)[0], Harness.nowMs)
+            verify(decoded.ok, decoded.error)
+            compare(decoded.value.pairings.length, Pairings.list.length)
         }
     }
 }

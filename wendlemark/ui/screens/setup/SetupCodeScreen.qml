@@ -106,8 +106,15 @@ Rectangle {
                     width: 232
                     height: 232
                     text: page.controller ? page.controller.code : ""
-                    background: page.colors.ink
-                    foreground: page.colors.canvasBase
+                    // Dark modules on a light square in either theme: readers
+                    // look for dark on light, and many read nothing else.
+                    // Of the page's ink and background, the lighter is the
+                    // square (the background in the light theme, the ink in
+                    // the dark one) and the darker the modules.
+                    readonly property bool inkIsLight:
+                        page.colors.ink.hslLightness > page.colors.canvasBase.hslLightness
+                    background: inkIsLight ? page.colors.ink : page.colors.canvasBase
+                    foreground: inkIsLight ? page.colors.canvasBase : page.colors.ink
                     margin: 14
                     Accessible.role: Accessible.Graphic
                     Accessible.name: L10n.setupCodeTitle
