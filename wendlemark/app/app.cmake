@@ -7,9 +7,8 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Quick)
 
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
 add_library(wendlemark_app SHARED ${APP_SOURCES})
-target_link_libraries(wendlemark_app
-  PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_core>"
-  PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick)
+# The core is linked whole with the screens' libraries (ui/ui.cmake).
+target_link_libraries(wendlemark_app PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick)
 # The headers of the core and of the packages below it, for the host.
 target_include_directories(wendlemark_app PUBLIC
   "$<TARGET_PROPERTY:wendlemark_core,INTERFACE_INCLUDE_DIRECTORIES>")

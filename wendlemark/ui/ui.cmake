@@ -86,8 +86,11 @@ target_link_libraries(wendlemark_ui_screens PUBLIC Qt6::Qml Qt6::Quick)
 wendlemark_qml_module(wendlemark_ui_screens URI Wendlemark.Screens DIR "${UI_DIR}/screens"
   SINGLETONS home/HomeForms.qml forms/Forms.qml detail/PairingDeletion.qml)
 
+# Whole, so that every declared type and compiled file is in the library.
+# The bridge brings the format and the core, whole as well: an archive named
+# twice for a whole link would define its symbols twice.
 target_link_libraries(wendlemark_app PRIVATE
-  "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_ui_kit,wendlemark_ui_format,wendlemark_ui_bridge,wendlemark_ui_screens>")
+  "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_ui_kit,wendlemark_ui_bridge,wendlemark_ui_screens>")
 
 # The bundled faces: Space Grotesk (headings), Inter (text), Inter Tabular
 # (Inter with tabular digits, made by scripts/make-tabular-font), Geist

@@ -39,14 +39,8 @@ class PairingDetailCell;
 // the state.
 class HomeActionsSingleton : public QObject, public HomeDialogs {
     Q_OBJECT
-    QML_NAMED_ELEMENT(HomeActions)
-    QML_SINGLETON
 
 public:
-    // The module's object of the state module that registered itself last
-    // (StateModule::registerTypes).
-    static HomeActionsSingleton* create(QQmlEngine* engine, QJSEngine* js);
-
     explicit HomeActionsSingleton(QObject* parent = nullptr);
     ~HomeActionsSingleton() override;
 
@@ -93,6 +87,20 @@ private:
     AppState* state_ = nullptr;
     int nextTicket_ = 1;
     std::map<int, Pending> pending_;
+};
+
+// The singleton HomeActions: the object of the state module that registered
+// itself last (StateModule::registerTypes). Declared through this wrapper: a
+// type that can be made without arguments would be made anew for each
+// engine instead.
+struct HomeActionsQmlSingleton {
+    Q_GADGET
+    QML_FOREIGN(wendlemark::HomeActionsSingleton)
+    QML_NAMED_ELEMENT(HomeActions)
+    QML_SINGLETON
+
+public:
+    static HomeActionsSingleton* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 // One pairing's open conflicts (ConflictRow maps, oldest first) and newest

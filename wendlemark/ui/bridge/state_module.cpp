@@ -93,7 +93,7 @@ SchedulesSingleton* SchedulesSingleton::create(QQmlEngine*, QJSEngine*) {
 ActivitySingleton* ActivitySingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::activity);
 }
-HomeActionsSingleton* HomeActionsSingleton::create(QQmlEngine*, QJSEngine*) {
+HomeActionsSingleton* HomeActionsQmlSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::homeActions);
 }
 PairingDetailSingleton* PairingDetailSingleton::create(QQmlEngine*, QJSEngine*) {

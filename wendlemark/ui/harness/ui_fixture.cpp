@@ -299,7 +299,7 @@ void UiFixture::install(QQmlEngine& engine) {
     installed() = this;
 }
 
-UiFixture* UiFixture::create(QQmlEngine*, QJSEngine*) {
+UiFixture* HarnessSingleton::create(QQmlEngine*, QJSEngine*) {
     UiFixture* fixture = installed();
     if (fixture != nullptr)
         QQmlEngine::setObjectOwnership(fixture, QQmlEngine::CppOwnership);

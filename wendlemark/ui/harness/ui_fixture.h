@@ -28,6 +28,8 @@
 
 class QQmlEngine;
 class QQuickItem;
+// The declared type's meta-object needs the types its methods name.
+Q_MOC_INCLUDE(<QQuickItem>)
 
 namespace wendlemark {
 
@@ -48,8 +50,6 @@ class TestHttpsServer;
 
 class UiFixture : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Harness)
-    QML_SINGLETON
     Q_PROPERTY(QStringList openedUrls READ openedUrls NOTIFY openedUrlsChanged)
     Q_PROPERTY(int updateChecks READ updateChecks NOTIFY updateChecksChanged)
     Q_PROPERTY(double nowMs READ nowMs WRITE setNow NOTIFY nowChanged)
@@ -57,9 +57,6 @@ class UiFixture : public QObject {
     Q_PROPERTY(int pagesPopped READ pagesPopped NOTIFY pagesPoppedChanged)
 
 public:
-    // The fixture whose install() ran last.
-    static UiFixture* create(QQmlEngine* engine, QJSEngine* js);
-
     // 2024-03-05 10:00 in Berlin.
     static constexpr std::int64_t kStartMs = 1709629200000;
 
@@ -339,6 +336,19 @@ public:
 private:
     std::shared_ptr<const int> silentSocket_;
     int silentPort_ = 0;
+};
+
+// The singleton Harness: the fixture whose install() ran last. Declared
+// through this wrapper: a type that can be made without arguments would be
+// made anew for each engine instead.
+struct HarnessSingleton {
+    Q_GADGET
+    QML_FOREIGN(wendlemark::UiFixture)
+    QML_NAMED_ELEMENT(Harness)
+    QML_SINGLETON
+
+public:
+    static UiFixture* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace wendlemark

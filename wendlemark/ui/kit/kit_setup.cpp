@@ -191,7 +191,7 @@ Theme& kitTheme() {
     return *kit().theme;
 }
 
-NativeColors* NativeColors::create(QQmlEngine*, QJSEngine*) {
+NativeColors* NativeColorsSingleton::create(QQmlEngine*, QJSEngine*) {
     NativeColors* colors = &kitColors();
     QQmlEngine::setObjectOwnership(colors, QQmlEngine::CppOwnership);
     return colors;

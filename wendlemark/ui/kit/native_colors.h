@@ -21,16 +21,13 @@ const Palette* lerpPalette(const Palette* from, const Palette* to, double t) noe
 class NativeColors : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_SINGLETON
+    QML_UNCREATABLE("NativeColors is the kit's singleton")
     Q_PROPERTY(wendlemark::Palette* current READ current NOTIFY currentChanged)
     Q_PROPERTY(wendlemark::Palette* light READ light CONSTANT)
     Q_PROPERTY(wendlemark::Palette* dark READ dark CONSTANT)
 
 public:
     explicit NativeColors(QObject* parent = nullptr);
-
-    // The process's palettes (kitColors()), for every engine.
-    static NativeColors* create(QQmlEngine* engine, QJSEngine* js);
 
     Palette* current() const noexcept { return current_; }
     Palette* light() const noexcept { return light_; }
@@ -47,6 +44,19 @@ private:
     Palette* light_;
     Palette* dark_;
     Palette* current_;
+};
+
+// The singleton NativeColors: the process's palettes (kitColors()) for
+// every engine. Declared through this wrapper: a type that can be made
+// without arguments would be made anew for each engine instead.
+struct NativeColorsSingleton {
+    Q_GADGET
+    QML_FOREIGN(wendlemark::NativeColors)
+    QML_NAMED_ELEMENT(NativeColors)
+    QML_SINGLETON
+
+public:
+    static NativeColors* create(QQmlEngine* engine, QJSEngine* js);
 };
 
 }  // namespace wendlemark
