@@ -154,13 +154,15 @@ Item {
             pressInView(r.form, "host-key-cancel")
             verify(!hostKeyShown(r.form))
             press(r.form, "sheetTextAction")
-            tryCompare(r.form.model, "testing", false, 10000)
-            verify(hostKeyShown(r.form), "asked again")
+            tryVerify(function () { return hostKeyShown(r.form) }, 10000, "asked again")
 
             // Trusted: the test runs again with it and logs in.
             pressInView(r.form, "host-key-trust")
             verify(!hostKeyShown(r.form))
-            tryCompare(r.form.model, "testing", false, 10000)
+            // The test runs again with the trusted key; its result line ends it
+            // (the flag alone may still read false before the second run starts).
+            tryVerify(function () { return !r.form.model.testing && result(r.form) !== "" }, 10000,
+                      "the test with the trusted key ended")
             compare(result(r.form), "Connected.")
 
             // The tested key needs no second look when saving.
