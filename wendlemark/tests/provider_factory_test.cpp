@@ -403,7 +403,7 @@ TEST_F(ProviderHostKeyIntegrationTest, ACheckStoresOnlyTheKeyTheSpecTrusts) {
         EXPECT_EQ(e.refusal()->fingerprint, testkit::env("WENDLEMARK_SFTP_HOST_KEY_SHA256"));
     }
     EXPECT_FALSE(fs::exists(knownHosts));
-    // A test of the untrusted spec fails the same way, before its login.
+    // A connection test without the trusted key fails the same way, before its login.
     EXPECT_THROW(factory().testProviderConnection(untrusted), SshHostKeyError);
 
     factory().checkHostKey(spec());

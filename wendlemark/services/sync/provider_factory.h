@@ -74,7 +74,7 @@ public:
     void testProviderConnection(const ProviderSpec& spec, std::stop_token stop = {}) const;
 
     // SFTP: connects to the server only to check its host key against the
-    // known-hosts file (storing the spec's trusted key when the server shows
+    // known-hosts file (storing the trustedHostKey it was given when the server shows
     // it) and disconnects; no user name or credential is sent. Nothing for
     // the other kinds.
     // throw SshHostKeyError (unknown or changed key), SocketError,

@@ -78,7 +78,7 @@ public:
     // cancellation's text.
     QFuture<void> testConnection(ProviderSpec spec, std::stop_source source = {});
     // The factory's checkHostKey, on a worker: only the server's host key is
-    // checked (and a key the spec trusts stored), no credential is sent.
+    // checked (and a given trustedHostKey stored), no credential is sent.
     // Fails and stops as testConnection does.
     QFuture<void> checkHostKey(ProviderSpec spec, std::stop_source source = {});
 
