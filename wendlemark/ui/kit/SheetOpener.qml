@@ -18,11 +18,16 @@ QtObject {
                 return
             }
             const window = context.Window.window
+            const opener = window.activeFocusItem
             const sheet = _sheet.createObject(window.contentItem, {
                 dismissible: opts.dismissible === undefined ? true : !!opts.dismissible,
                 edgeColor: opts.edgeColor === undefined ? null : opts.edgeColor,
                 scrimHeight: opts.scrimHeight === undefined ? 48 : opts.scrimHeight,
-                opener: window.activeFocusItem
+                opener: opener,
+                // A control reached by Tab shows visualFocus; an item that
+                // takes the keyboard itself says keyboardFocus.
+                keyboardOpened: !!opener && (opener.visualFocus === true
+                                             || opener.keyboardFocus === true)
             })
             if (!sheet) {
                 reject(new Error("Sheets.open: the sheet could not be created"))
