@@ -25,7 +25,7 @@ Item {
     property bool keyboardReach: false
     readonly property bool hovered: hover.hovered
     // The keyboard is on the row (reached by Tab or an arrow key).
-    readonly property bool keyboardFocus: keys.visualFocus
+    readonly property bool keyboardFocus: keys.item ? keys.item.visualFocus : false
     default property alias content: body.data
 
     width: parent ? parent.width : 0
@@ -37,7 +37,8 @@ Item {
 
     // Puts the keyboard on the row, shown as it is for the Tab key.
     function takeKeyboardFocus() {
-        keys.forceActiveFocus(Qt.TabFocusReason)
+        if (keys.item)
+            keys.item.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // The nearest reachable row above (step -1) or below (+1) among the
@@ -67,20 +68,23 @@ Item {
             color: Kit.alpha(root.colors.accent, Kit.focusOpacity)
         }
     }
-    // The row's stop for the keyboard; the pointer never gives it the focus.
-    T.AbstractButton {
+    // The row's stop for the keyboard (only where asked for); the pointer
+    // never gives it the focus.
+    Loader {
         id: keys
-        objectName: "hairline-row-keys"
         anchors.fill: parent
-        enabled: root.keyboardReach && root.tapAction !== null
-        focusPolicy: Qt.TabFocus
-        hoverEnabled: false
-        Accessible.ignored: true
-        onClicked: root.tapAction()
-        Keys.onReturnPressed: root.tapAction()
-        Keys.onEnterPressed: root.tapAction()
-        Keys.onUpPressed: root.stepKeyboardFocus(-1)
-        Keys.onDownPressed: root.stepKeyboardFocus(1)
+        active: root.keyboardReach && root.tapAction !== null
+        sourceComponent: T.AbstractButton {
+            objectName: "hairline-row-keys"
+            focusPolicy: Qt.TabFocus
+            hoverEnabled: false
+            Accessible.ignored: true
+            onClicked: root.tapAction()
+            Keys.onReturnPressed: root.tapAction()
+            Keys.onEnterPressed: root.tapAction()
+            Keys.onUpPressed: root.stepKeyboardFocus(-1)
+            Keys.onDownPressed: root.stepKeyboardFocus(1)
+        }
     }
     MouseArea {
         objectName: "hairline-row-tap"
