@@ -26,6 +26,8 @@ Rectangle {
     property var messenger: Messenger
 
     readonly property var shown: rules ? rules.rules : []
+    // The rule whose menu is open ("" when none): its row stays marked.
+    readonly property string menuRuleId: rowMenu.visible ? rowMenu.ruleId : ""
 
     color: colors.canvasBase
 
@@ -92,6 +94,7 @@ Rectangle {
     function openRowMenu(row, x, y) {
         const id = row.ruleId
         const keyboard = row.keyboardFocus
+        rowMenu.ruleId = id
         rowMenu.restoreFocus = function () {
             const again = findRow(id)
             if (again)
@@ -148,6 +151,7 @@ Rectangle {
 
     RowMenuPopup {
         id: rowMenu
+        property string ruleId
         objectName: "rule-menu"
         colors: manager.colors
     }

@@ -105,7 +105,7 @@ Item {
         Rectangle {
             objectName: "rule-focus"
             anchors.fill: parent
-            visible: root.focused && !root.touch
+            visible: (root.focused || root.screen.menuRuleId === root.ruleId) && !root.touch
             color: Kit.alpha(root.colors.accent, Kit.focusOpacity)
         }
         HoverHandler {
