@@ -20,6 +20,10 @@ Popup {
     // The opener had the keyboard's (visible) focus: the keyboard comes
     // into the sheet and goes back the same way.
     property bool keyboardOpened: false
+    // The keyboard (not the pointer) was on the control that closed it: a
+    // sheet opened at once in its place (a chooser's next step) takes the
+    // keyboard in too.
+    property bool keyboardClosed: false
 
     // Read once, when the sheet opens.
     property bool compact: false
@@ -67,6 +71,9 @@ Popup {
             return
         _closing = true
         _value = value
+        const window = content ? content.Window.window : null
+        const focused = window ? window.activeFocusItem : null
+        keyboardClosed = !!focused && (focused.visualFocus === true || focused.keyboardFocus === true)
         visible = false
     }
 

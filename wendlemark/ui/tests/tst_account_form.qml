@@ -236,6 +236,10 @@ Item {
                 return Sheets.openSheets.length === 1 && topSheet().objectName === "accountForm"
             })
             compare(topSheet().title, "Add WebDAV account")
+            // The keyboard follows into the form, on its first field.
+            tryVerify(function () { return findChild(topSheet(), "field-label").activeFocus })
+            keyClick("H")
+            compare(topSheet().model.label, "H")
         }
 
         // Return in a field presses Save, which checks the form as a click

@@ -407,8 +407,9 @@ Item {
             verify(opener.activeFocus)
             verify(opener.visualFocus, "the opener shows its focus again")
 
-            // Opened by the pointer, the sheet holds the focus itself and no
-            // control shows one until Tab.
+            // Opened by the pointer (a moment later, as a person would), the
+            // sheet holds the focus itself and no control shows one until Tab.
+            wait(200)
             container.forceActiveFocus()
             opener.forceActiveFocus(Qt.MouseFocusReason)
             const m = open(plainSheet)
