@@ -22,7 +22,7 @@ QString textOf(std::string_view text) {
 
 AccountFormModel::AccountFormModel(QObject* parent) : QAbstractListModel(parent) {
     rebuild();
-    values_ = initialAccountFormValues(descriptor(), nullptr);
+    startValues(initialAccountFormValues(descriptor(), nullptr));
 }
 
 int AccountFormModel::rowCount(const QModelIndex& parent) const {
@@ -90,7 +90,7 @@ void AccountFormModel::setKind(const QString& kind) {
     if (!parsed || *parsed == kind_)
         return;
     kind_ = *parsed;
-    values_ = initialAccountFormValues(descriptor(), nullptr);
+    startValues(initialAccountFormValues(descriptor(), nullptr));
     rebuild();
 }
 
@@ -112,7 +112,7 @@ void AccountFormModel::setAccount(const QVariantMap& account) {
     }
     credentialsMissing_ = !account.isEmpty() &&
                           account.value(QStringLiteral("credentials")) == QLatin1String("missing");
-    values_ = initialAccountFormValues(descriptor(), edited_ ? &*edited_ : nullptr);
+    startValues(initialAccountFormValues(descriptor(), edited_ ? &*edited_ : nullptr));
     labelError_.clear();
     rebuild();
     emit labelChanged();
@@ -145,6 +145,23 @@ void AccountFormModel::setLabel(const QString& label) {
         return;
     label_ = label;
     emit labelChanged();
+    noteChange();
+}
+
+void AccountFormModel::startValues(AccountFormValues values) {
+    values_ = std::move(values);
+    firstValues_ = values_;
+    firstLabel_ = label_;
+    noteChange();
+}
+
+void AccountFormModel::noteChange() {
+    const bool now = label_ != firstLabel_ || values_.texts != firstValues_.texts ||
+                     values_.switches != firstValues_.switches;
+    if (now == changed_)
+        return;
+    changed_ = now;
+    emit changedChanged();
 }
 
 void AccountFormModel::setStoredSecretIds(const QStringList& ids) {
@@ -193,6 +210,7 @@ void AccountFormModel::setValue(const QString& fieldId, const QString& text) {
         return;
     values_.texts.insert(fieldId, text);
     emit dataChanged(index(at), index(at), {ValueRole});
+    noteChange();
 }
 
 void AccountFormModel::setChecked(const QString& fieldId, bool on) {
@@ -201,6 +219,7 @@ void AccountFormModel::setChecked(const QString& fieldId, bool on) {
         return;
     values_.switches.insert(fieldId, on);
     emit dataChanged(index(at), index(at), {CheckedRole});
+    noteChange();
 }
 
 QVariantMap AccountFormModel::row(int index) const {

@@ -62,6 +62,8 @@ class AccountFormModel : public QAbstractListModel {
     // shownKey ("<type> SHA256:..."), storedLabel, storedKeys (the changed
     // key's stored fingerprints), trustLabel}.
     Q_PROPERTY(QVariantMap hostKeyPrompt READ hostKeyPrompt NOTIFY stateChanged)
+    // The label or an input differs from what the form opened with.
+    Q_PROPERTY(bool changed READ changed NOTIFY changedChanged)
 
 public:
     enum Role {
@@ -110,6 +112,7 @@ public:
     QVariantList chooserItems() const;
     QStringList storedSecretIds() const { return storedSecretIds_.value_or(QStringList()); }
     QVariantMap hostKeyPrompt() const;
+    bool changed() const { return changed_; }
     void setStoredSecretIds(const QStringList& ids);
 
     // The row of a field id, -1 when the kind has none.
@@ -155,6 +158,7 @@ signals:
     void labelChanged();
     void stateChanged();
     void errorsChanged();
+    void changedChanged();
 
 private:
     struct Row {
@@ -170,6 +174,9 @@ private:
     QMap<QString, QString> sentValues() const;
     QVariantMap mapOf(const FieldValues& values) const;
     void setResult(const QString& text, bool ok);
+    // The values just set are what the form opens with.
+    void startValues(AccountFormValues values);
+    void noteChange();
     // "host:port" as typed, for an SFTP account; "" for the other kinds.
     QString sshEndpoint() const;
     // Asks about the refused key of `error`; false when it is no refusal.
@@ -184,7 +191,10 @@ private:
     bool credentialsMissing_ = false;
     std::vector<Row> rows_;
     AccountFormValues values_;
+    AccountFormValues firstValues_;
     QString label_;
+    QString firstLabel_;
+    bool changed_ = false;
     QString labelError_;
     QString result_;
     bool resultOk_ = false;

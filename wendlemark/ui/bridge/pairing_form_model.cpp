@@ -37,9 +37,24 @@ QVariantList listOf(const std::vector<PairingFormItem>& items) {
     return out;
 }
 
+bool sameValues(const PairingFormValues& a, const PairingFormValues& b) {
+    return a.name == b.name && a.remotePrefix == b.remotePrefix && a.localPath == b.localPath &&
+           a.accountId == b.accountId && a.direction == b.direction &&
+           a.scheduleKind == b.scheduleKind && a.intervalMinutes == b.intervalMinutes &&
+           a.concurrency == b.concurrency;
+}
+
 }  // namespace
 
 PairingFormModel::PairingFormModel(QObject* parent) : QObject(parent) {}
+
+void PairingFormModel::noteChange() {
+    const bool now = !sameValues(values_, firstValues_);
+    if (now == changed_)
+        return;
+    changed_ = now;
+    emit changedChanged();
+}
 
 void PairingFormModel::setPairing(const QVariantMap& pairing) {
     pairingMap_ = pairing;
@@ -48,6 +63,8 @@ void PairingFormModel::setPairing(const QVariantMap& pairing) {
     else
         edited_ = readOrNone<Pairing>(pairing, state_maps::pairingFrom);
     values_ = initialPairingFormValues(edited_ ? &*edited_ : nullptr);
+    firstValues_ = values_;
+    noteChange();
     emit pairingChanged();
     emit nameChanged();
     emit valuesChanged();
@@ -104,6 +121,7 @@ void PairingFormModel::setName(const QString& name) {
         return;
     values_.name = name;
     emit nameChanged();
+    noteChange();
 }
 
 void PairingFormModel::setRemotePrefix(const QString& prefix) {
@@ -111,6 +129,7 @@ void PairingFormModel::setRemotePrefix(const QString& prefix) {
         return;
     values_.remotePrefix = prefix;
     emit nameChanged();
+    noteChange();
 }
 
 QString PairingFormModel::localPath() const {
@@ -122,6 +141,7 @@ void PairingFormModel::setLocalPath(const QString& path) {
         return;  // a cancelled dialog changes nothing
     values_.localPath = path.toStdString();
     emit valuesChanged();
+    noteChange();
 }
 
 QString PairingFormModel::accountId() const {
@@ -133,6 +153,7 @@ void PairingFormModel::setAccountId(const QString& id) {
         return;
     values_.accountId = id.toStdString();
     emit valuesChanged();
+    noteChange();
 }
 
 QString PairingFormModel::direction() const {
@@ -144,6 +165,7 @@ void PairingFormModel::setDirection(const QString& direction) {
         return;
     values_.direction = direction.toStdString();
     emit valuesChanged();
+    noteChange();
 }
 
 QString PairingFormModel::scheduleValue() const {
@@ -155,11 +177,13 @@ void PairingFormModel::setConcurrency(int concurrency) {
         return;
     values_.concurrency = concurrency;
     emit valuesChanged();
+    noteChange();
 }
 
 void PairingFormModel::setSchedule(const QString& value) {
     setPairingSchedule(values_, value);
     emit valuesChanged();
+    noteChange();
 }
 
 QString PairingFormModel::folderLabel() const {

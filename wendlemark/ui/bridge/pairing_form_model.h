@@ -56,6 +56,8 @@ class PairingFormModel : public QObject {
     Q_PROPERTY(QVariantList scheduleItems READ scheduleItems NOTIFY valuesChanged)
     Q_PROPERTY(QString prefixLabel READ prefixLabel NOTIFY valuesChanged)
     Q_PROPERTY(QString prefixHelp READ prefixHelp NOTIFY valuesChanged)
+    // A value differs from what the form opened with.
+    Q_PROPERTY(bool changed READ changed NOTIFY changedChanged)
 
 public:
     explicit PairingFormModel(QObject* parent = nullptr);
@@ -93,6 +95,7 @@ public:
     QVariantList scheduleItems() const;
     QString prefixLabel() const;
     QString prefixHelp() const;
+    bool changed() const { return changed_; }
 
     Q_INVOKABLE void setSchedule(const QString& value);
     // Save pressed: {ok: true, editing, value: the Pairing map}, or {ok:
@@ -107,10 +110,12 @@ signals:
     void accountsChanged();
     void nameChanged();
     void valuesChanged();
+    void changedChanged();
 
 private:
     AppLocalizations catalogueNow() const;
     const Account* selectedAccount() const;
+    void noteChange();
 
     QVariantMap pairingMap_;
     std::optional<Pairing> edited_;
@@ -121,6 +126,8 @@ private:
     QMetaObject::Connection catalogueConnection_;
     bool compact_ = false;
     PairingFormValues values_;
+    PairingFormValues firstValues_;
+    bool changed_ = false;
     QString newId_;
 };
 

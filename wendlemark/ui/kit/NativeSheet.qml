@@ -17,6 +17,13 @@ Popup {
     property real scrimHeight: 48
     // The item that had the focus before; it gets it back if still there.
     property Item opener: null
+    // The opener had the keyboard's (visible) focus: the keyboard comes
+    // into the sheet and goes back the same way.
+    property bool keyboardOpened: false
+    // The keyboard (not the pointer) was on the control that closed it: a
+    // sheet opened at once in its place (a chooser's next step) takes the
+    // keyboard in too.
+    property bool keyboardClosed: false
 
     // Read once, when the sheet opens.
     property bool compact: false
@@ -64,6 +71,9 @@ Popup {
             return
         _closing = true
         _value = value
+        const window = content ? content.Window.window : null
+        const focused = window ? window.activeFocusItem : null
+        keyboardClosed = !!focused && (focused.visualFocus === true || focused.keyboardFocus === true)
         visible = false
     }
 
@@ -79,7 +89,11 @@ Popup {
     width: frame.width
     height: compact ? frame.height
                     : Math.min(frame.maxHeight, (content ? content.implicitHeight : 0) + topPadding + bottomPadding)
-    closePolicy: dismissible ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.NoAutoClose
+    // A click outside never throws away what the user typed.
+    readonly property bool holdsChanges: !!content && content.holdsChanges === true
+    closePolicy: !dismissible ? Popup.NoAutoClose
+               : holdsChanges ? Popup.CloseOnEscape
+               : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Overlay.modal: Rectangle {
         objectName: "sheetScrim"
@@ -146,23 +160,40 @@ Popup {
         objectName: "sheetContent"
         clip: !sheet.compact
         // Escape never reaches the page under a sheet that must be answered.
+        // One that has a safe answer gives it.
         Keys.onEscapePressed: function (event) {
             event.accepted = true
-            if (sheet.dismissible)
+            if (sheet.content && typeof sheet.content.escapeAction === "function")
+                sheet.content.escapeAction()
+            else if (sheet.dismissible)
                 sheet.close(undefined)
         }
     }
 
+    // The focus goes into the content, which may hand it to one of its
+    // controls; when none takes it and the keyboard opened the sheet, the
+    // first control in Tab order has it, shown as Tab would show it.
     onOpened: {
-        if (content)
-            content.forceActiveFocus()
+        if (!content)
+            return
+        content.forceActiveFocus()
+        const window = content.Window.window
+        if (!keyboardOpened || !window || window.activeFocusItem !== content)
+            return
+        const first = content.nextItemInFocusChain(true)
+        for (let p = first; p; p = p.parent) {
+            if (p === content) {
+                first.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
     }
     onAboutToHide: _closing = true
     onClosed: {
         const value = _value
         _value = undefined
         if (opener)
-            opener.forceActiveFocus()
+            opener.forceActiveFocus(keyboardOpened ? Qt.TabFocusReason : Qt.OtherFocusReason)
         _finished = true
         finished(value)
         destroy()

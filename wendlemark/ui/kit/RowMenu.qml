@@ -48,57 +48,13 @@ AbstractButton {
              : "transparent"
     }
 
-    function choose(value) {
-        const action = value === "edit" ? editAction : deleteAction
-        if (action)
-            action()
-    }
-
-    Menu {
+    RowMenuPopup {
         id: menu
-        objectName: "row-menu-popup"
+        colors: control.colors
+        editAction: control.editAction
+        deleteAction: control.deleteAction
         // Its right edge under the button's: rows keep the button at their end.
         x: control.width - width
         y: control.height
-        padding: 1
-        implicitWidth: 180
-
-        background: Rectangle {
-            color: control.colors.sheetSurface
-            border.width: 1
-            border.color: control.colors.hairline
-        }
-
-        Entry {
-            objectName: "edit"
-            text: L10n.editAction
-            onTriggered: control.choose("edit")
-        }
-        Entry {
-            objectName: "delete"
-            text: L10n.pairingDeleteAction
-            textColor: control.colors.danger
-            onTriggered: control.choose("delete")
-        }
-    }
-
-    component Entry: MenuItem {
-        id: entry
-        property color textColor: control.colors.ink
-        implicitHeight: 40
-        height: 40
-        contentItem: Text {
-            leftPadding: 12
-            rightPadding: 12
-            text: entry.text
-            verticalAlignment: Text.AlignVCenter
-            font.family: Theme.bodyFont
-            font.pointSize: KitLayout.points(13)
-            color: entry.textColor
-            elide: Text.ElideRight
-        }
-        background: Rectangle {
-            color: entry.highlighted ? Kit.alpha(control.colors.ink, Kit.hoverOpacity) : "transparent"
-        }
     }
 }

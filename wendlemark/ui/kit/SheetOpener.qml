@@ -4,6 +4,11 @@ import Wendlemark.Kit
 // Sheets.open's work (see Sheets.qml).
 QtObject {
     property var openSheets: []
+    // When the keyboard closed the last sheet: it follows into the next
+    // sheet that its caller opens at once in that one's place (the answer
+    // reaches the caller a little later, through the event loop), never
+    // into one a person opens afterwards.
+    property real _keyboardClosedAt: 0
 
     readonly property Component _sheet: Component {
         NativeSheet {}
@@ -18,17 +23,26 @@ QtObject {
                 return
             }
             const window = context.Window.window
+            const opener = window.activeFocusItem
+            const chained = Date.now() - _keyboardClosedAt < 150
+            _keyboardClosedAt = 0
             const sheet = _sheet.createObject(window.contentItem, {
                 dismissible: opts.dismissible === undefined ? true : !!opts.dismissible,
                 edgeColor: opts.edgeColor === undefined ? null : opts.edgeColor,
                 scrimHeight: opts.scrimHeight === undefined ? 48 : opts.scrimHeight,
-                opener: window.activeFocusItem
+                opener: opener,
+                // A control reached by Tab shows visualFocus; an item that
+                // takes the keyboard itself says keyboardFocus.
+                keyboardOpened: (!!opener && (opener.visualFocus === true
+                                              || opener.keyboardFocus === true))
+                                || chained
             })
             if (!sheet) {
                 reject(new Error("Sheets.open: the sheet could not be created"))
                 return
             }
             sheet.finished.connect(function (value) {
+                _keyboardClosedAt = sheet.keyboardClosed ? Date.now() : 0
                 openSheets = openSheets.filter(function (s) { return s !== sheet })
                 resolve(value)
             })

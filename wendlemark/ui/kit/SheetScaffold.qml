@@ -19,6 +19,13 @@ import Wendlemark.Kit
 //     Sheets.open(chooser, {}, { scrimHeight: 240 }).then(...)
 //
 // `sheet` is set by the sheet that shows the scaffold: `sheet.close(value)`.
+//
+// Keys: with `submitsOnEnter` (a form), Return or Enter that no control
+// takes for itself presses the first filled action while it is enabled.
+// `escapeAction`, when set, is what Escape does (a sheet that must be
+// answered gives its safe answer); otherwise Escape dismisses a dismissible
+// sheet. While `holdsChanges` is true (what the user typed), a click
+// outside the sheet leaves it open; Escape and Cancel still close it.
 Item {
     id: scaffold
 
@@ -32,9 +39,61 @@ Item {
     property var textAction: null
     property var actions: []
     property bool stackActions: false
+    property bool submitsOnEnter: false
+    property var escapeAction: null
+    property bool holdsChanges: false
 
     readonly property bool compact: Metrics.compact
     readonly property alias flickable: flick
+
+    // The filled action that Return presses, when it is enabled; null.
+    function enterAction() {
+        const list = actions || []
+        for (let i = 0; i < list.length; ++i) {
+            if (list[i].style === SheetActionStyle.filled)
+                return list[i].onPressed ? list[i] : null
+        }
+        return null
+    }
+
+    // Scrolls the body so that `item` (inside it) is whole in sight, or
+    // its top when it is taller than the body; nothing when it is in sight.
+    function bringIntoView(item) {
+        if (!item || !item.visible || !flick.contentItem)
+            return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        const bottom = top + item.height
+        const last = Math.max(0, flick.contentHeight - flick.height)
+        if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(last, bottom - flick.height)
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, Math.min(last, top))
+    }
+
+    Keys.onReturnPressed: function (event) { scaffold._enter(event) }
+    Keys.onEnterPressed: function (event) { scaffold._enter(event) }
+    function _enter(event) {
+        const action = submitsOnEnter ? enterAction() : null
+        if (action)
+            action.onPressed()
+        else
+            event.accepted = false
+    }
+
+    // What the keyboard reaches in the body comes into view.
+    Connections {
+        target: scaffold.Window.window
+        ignoreUnknownSignals: true
+        function onActiveFocusItemChanged() {
+            const item = scaffold.Window.window ? scaffold.Window.window.activeFocusItem : null
+            for (let p = item; p; p = p.parent) {
+                if (p === body) {
+                    scaffold.bringIntoView(item)
+                    return
+                }
+            }
+        }
+    }
 
     implicitWidth: 470
     implicitHeight: header.implicitHeight + body.implicitHeight + footer.implicitHeight

@@ -210,6 +210,101 @@ Item {
             verify(findChild(r.form, "field-privateKey"))
         }
 
+        // "Connect a storage account" by keyboard: Tab reaches the kinds,
+        // the arrows move among them, Return opens the chosen kind's form.
+        function test_theKindsAreReachedByTabAndTheArrows() {
+            Forms.showAccountForm(container, undefined)
+            const chooser = topSheet()
+            const keys = function (kind) {
+                return findChild(findChild(chooser, "provider-" + kind), "hairline-row-keys")
+            }
+            keyClick(Qt.Key_Tab)
+            verify(keys("s3").activeFocus, "Tab reaches the first kind")
+            verify(findChild(chooser, "provider-s3").keyboardFocus, "and shows it")
+            keyClick(Qt.Key_Down)
+            verify(keys("webdav").activeFocus)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            verify(keys("sftp").activeFocus, "the last kind keeps it")
+            keyClick(Qt.Key_Tab)
+            verify(findChild(chooser, "chooser-cancel").activeFocus, "then Cancel")
+            keyClick(Qt.Key_Backtab)
+            keyClick(Qt.Key_Up)
+            verify(keys("webdav").activeFocus)
+            keyClick(Qt.Key_Return)
+            tryVerify(function () {
+                return Sheets.openSheets.length === 1 && topSheet().objectName === "accountForm"
+            })
+            compare(topSheet().title, "Add WebDAV account")
+            // The keyboard follows into the form, on its first field.
+            tryVerify(function () { return findChild(topSheet(), "field-label").activeFocus })
+            keyClick("H")
+            compare(topSheet().model.label, "H")
+        }
+
+        // Return in a field presses Save, which checks the form as a click
+        // on it does.
+        function test_returnInAFieldPressesSave() {
+            const r = openNew("webdav")
+            const label = findChild(r.form, "field-label")
+            label.forceActiveFocus()
+            keyClick("H")
+            compare(r.form.model.label, "H")
+            keyClick(Qt.Key_Return)
+            compare(r.form.model.errors.baseUrl, "Required")
+            verify(!r.done)
+        }
+
+        // The outcome of Test connection stands below the inputs; it comes
+        // into view when it arrives.
+        function test_aTestsResultComesIntoView() {
+            const r = openNew("sftp")
+            type(r.form, "field-label", "NAS")
+            type(r.form, "field-host", "127.0.0.1")
+            type(r.form, "field-port", "9")
+            type(r.form, "field-username", "me")
+            type(r.form, "field-password", "pw")
+            const flick = r.form.flickable
+            verify(flick.contentHeight > flick.height + 40, "the form is taller than the sheet shows")
+            compare(flick.contentY, 0)
+            press(r.form, "sheetTextAction")
+            tryVerify(function () { return result(r.form) !== "" }, 10000, "the test ended")
+            verify(result(r.form).startsWith("Failed: "), result(r.form))
+            const line = findChild(r.form, "account-form-result-line")
+            tryVerify(function () {
+                const top = line.mapToItem(flick.contentItem, 0, 0).y
+                return top >= flick.contentY && top + line.height <= flick.contentY + flick.height
+            }, 1000, "the result is in view")
+        }
+
+        // A click outside the form keeps what was typed; with nothing
+        // changed (or a change undone) it dismisses the form.
+        function test_aClickOutsideKeepsWhatWasTyped() {
+            const plain = openNew("webdav")
+            mouseClick(container, 10, 690)
+            tryVerify(function () { return plain.done }, 1000, "an untouched form is dismissed")
+
+            const r = openNew("webdav")
+            type(r.form, "field-label", "Home")
+            type(r.form, "field-username", "me")
+            verify(r.form.model.changed)
+            mouseClick(container, 10, 690)
+            wait(50)
+            verify(!r.done, "the typed form stays")
+            compare(findChild(r.form, "field-label").text, "Home")
+            type(r.form, "field-label", "")
+            type(r.form, "field-username", "")
+            verify(!r.form.model.changed)
+            mouseClick(container, 10, 690)
+            tryVerify(function () { return r.done }, 1000, "undone, it is dismissed")
+
+            const typed = openNew("webdav")
+            type(typed.form, "field-label", "Home")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return typed.done }, 1000, "Escape still cancels")
+            compare(Accounts.list.length, 0)
+        }
+
         function test_saveStops_data() {
             return [
                 { tag: "no password or key", label: "NAS", port: "22",

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
@@ -63,6 +64,27 @@ Item {
             for (const s of Sheets.openSheets)
                 s.close(undefined)
             tryVerify(function () { return Sheets.openSheets.length === 0 })
+            container.Window.window.width = 1080
+            container.width = 1080
+            tryVerify(function () { return !container.Metrics.compact })
+        }
+
+        // The window narrowed to the compact (touch) layout.
+        function onPhone() {
+            container.Window.window.width = 390
+            container.width = 390
+            tryVerify(function () { return manager.Metrics.compact })
+            waitForRendering(manager)
+        }
+
+        function topSheet() {
+            tryVerify(function () { return Sheets.openSheets.length === 1 && Sheets.openSheets[0].opened },
+                      1000, "one sheet open")
+            return Sheets.openSheets[0]
+        }
+
+        function focusItem() {
+            return container.Window.window.activeFocusItem
         }
 
         function row(id) {
@@ -100,25 +122,203 @@ Item {
             compare(ids(), "r1,r2,r0")
         }
 
-        function test_swipeDeletesAtOnceOrSpringsBack() {
+        // Drags across the row `r` of the window item `at` from x0 to x1,
+        // `pause` ms between moves of 30.
+        function drag(at, r, x0, x1, pause) {
+            const y = r.mapToItem(at, 0, r.height / 2).y
+            mousePress(at, x0, y)
+            for (let x = x0 - 30; x >= x1; x -= 30) {
+                mouseMove(at, x, y, -1, Qt.LeftButton)
+                if (pause)
+                    wait(pause)
+            }
+            mouseRelease(at, x1, y)
+        }
+
+        // Compact (touch): a short swipe springs back; one past 40 % of the
+        // width asks first, keeps the row out while asking, springs back when
+        // the rule is kept, and deletes only when the user confirms.
+        function test_aCompactSwipeAsksBeforeDeleting() {
+            onPhone()
             const r = row("r1")
-            const y = r.mapToItem(container, 0, r.height / 2).y
-            // A short swipe springs back.
-            mousePress(container, 800, y)
-            for (let x = 780; x >= 600; x -= 30)
-                mouseMove(container, x, y, -1, Qt.LeftButton)
-            mouseRelease(container, 600, y)
+            drag(container, r, 300, 210, 0)
             compare(writes.count, 0)
             tryCompare(r, "swipeOffset", 0)
-            // Past 40 % of the width it deletes, without confirmation.
-            mousePress(container, 900, y)
-            for (let x = 870; x >= 300; x -= 30)
-                mouseMove(container, x, y, -1, Qt.LeftButton)
-            mouseRelease(container, 300, y)
-            compare(writes.count, 1)
+            compare(Sheets.openSheets.length, 0)
+
+            drag(container, r, 300, 30, 0)
+            const ask = topSheet()
+            compare(ask.content.objectName, "confirmDeleteSheet")
+            compare(findChild(ask.content, "sheetTitle").text, "Delete this rule?")
+            compare(findChild(ask.content, "confirmDeleteBody").text,
+                    "Exclude files matching B. From the next sync, the other rules decide what syncs.")
+            verify(r.swipeOffset < -0.4 * r.width, "the row stays out while asking")
+            compare(writes.count, 0)
+            mouseClick(findChild(ask.content, "confirm-cancel"))
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            tryCompare(r, "swipeOffset", 0)
+            compare(writes.count, 0)
+            compare(ids(), "r0,r1,r2")
+
+            drag(container, r, 300, 30, 0)
+            mouseClick(findChild(topSheet().content, "confirm-delete"))
+            tryCompare(writes, "count", 1)
             compare(store.rules.map(function (x) { return x.id + "@" + x.position }),
                     ["r0@0", "r2@1"])
+        }
+
+        // Desktop: a drag of the mouse sideways, quick or slow, deletes
+        // nothing, asks nothing and moves nothing.
+        function test_aMouseDragOnTheDesktopNeverDeletes_data() {
+            return [{ tag: "quick", pause: 0 }, { tag: "slow", pause: 40 }]
+        }
+        function test_aMouseDragOnTheDesktopNeverDeletes(data) {
+            const r = row("r1")
+            drag(container, r, 900, 120, data.pause)
+            wait(50)
+            compare(r.swipeOffset, 0)
             compare(Sheets.openSheets.length, 0)
+            compare(writes.count, 0)
+            compare(ids(), "r0,r1,r2")
+        }
+
+        // Desktop: a click selects, a double-click edits; the keyboard
+        // reaches the rows by Tab, moves by the arrows and edits by Return;
+        // the focus comes back to the row when the form closes.
+        function test_desktopRowsTakeTheFocusAndEditByDoubleClickOrReturn() {
+            const add = findChild(manager, "add-rule")
+            add.forceActiveFocus(Qt.TabFocusReason)
+            let tabs = 0
+            while (!row("r0").focused && tabs++ < 6)
+                keyClick(Qt.Key_Tab)
+            verify(row("r0").focused, "Tab reaches the first rule")
+            verify(row("r0").keyboardFocus)
+            verify(findChild(row("r0"), "rule-focus").visible)
+            keyClick(Qt.Key_Down)
+            verify(row("r1").focused)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Down)
+            verify(row("r2").focused, "the last row keeps it")
+            keyClick(Qt.Key_Up)
+            verify(row("r1").focused)
+            keyClick(Qt.Key_Return)
+            const form = topSheet()
+            compare(findChild(form.content, "rule-pattern").text, "B")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            verify(row("r1").focused, "the focus is back on the row")
+            compare(writes.count, 0)
+
+            // The pointer: one click selects and opens nothing.
+            const r2 = row("r2")
+            mouseClick(r2, 300, r2.height / 2)
+            wait(50)
+            verify(r2.focused)
+            verify(!r2.keyboardFocus)
+            compare(Sheets.openSheets.length, 0)
+            mouseDoubleClickSequence(r2, 300, r2.height / 2)
+            compare(findChild(topSheet().content, "rule-pattern").text, "C")
+        }
+
+        // Space switches the focused rule, as its switch does.
+        function test_spaceSwitchesTheFocusedRule() {
+            row("r1").takeFocus(true)
+            keyClick(Qt.Key_Space)
+            compare(writes.count, 1)
+            compare(store.rules.map(function (x) { return x.rule.enabled }), [true, false, true])
+            verify(row("r1").focused)
+        }
+
+        // Every way to delete on the desktop asks first; kept, the rule and
+        // the focus stay; confirmed, the rule goes and the focus goes to the
+        // row that takes its place.
+        function test_desktopDeletionsAreConfirmed_data() {
+            return [
+                { tag: "Delete key", how: "delete" },
+                { tag: "Backspace key", how: "backspace" },
+                { tag: "menu key, then Delete", how: "menukey" },
+                { tag: "Shift+F10, then Delete", how: "shiftf10" },
+                { tag: "right-click, then Delete", how: "rightclick" },
+            ]
+        }
+        function test_desktopDeletionsAreConfirmed(data) {
+            const ask = function () {
+                const r = row("r1")
+                if (data.how === "rightclick") {
+                    mouseClick(r, 300, r.height / 2, Qt.RightButton)
+                } else {
+                    r.takeFocus(true)
+                    if (data.how === "delete")
+                        keyClick(Qt.Key_Delete)
+                    else if (data.how === "backspace")
+                        keyClick(Qt.Key_Backspace)
+                    else if (data.how === "menukey")
+                        keyClick(Qt.Key_Menu)
+                    else
+                        keyClick(Qt.Key_F10, Qt.ShiftModifier)
+                }
+                if (data.how === "menukey" || data.how === "shiftf10" || data.how === "rightclick") {
+                    const menu = findChild(manager, "rule-menu")
+                    tryVerify(function () { return menu.opened })
+                    compare(findChild(menu.contentItem, "edit").text, "Edit")
+                    const del = findChild(menu.contentItem, "delete")
+                    compare(del.text, "Delete")
+                    if (data.how === "rightclick")
+                        mouseClick(del)
+                    else {
+                        keyClick(Qt.Key_Down)
+                        keyClick(Qt.Key_Down)
+                        verify(del.highlighted, "the arrows reach Delete")
+                        keyClick(Qt.Key_Return)
+                    }
+                }
+                const sheet = topSheet()
+                compare(sheet.content.objectName, "confirmDeleteSheet")
+                compare(findChild(sheet.content, "confirm-delete").label, "Delete rule")
+                return sheet
+            }
+            mouseClick(findChild(ask().content, "confirm-cancel"))
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            compare(writes.count, 0)
+            verify(row("r1").focused, "the kept rule keeps the focus")
+
+            mouseClick(findChild(ask().content, "confirm-delete"))
+            tryCompare(writes, "count", 1)
+            compare(ids(), "r0,r2")
+            tryVerify(function () { return row("r2").focused }, 1000, "the next rule has the focus")
+        }
+
+        // The row's menu edits too; closed without a choice it does nothing
+        // and gives the focus back.
+        function test_theRowMenuEditsOrDoesNothing() {
+            const r = row("r0")
+            mouseClick(r, 300, r.height / 2, Qt.RightButton)
+            const menu = findChild(manager, "rule-menu")
+            tryVerify(function () { return menu.opened })
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return !menu.visible })
+            verify(r.focused)
+            compare(Sheets.openSheets.length, 0)
+            mouseClick(r, 300, r.height / 2, Qt.RightButton)
+            tryVerify(function () { return menu.opened })
+            mouseClick(findChild(menu.contentItem, "edit"))
+            compare(findChild(topSheet().content, "rule-pattern").text, "A")
+            compare(writes.count, 0)
+        }
+
+        // The help says what the pointer and the keys do on a desktop, and
+        // keeps its taps and swipes on a touch layout.
+        function test_theHelpFollowsTheLayout() {
+            const help = function () {
+                findChild(manager, "filter-rules").positionViewAtEnd()
+                tryVerify(function () { return findChild(manager, "filter-help") !== null })
+                return findChild(manager, "filter-help").text
+            }
+            compare(help(), "Hold a rule and drag to reorder it. Double-click or press Enter to edit it. "
+                    + "Right-click for Edit and Delete, or press Delete to delete it.")
+            onPhone()
+            compare(help(), "Drag a rule to reorder it. Tap a rule to edit its pattern or add a size "
+                    + "and date condition. Swipe a rule to delete it.")
         }
 
         function test_aToggleWritesTheListAndKeepsItsDelegate() {
@@ -171,8 +371,9 @@ Item {
         }
 
         function test_aTapEditsTheRuleInPlace() {
+            onPhone()
             const r = row("r1")
-            mouseClick(r, 300, r.height / 2)
+            mouseClick(r, 200, r.height / 2)
             tryVerify(function () { return Sheets.openSheets.length === 1 && Sheets.openSheets[0].opened })
             const form = Sheets.openSheets[0].content
             compare(findChild(form, "rule-pattern").text, "B")
@@ -185,7 +386,7 @@ Item {
 
         function test_anEditLandsOnItsRuleEvenIfTheListMovedMeanwhile() {
             const r = row("r1")
-            mouseClick(r, 300, r.height / 2)
+            mouseDoubleClickSequence(r, 300, r.height / 2)
             tryVerify(function () { return Sheets.openSheets.length === 1 && Sheets.openSheets[0].opened })
             const form = Sheets.openSheets[0].content
             // Elsewhere, r0 goes while the form is open.

@@ -103,6 +103,36 @@ Item {
             r.model.accountId = "a1"
         }
 
+        // A click outside keeps a form whose values changed (typed, chosen
+        // or picked); an untouched one, or one whose change was undone, is
+        // dismissed. Return in a field presses Create pairing.
+        function test_aClickOutsideKeepsAChangedForm() {
+            const plain = open(stored())
+            mouseClick(container, 10, 690)
+            tryVerify(function () { return plain.done }, 1000, "an untouched form is dismissed")
+
+            const r = open(Pairings.byId("p1"))
+            r.model.direction = "push"
+            verify(r.model.changed)
+            mouseClick(container, 10, 690)
+            wait(50)
+            verify(!r.done, "the changed form stays")
+            r.model.direction = "pull"
+            verify(!r.model.changed)
+            type(r.form, "pairing-name", "Photos 2")
+            verify(r.model.changed)
+            type(r.form, "pairing-name", "Photos")
+            mouseClick(container, 10, 690)
+            tryVerify(function () { return r.done }, 1000, "undone, it is dismissed")
+
+            const n = open(undefined)
+            findChild(n.form, "pairing-name").forceActiveFocus()
+            keyClick("X")
+            keyClick(Qt.Key_Return)
+            compare(snack(), "Name, folder and account are required.")
+            verify(!n.done)
+        }
+
         function test_aNewPairingStartsPushingManuallyWithFourTransfers() {
             const r = open(undefined)
             compare(r.form.title, "New pairing")

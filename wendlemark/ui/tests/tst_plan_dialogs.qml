@@ -148,11 +148,12 @@ Item {
             answered(r, undefined)
         }
 
-        function test_theDeleteConfirmationIgnoresScrimAndEscape() {
+        // The scrim leaves it open; Escape gives the safe answer, keeping
+        // the files.
+        function test_theDeleteConfirmationIgnoresTheScrimAndEscapeKeepsTheFiles() {
             const plan = planOf(deletes("deleteLocal", 5).concat(deletes("deleteRemote", 7)), 40)
             const r = opened(function () { return dialogs.showAttention(plan, "Photos", container) })
             mouseClick(container, 10, 690)
-            keyClick(Qt.Key_Escape)
             wait(50)
             verify(r.sheet.opened)
             verify(!r.done)
@@ -161,10 +162,10 @@ Item {
             compare(findChild(content, "attention-keep").text, "Keep everything")
             compare(findChild(content, "attention-delete").text, "Delete 12 files")
             compare(findChild(content, "attention-lines").text.split("\n")[0], "− local: deleteLocal0.txt")
-            mouseClick(findChild(content, "attention-keep"))
+            keyClick(Qt.Key_Escape)
             answered(r, false)
         }
-    
+
         function newestSheet() {
             tryVerify(function () { return Sheets.openSheets.length === 1 })
             const sheet = Sheets.openSheets[0]

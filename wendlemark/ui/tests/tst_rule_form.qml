@@ -112,6 +112,33 @@ Item {
             compare(value.enabled, true)
         }
 
+        // A click outside keeps a rule being written (typed or chosen);
+        // untouched, or with the change undone, the form is dismissed.
+        function test_aClickOutsideKeepsTheRuleBeingWritten() {
+            const plain = open(rule())
+            mouseClick(container, 10, 690)
+            compare(saved(plain), undefined)
+
+            const r = open(rule())
+            segment(r, "rule-action", 1, 2)
+            mouseClick(container, 10, 690)
+            wait(50)
+            verify(!r.done, "a chosen action stays")
+            segment(r, "rule-action", 0, 2)
+            mouseClick(container, 10, 690)
+            compare(saved(r), undefined)
+
+            const typed = open(undefined)
+            field(typed, "rule-pattern").forceActiveFocus()
+            keyClick("x")
+            mouseClick(container, 10, 690)
+            wait(50)
+            verify(!typed.done, "a typed pattern stays")
+            compare(field(typed, "rule-pattern").text, "x")
+            keyClick(Qt.Key_Escape)
+            compare(saved(typed), undefined)
+        }
+
         function test_aBadSizeIsReportedBeforeTheRange() {
             const r = open(undefined)
             field(r, "rule-pattern").text = "*.iso"

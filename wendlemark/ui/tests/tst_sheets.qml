@@ -39,6 +39,22 @@ Item {
                         onPressed: function () { sheet.close(true) } }]
         }
     }
+    // A form: a field, Cancel and a filled Save that may be disabled.
+    Component {
+        id: formSheet
+        SheetScaffold {
+            id: formScaffold
+            property bool saveEnabled: true
+            title: "Form"
+            submitsOnEnter: true
+            actions: [{ label: "Cancel", key: "cancel", onPressed: function () { sheet.close("cancel") } },
+                      { label: "Save", key: "save", style: SheetActionStyle.filled,
+                        onPressed: saveEnabled ? function () { sheet.close("save") } : null }]
+            SheetSection {
+                KitTextField { controlKey: "field" }
+            }
+        }
+    }
     Component {
         id: footerSheet
         SheetScaffold {
@@ -373,6 +389,78 @@ Item {
             r.sheet = Sheets.openSheets[Sheets.openSheets.length - 1]
             tryVerify(function () { return r.sheet.opened })
             return r
+        }
+
+        // A sheet opened from a control the keyboard is on puts the keyboard
+        // on its first control, shown as Tab shows it, and gives it back the
+        // same way when it closes.
+        function test_theKeyboardGoesIntoASheetAndBack() {
+            container.forceActiveFocus()
+            opener.forceActiveFocus(Qt.TabFocusReason)
+            verify(opener.visualFocus)
+            const r = open(plainSheet)
+            const cancel = findChild(r.sheet.content, "cancel")
+            verify(cancel.activeFocus, "the first control has the focus")
+            verify(cancel.visualFocus, "and shows it")
+            keyClick(Qt.Key_Escape)
+            settled(r, undefined)
+            verify(opener.activeFocus)
+            verify(opener.visualFocus, "the opener shows its focus again")
+
+            // Opened by the pointer (a moment later, as a person would), the
+            // sheet holds the focus itself and no control shows one until Tab.
+            wait(200)
+            container.forceActiveFocus()
+            opener.forceActiveFocus(Qt.MouseFocusReason)
+            const m = open(plainSheet)
+            verify(m.sheet.content.activeFocus)
+            verify(!findChild(m.sheet.content, "cancel").activeFocus)
+        }
+
+        // Return or Enter in a form presses its filled action while that is
+        // enabled; a focused button takes the key for itself; a sheet that
+        // is no form ignores it.
+        function test_enterInAFormPressesItsFilledAction_data() {
+            return [
+                { tag: "in a field", focus: "field", form: true, save: true, key: Qt.Key_Return, value: "save" },
+                { tag: "keypad Enter", focus: "field", form: true, save: true, key: Qt.Key_Enter, value: "save" },
+                { tag: "save disabled", focus: "field", form: true, save: false, key: Qt.Key_Return, value: "open" },
+                { tag: "not a form", focus: "field", form: false, save: true, key: Qt.Key_Return, value: "open" },
+                { tag: "on Cancel", focus: "cancel", form: true, save: true, key: Qt.Key_Return, value: "cancel" },
+            ]
+        }
+        function test_enterInAFormPressesItsFilledAction(data) {
+            const r = open(formSheet, { saveEnabled: data.save, submitsOnEnter: data.form })
+            findChild(r.sheet.content, data.focus).forceActiveFocus(Qt.TabFocusReason)
+            keyClick(data.key)
+            if (data.value === "open") {
+                wait(50)
+                verify(r.sheet.opened)
+                verify(!r.done)
+            } else {
+                settled(r, data.value)
+            }
+        }
+
+        // A click outside a sheet that holds typed changes leaves it open
+        // with them; Escape (as Cancel) still closes it; without changes the
+        // click dismisses it.
+        function test_aClickOutsideKeepsTypedChanges() {
+            const r = open(formSheet)
+            const field = findChild(r.sheet.content, "field")
+            r.sheet.content.holdsChanges = true
+            field.text = "typed"
+            mouseClick(container, 10, 690)
+            wait(50)
+            verify(r.sheet.opened)
+            verify(!r.done)
+            compare(field.text, "typed")
+            keyClick(Qt.Key_Escape)
+            settled(r, undefined)
+
+            const s = open(formSheet)
+            mouseClick(container, 10, 690)
+            settled(s, undefined)
         }
 
         function test_confirmDelete_data() {

@@ -5,7 +5,9 @@ import Wendlemark.Kit
 // A full-width flat button. With a fill it is a filled box without a
 // border (label onAccent unless textColor), else an outline in borderColor
 // or hairline (label ink). Without a tapAction it is half transparent,
-// inert, and announced as disabled.
+// inert, and announced as disabled. Return and Enter press it, as Space
+// does, so that the key a form would take for its own button is never
+// passed on from a focused button.
 AbstractButton {
     id: control
 
@@ -33,6 +35,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: label
     onClicked: if (tapAction) tapAction()
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Text {
         objectName: "block-button-label"

@@ -1,10 +1,14 @@
 import QtQuick
+import QtQuick.Templates as T
 import Wendlemark.Kit
 
 // A row with a hairline below (and above with topLine). Only with a
 // tapAction does it highlight under the pointer, take clicks and announce
 // itself as a button; a click on a button inside the row stays that
-// button's own (the row's click area lies under the content).
+// button's own (the row's click area lies under the content). With
+// keyboardReach the row is also a stop of the Tab key: Return, Enter and
+// Space tap it, and the up and down arrows go to the rows beside it that
+// are reachable too (a chooser's list of rows).
 Item {
     id: root
 
@@ -18,7 +22,10 @@ Item {
     property real topPadding: padding
     property real bottomPadding: padding
     property string semanticLabel
+    property bool keyboardReach: false
     readonly property bool hovered: hover.hovered
+    // The keyboard is on the row (reached by Tab or an arrow key).
+    readonly property bool keyboardFocus: keys.item ? keys.item.visualFocus : false
     default property alias content: body.data
 
     width: parent ? parent.width : 0
@@ -28,9 +35,56 @@ Item {
     Accessible.ignored: tapAction === null
     Accessible.onPressAction: if (tapAction) tapAction()
 
+    // Puts the keyboard on the row, shown as it is for the Tab key.
+    function takeKeyboardFocus() {
+        if (keys.item)
+            keys.item.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // The nearest reachable row above (step -1) or below (+1) among the
+    // row's siblings, by their place on screen.
+    function stepKeyboardFocus(step) {
+        if (!parent)
+            return
+        const rows = []
+        for (let i = 0; i < parent.children.length; ++i) {
+            const c = parent.children[i]
+            if (c.keyboardReach === true && c.visible && c.tapAction !== null
+                    && c.takeKeyboardFocus !== undefined)
+                rows.push(c)
+        }
+        rows.sort(function (a, b) { return a.y - b.y })
+        const next = rows[rows.indexOf(root) + step]
+        if (next)
+            next.takeKeyboardFocus()
+    }
+
     Rectangle {
         anchors.fill: parent
-        color: root.hovered ? root.colors.canvasAlt : "transparent"
+        color: root.hovered || root.keyboardFocus ? root.colors.canvasAlt : "transparent"
+        Rectangle {
+            anchors.fill: parent
+            visible: root.keyboardFocus
+            color: Kit.alpha(root.colors.accent, Kit.focusOpacity)
+        }
+    }
+    // The row's stop for the keyboard (only where asked for); the pointer
+    // never gives it the focus.
+    Loader {
+        id: keys
+        anchors.fill: parent
+        active: root.keyboardReach && root.tapAction !== null
+        sourceComponent: T.AbstractButton {
+            objectName: "hairline-row-keys"
+            focusPolicy: Qt.TabFocus
+            hoverEnabled: false
+            Accessible.ignored: true
+            onClicked: root.tapAction()
+            Keys.onReturnPressed: root.tapAction()
+            Keys.onEnterPressed: root.tapAction()
+            Keys.onUpPressed: root.stepKeyboardFocus(-1)
+            Keys.onDownPressed: root.stepKeyboardFocus(1)
+        }
     }
     MouseArea {
         objectName: "hairline-row-tap"

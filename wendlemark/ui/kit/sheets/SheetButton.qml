@@ -39,8 +39,6 @@ Item {
             fill: root.style === SheetActionStyle.filled ? root.colors.accent : null
             borderColor: root.style === SheetActionStyle.danger ? root.colors.danger : null
             textColor: root.style === SheetActionStyle.danger ? root.colors.danger : null
-            Keys.onReturnPressed: if (enabled) clicked()
-            Keys.onEnterPressed: if (enabled) clicked()
         }
     }
     Component {

@@ -26,6 +26,8 @@ Rectangle {
     property var messenger: Messenger
 
     readonly property var shown: rules ? rules.rules : []
+    // The rule whose menu is open ("" when none): its row stays marked.
+    readonly property string menuRuleId: rowMenu.visible ? rowMenu.ruleId : ""
 
     color: colors.canvasBase
 
@@ -50,6 +52,61 @@ Rectangle {
     }
     function removeAt(index) {
         _replace(FilterRuleEdits.removeAt(shown, pairingId, index))
+    }
+    function _indexOf(id) {
+        return shown.findIndex(function (r) { return r.id === id })
+    }
+    // Every deletion is confirmed first; resolves whether the rule went.
+    // The rule is found again by its id when the answer comes. The focus,
+    // when its row had it, goes to the row that takes its place.
+    function askToRemove(id) {
+        const at = _indexOf(id)
+        if (at < 0)
+            return Promise.resolve(false)
+        const rule = shown[at].rule
+        const text = FilterRuleText.head(L10n, rule) + rule.pattern
+        return Kit.confirmDelete(L10n.deleteRuleTitle, L10n.deleteRuleBody(text),
+                                 L10n.deleteRuleAction, { context: manager })
+            .then(function (yes) {
+                const now = _indexOf(id)
+                if (!yes || now < 0)
+                    return false
+                const row = findRow(id)
+                const focused = !!row && row.focused
+                const keyboard = !!row && row.keyboardFocus
+                removeAt(now)
+                if (focused && shown.length > 0)
+                    focusRow(Math.min(now, shown.length - 1), keyboard)
+                return _indexOf(id) < 0
+            })
+    }
+    // Puts the focus on the row at `index`, scrolled into sight; nothing
+    // past either end.
+    function focusRow(index, keyboard) {
+        if (index < 0 || index >= rulesModel.count)
+            return
+        rulesList.positionViewAtIndex(index, ListView.Contain)
+        const row = rulesList.itemAtIndex(index)
+        if (row)
+            row.takeFocus(keyboard === undefined ? true : keyboard)
+    }
+    // The menu of `row` at (x, y) in it: Edit and Delete of its rule.
+    function openRowMenu(row, x, y) {
+        const id = row.ruleId
+        const keyboard = row.keyboardFocus
+        rowMenu.ruleId = id
+        rowMenu.restoreFocus = function () {
+            const again = findRow(id)
+            if (again)
+                again.takeFocus(keyboard)
+        }
+        rowMenu.editAction = function () {
+            const at = _indexOf(id)
+            if (at >= 0)
+                editAt(at)
+        }
+        rowMenu.deleteAction = function () { askToRemove(id) }
+        rowMenu.popup(row, x, y)
     }
     function setEnabledAt(index, on) {
         _replace(FilterRuleEdits.setEnabledAt(shown, pairingId, index, on))
@@ -90,6 +147,13 @@ Rectangle {
                 return items[i]
         }
         return null
+    }
+
+    RowMenuPopup {
+        id: rowMenu
+        property string ruleId
+        objectName: "rule-menu"
+        colors: manager.colors
     }
 
     Component {
@@ -180,12 +244,15 @@ Rectangle {
             height: note.implicitHeight + 32
             FootNote {
                 id: note
+                objectName: "filter-help"
                 x: 20
                 y: 14
                 width: parent.width - 40
                 colors: manager.colors
                 size: 12.5
-                text: L10n.filterReorderHelp
+                // What the pointer and the keyboard do on a desktop; taps
+                // and swipes on a touch layout.
+                text: manager.Metrics.compact ? L10n.filterReorderHelp : L10n.filterReorderHelpDesktop
             }
         }
 

@@ -39,6 +39,7 @@ SheetScaffold {
                 topPadding: 10
                 bottomPadding: 10
                 semanticLabel: presets.label(modelData.name)
+                keyboardReach: true
                 tapAction: function () { presets.sheet.close(presetRow.modelData.rules) }
                 Row {
                     width: presetRow.width - presetRow.leftPadding - presetRow.rightPadding

@@ -1,15 +1,26 @@
 import QtQuick
+import QtQuick.Templates as T
 import QtQml.Models
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State
 
-// One rule of the filter manager's list. One handler takes every gesture
-// of the row: a tap edits; a drag towards the start edge swipes (released
-// past 40 % of the width it deletes at once, else it springs back); after a
-// press-and-hold a vertical drag moves the row in the view only, and the
-// drop sends the move, unless the row is back where it started. The
-// switch keeps its own taps.
+// One rule of the filter manager's list. One handler takes every pointer
+// gesture of the row; after a press-and-hold a vertical drag moves the row
+// in the view only, and the drop sends the move, unless the row is back
+// where it started. The switch keeps its own taps.
+//
+// Compact (touch) layout: a tap edits; a drag towards the start edge
+// swipes, and released past 40 % of the width it asks before deleting
+// (the row springs back when the user keeps the rule), else it springs
+// back at once.
+//
+// Desktop layout: no swipe, so that a slow drag of the mouse never
+// deletes. A click selects the row (it takes the focus), a double-click
+// edits, a right-click opens the row's menu (Edit, Delete). The row is a
+// stop of the Tab key: Return or Enter edits, Delete (or Backspace) asks
+// before deleting, the menu key or Shift+F10 opens the menu, Space
+// switches the rule, and the up and down arrows go to the rows beside.
 Item {
     id: root
 
@@ -24,6 +35,15 @@ Item {
     property Item screen: null
 
     readonly property int visualIndex: DelegateModel.itemsIndex
+    // The compact layout is the touch one.
+    readonly property bool touch: Metrics.compact
+    // The row has the focus (a click or the keyboard put it there).
+    readonly property bool focused: keys.activeFocus
+    // The keyboard put it there (Tab, an arrow key), as a sheet opened
+    // from the row needs to know.
+    readonly property bool keyboardFocus: keys.visualFocus
+    // Shared with answers that arrive after the row is gone.
+    readonly property var life: ({ alive: true })
     // How far the row is swiped (negative: towards the left).
     property alias swipeOffset: content.x
     readonly property bool ruleEnabled: rule.enabled
@@ -35,6 +55,29 @@ Item {
     objectName: "rule-row-" + ruleId
     height: row.implicitHeight
     z: gestures.reordering ? 2 : 0
+
+    Component.onDestruction: life.alive = false
+
+    // Puts the focus on the row; `keyboard`: shown as the Tab key shows it.
+    function takeFocus(keyboard) {
+        keys.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
+    }
+    function edit() {
+        root.screen.editAt(root.index)
+    }
+    // Asks before the rule goes; the row springs back when it stays.
+    function askToDelete() {
+        const life = root.life
+        root.screen.askToRemove(root.ruleId).then(function (gone) {
+            if (!gone && life.alive)
+                content.x = 0
+        })
+    }
+    // The row's menu, at (x, y) in the row, or below its number.
+    function openMenu(x, y) {
+        root.screen.openRowMenu(root, x === undefined ? 20 : x,
+                                y === undefined ? root.height : y)
+    }
 
     // Behind the row while it is swiped away.
     Rectangle {
@@ -56,7 +99,45 @@ Item {
         id: content
         width: parent.width
         height: parent.height
-        color: gestures.reordering ? root.colors.canvasAlt : root.colors.canvasBase
+        color: gestures.reordering || hover.hovered ? root.colors.canvasAlt : root.colors.canvasBase
+
+        // The selected row (desktop): as a focused control is shown.
+        Rectangle {
+            objectName: "rule-focus"
+            anchors.fill: parent
+            visible: (root.focused || root.screen.menuRuleId === root.ruleId) && !root.touch
+            color: Kit.alpha(root.colors.accent, Kit.focusOpacity)
+        }
+        HoverHandler {
+            id: hover
+            enabled: !root.touch
+        }
+
+        // The row's stop for the keyboard; a click gives it the focus too.
+        T.AbstractButton {
+            id: keys
+            objectName: "rule-keys"
+            anchors.fill: parent
+            focusPolicy: root.touch ? Qt.NoFocus : Qt.TabFocus
+            hoverEnabled: false
+            Accessible.ignored: true
+            onClicked: root.screen.setEnabledAt(root.index, !root.ruleEnabled)
+            Keys.onReturnPressed: root.edit()
+            Keys.onEnterPressed: root.edit()
+            Keys.onDeletePressed: root.askToDelete()
+            Keys.onUpPressed: root.screen.focusRow(root.index - 1)
+            Keys.onDownPressed: root.screen.focusRow(root.index + 1)
+            Keys.onPressed: function (event) {
+                if (event.key === Qt.Key_Backspace) {
+                    root.askToDelete()
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Menu
+                           || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                    root.openMenu()
+                    event.accepted = true
+                }
+            }
+        }
 
         Behavior on x {
             enabled: !gestures.swiping
@@ -68,7 +149,8 @@ Item {
             objectName: "rule-gestures"
             anchors.fill: parent
             pressAndHoldInterval: 500
-            cursorShape: Qt.PointingHandCursor
+            acceptedButtons: root.touch ? Qt.LeftButton : Qt.LeftButton | Qt.RightButton
+            cursorShape: root.touch ? Qt.PointingHandCursor : Qt.ArrowCursor
 
             property point start
             property bool swiping: false
@@ -90,8 +172,16 @@ Item {
                 start = mapToItem(root, mouse.x, mouse.y)
                 gestured = false
                 reset()
+                if (!root.touch)
+                    root.takeFocus(false)
+                if (mouse.button === Qt.RightButton) {
+                    gestured = true
+                    root.openMenu(start.x, start.y)
+                }
             }
             onPositionChanged: function (mouse) {
+                if (!(mouse.buttons & Qt.LeftButton))
+                    return
                 if (reordering) {
                     const p = mapToItem(root.view.contentItem, mouse.x, mouse.y)
                     const target = root.view.indexAt(10, p.y)
@@ -102,7 +192,7 @@ Item {
                 const p = mapToItem(root, mouse.x, mouse.y)
                 const dx = p.x - start.x
                 const dy = p.y - start.y
-                if (!swiping && dx * root.startward > 8 && Math.abs(dx) > Math.abs(dy)) {
+                if (root.touch && !swiping && dx * root.startward > 8 && Math.abs(dx) > Math.abs(dy)) {
                     swiping = true
                     gestured = true
                     preventStealing = true
@@ -110,8 +200,8 @@ Item {
                 if (swiping)
                     content.x = root.startward < 0 ? Math.min(0, dx) : Math.max(0, dx)
             }
-            onPressAndHold: {
-                if (swiping)
+            onPressAndHold: function (mouse) {
+                if (swiping || mouse.button !== Qt.LeftButton)
                     return
                 reordering = true
                 gestured = true
@@ -130,10 +220,10 @@ Item {
                     reset()
                     root.screen.move(from, to)
                 } else if (swiping) {
-                    const gone = Math.abs(content.x) > 0.4 * root.width
+                    const past = Math.abs(content.x) > 0.4 * root.width
                     reset()
-                    if (gone)
-                        root.screen.removeAt(root.index)
+                    if (past)
+                        root.askToDelete()
                     else
                         content.x = 0
                 }
@@ -144,9 +234,13 @@ Item {
                 reset()
                 content.x = 0
             }
-            onClicked: {
-                if (!gestured)
-                    root.screen.editAt(root.index)
+            onClicked: function (mouse) {
+                if (!gestured && root.touch && mouse.button === Qt.LeftButton)
+                    root.edit()
+            }
+            onDoubleClicked: function (mouse) {
+                if (!root.touch && mouse.button === Qt.LeftButton)
+                    root.edit()
             }
         }
 

@@ -24,6 +24,12 @@ SheetScaffold {
     property string error: ""
     readonly property bool conditionsAllowed: target !== "folders"
     readonly property alias pattern: patternField.text
+    // Return in a field saves, as the save button does.
+    submitsOnEnter: true
+    holdsChanges: action !== first.action || target !== first.target
+                  || patternField.text !== first.pattern || advanced !== first.advanced
+                  || minField.text !== first.minSize || maxField.text !== first.maxSize
+                  || afterMs !== first.afterMs || beforeMs !== first.beforeMs
 
     // The sheet focuses its content; the pattern takes it from there.
     onActiveFocusChanged: if (activeFocus) patternField.forceActiveFocus()
@@ -102,7 +108,6 @@ SheetScaffold {
             font.family: Theme.monoFont
             font.pointSize: KitLayout.points(13)
             color: form.colors.ink
-            onAccepted: form.submit()
         }
         Item { width: 1; height: 8 }
         Text {

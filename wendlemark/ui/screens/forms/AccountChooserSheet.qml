@@ -40,6 +40,7 @@ SheetScaffold {
                 topPadding: 12
                 bottomPadding: 12
                 semanticLabel: modelData.label
+                keyboardReach: true
                 tapAction: function () { chooser.sheet.close(row.modelData.kind) }
 
                 Item {

@@ -26,6 +26,8 @@ SheetScaffold {
 
     objectName: "accountForm"
     title: form.title
+    submitsOnEnter: true
+    holdsChanges: form.changed
 
     AccountFormModel {
         id: form
@@ -236,16 +238,7 @@ SheetScaffold {
         // while the body grows to hold it.
         onVisibleChanged: if (visible) Qt.callLater(bringIntoView)
         function bringIntoView() {
-            const flick = sheetForm.flickable
-            if (!flick || !flick.contentItem || !visible)
-                return
-            const top = hostKey.mapToItem(flick.contentItem, 0, 0).y
-            const bottom = top + hostKey.height
-            const last = Math.max(0, flick.contentHeight - flick.height)
-            if (bottom > flick.contentY + flick.height)
-                flick.contentY = Math.min(last, bottom - flick.height)
-            if (top < flick.contentY)
-                flick.contentY = top
+            sheetForm.bringIntoView(hostKey)
         }
         Connections {
             target: sheetForm.flickable
@@ -338,9 +331,37 @@ SheetScaffold {
             }
         }
     }
+    // The outcome of Test connection (or of a refused save) stands below
+    // the inputs, often below what the sheet shows: it comes into view when
+    // it arrives, also while the body grows to hold it.
     Item {
+        id: resultLine
+        objectName: "account-form-result-line"
         visible: form.result !== ""
         implicitHeight: visible ? resultText.implicitHeight + 16 : 0
+        function bringIntoView() {
+            if (visible && !hostKey.visible)
+                sheetForm.bringIntoView(resultLine)
+        }
+        onVisibleChanged: arrived()
+        function arrived() {
+            if (!visible)
+                return
+            following.restart()
+            Qt.callLater(bringIntoView)
+        }
+        Timer {
+            id: following
+            interval: 300
+        }
+        Connections {
+            target: sheetForm.flickable
+            function onContentHeightChanged() { if (following.running) resultLine.bringIntoView() }
+        }
+        Connections {
+            target: form
+            function onStateChanged() { resultLine.arrived() }
+        }
         Rectangle {
             objectName: "account-form-result-dot"
             x: 20

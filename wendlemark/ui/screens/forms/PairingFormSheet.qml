@@ -21,6 +21,8 @@ SheetScaffold {
 
     objectName: "pairingForm"
     title: form.title
+    submitsOnEnter: true
+    holdsChanges: form.changed
 
     PairingFormModel {
         id: form

@@ -4,8 +4,9 @@ import Wendlemark.L10n
 
 // The delete confirmation of a run the delete guard stopped: what would be
 // deleted, and "Keep …" (false) or "Delete n files" (true). Only the two
-// actions close it. Opened by PlanDialogs.showAttention; the texts are
-// fixed when the sheet opens.
+// actions close it, and Escape, which keeps the files as the first does.
+// Opened by PlanDialogs.showAttention; the texts are fixed when the sheet
+// opens.
 SheetScaffold {
     id: attention
 
@@ -15,6 +16,7 @@ SheetScaffold {
     objectName: "attentionSheet"
     title: texts.headline
     stackActions: true
+    escapeAction: function () { attention.sheet.close(false) }
     eyebrow: Component {
         Row {
             spacing: 10

@@ -6,12 +6,15 @@ import Wendlemark.Screens
 import Wendlemark.State
 
 // The filter manager over the demo's photos pairing: no rules, a list with
-// every kind of status line, a row half swiped away, and the presets sheet.
+// every kind of status line, a row half swiped away, the presets sheet, a
+// rule row's menu (desktop; the compact layout has none and shows the
+// list), and the confirmation before a rule is deleted (asked by the
+// Delete key on the desktop, by a swipe past its threshold when compact).
 QtObject {
     id: family
 
     readonly property string screen: "filters"
-    readonly property var states: ["empty", "list", "swiping", "presets"]
+    readonly property var states: ["empty", "list", "swiping", "presets", "menu", "confirm"]
     readonly property bool compact: true
     readonly property string pairingId: "photos"
     property string state: "list"
@@ -63,6 +66,23 @@ QtObject {
                         const row = manager.findRow("rule-1")
                         if (row)
                             row.swipeOffset = -row.width * 0.3
+                    }
+                    if (family.state === "menu" && !manager.Metrics.compact) {
+                        const row = manager.findRow("rule-2")
+                        if (row) {
+                            row.takeFocus(false)
+                            row.openMenu(row.width * 0.35, row.height * 0.6)
+                        }
+                    }
+                    if (family.state === "confirm") {
+                        const row = manager.findRow("rule-1")
+                        if (row) {
+                            if (manager.Metrics.compact)
+                                row.swipeOffset = -row.width * 0.45
+                            else
+                                row.takeFocus(true)
+                            manager.askToRemove("rule-1")
+                        }
                     }
                 }
             }

@@ -5,7 +5,8 @@ import Wendlemark.L10n
 import Wendlemark.State
 import Wendlemark.Screens
 
-// The account chooser, the account form (a new SFTP account; an S3 account
+// The account chooser (also with the keyboard on its second kind), the
+// account form (a new SFTP account; an S3 account
 // edited, after a failed test; an SFTP server's host key asked about, seen
 // for the first time and changed) and the pairing form (new; edited), over a
 // plain page of the demo's world.
@@ -13,7 +14,8 @@ QtObject {
     id: family
 
     readonly property string screen: "forms"
-    readonly property var states: ["account-chooser", "account-form-new-sftp",
+    readonly property var states: ["account-chooser", "account-chooser-keyboard",
+                                   "account-form-new-sftp",
                                    "account-form-edit-s3", "account-form-host-key-new",
                                    "account-form-host-key-changed", "pairing-form-new",
                                    "pairing-form-edit"]
@@ -42,10 +44,37 @@ QtObject {
         return undefined
     }
 
+    // The first item named `name` below `item`, or null.
+    function find(item, name) {
+        if (item.objectName === name)
+            return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // Once the sheet has opened: the keyboard as a press of Tab and the
+    // down arrow leave it.
+    property Timer keyboardLater: Timer {
+        interval: 150
+        onTriggered: {
+            const content = Sheets.openSheets[Sheets.openSheets.length - 1].content
+            const row = family.find(content, "provider-webdav")
+            if (row)
+                row.takeKeyboardFocus()
+        }
+    }
+
     function open(pageRoot) {
         pageRoot.Metrics.reducedMotion = true
         if (state === "account-chooser") {
             Forms.showAccountForm(pageRoot, undefined)
+        } else if (state === "account-chooser-keyboard") {
+            Forms.showAccountForm(pageRoot, undefined)
+            keyboardLater.start()
         } else if (state === "account-form-new-sftp") {
             Sheets.open(Qt.createComponent("qrc:/Wendlemark/Screens/forms/AccountFormSheet.qml"),
                         { kind: "sftp" }, { context: pageRoot })
