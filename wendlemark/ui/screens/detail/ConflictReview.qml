@@ -237,6 +237,7 @@ Item {
                 maximumLineCount: 1
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
+                Fit.elides: Fit.Path
             }
             FactCell {
                 x: lines.mineX
@@ -282,6 +283,7 @@ Item {
                 maximumLineCount: 1
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
+                Fit.elides: Fit.Path
             }
             MonoText {
                 x: 20

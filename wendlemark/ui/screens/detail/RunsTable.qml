@@ -74,6 +74,7 @@ Column {
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
+                    Fit.elides: Fit.Detail
 
                     // A detail cut short (a long error at a narrow width)
                     // reads whole in its tool tip.

@@ -77,6 +77,7 @@ Column {
                     color: card.colors.ink
                     maximumLineCount: 1
                     elide: Text.ElideRight
+                    Fit.elides: Fit.Path
                 }
                 MonoText {
                     objectName: "conflict-details"

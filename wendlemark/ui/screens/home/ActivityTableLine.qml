@@ -29,6 +29,7 @@ TableLine {
             font.pointSize: KitLayout.points(14)
             font.weight: Font.DemiBold
             elide: Text.ElideRight
+            Fit.elides: Fit.Name
             maximumLineCount: 1
         },
         Text {
@@ -47,6 +48,7 @@ TableLine {
             text: line.counts
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
+            Fit.elides: Fit.Detail
         },
         MonoText {
             colors: line.colors

@@ -54,6 +54,7 @@ TableLine {
             font.weight: Font.DemiBold
             font.letterSpacing: -0.15
             elide: Text.ElideRight
+            Fit.elides: Fit.Name
             maximumLineCount: 1
         },
         RouteText {
