@@ -59,7 +59,10 @@ QString whereIs(const QQuickItem& item) {
         if (key.isEmpty() && !at->objectName().isEmpty())
             key = at->objectName();
     }
-    QString where = types.isEmpty() ? QStringLiteral("Text") : types.join(QStringLiteral(" < "));
+    QString where =
+        types.isEmpty()
+            ? QString::fromLatin1(item.metaObject()->className()).remove(QStringLiteral("QQuick"))
+            : types.join(QStringLiteral(" < "));
     if (!key.isEmpty())
         where += QStringLiteral(" [") + key + QLatin1Char(']');
     return where;
@@ -159,7 +162,8 @@ private:
         if (auto* fit = qobject_cast<FitAttached*>(qmlAttachedPropertiesObject<Fit>(&item, false));
             fit != nullptr && fit->elides() != Fit::Never) {
             QString types = where;
-            types.truncate(types.indexOf(QStringLiteral(" [")));
+            if (const qsizetype key = types.indexOf(QStringLiteral(" [")); key >= 0)
+                types.truncate(key);
             const QString entry = Fit::nameOf(fit->elides()) + QStringLiteral(": ") + types;
             if (!seen_.contains(entry)) {
                 seen_.insert(entry);
@@ -197,8 +201,10 @@ private:
     }
 
     void bar(QQuickItem& item, const std::vector<Edge>& edges) {
-        const auto cut =
-            cutBy(item.mapRectToScene(QRectF(0, 0, item.width(), item.height())), edges);
+        // A bar squeezed to nothing still stands where it is drawn.
+        const auto cut = cutBy(item.mapRectToScene(QRectF(0, 0, std::max(1.0, item.width()),
+                                                          std::max(1.0, item.height()))),
+                               edges);
         if (!cut)
             return;
         ++findings.bars;
@@ -242,6 +248,21 @@ bool FitCheck::hasCompact(QObject* family, const QString& state) const {
     return family != nullptr && hasCompactShot(*family, state);
 }
 
+namespace {
+
+QVariantMap toMap(const FitFindings& found) {
+    return {{QStringLiteral("cuts"), found.cuts},
+            {QStringLiteral("texts"), found.texts},
+            {QStringLiteral("bars"), found.bars},
+            {QStringLiteral("byDesign"), found.byDesign}};
+}
+
+}  // namespace
+
+QVariantMap FitCheck::findings(QQuickItem* root) const {
+    return root != nullptr ? toMap(findCuts(*root)) : QVariantMap{};
+}
+
 QVariantMap FitCheck::measure(QObject* family, const QString& state, const QString& language,
                               int width, int height) {
     if (family == nullptr || fixture_ == nullptr)
@@ -252,10 +273,10 @@ QVariantMap FitCheck::measure(QObject* family, const QString& state, const QStri
     if (!stage)
         return {{QStringLiteral("error"), error}};
     const bool settled = stage->settle(kQuietMs, kLimitMs);
-    const FitFindings found = findCuts(*stage->window().contentItem());
-    return {{QStringLiteral("error"), QString()}, {QStringLiteral("settled"), settled},
-            {QStringLiteral("cuts"), found.cuts}, {QStringLiteral("texts"), found.texts},
-            {QStringLiteral("bars"), found.bars}, {QStringLiteral("byDesign"), found.byDesign}};
+    QVariantMap result = toMap(findCuts(*stage->window().contentItem()));
+    result.insert(QStringLiteral("error"), QString());
+    result.insert(QStringLiteral("settled"), settled);
+    return result;
 }
 
 }  // namespace wendlemark

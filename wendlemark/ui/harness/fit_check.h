@@ -11,12 +11,15 @@
 //  - a clipping ancestor, the nearest control around it (a button's
 //    background is its edge) or the window cuts off part of it across.
 //    Down a list that scrolls, what lies beyond the view is not cut: the
-//    user scrolls to it.
+//    user scrolls to it, and it is measured as it will show then.
 // A text whose `Fit.elides` names a kind may be cut by design; it is
 // listed, not measured. An item with `Fit.whole` (the bar of a run's bytes)
 // is cut when it is given no width or a clip or the window cuts it across.
-// Items not shown (invisible, fully transparent, or wholly outside what
-// clips them) are not measured.
+// Items not shown (invisible, fully transparent, or wholly outside a clip
+// that does not scroll, such as a page pushed off the window's side) are
+// not measured. A text less than half a line taller than its box is not
+// cut: a face of another script with a taller line, drawn past a tight
+// box.
 //
 // The singleton FitCheck of Wendlemark.Harness runs it over the states of
 // the screenshot families (shot_stage.h). Main thread only.
@@ -62,6 +65,8 @@ public:
     Q_INVOKABLE QStringList families() const;
     // Whether the family shows `state` at the compact width.
     Q_INVOKABLE bool hasCompact(QObject* family, const QString& state) const;
+    // findCuts over `root` as it stands: {cuts, texts, bars, byDesign}.
+    Q_INVOKABLE QVariantMap findings(QQuickItem* root) const;
     // Shows the family's `state` in `language` at width × height, settled,
     // and measures it: {cuts, texts, bars, byDesign, error ("" when it
     // could be shown), settled (false: it still drew at the limit)}.

@@ -62,7 +62,10 @@ Column {
                     font.pointSize: KitLayout.points(12.5)
                     font.weight: line.role === "ink" ? Font.Normal : Font.DemiBold
                     color: root.colors[line.role]
-                    maximumLineCount: 1
+                    // A status never loses its end: a long translation
+                    // takes a second line.
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 },
                 MonoText {

@@ -39,8 +39,11 @@ TableLine {
             font.family: Theme.bodyFont
             font.pointSize: KitLayout.points(12.5)
             font.weight: line.ok ? Font.Normal : Font.DemiBold
+            // A status never loses its end: a long translation takes a
+            // second line.
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
         },
         MonoText {
             colors: line.colors
