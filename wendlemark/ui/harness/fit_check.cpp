@@ -244,6 +244,16 @@ QStringList FitCheck::families() const {
     return urls;
 }
 
+QVariantList FitCheck::layouts() const {
+    QVariantList layouts;
+    for (const ShotLayout& layout : {kDesktopShot, kCompactShot})
+        layouts << QVariantMap{{QStringLiteral("name"), QString::fromLatin1(layout.name)},
+                               {QStringLiteral("width"), layout.width},
+                               {QStringLiteral("height"), layout.height},
+                               {QStringLiteral("compact"), layout.width == kCompactShot.width}};
+    return layouts;
+}
+
 bool FitCheck::hasCompact(QObject* family, const QString& state) const {
     return family != nullptr && hasCompactShot(*family, state);
 }

@@ -63,6 +63,8 @@ public:
 
     // The Shots.qml files of the families, as URLs.
     Q_INVOKABLE QStringList families() const;
+    // The screenshots' two layouts: {name, width, height, compact}.
+    Q_INVOKABLE QVariantList layouts() const;
     // Whether the family shows `state` at the compact width.
     Q_INVOKABLE bool hasCompact(QObject* family, const QString& state) const;
     // findCuts over `root` as it stands: {cuts, texts, bars, byDesign}.

@@ -11,11 +11,6 @@ import Wendlemark.Harness
 TestCase {
     name: "Fit"
 
-    readonly property var layouts: [
-        { name: "desktop", width: 1080, height: 700, compact: false },
-        { name: "compact", width: 390, height: 844, compact: true },
-    ]
-
     function test_everyStateShowsItsTextsWhole() {
         const language = Harness.environment("WENDLEMARK_FIT_LANGUAGE") || "en"
         const started = Date.now()
@@ -25,6 +20,7 @@ TestCase {
         let states = 0
         let texts = 0
         let bars = 0
+        const layouts = FitCheck.layouts()
         const families = FitCheck.families()
         verify(families.length > 0, "no screenshot families in the test binary")
         for (let f = 0; f < families.length; ++f) {
