@@ -169,10 +169,15 @@ wendlemark_qml_module(wendlemark_ui_harness URI Wendlemark.Harness DIR "${UI_DIR
 file(GLOB_RECURSE SHOTS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shots/*.qml)
 add_executable(wendlemark_shots ${CMAKE_CURRENT_LIST_DIR}/shots/shots_main.cpp)
 target_link_libraries(wendlemark_shots PRIVATE wendlemark_ui_harness)
-qt_add_resources(wendlemark_shots "wendlemark_shots"
-  PREFIX "/Wendlemark/Shots"
-  BASE "${CMAKE_CURRENT_LIST_DIR}/shots"
-  FILES ${SHOTS_QML})
+# wendlemark_shot_families(target): the families' Shots.qml in `target`'s
+# resources (the screenshots, and the truncation check over the same states).
+function(wendlemark_shot_families target)
+  qt_add_resources(${target} "${target}_shot_families"
+    PREFIX "/Wendlemark/Shots"
+    BASE "${UI_DIR}/shots"
+    FILES ${SHOTS_QML})
+endfunction()
+wendlemark_shot_families(wendlemark_shots)
 
 # The Qt Quick tests: one binary, one CTest test per tst_*.qml, offscreen.
 find_package(Qt6 6.4 REQUIRED COMPONENTS QuickTest)
@@ -181,6 +186,18 @@ add_executable(wendlemark_ui_tests ${CMAKE_CURRENT_LIST_DIR}/tests/quick_qml_tes
 target_link_libraries(wendlemark_ui_tests PRIVATE wendlemark_ui_harness Qt6::QuickTest)
 target_compile_definitions(wendlemark_ui_tests PRIVATE
   QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
+wendlemark_shot_families(wendlemark_ui_tests)
+# The truncation check runs once per language, so that ctest -j spreads the
+# languages over the processors.
+list(FILTER UI_QML_TESTS EXCLUDE REGEX "/tst_fit\\.qml$")
+file(GLOB UI_LANGUAGES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/wendlemark/l10n/*.json")
+foreach(language_file ${UI_LANGUAGES})
+  get_filename_component(language "${language_file}" NAME_WE)
+  add_test(NAME "ui.tst_fit.${language}"
+    COMMAND wendlemark_ui_tests -input "${CMAKE_CURRENT_LIST_DIR}/tests/tst_fit.qml")
+  set_tests_properties("ui.tst_fit.${language}" PROPERTIES LABELS ui ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;WENDLEMARK_FIT_LANGUAGE=${language}")
+endforeach()
 foreach(qml_test ${UI_QML_TESTS})
   get_filename_component(name "${qml_test}" NAME_WE)
   add_test(NAME "ui.${name}" COMMAND wendlemark_ui_tests -input "${qml_test}")

@@ -9,26 +9,17 @@
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
 
+#include "ui/harness/shot_stage.h"
 #include "ui/harness/ui_fixture.h"
 #include "ui/kit/kit_setup.h"
 
 namespace {
 
 constexpr int kSettleMs = 700;
-
-struct Layout {
-    const char* name;
-    int width;
-    int height;
-};
-constexpr Layout kDesktop{"desktop", 1080, 700};
-constexpr Layout kCompact{"compact", 390, 844};
 
 void wait(int ms) {
     QEventLoop loop;
@@ -37,34 +28,17 @@ void wait(int ms) {
 }
 
 bool shoot(wendlemark::UiFixture& fixture, const QString& lang, QObject& family,
-           const QString& state, bool dark, const Layout& layout, const QString& file) {
-    fixture.reset();
-    if (!lang.isEmpty())
-        fixture.setLanguage(lang);
-    fixture.setMotion(false);
-    fixture.setSystemDark(dark);
-    QMetaObject::invokeMethod(&family, "prepare", Q_ARG(QVariant, state));
-    auto* page = family.property("page").value<QQmlComponent*>();
-    if (page == nullptr) {
-        std::fprintf(stderr, "%s: no page component\n", qPrintable(file));
+           const QString& state, bool dark, const wendlemark::ShotLayout& layout,
+           const QString& file) {
+    QString error;
+    const auto stage = wendlemark::ShotStage::show(
+        fixture, family, {lang, state, dark, QSize(layout.width, layout.height)}, &error);
+    if (!stage) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(error));
         return false;
     }
-    QQuickWindow window;
-    window.resize(layout.width, layout.height);
-    QObject* object = page->beginCreate(qmlContext(&family));
-    auto* item = qobject_cast<QQuickItem*>(object);
-    if (item == nullptr) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(file), qPrintable(page->errorString()));
-        delete object;
-        return false;
-    }
-    item->setParentItem(window.contentItem());
-    item->setSize(QSizeF(layout.width, layout.height));
-    page->completeCreate();
-    window.show();
     wait(kSettleMs);
-    const QImage image = window.grabWindow();
-    delete item;
+    const QImage image = stage->window().grabWindow();
     if (image.isNull() || !image.save(file)) {
         std::fprintf(stderr, "%s: could not be written\n", qPrintable(file));
         return false;
@@ -101,10 +75,8 @@ int main(int argc, char** argv) {
     fixture.install(engine);
 
     int failures = 0;
-    const QDir families(QStringLiteral(":/Wendlemark/Shots"));
-    for (const QString& name : families.entryList(QDir::Dirs)) {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Wendlemark/Shots/") + name +
-                                              QStringLiteral("/Shots.qml")));
+    for (const QUrl& url : wendlemark::shotFamilies()) {
+        QQmlComponent component(&engine, url);
         std::unique_ptr<QObject> family(component.create());
         if (!family) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -114,11 +86,12 @@ int main(int argc, char** argv) {
         const QString screen = family->property("screen").toString();
         if (!only.isEmpty() && screen != only)
             continue;
-        const bool compact = family->property("compact").toBool();
         for (const QString& state : family->property("states").toStringList()) {
+            const bool compact = wendlemark::hasCompactShot(*family, state);
             for (const bool dark : {false, true}) {
-                for (const Layout& layout : {kDesktop, kCompact}) {
-                    if (layout.width == kCompact.width && !compact)
+                for (const wendlemark::ShotLayout& layout :
+                     {wendlemark::kDesktopShot, wendlemark::kCompactShot}) {
+                    if (layout.width == wendlemark::kCompactShot.width && !compact)
                         continue;
                     const QString file = QDir(out).filePath(
                         QStringLiteral("%1-%2-%3-%4.png")

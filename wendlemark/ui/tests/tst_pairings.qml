@@ -197,10 +197,12 @@ Item {
         }
 
         function test_aStatusCutShortInItsRowReadsWholeInItsToolTip() {
-            // Russian "Needs attention" is wider than the status column.
-            Harness.setLanguage("ru")
+            // Spanish "Remote storage unreachable" takes more than the two
+            // lines of the status column.
+            Harness.setLanguage("es")
             store(2, 1)
-            verify(Harness.stopAtDeleteGuard("p0", 14, 20))
+            verify(Harness.startRun("p0"))
+            verify(Harness.failRun("p0", "SocketError: Connection refused"))
             PairingsModel.settle()
             const view = open(container)
             const status = findChild(findChild(view, "pairing-row-p0"), "pairing-status")

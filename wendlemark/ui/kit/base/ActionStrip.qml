@@ -66,8 +66,13 @@ Item {
                                 font.weight: Font.DemiBold
                                 color: slot.modelData.secondary ? root.colors.inkSecondary
                                                                 : root.colors.ink
+                                // A translation longer than its share of the
+                                // strip takes a second line, which the 52
+                                // hold, rather than losing its end.
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.WordWrap
                                 elide: Text.ElideRight
-                                maximumLineCount: 1
+                                maximumLineCount: 2
                                 Accessible.ignored: true
                             }
                         }

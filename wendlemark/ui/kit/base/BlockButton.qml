@@ -19,6 +19,10 @@ AbstractButton {
     property var borderColor: null
     property var textColor: null
     property string controlKey
+    // The width that shows the whole label, for a layout that gives the
+    // button more room when a translation needs it.
+    readonly property real naturalWidth: Math.ceil(contentItem.implicitWidth) + leftPadding
+                                         + rightPadding
 
     objectName: controlKey
     enabled: tapAction !== null

@@ -105,6 +105,7 @@ Item {
             size: 12.5
             text: root.pathLine
             elide: Text.ElideRight
+            Fit.elides: Fit.Path
             maximumLineCount: 1
         }
     }

@@ -13,6 +13,7 @@ Rectangle {
 
     implicitHeight: 4
     visible: value >= 0
+    Fit.whole: true
     radius: height / 2
     color: colors.hairline
     Accessible.role: Accessible.ProgressBar

@@ -83,6 +83,7 @@ Column {
         size: 11.5
         text: root.pathLine
         elide: Text.ElideRight
+        Fit.elides: Fit.Path
         maximumLineCount: 1
     }
 }

@@ -62,8 +62,11 @@ Item {
         font.family: root.mono ? Theme.monoFont : Theme.bodyFont
         font.pointSize: KitLayout.points(root.mono ? 12.5 : root.asAction ? 12 : 13)
         color: root.colors.inkMuted
+        // A translation too long for the room beside the label takes a
+        // second line, which the row's height holds.
+        wrapMode: Text.WordWrap
         elide: Text.ElideRight
-        maximumLineCount: 1
+        maximumLineCount: 2
         Accessible.ignored: true
     }
     TapHandler {

@@ -62,8 +62,29 @@ Item {
             { label: L10n.fileColumn },
             { label: L10n.yoursColumn(review.deviceName), width: 150 },
             { label: L10n.theirsColumn(review.remoteLabel), width: 150 },
-            { label: L10n.keepColumn, width: 210 }
+            { label: L10n.keepColumn, width: review.keepWidth }
         ])
+    }
+    // The choices' column is 210 wide unless a translation's choices need
+    // more to show whole (each segment holds its label 8 in from its sides;
+    // a chosen label is semibold).
+    readonly property real keepWidth: Math.max(210, 3 * (Math.ceil(Math.max(
+        mineMetrics.advanceWidth, theirsMetrics.advanceWidth, bothMetrics.advanceWidth)) + 16) + 4)
+    TextMetrics {
+        id: mineMetrics
+        font.pointSize: KitLayout.points(12)
+        font.weight: Font.DemiBold
+        text: L10n.mineChoice
+    }
+    TextMetrics {
+        id: theirsMetrics
+        font: mineMetrics.font
+        text: L10n.theirsChoice
+    }
+    TextMetrics {
+        id: bothMetrics
+        font: mineMetrics.font
+        text: L10n.bothChoice
     }
 
     // Only the form in use is built: a review table may hold many rows, and
@@ -237,6 +258,7 @@ Item {
                 maximumLineCount: 1
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
+                Fit.elides: Fit.Path
             }
             FactCell {
                 x: lines.mineX
@@ -282,6 +304,7 @@ Item {
                 maximumLineCount: 1
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
+                Fit.elides: Fit.Path
             }
             MonoText {
                 x: 20
@@ -355,7 +378,7 @@ Item {
                 colors: review.colors
                 size: review.compact ? 11 : 11.5
                 lineHeightFactor: review.compact ? 1.5 : 0
-                width: review.compact ? (parent.width - 14) / 2
+                width: review.compact ? parent.width - 14 - apply.width
                                       : parent.width - clear.width - apply.width - 30
                 wrapMode: Text.Wrap
                 text: (L10n.revision, L10n.chosenSummary(review.chosenCount, review.openCount,
@@ -376,7 +399,9 @@ Item {
                 id: apply
                 anchors.verticalCenter: parent.verticalCenter
                 colors: review.colors
-                width: review.compact ? (parent.width - 14) / 2 : 170
+                // Half the bar, or 170 on the desktop, unless the label
+                // needs more: the summary beside it wraps instead.
+                width: Math.max(review.compact ? (parent.width - 14) / 2 : 170, naturalWidth)
                 implicitHeight: review.compact ? 48 : 44
                 fill: review.colors.accent
                 textColor: review.colors.onAccent

@@ -4,7 +4,8 @@ import Wendlemark.Kit
 import Wendlemark.L10n
 
 // An action of the compact footer: icon and label centred in 56; greyed
-// without an action.
+// without an action. A label too long for its share of the footer takes a
+// second line rather than losing the end of what the action does.
 AbstractButton {
     id: footerAction
 
@@ -48,6 +49,9 @@ AbstractButton {
                 font.weight: Font.DemiBold
                 color: footerAction.enabled ? footerAction.colors.ink
                                             : footerAction.colors.inkMuted
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
         }

@@ -62,7 +62,10 @@ Column {
                     font.pointSize: KitLayout.points(12.5)
                     font.weight: line.role === "ink" ? Font.Normal : Font.DemiBold
                     color: root.colors[line.role]
-                    maximumLineCount: 1
+                    // A status never loses its end: a long translation
+                    // takes a second line.
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                 },
                 MonoText {
@@ -74,6 +77,7 @@ Column {
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
+                    Fit.elides: Fit.Detail
 
                     // A detail cut short (a long error at a narrow width)
                     // reads whole in its tool tip.

@@ -77,6 +77,7 @@ Column {
                     color: card.colors.ink
                     maximumLineCount: 1
                     elide: Text.ElideRight
+                    Fit.elides: Fit.Path
                 }
                 MonoText {
                     objectName: "conflict-details"
@@ -91,13 +92,34 @@ Column {
                                DetailTexts.describeLine(card.localRoot, card.row.relPath)))
                 }
             }
-            Row {
+            // The three buttons side by side, 118 wide on the desktop or
+            // sharing the width on the compact form; a translation that
+            // needs more widens all three alike on the desktop and stacks
+            // them across the full width on the compact form, so that no
+            // label, and no choice, is cut.
+            Grid {
                 id: buttonRow
                 spacing: 8
-                readonly property real buttonWidth: card.compact ? (box.width - 16) / 3 : 118
-                width: card.compact ? box.width : 3 * 118 + 16
+                property real widest: 0
+                readonly property real shared: (box.width - 16) / 3
+                readonly property bool stacked: card.compact && widest > shared
+                readonly property real buttonWidth: !card.compact ? Math.max(118, widest)
+                                                    : stacked ? box.width : shared
+                columns: stacked ? 1 : 3
+                width: card.compact ? box.width : 3 * buttonWidth + 16
+                function measure() {
+                    let most = 0
+                    for (let i = 0; i < buttonRepeater.count; ++i) {
+                        const button = buttonRepeater.itemAt(i)
+                        if (button)
+                            most = Math.max(most, button.naturalWidth)
+                    }
+                    widest = most
+                }
                 Repeater {
+                    id: buttonRepeater
                     model: card.buttons
+                    onItemAdded: buttonRow.measure()
                     BlockButton {
                         required property var modelData
                         colors: card.colors
@@ -106,6 +128,7 @@ Column {
                         controlKey: modelData.key
                         tapAction: card.busy ? null
                                    : function () { card.resolveAction(card.row, modelData.value) }
+                        onNaturalWidthChanged: buttonRow.measure()
                     }
                 }
             }

@@ -64,6 +64,7 @@ SheetScaffold {
                             elide: Text.ElideRight
                             wrapMode: Text.NoWrap
                             maximumLineCount: 1
+                            Fit.elides: Fit.Path
                             text: presetRow.modelData.rules.map(function (r) { return r.pattern }).join(" · ")
                         }
                     }

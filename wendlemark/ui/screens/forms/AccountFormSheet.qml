@@ -311,15 +311,17 @@ SheetScaffold {
                 Row {
                     width: parent.width
                     spacing: 10
+                    // Half the row each, unless the trust label needs more.
                     BlockButton {
-                        width: (parent.width - 10) / 2
+                        width: parent.width - 10 - trustButton.width
                         colors: sheetForm.colors
                         controlKey: "host-key-cancel"
                         label: L10n.cancelAction
                         tapAction: function () { form.dismissHostKey() }
                     }
                     BlockButton {
-                        width: (parent.width - 10) / 2
+                        id: trustButton
+                        width: Math.max((parent.width - 10) / 2, naturalWidth)
                         colors: sheetForm.colors
                         controlKey: "host-key-trust"
                         label: hostKey.prompt.trustLabel || ""

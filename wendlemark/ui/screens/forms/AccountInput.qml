@@ -77,8 +77,6 @@ Item {
                 objectName: input.controlKey
                 readonly property real lineHeightPx: 11.5 * 1.5
                 text: input.field.value || ""
-                placeholderText: input.field.hint || ""
-                placeholderTextColor: input.colors.inkMuted
                 color: input.colors.ink
                 font.family: Theme.monoFont
                 font.pointSize: KitLayout.points(11.5)
@@ -98,6 +96,25 @@ Item {
                     color: input.colors.fieldFill
                     border.width: area.activeFocus ? 1.5 : 1
                     border.color: area.activeFocus ? input.colors.accent : input.colors.inkFaint
+                }
+                Accessible.description: hint.text
+                // The hint over the empty field, on as many of its three
+                // lines as it takes (the style's own placeholder keeps to
+                // one line and cuts the rest).
+                Text {
+                    id: hint
+                    objectName: input.controlKey + "-hint"
+                    x: area.leftPadding
+                    y: area.topPadding
+                    width: area.width - area.leftPadding - area.rightPadding
+                    visible: area.length === 0 && area.preeditText === ""
+                    text: input.field.hint || ""
+                    color: input.colors.inkMuted
+                    font: area.font
+                    wrapMode: Text.WordWrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    Accessible.ignored: true
                 }
             }
         }

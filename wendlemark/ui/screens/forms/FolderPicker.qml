@@ -38,6 +38,7 @@ Rectangle {
             text: picker.path !== "" ? picker.path : L10n.noFolderSelected
             color: picker.path !== "" ? picker.colors.ink : picker.colors.inkMuted
             elide: Text.ElideRight
+            Fit.elides: picker.path !== "" ? Fit.Path : Fit.Never
             maximumLineCount: 1
         }
         TextAction {

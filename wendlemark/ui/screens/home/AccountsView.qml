@@ -207,6 +207,7 @@ Item {
                             font.weight: Font.DemiBold
                             font.letterSpacing: -0.15
                             elide: Text.ElideRight
+                            Fit.elides: Fit.Name
                             maximumLineCount: 1
                         },
                         // Its height is known when the line places it (a
@@ -222,6 +223,7 @@ Item {
                                 text: line.summary
                                 wrapMode: Text.NoWrap
                                 elide: Text.ElideRight
+                                Fit.elides: Fit.Path
                             }
                             // An account without its credentials on this
                             // device (one that came with an imported setup).

@@ -29,6 +29,7 @@ TableLine {
             font.pointSize: KitLayout.points(14)
             font.weight: Font.DemiBold
             elide: Text.ElideRight
+            Fit.elides: Fit.Name
             maximumLineCount: 1
         },
         Text {
@@ -38,8 +39,11 @@ TableLine {
             font.family: Theme.bodyFont
             font.pointSize: KitLayout.points(12.5)
             font.weight: line.ok ? Font.Normal : Font.DemiBold
+            // A status never loses its end: a long translation takes a
+            // second line.
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
         },
         MonoText {
             colors: line.colors
@@ -47,6 +51,7 @@ TableLine {
             text: line.counts
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
+            Fit.elides: Fit.Detail
         },
         MonoText {
             colors: line.colors

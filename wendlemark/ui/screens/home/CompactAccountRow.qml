@@ -49,6 +49,7 @@ HairlineRow {
                 font.weight: Font.DemiBold
                 font.letterSpacing: -0.17
                 elide: Text.ElideRight
+                Fit.elides: Fit.Name
                 maximumLineCount: 1
             }
             Item { width: 1; height: 6 }
@@ -59,6 +60,7 @@ HairlineRow {
                 text: root.summaryText
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
+                Fit.elides: Fit.Path
             }
             Item { width: 1; height: 6; visible: root.noteText !== "" }
             Text {

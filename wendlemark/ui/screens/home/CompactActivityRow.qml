@@ -40,6 +40,7 @@ HairlineRow {
                     font.pointSize: KitLayout.points(15)
                     font.weight: Font.DemiBold
                     elide: Text.ElideRight
+                    Fit.elides: Fit.Name
                     maximumLineCount: 1
                 }
                 Text {
@@ -60,6 +61,7 @@ HairlineRow {
                 size: 11.5
                 text: root.detailText
                 elide: Text.ElideRight
+                Fit.elides: Fit.Detail
             }
         }
         MonoText {

@@ -45,6 +45,7 @@ HairlineRow {
                 font.weight: Font.DemiBold
                 font.letterSpacing: -0.17
                 elide: Text.ElideRight
+                Fit.elides: Fit.Name
                 maximumLineCount: 1
             }
             RouteText {

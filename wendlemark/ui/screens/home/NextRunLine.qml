@@ -16,7 +16,10 @@ Item {
         visible: text !== ""
         y: 16
         width: parent.width
+        // The next run and the watched folders on a second line where a
+        // translation needs it.
+        wrapMode: Text.WordWrap
         elide: Text.ElideRight
-        maximumLineCount: 1
+        maximumLineCount: 2
     }
 }

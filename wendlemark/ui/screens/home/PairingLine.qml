@@ -54,6 +54,7 @@ TableLine {
             font.weight: Font.DemiBold
             font.letterSpacing: -0.15
             elide: Text.ElideRight
+            Fit.elides: Fit.Name
             maximumLineCount: 1
         },
         RouteText {
@@ -67,8 +68,11 @@ TableLine {
             colors: line.colors
             size: 11.5
             text: line.schedule
+            // The interval and the next run on two lines where a
+            // translation needs them.
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
         },
         // The label centred like the other cells, the bytes of a run under
         // way in a bar beneath it; a label cut short (a long error at a
@@ -84,8 +88,11 @@ TableLine {
                 color: line.colors[line.statusRole] || line.colors.inkMuted
                 font.pointSize: KitLayout.points(12.5)
                 font.weight: Font.DemiBold
+                // A status never loses its end: a long translation takes a
+                // second line.
+                wrapMode: Text.WordWrap
                 elide: Text.ElideRight
-                maximumLineCount: 1
+                maximumLineCount: 2
 
                 ToolTip.visible: line.hovered && truncated
                 ToolTip.text: text

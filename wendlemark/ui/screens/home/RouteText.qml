@@ -28,6 +28,7 @@ Item {
         size: 11.5
         text: routeText.route
         elide: Text.ElideRight
+        Fit.elides: Fit.Route
         maximumLineCount: 1
         wrapMode: Text.NoWrap
     }

@@ -47,6 +47,7 @@ HairlineRow {
         maximumLineCount: 1
         wrapMode: Text.NoWrap
         elide: Text.ElideRight
+        Fit.elides: Fit.Path
     }
     MonoText {
         id: size

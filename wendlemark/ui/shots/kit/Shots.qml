@@ -10,6 +10,7 @@ QtObject {
     readonly property string screen: "kit"
     readonly property var states: ["gallery", "gallery-forms", "table-1080", "table-700"]
     readonly property bool compact: true
+    readonly property bool gallery: true
     property string state: "gallery"
 
     function prepare(s) {

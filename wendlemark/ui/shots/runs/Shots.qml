@@ -12,6 +12,8 @@ QtObject {
     readonly property string screen: "runs"
     readonly property var states: ["history", "empty", "review"]
     readonly property bool compact: true
+    // The compact review mode shows no run history.
+    readonly property var desktopOnly: ["review"]
     property string state: "history"
 
     function prepare(s) {
