@@ -115,10 +115,10 @@ void OnboardingActions::follow(QObject* screen, const QJSValue& callback,
         QVariantMap result;
         try {
             if constexpr (std::is_void_v<T>) {
-                async_steps::outcomeOf(done);  // throw what the step failed with
+                resultOrCancelled(done);  // throw what the step failed with
                 result = outcome(true, false, {});
             } else {
-                const bool applied = async_steps::outcomeOf(done);  // throw the failure
+                const bool applied = resultOrCancelled(done);  // throw the failure
                 result = outcome(applied, !applied, {});
             }
         } catch (...) {
