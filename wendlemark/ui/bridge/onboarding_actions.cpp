@@ -35,12 +35,8 @@ QVariantMap outcome(bool ok, bool cancelled, const QString& message) {
 // The failure's outcome: cancelled for a flow stopped under it (the
 // application quitting), else the setup's localized message.
 QVariantMap failed(std::exception_ptr error, const AppLocalizations& catalogue) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError&) {
+    if (isCancellation(error))
         return outcome(false, true, {});
-    } catch (...) {
-    }
     qCInfo(lcOnboarding).noquote()
         << "A setup import failed:" << QString::fromStdString(errorText(error));
     return outcome(false, false, setupErrorMessage(error, catalogue));
