@@ -3,9 +3,9 @@ import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State
 
-// A review row's choice: Mine, Theirs, Both, drawn as the kit's
-// SegmentedGrid draws its segments. Tapping the chosen segment again clears
-// the choice. Never disabled, also not while an application runs.
+// A review row's choice: Mine, Theirs, Both, drawn by the kit's
+// SegmentStrip, as every SegmentedGrid is. Tapping the chosen segment again
+// clears the choice. Never disabled, also not while an application runs.
 //
 // The review table has one of these on every row, and each row the list
 // builds for its first frame pays for it, so it is drawn with as few items
