@@ -285,9 +285,7 @@ void AppMain::startShell() {
         if (stage_ != Stage::launching)
             return;
         try {
-            if (future.isCanceled())
-                throw StateError("The desktop shell's start was cancelled");
-            future.waitForFinished();  // throw what the start failed with
+            resultOrCancelled(future, StateError("The desktop shell's start was cancelled"));
         } catch (...) {
             return fail(QStringLiteral("Starting the desktop shell"), std::current_exception());
         }

@@ -2,6 +2,8 @@
 
 #include <QLatin1String>
 #include <QStringView>
+#include <array>
+#include <optional>
 #include <string_view>
 
 #include "sftp/sftp_errors.h"
@@ -32,15 +34,54 @@ QStringView withoutPrefixes(QStringView text) {
     return text;
 }
 
-bool containsAny(QStringView text, std::initializer_list<std::string_view> fragments) {
-    for (const std::string_view fragment : fragments) {
-        if (text.contains(latin1(fragment)))
-            return true;
+// The categories a stored error text is recognised by, each with the
+// fragments that mark it anywhere in the text; the first row that matches
+// wins.
+enum class MarkedCategory { folderUnreachable, remoteUnreachable };
+
+struct CategoryMarkers {
+    MarkedCategory category;
+    std::array<std::string_view, 3> fragments;  // unused places empty
+};
+
+constexpr CategoryMarkers kCategoryMarkers[] = {
+    {MarkedCategory::folderUnreachable,
+     {error_markers::kPathNotFoundErrorType, error_markers::kNoSuchFileFragment,
+      error_markers::kFolderUnreachableText}},
+    {MarkedCategory::remoteUnreachable,
+     {error_markers::kSocketErrorType, error_markers::kConnectionFragment}},
+};
+
+// The category whose fragment `contains(fragment)` finds first; none.
+template <typename Contains>
+std::optional<MarkedCategory> markedCategory(Contains contains) {
+    for (const CategoryMarkers& row : kCategoryMarkers) {
+        for (const std::string_view fragment : row.fragments) {
+            if (!fragment.empty() && contains(fragment))
+                return row.category;
+        }
     }
-    return false;
+    return std::nullopt;
+}
+
+QString categoryMessage(MarkedCategory category, const AppLocalizations& texts) {
+    switch (category) {
+        case MarkedCategory::folderUnreachable:
+            return texts.folderUnreachableError();
+        case MarkedCategory::remoteUnreachable:
+            return texts.remoteUnreachableError();
+    }
+    return texts.genericError();
 }
 
 }  // namespace
+
+QString humanizeSyncError(std::string_view error, const AppLocalizations& texts) {
+    const auto category = markedCategory([error](std::string_view fragment) {
+        return error.find(fragment) != std::string_view::npos;
+    });
+    return category ? categoryMessage(*category, texts) : texts.genericError();
+}
 
 QString localizedSyncError(const AppLocalizations& catalogue, const QString& error) {
     namespace m = error_markers;
@@ -52,12 +93,9 @@ QString localizedSyncError(const AppLocalizations& catalogue, const QString& err
         return refusal->problem == HostKeyProblem::unknown ? catalogue.hostKeyNotTrustedError()
                                                            : catalogue.hostKeyChangedError();
     }
-    if (containsAny(
-            text, {m::kPathNotFoundErrorType, m::kNoSuchFileFragment, m::kFolderUnreachableText})) {
-        return catalogue.folderUnreachableError();
-    }
-    if (containsAny(text, {m::kSocketErrorType, m::kConnectionFragment})) {
-        return catalogue.remoteUnreachableError();
+    if (const auto category = markedCategory(
+            [text](std::string_view fragment) { return text.contains(latin1(fragment)); })) {
+        return categoryMessage(*category, catalogue);
     }
     if (text == latin1(m::kAccountCredentialsMissingText))
         return catalogue.accountCredentialsMissing();

@@ -58,7 +58,7 @@ void AccountsNotifier::readCredentials() {
                          if (read.changes != changes)
                              return;  // written or removed meanwhile: that counts
                          try {
-                             const bool stored = steps::outcomeOf(done).has_value();
+                             const bool stored = resultOrCancelled(done).has_value();
                              setCredentials(
                                  id, stored ? CredentialsState::stored : CredentialsState::missing);
                          } catch (const std::exception& e) {
@@ -112,7 +112,7 @@ QFuture<void> AccountsNotifier::addNow(const Account& account, const FieldValues
             whenFinished(secrets_.deleteSecret(account.id), this,
                          [promise, insertError, id = account.id](QFuture<void> done) {
                              try {
-                                 steps::outcomeOf(done);
+                                 resultOrCancelled(done);
                              } catch (const std::exception& e) {
                                  qCWarning(lcState).noquote()
                                      << "the keychain item of account" << QString::fromStdString(id)
@@ -178,7 +178,7 @@ QFuture<void> AccountsNotifier::removeNow(const std::string& id) {
         // of the keychain passes on.
         std::exception_ptr keychainError;
         try {
-            steps::outcomeOf(done);
+            resultOrCancelled(done);
         } catch (...) {
             keychainError = std::current_exception();
         }

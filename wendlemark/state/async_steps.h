@@ -48,19 +48,6 @@ void succeed(const PromisePtr<R>& promise, V&& value) {
     promise->finish();
 }
 
-// The outcome of a finished future: its value (nothing for void), or its
-// failure rethrown; a cancelled future fails with CancelledError.
-template <typename T>
-T outcomeOf(QFuture<T> future) {
-    if (future.isCanceled()) {
-        future.waitForFinished();  // rethrows a stored failure
-        throw CancelledError();
-    }
-    future.waitForFinished();  // rethrows a stored failure
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 // Runs `step` now; what it throws fails `promise`.
 template <typename R, typename Step>
 void guarded(const PromisePtr<R>& promise, Step&& step) noexcept {
@@ -80,10 +67,10 @@ void then(const QFuture<T>& future, QObject* context, PromisePtr<R> promise, Nex
                  [promise = std::move(promise), next = std::move(next)](QFuture<T> done) mutable {
                      guarded(promise, [&] {
                          if constexpr (std::is_void_v<T>) {
-                             outcomeOf(done);
+                             resultOrCancelled(done);
                              next();
                          } else {
-                             next(outcomeOf(done));
+                             next(resultOrCancelled(done));
                          }
                      });
                  });

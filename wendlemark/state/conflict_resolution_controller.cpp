@@ -106,7 +106,7 @@ QFuture<void> ConflictResolutionController::resolveOne(const ConflictRow& row,
             std::exception_ptr failure;
             std::optional<std::string> rowFailure;
             try {
-                const ConflictResolutionResult result = async_steps::outcomeOf(future);
+                const ConflictResolutionResult result = resultOrCancelled(future);
                 if (!result.failures.empty())
                     rowFailure = result.failures.front().second;
             } catch (...) {
@@ -138,7 +138,7 @@ QFuture<void> ConflictResolutionController::applyChoices(const std::vector<Confl
                      std::exception_ptr failure;
                      std::optional<ConflictResolutionResult> result;
                      try {
-                         result = async_steps::outcomeOf(future);
+                         result = resultOrCancelled(future);
                      } catch (...) {
                          failure = std::current_exception();
                      }

@@ -33,7 +33,7 @@ void SerialTaskQueue::startNext() {
     }
     whenFinished(started, context_, [this, promise = std::move(next.promise)](QFuture<void> done) {
         async_steps::guarded(promise, [&] {
-            async_steps::outcomeOf(done);
+            resultOrCancelled(done);
             async_steps::succeed(promise);
         });
         startNext();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "l10n/app_localizations_lookup.h"
+#include "l10n/localized_sync_error.h"
 #include "qt_printers.h"
 
 namespace wendlemark {

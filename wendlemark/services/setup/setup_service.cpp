@@ -76,10 +76,10 @@ void settleAfter(const QFuture<T>& inner, QObject* context, steps::PromisePtr<T>
                      cleanup();
                      steps::guarded(outer, [&] {
                          if constexpr (std::is_void_v<T>) {
-                             steps::outcomeOf(done);
+                             resultOrCancelled(done);
                              steps::succeed(outer);
                          } else {
-                             steps::succeed(outer, steps::outcomeOf(done));
+                             steps::succeed(outer, resultOrCancelled(done));
                          }
                      });
                  });

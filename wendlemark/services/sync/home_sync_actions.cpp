@@ -38,10 +38,7 @@ void then(const QFuture<T>& step, QObject* context, Done done, Next&& next) {
                  [done = std::move(done), next = std::forward<Next>(next)](QFuture<T> f) mutable {
                      try {
                          f.waitForFinished();  // rethrows a stored failure
-                         bool cancelled = f.isCanceled();
-                         if constexpr (!std::is_void_v<T>)
-                             cancelled = cancelled || f.resultCount() == 0;
-                         if (cancelled) {
+                         if (endedWithoutResult(f)) {
                              done->finish();
                              return;
                          }

@@ -17,6 +17,7 @@
 #include "engine.h"
 #include "index/sqlite_index_store.h"
 #include "services/sync/pairing_run_config.h"
+#include "services/when_finished.h"
 #include "util/clock.h"
 #include "util/errors.h"
 #include "util/sqlite.h"
@@ -44,10 +45,7 @@ T awaitHere(QFuture<T> future) {
         if (!future.isFinished())
             loop.exec();
     }
-    future.waitForFinished();  // rethrows a stored failure
-    if (future.isCanceled() || future.resultCount() == 0)
-        throw StateError("The credential store gave no answer");
-    return future.result();
+    return resultOrCancelled(future, StateError("The credential store gave no answer"));
 }
 
 // A provider that is disposed of however its run ends.

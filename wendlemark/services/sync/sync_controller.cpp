@@ -34,11 +34,8 @@ QFuture<T> readyFuture(T value) {
 
 // The resolved specification; a failed lookup rethrows its error.
 std::optional<ProviderSpec> specOf(QFuture<std::optional<ProviderSpec>> future) {
-    if (future.isCanceled()) {
-        future.waitForFinished();  // rethrows a stored failure
-        throw StateError(std::string(sync_controller_messages::kSpecLookupCancelled));
-    }
-    return future.result();
+    return resultOrCancelled(
+        future, StateError(std::string(sync_controller_messages::kSpecLookupCancelled)));
 }
 
 // What a transfer under way has moved, as its latest progress says: a new

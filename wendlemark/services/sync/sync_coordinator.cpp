@@ -1,12 +1,12 @@
 #include "services/sync/sync_coordinator.h"
 
-#include <QFutureWatcher>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "services/sync/coordinator_log.h"
+#include "services/when_finished.h"
 #include "util/clock.h"
 #include "util/errors.h"
 
@@ -470,12 +470,7 @@ void SyncCoordinator::startNext() {
         endCurrent(std::nullopt, std::current_exception());
         return;
     }
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        onRunFinished(watcher->future());
-    });
-    watcher->setFuture(run);
+    whenFinished(run, this, [this](QFuture<bool> finished) { onRunFinished(finished); });
 }
 
 void SyncCoordinator::onRunFinished(QFuture<bool> run) {
@@ -483,10 +478,8 @@ void SyncCoordinator::onRunFinished(QFuture<bool> run) {
         return;
     bool ran = false;
     try {
-        run.waitForFinished();  // rethrows the run's failure
-        if (run.resultCount() == 0)
-            throw CancelledError();  // the callback's promise was dropped unanswered
-        ran = run.result();
+        // A run without a result: the callback's promise was dropped unanswered.
+        ran = resultOrCancelled(run);  // throw the run's failure
     } catch (...) {
         endCurrent(std::nullopt, std::current_exception());
         pump();
@@ -510,11 +503,9 @@ void SyncCoordinator::onRunFinished(QFuture<bool> run) {
         pump();
         return;
     }
-    auto* watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    whenFinished(done, this, [this](QFuture<void> finished) {
         try {
-            watcher->future().waitForFinished();
+            finished.waitForFinished();
         } catch (...) {
             qCWarning(lcCoordinator).noquote()
                 << "After a scheduled run:" << errorText(std::current_exception()).c_str();
@@ -522,7 +513,6 @@ void SyncCoordinator::onRunFinished(QFuture<bool> run) {
         endCurrent(SyncAdmissionResult::completed, nullptr);
         pump();
     });
-    watcher->setFuture(done);
 }
 
 // Releases the reservation, then answers: the request's own future, the

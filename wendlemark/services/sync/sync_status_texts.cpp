@@ -1,9 +1,6 @@
 #include "services/sync/sync_status_texts.h"
 
-#include <initializer_list>
 #include <limits>
-
-#include "util/errors.h"
 
 namespace wendlemark {
 namespace {
@@ -17,14 +14,6 @@ constexpr std::int64_t kDayMs = 86'400'000;
 std::int64_t roundedQuotient(std::int64_t value, std::int64_t unit) {
     const std::int64_t quotient = value / unit;
     return value % unit >= unit - unit / 2 ? quotient + 1 : quotient;
-}
-
-bool containsAny(std::string_view text, std::initializer_list<std::string_view> fragments) {
-    for (const std::string_view fragment : fragments) {
-        if (text.find(fragment) != std::string_view::npos)
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -44,17 +33,6 @@ QString relativeSyncAge(std::int64_t timeMs, const AppLocalizations& texts, std:
     if (ageMs < kDayMs)
         return texts.hoursShort(roundedQuotient(ageMs, kHourMs));
     return texts.daysShort(roundedQuotient(ageMs, kDayMs));
-}
-
-QString humanizeSyncError(std::string_view error, const AppLocalizations& texts) {
-    namespace m = error_markers;
-    if (containsAny(error, {m::kPathNotFoundErrorType, m::kNoSuchFileFragment,
-                            m::kFolderUnreachableText})) {
-        return texts.folderUnreachableError();
-    }
-    if (containsAny(error, {m::kSocketErrorType, m::kConnectionFragment}))
-        return texts.remoteUnreachableError();
-    return texts.genericError();
 }
 
 }  // namespace wendlemark

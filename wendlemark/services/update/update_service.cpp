@@ -1,6 +1,5 @@
 #include "services/update/update_service.h"
 
-#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +13,7 @@
 
 #include "data/failed_future.h"
 #include "data/setup_document.h"
+#include "services/when_finished.h"
 #include "util/utf8.h"
 
 #ifndef WENDLEMARK_UPDATE_MANIFEST_URL
@@ -42,33 +42,9 @@ bool isSecureAddress(const QUrl& url) {
            !url.host().isEmpty() && url.userInfo().isEmpty();
 }
 
-// Calls `callback` with the future once it has finished, whether with a
-// result, a failure or cancelled, on the context's thread and never before
-// this returns. The callback goes with the context.
-template <typename T, typename Callback>
-void whenFinished(const QFuture<T>& future, QObject* context, Callback callback) {
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
-                     [watcher, callback = std::move(callback)]() mutable {
-                         watcher->deleteLater();
-                         callback(watcher->future());
-                     });
-    watcher->setFuture(future);
-}
-
-// The result of a finished future; rethrows its failure, and a future that
-// was cancelled without one fails with a StateError.
-template <typename T>
-T takeResult(QFuture<T> future) {
-    future.waitForFinished();  // rethrows a stored failure
-    if constexpr (std::is_void_v<T>) {
-        if (future.isCanceled())
-            throw StateError("The operation was cancelled");
-    } else {
-        if (future.isCanceled() || future.resultCount() == 0)
-            throw StateError("The operation was cancelled");
-        return future.result();
-    }
+// What a step of the check that ended without a result fails with.
+StateError cancelledStep() {
+    return StateError("The operation was cancelled");
 }
 
 Clock::time_point systemNow() {
@@ -398,7 +374,7 @@ void UpdateService::startAutomaticCheck(const std::string& runningVersion) {
     whenFinished(stored, &context_, [this, runningVersion](QFuture<std::optional<std::string>> f) {
         bool due = false;
         try {
-            due = isDue(takeResult(f), clock_());
+            due = isDue(resultOrCancelled(f, cancelledStep()), clock_());
         } catch (...) {
             qCWarning(lcUpdate).noquote()
                 << "automatic update check skipped: reading the last check failed:"
@@ -425,7 +401,7 @@ void UpdateService::fetchForAutomaticCheck(const std::string& runningVersion) {
     }
     whenFinished(stored, &context_, [this, runningVersion](QFuture<void> f) {
         try {
-            takeResult(f);
+            resultOrCancelled(f, cancelledStep());
         } catch (...) {
             qCWarning(lcUpdate).noquote()
                 << "automatic update check skipped: storing its time failed:"
@@ -436,7 +412,7 @@ void UpdateService::fetchForAutomaticCheck(const std::string& runningVersion) {
         whenFinished(fetchAndParse(runningVersion, false), &context_, [this](QFuture<Result> r) {
             Result result;
             try {
-                result = takeResult(r);
+                result = resultOrCancelled(r, cancelledStep());
             } catch (...) {
                 // fetchAndParse answers none for every failure when not forced.
             }
@@ -480,22 +456,22 @@ QFuture<UpdateService::Result> UpdateService::fetchAndParse(const std::string& r
     } catch (...) {
         text = failedFuture<std::string>(std::current_exception());
     }
-    whenFinished(text, &context_,
-                 [settle, runningVersion, key = platformKey_](QFuture<std::string> f) {
-                     try {
-                         ReleaseInfo release = parseManifest(takeResult(f), key);
-                         const SemanticVersion running = SemanticVersion::parse(runningVersion);
-                         if (release.version > running) {
-                             qCInfo(lcUpdate).noquote()
-                                 << "update available:" << qText(release.version.text());
-                             settle(std::nullopt, std::move(release));
-                         } else {
-                             settle(std::nullopt, Result());
-                         }
-                     } catch (...) {
-                         settle(std::current_exception(), Result());
-                     }
-                 });
+    whenFinished(
+        text, &context_, [settle, runningVersion, key = platformKey_](QFuture<std::string> f) {
+            try {
+                ReleaseInfo release = parseManifest(resultOrCancelled(f, cancelledStep()), key);
+                const SemanticVersion running = SemanticVersion::parse(runningVersion);
+                if (release.version > running) {
+                    qCInfo(lcUpdate).noquote()
+                        << "update available:" << qText(release.version.text());
+                    settle(std::nullopt, std::move(release));
+                } else {
+                    settle(std::nullopt, Result());
+                }
+            } catch (...) {
+                settle(std::current_exception(), Result());
+            }
+        });
     return future;
 }
 

@@ -53,7 +53,7 @@ void HomeActionsSingleton::run(Action action, QObject* context, const QString& p
 void HomeActionsSingleton::logFailure(const QFuture<void>& done) {
     whenFinished(done, this, [](QFuture<void> finished) {
         try {
-            steps::outcomeOf(finished);
+            resultOrCancelled(finished);
         } catch (const CancelledError&) {
         } catch (...) {
             qCWarning(lcActions).noquote()

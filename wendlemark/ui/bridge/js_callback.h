@@ -43,28 +43,24 @@ void callBackLater(QObject* scope, const QJSValue& callback, const QVariantMap& 
 template <typename T, typename Convert>
 void answerWhenFinished(QObject* scope, const QFuture<T>& future, const QJSValue& callback,
                         const char* cancelled, Convert convert) {
-    whenFinished(future, scope,
-                 [scope, callback, cancelled, convert = std::move(convert)](QFuture<T> done) {
-                     QVariantMap result;
-                     try {
-                         if (done.isCanceled()) {
-                             // A failed future reads as cancelled too.
-                             done.waitForFinished();  // throw what it failed with
-                             throw StateError(cancelled);
-                         }
-                         if constexpr (std::is_void_v<T>) {
-                             done.waitForFinished();  // throw what the operation failed with
-                             result = {{QStringLiteral("ok"), true}};
-                         } else {
-                             QVariant value = convert(done.result());  // throw the failure
-                             result = {{QStringLiteral("ok"), true},
-                                       {QStringLiteral("value"), std::move(value)}};
-                         }
-                     } catch (...) {
-                         result = failureResult(std::current_exception());
-                     }
-                     callBack(scope, callback, result);
-                 });
+    whenFinished(
+        future, scope, [scope, callback, cancelled, convert = std::move(convert)](QFuture<T> done) {
+            QVariantMap result;
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    resultOrCancelled(done, StateError(cancelled));  // throw the failure
+                    result = {{QStringLiteral("ok"), true}};
+                } else {
+                    QVariant value = convert(
+                        resultOrCancelled(done, StateError(cancelled)));  // throw the failure
+                    result = {{QStringLiteral("ok"), true},
+                              {QStringLiteral("value"), std::move(value)}};
+                }
+            } catch (...) {
+                result = failureResult(std::current_exception());
+            }
+            callBack(scope, callback, result);
+        });
 }
 
 template <typename T>

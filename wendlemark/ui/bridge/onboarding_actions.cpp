@@ -35,12 +35,8 @@ QVariantMap outcome(bool ok, bool cancelled, const QString& message) {
 // The failure's outcome: cancelled for a flow stopped under it (the
 // application quitting), else the setup's localized message.
 QVariantMap failed(std::exception_ptr error, const AppLocalizations& catalogue) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError&) {
+    if (isCancellation(error))
         return outcome(false, true, {});
-    } catch (...) {
-    }
     qCInfo(lcOnboarding).noquote()
         << "A setup import failed:" << QString::fromStdString(errorText(error));
     return outcome(false, false, setupErrorMessage(error, catalogue));
@@ -115,10 +111,10 @@ void OnboardingActions::follow(QObject* screen, const QJSValue& callback,
         QVariantMap result;
         try {
             if constexpr (std::is_void_v<T>) {
-                async_steps::outcomeOf(done);  // throw what the step failed with
+                resultOrCancelled(done);  // throw what the step failed with
                 result = outcome(true, false, {});
             } else {
-                const bool applied = async_steps::outcomeOf(done);  // throw the failure
+                const bool applied = resultOrCancelled(done);  // throw the failure
                 result = outcome(applied, !applied, {});
             }
         } catch (...) {

@@ -263,7 +263,7 @@ void PairingsSingleton::remove(const QString& id, const QJSValue& callback) {
         return;
     }
     whenFinished(removal, this, [this, id, callback](QFuture<void> done) {
-        const QVariantMap result = resultOf([&] { steps::outcomeOf(done); });
+        const QVariantMap result = resultOf([&] { resultOrCancelled(done); });
         emit removeFinished(id, result.value(QStringLiteral("ok")).toBool());
         callBack(this, callback, result);
     });

@@ -119,9 +119,9 @@ void RootModel::checkForUpdate(QObject* owner, const QJSValue& callback) {
     whenFinished(version, this, [this, guard, callback, fail](QFuture<std::string> done) {
         QFuture<std::optional<ReleaseInfo>> release;
         try {
-            if (done.isCanceled())
-                throw StateError("The version lookup was cancelled");
-            release = check_(done.result());  // throw what the lookup or the check throws
+            // throw what the lookup or the check throws
+            release =
+                check_(resultOrCancelled(done, StateError("The version lookup was cancelled")));
         } catch (...) {
             return fail(std::current_exception());
         }
@@ -130,9 +130,8 @@ void RootModel::checkForUpdate(QObject* owner, const QJSValue& callback) {
             [this, guard, callback, fail](QFuture<std::optional<ReleaseInfo>> checked) {
                 std::optional<ReleaseInfo> info;
                 try {
-                    if (checked.isCanceled())
-                        throw StateError("The update check was cancelled");
-                    info = checked.result();  // throw what the check failed with
+                    // throw what the check failed with
+                    info = resultOrCancelled(checked, StateError("The update check was cancelled"));
                 } catch (...) {
                     return fail(std::current_exception());
                 }

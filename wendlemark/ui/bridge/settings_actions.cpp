@@ -209,34 +209,30 @@ void SettingsActions::checkForUpdates(const QJSValue& callback) {
     whenFinished(version, this, [this, state, finish, fail, texts](QFuture<std::string> done) {
         QFuture<std::optional<ReleaseInfo>> check;
         try {
-            if (done.isCanceled()) {
-                done.waitForFinished();  // throw what the lookup failed with
-                throw StateError("The version lookup was cancelled");
-            }
-            check = state->updateService().check(done.result(), true);  // throw the lookup's
+            check = state->updateService().check(
+                resultOrCancelled(done, StateError("The version lookup was cancelled")),
+                true);  // throw the lookup's
         } catch (...) {
             return fail(std::current_exception());
         }
-        whenFinished(check, this,
-                     [this, finish, fail, texts](QFuture<std::optional<ReleaseInfo>> checked) {
-                         std::optional<ReleaseInfo> release;
-                         try {
-                             if (checked.isCanceled()) {
-                                 checked.waitForFinished();  // throw UpdateCheckException
-                                 throw StateError("The update check was cancelled");
-                             }
-                             release = checked.result();  // throw UpdateCheckException
-                         } catch (...) {
-                             return fail(std::current_exception());
-                         }
-                         if (!stillShown())
-                             return finish(true, {});
-                         if (!release)
-                             return finish(true, texts.upToDateMessage());
-                         if (!openUrl(release->downloadUrl))
-                             return finish(false, texts.installerOpenError());
-                         finish(true, {});
-                     });
+        whenFinished(
+            check, this, [this, finish, fail, texts](QFuture<std::optional<ReleaseInfo>> checked) {
+                std::optional<ReleaseInfo> release;
+                try {
+                    // throw UpdateCheckException
+                    release =
+                        resultOrCancelled(checked, StateError("The update check was cancelled"));
+                } catch (...) {
+                    return fail(std::current_exception());
+                }
+                if (!stillShown())
+                    return finish(true, {});
+                if (!release)
+                    return finish(true, texts.upToDateMessage());
+                if (!openUrl(release->downloadUrl))
+                    return finish(false, texts.installerOpenError());
+                finish(true, {});
+            });
     });
 }
 
@@ -263,16 +259,14 @@ void SettingsActions::copyDiagnostics(const QJSValue& callback) {
         version, this, [this, state, engine, callback, fail, texts](QFuture<std::string> done) {
             std::string report;
             try {
-                if (done.isCanceled()) {
-                    done.waitForFinished();  // throw what the lookup failed with
-                    throw StateError("The version lookup was cancelled");
-                }
+                const std::string running = resultOrCancelled(
+                    done, StateError("The version lookup was cancelled"));  // throw the lookup's
                 std::map<std::string, PairingStatus> statuses;
                 for (const std::string& id : state->controllers().ids()) {
                     if (const SyncController* controller = state->controllers().find(id))
                         statuses.emplace(id, controller->status());
                 }
-                report = buildDiagnostics(done.result(), state->accounts().state(),
+                report = buildDiagnostics(running, state->accounts().state(),
                                           state->pairings().state(), statuses);
             } catch (...) {
                 return fail(std::current_exception());
@@ -341,12 +335,9 @@ void SettingsActions::transferSetup(bool isImport, const QJSValue& callback) {
     whenFinished(transfer, &state->settings(), [end, fail, texts, isImport](QFuture<bool> done) {
         bool written = false;
         try {
-            if (done.isCanceled()) {
-                done.waitForFinished();  // throw what the flow failed with
-                throw StateError(isImport ? "The import was cancelled"
-                                          : "The export was cancelled");
-            }
-            written = done.result();  // throw what the flow failed with
+            written = resultOrCancelled(
+                done, StateError(isImport ? "The import was cancelled"
+                                          : "The export was cancelled"));  // throw the flow's
         } catch (...) {
             return fail(std::current_exception());
         }

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "l10n/localized_sync_error.h"
 #include "services/overloaded.h"
 #include "services/sync/sync_status_texts.h"
 

@@ -36,7 +36,7 @@ QtObject {
     }
 
     // Figures that line up in columns in the body family.
-    readonly property string tabularFont: "Inter Tabular"
+    readonly property string tabularFont: Theme.tabularFont
 
     // Feedback overlays of pressable controls, over their own background.
     readonly property real hoverOpacity: 0.04

@@ -43,6 +43,7 @@ class Theme : public QObject {
     Q_PROPERTY(bool motion READ motion WRITE setMotion NOTIFY motionChanged)
     Q_PROPERTY(QString headingFont READ headingFont CONSTANT)
     Q_PROPERTY(QString bodyFont READ bodyFont CONSTANT)
+    Q_PROPERTY(QString tabularFont READ tabularFont CONSTANT)
     Q_PROPERTY(QString monoFont READ monoFont CONSTANT)
     Q_PROPERTY(QString iconFont READ iconFont CONSTANT)
 
@@ -79,6 +80,7 @@ public:
 
     QString headingFont() const { return QString::fromLatin1(kHeadingFontFamily); }
     QString bodyFont() const { return QString::fromLatin1(kBodyFontFamily); }
+    QString tabularFont() const { return QString::fromLatin1(kTabularFontFamily); }
     QString monoFont() const { return QString::fromLatin1(kMonoFontFamily); }
     QString iconFont() const { return QString::fromLatin1(kIconFontFamily); }
 

@@ -3,19 +3,6 @@
 #include "util/errors.h"
 
 namespace wendlemark {
-namespace {
-
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancelledError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
 
 void FolderCreationGate::markKnown(const std::string& folder) {
     auto known = std::make_shared<Creation>();

@@ -139,4 +139,15 @@ FailureCategory failureCategoryOf(const std::exception_ptr& error) noexcept {
     return FailureCategory::other;
 }
 
+bool isCancellation(const std::exception_ptr& error) noexcept {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CancelledError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace wendlemark

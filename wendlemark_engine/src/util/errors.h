@@ -221,4 +221,8 @@ FailureCategory failureCategoryOf(const std::exception& error) noexcept;
 // The same for a caught failure, whatever was thrown (other for none).
 FailureCategory failureCategoryOf(const std::exception_ptr& error) noexcept;
 
+// Whether a caught failure is a cancellation (a CancelledError); false for
+// none.
+bool isCancellation(const std::exception_ptr& error) noexcept;
+
 }  // namespace wendlemark

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Wendlemark.Kit
 
 // A choice of equal segments side by side. `items` are {value, label,
@@ -7,6 +6,11 @@ import Wendlemark.Kit
 // (none when nothing matches). A tap on the selected segment calls
 // reselectAction when there is one; every other tap calls
 // changeAction(value). The grid keeps no selection of its own.
+//
+// The kit's SegmentStrip draws the frame, the fills, the wash behind the
+// selected segment, the press and hover shade and the dividers, and takes
+// the taps and the hover; above it, each segment is its texts, its focus
+// and its accessible item.
 Item {
     id: root
 
@@ -32,8 +36,7 @@ Item {
         }
         return h
     }
-    readonly property real segmentWidth: items.length > 0
-        ? (width - 2 - (items.length - 1)) / items.length : 0
+    readonly property real segmentWidth: strip.segmentWidth
 
     width: parent ? parent.width : 0
     implicitHeight: contentHeight + 2
@@ -46,94 +49,93 @@ Item {
             changeAction(value)
     }
 
-    Row {
-        x: 1
-        y: 1
-        Repeater {
-            id: segments
-            model: root.items
-            AbstractButton {
-                id: segment
-                required property var modelData
-                required property int index
-                readonly property bool isSelected: modelData.value === root.selected
-                readonly property bool hasDetail: (modelData.detail || "") !== ""
-                readonly property real naturalHeight: hasDetail
-                    ? 12 + detailText.implicitHeight + 8 + labelText.implicitHeight + 13
-                    : labelText.implicitHeight
-                objectName: "segment-" + index
-                width: root.segmentWidth + (index > 0 ? 1 : 0)
-                height: root.height - 2
-                leftPadding: (index > 0 ? 1 : 0) + (hasDetail ? 10 : 8)
-                rightPadding: hasDetail ? 10 : 8
-                topPadding: hasDetail ? 12 : 0
-                bottomPadding: hasDetail ? 13 : 0
-                text: modelData.label
-                focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.label
-                Accessible.checkable: true
-                Accessible.checked: isSelected
-                onClicked: root.tap(modelData.value)
+    SegmentStrip {
+        id: strip
+        anchors.fill: parent
+        count: Math.max(1, root.items.length)
+        selectedIndex: {
+            for (let i = 0; i < root.items.length; ++i) {
+                if (root.items[i].value === root.selected)
+                    return i
+            }
+            return -1
+        }
+        color: root.segmentFill
+        frameColor: root.border !== null ? root.border : root.colors.hairline
+        washColor: root.colors.accentWash
+        shadeColor: root.colors.ink
+        pressOpacity: Kit.pressOpacity
+        hoverOpacity: Kit.hoverOpacity
 
-                background: Item {
-                    Rectangle {
-                        visible: segment.index > 0
-                        width: 1
-                        height: parent.height
-                        color: root.colors.hairline
-                    }
-                    Rectangle {
-                        objectName: "segment-fill"
-                        x: segment.index > 0 ? 1 : 0
-                        width: parent.width - x
-                        height: parent.height
-                        color: segment.isSelected ? root.colors.accentWash : root.segmentFill
-                        Rectangle {
-                            anchors.fill: parent
-                            color: segment.down ? Kit.alpha(root.colors.ink, Kit.pressOpacity)
-                                 : segment.hovered ? Kit.alpha(root.colors.ink, Kit.hoverOpacity)
-                                 : "transparent"
-                        }
-                    }
-                }
-                contentItem: Item {
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
+        onTapped: function (index) {
+            const segment = segments.itemAt(index)
+            if (!segment)
+                return
+            segment.forceActiveFocus(Qt.MouseFocusReason)
+            root.tap(segment.modelData.value)
+        }
+    }
+
+    Repeater {
+        id: segments
+        model: root.items
+        Item {
+            id: segment
+            required property var modelData
+            required property int index
+            readonly property bool isSelected: modelData.value === root.selected
+            readonly property bool hasDetail: (modelData.detail || "") !== ""
+            readonly property real naturalHeight: hasDetail
+                ? 12 + detailText.implicitHeight + 8 + labelText.implicitHeight + 13
+                : labelText.implicitHeight
+            objectName: "segment-" + index
+            // Over the segment's fill, as the strip lays it out.
+            x: 1 + index * (strip.segmentWidth + 1)
+            y: 1
+            width: Math.max(0, strip.segmentWidth)
+            height: root.height - 2
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.label
+            Accessible.checkable: true
+            Accessible.checked: isSelected
+            Accessible.onPressAction: root.tap(modelData.value)
+            Keys.onSpacePressed: root.tap(modelData.value)
+
+            Item {
+                x: segment.hasDetail ? 10 : 8
+                y: segment.hasDetail ? 12 : 0
+                width: parent.width - 2 * x
+                height: parent.height - y - (segment.hasDetail ? 13 : 0)
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    spacing: 8
+                    MonoText {
+                        id: detailText
+                        visible: segment.hasDetail
                         width: parent.width
-                        spacing: 8
-                        MonoText {
-                            id: detailText
-                            visible: segment.hasDetail
-                            width: parent.width
-                            colors: root.colors
-                            size: 14
-                            text: segment.modelData.detail || ""
-                            color: segment.isSelected ? root.colors.accent : root.colors.inkMuted
-                            elide: Text.ElideRight
-                            Accessible.ignored: true
-                        }
-                        Text {
-                            id: labelText
-                            width: parent.width
-                            text: segment.modelData.label
-                            horizontalAlignment: segment.hasDetail ? Text.AlignLeft : Text.AlignHCenter
-                            font.pointSize: KitLayout.points(root.labelSize)
-                            font.weight: segment.isSelected ? Font.DemiBold : Font.Normal
-                            color: segment.isSelected ? root.colors.accent : root.colors.inkSecondary
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            Accessible.ignored: true
-                        }
+                        colors: root.colors
+                        size: 14
+                        text: segment.modelData.detail || ""
+                        color: segment.isSelected ? root.colors.accent : root.colors.inkMuted
+                        elide: Text.ElideRight
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        id: labelText
+                        width: parent.width
+                        text: segment.modelData.label
+                        horizontalAlignment: segment.hasDetail ? Text.AlignLeft : Text.AlignHCenter
+                        font.pointSize: KitLayout.points(root.labelSize)
+                        font.weight: segment.isSelected ? Font.DemiBold : Font.Normal
+                        color: segment.isSelected ? root.colors.accent : root.colors.inkSecondary
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        Accessible.ignored: true
                     }
                 }
             }
         }
-    }
-    Rectangle {
-        anchors.fill: parent
-        color: "transparent"
-        border.width: 1
-        border.color: root.border !== null ? root.border : root.colors.hairline
     }
 }

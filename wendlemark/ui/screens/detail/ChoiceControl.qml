@@ -1,10 +1,11 @@
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
-// A review row's choice: Mine, Theirs, Both, drawn as the kit's
-// SegmentedGrid draws its segments. Tapping the chosen segment again clears
-// the choice. Never disabled, also not while an application runs.
+// A review row's choice: Mine, Theirs, Both, drawn by the kit's
+// SegmentStrip, as every SegmentedGrid is. Tapping the chosen segment again
+// clears the choice. Never disabled, also not while an application runs.
 //
 // The review table has one of these on every row, and each row the list
 // builds for its first frame pays for it, so it is drawn with as few items
@@ -29,9 +30,9 @@ SegmentStrip {
     width: parent ? parent.width : 0
     implicitHeight: (phone ? 44 : 52) + 2
     height: !phone && parent ? parent.height : implicitHeight
-    selectedIndex: selected === "keepMine" ? 0
-                 : selected === "keepTheirs" ? 1
-                 : selected === "keepBoth" ? 2 : -1
+    selectedIndex: selected === NameTables.keepMine ? 0
+                 : selected === NameTables.keepTheirs ? 1
+                 : selected === NameTables.keepBoth ? 2 : -1
     color: colors.canvasBase
     frameColor: colors.hairline
     washColor: colors.accentWash
@@ -68,9 +69,9 @@ SegmentStrip {
         Accessible.onPressAction: control.tap(value)
     }
 
-    Segment { id: mine; objectName: "segment-0"; index: 0; value: "keepMine"; text: L10n.mineChoice }
-    Segment { id: theirs; objectName: "segment-1"; index: 1; value: "keepTheirs"; text: L10n.theirsChoice }
-    Segment { id: both; objectName: "segment-2"; index: 2; value: "keepBoth"; text: L10n.bothChoice }
+    Segment { id: mine; objectName: "segment-0"; index: 0; value: NameTables.keepMine; text: L10n.mineChoice }
+    Segment { id: theirs; objectName: "segment-1"; index: 1; value: NameTables.keepTheirs; text: L10n.theirsChoice }
+    Segment { id: both; objectName: "segment-2"; index: 2; value: NameTables.keepBoth; text: L10n.bothChoice }
 
     // Space on a focused segment (the texts take no keys themselves).
     Keys.onSpacePressed: {

@@ -131,13 +131,13 @@ Item {
                         colors: review.colors
                         label: L10n.keepAllMineAction
                         controlKey: "conflicts-keep-all-mine"
-                        tapAction: function () { review.bulk("keepMine") }
+                        tapAction: function () { review.bulk(NameTables.keepMine) }
                     }
                     HeaderAction {
                         colors: review.colors
                         label: L10n.keepAllTheirsAction
                         controlKey: "conflicts-keep-all-theirs"
-                        tapAction: function () { review.bulk("keepTheirs") }
+                        tapAction: function () { review.bulk(NameTables.keepTheirs) }
                     }
                 }
             }
@@ -187,9 +187,9 @@ Item {
                 colors: review.colors
                 actions: (L10n.revision, [
                     { label: L10n.keepAllMineAction, controlKey: "conflicts-keep-all-mine",
-                      tapAction: function () { review.bulk("keepMine") } },
+                      tapAction: function () { review.bulk(NameTables.keepMine) } },
                     { label: L10n.keepAllTheirsAction, controlKey: "conflicts-keep-all-theirs",
-                      tapAction: function () { review.bulk("keepTheirs") } }
+                      tapAction: function () { review.bulk(NameTables.keepTheirs) } }
                 ])
             }
         }

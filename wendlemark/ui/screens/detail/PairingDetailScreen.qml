@@ -107,7 +107,7 @@ Item {
     function resolveOne(row, resolution) {
         if (!screen.resolution)
             return
-        if (resolution !== "keepTheirs") {
+        if (resolution !== NameTables.keepTheirs) {
             screen.resolution.resolve(row, resolution)
             return
         }
@@ -117,7 +117,7 @@ Item {
                           L10n.deleteConflictCopyAction, { context: screen })
             .then(function (confirmed) {
                 if (confirmed)
-                    target.resolve(row, "keepTheirs")
+                    target.resolve(row, NameTables.keepTheirs)
             })
     }
 

@@ -21,9 +21,9 @@ Column {
     property var resolveAction: function (row, resolution) {}
 
     readonly property var buttons: (L10n.revision, [
-        { key: "conflict-keep-mine", label: L10n.keepMineAction, value: "keepMine" },
-        { key: "conflict-keep-theirs", label: L10n.keepTheirsAction, value: "keepTheirs" },
-        { key: "conflict-keep-both", label: L10n.keepBothAction, value: "keepBoth" }
+        { key: "conflict-keep-mine", label: L10n.keepMineAction, value: NameTables.keepMine },
+        { key: "conflict-keep-theirs", label: L10n.keepTheirsAction, value: NameTables.keepTheirs },
+        { key: "conflict-keep-both", label: L10n.keepBothAction, value: NameTables.keepBoth }
     ])
 
     objectName: "single-conflict"

@@ -21,7 +21,7 @@ SheetScaffold {
         Text {
             objectName: "preview-summary"
             text: preview.texts.summary
-            font.family: "Inter Tabular"
+            font.family: Kit.tabularFont
             font.pointSize: KitLayout.points(13)
             color: preview.colors.inkMuted
             lineHeightMode: Text.FixedHeight

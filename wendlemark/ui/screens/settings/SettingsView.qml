@@ -40,27 +40,8 @@ Item {
     readonly property alias actions: settingsActions
     readonly property bool busy: settingsActions.busy
 
-    readonly property var themeEntries: [
-        { value: "system", label: L10n.themeSystem },
-        { value: "light", label: L10n.themeLight },
-        { value: "dark", label: L10n.themeDark },
-    ]
-    // The language names are the same in every interface language.
-    readonly property var localeEntries: [
-        { value: "system", label: L10n.languageSystem },
-        { value: "en", label: "English" },
-        { value: "de", label: "Deutsch" },
-        { value: "es", label: "Español" },
-        { value: "fr", label: "Français" },
-        { value: "pt", label: "Português" },
-        { value: "ja", label: "日本語" },
-        { value: "zh", label: "中文" },
-        { value: "ko", label: "한국어" },
-        { value: "it", label: "Italiano" },
-        { value: "ru", label: "Русский" },
-        { value: "nl", label: "Nederlands" },
-        { value: "pl", label: "Polski" },
-    ]
+    readonly property var themeEntries: (L10n.revision, NameTables.themeEntries(L10n))
+    readonly property var localeEntries: (L10n.revision, NameTables.localeEntries(L10n))
     readonly property var switchEntries: [
         { field: "launchAtLogin", label: L10n.launchAtLoginLabel, help: L10n.launchAtLoginHelp },
         { field: "notificationsEnabled", label: L10n.notificationsLabel, help: L10n.notificationsHelp },
