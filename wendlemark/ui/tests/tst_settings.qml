@@ -74,6 +74,8 @@ Item {
         }
 
         function cleanup() {
+            narrow.width = 639
+            wide.width = 640
             Harness.failSettingsWrites(false)
             for (const s of Sheets.openSheets)
                 s.close(undefined)
@@ -165,6 +167,25 @@ Item {
             const v = make("desktop")
             const line = control(v, "settings-build-line")
             tryCompare(line, "text", "Wendlemark 2.0.1 (15) · release")
+        }
+
+        // Where the device name's help has no room beside the field (a window
+        // of 640, or the home screen's section between 860 and 1,000), the
+        // help takes no height either: the next row follows the field.
+        function test_desktop_rows_follow_each_other_when_the_help_has_no_room_data() {
+            return [{ tag: "640", width: 640 }, { tag: "700", width: 700 }, { tag: "760", width: 760 }]
+        }
+
+        function test_desktop_rows_follow_each_other_when_the_help_has_no_room(data) {
+            wide.width = data.width
+            const v = make("desktop")
+            tryCompare(v, "width", data.width)
+            waitForRendering(v)
+            const field = control(v, "device-name")
+            const theme = control(v, "theme-mode")
+            const gap = theme.mapToItem(v, 0, 0).y - (field.mapToItem(v, 0, 0).y + field.height)
+            wide.width = 640
+            verify(gap > 0 && gap < 40, "the theme row " + gap + " below the name field")
         }
 
         // --- Device name ------------------------------------------------------
