@@ -71,8 +71,7 @@ TableLine {
             maximumLineCount: 1
         },
         // The label centred like the other cells, the bytes of a run under
-        // way in a bar beneath it; a label cut short (a long error at a
-        // narrow width) reads whole in its tool tip.
+        // way in a bar beneath it.
         Item {
             height: statusText.implicitHeight + 2 * (progressBar.implicitHeight + 4)
             Text {
@@ -87,9 +86,6 @@ TableLine {
                 elide: Text.ElideRight
                 maximumLineCount: 1
 
-                ToolTip.visible: line.hovered && truncated
-                ToolTip.text: text
-                ToolTip.delay: 500
             }
             ProgressLine {
                 id: progressBar
