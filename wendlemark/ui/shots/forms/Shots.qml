@@ -53,7 +53,7 @@ QtObject {
             Forms.showAccountForm(pageRoot, firstOfKind("s3"))
             const content = Sheets.openSheets[Sheets.openSheets.length - 1].content
             content.model.beginTest()
-            content.model.testFinished(false, "The server refused the access key (403 Forbidden)")
+            content.model.testFinished(false, "Exception: S3 HEAD backups failed with 403")
             // The result line stands at the end of the body.
             pageRoot.scrolled = content.flickable
         } else if (state === "account-form-host-key-new"
