@@ -21,9 +21,15 @@ Dialog {
     topPadding: 20
     bottomPadding: 12
 
+    // A hairline edge on all four sides, as the desktop sheets have: in the
+    // dark theme the surface is the sheet's under the dim, and without it
+    // the dialog would melt into what it covers.
     background: Rectangle {
+        objectName: "dialogEdge"
         color: dialog.colors.sheetSurface
         radius: 0
+        border.width: 1
+        border.color: dialog.colors.hairline
     }
 
     header: Text {

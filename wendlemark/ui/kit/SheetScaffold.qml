@@ -45,6 +45,8 @@ Item {
 
     readonly property bool compact: Metrics.compact
     readonly property alias flickable: flick
+    // The snack bars stand clear of it.
+    readonly property alias footerItem: footer
 
     // The filled action that Return presses, when it is enabled; null.
     function enterAction() {
@@ -152,8 +154,10 @@ Item {
         interactive: contentHeight > height
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // Shown for as long as the body is longer than its room, so that a
+        // sheet opened at its top says there is more below.
         ScrollBar.vertical: ScrollBar {
-            policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+            policy: flick.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         StretchColumn {

@@ -22,6 +22,25 @@ Item {
     readonly property bool compact: Metrics.compact
     readonly property real inset: Metrics.bottomInset
     readonly property Item _windowItem: Window.window ? Window.window.contentItem : null
+    // The newest sheet open in this window, whose footer the bar keeps clear.
+    readonly property var _sheet: {
+        const open = Sheets.openSheets
+        for (let i = open.length - 1; i >= 0; --i) {
+            if (open[i].parent === _windowItem)
+                return open[i]
+        }
+        return null
+    }
+    // Where that footer (or the sheet, without one) starts and ends, in the
+    // window; none without a sheet.
+    readonly property var _footerSpan: {
+        const sheet = _sheet
+        if (!sheet)
+            return null
+        const footer = sheet.content && sheet.content.footerItem ? sheet.content.footerItem : null
+        const top = sheet.y + sheet.topPadding + (footer ? footer.y : 0)
+        return { top: top, bottom: footer ? top + footer.height : sheet.y + sheet.height }
+    }
 
     function show(text) {
         if (_current === "") {
@@ -72,7 +91,12 @@ Item {
         width: overlay.compact ? windowWidth - 32
                                : Math.min(560, Math.ceil(message.implicitWidth) + 32, windowWidth - 32)
         x: (windowWidth - width) / 2
-        y: windowHeight - overlay.inset - height
+        // Above the bottom inset, or above a sheet's footer that it would
+        // cover there.
+        readonly property real restingY: windowHeight - overlay.inset - height
+        readonly property var footerSpan: overlay._footerSpan
+        y: footerSpan && restingY + height > footerSpan.top && restingY < footerSpan.bottom
+           ? Math.max(0, footerSpan.top - 8 - height) : restingY
         enter: null
         exit: null
 

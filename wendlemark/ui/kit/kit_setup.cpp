@@ -17,6 +17,7 @@
 #include <future>
 #include <vector>
 
+#include "ui/kit/cut_text_tips.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/tinted_image_provider.h"
@@ -211,6 +212,7 @@ void installKit(QQmlEngine& engine, KitFonts fonts) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     if (engine.imageProvider(QStringLiteral("tinted")) == nullptr)
         engine.addImageProvider(QStringLiteral("tinted"), new TintedImageProvider);
+    installCutTextTips();
 }
 
 }  // namespace wendlemark

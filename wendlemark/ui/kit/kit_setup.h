@@ -43,7 +43,8 @@ NativeColors& kitColors();
 Theme& kitTheme();
 
 // Makes the kit's image provider and the modules' import path known to
-// `engine` and installs the fonts named.
+// `engine`, installs the fonts named and the tool tips of cut texts
+// (cut_text_tips.h).
 // throw StateError (a bundled font that does not load)
 void installKit(QQmlEngine& engine, KitFonts fonts = KitFonts::all);
 

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QPointF>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTimer>
@@ -38,6 +40,20 @@ bool shoot(wendlemark::UiFixture& fixture, const QString& lang, QObject& family,
         return false;
     }
     wait(kSettleMs);
+    // A state shot under the pointer: the family names the point for the
+    // window's size (hoverPoint(width, height), none for no pointer).
+    if (family.metaObject()->indexOfMethod("hoverPoint(QVariant,QVariant)") >= 0) {
+        QVariant point;
+        QMetaObject::invokeMethod(&family, "hoverPoint", Q_RETURN_ARG(QVariant, point),
+                                  Q_ARG(QVariant, layout.width), Q_ARG(QVariant, layout.height));
+        if (point.canConvert<QPointF>() && !point.isNull()) {
+            const QPointF at = point.toPointF();
+            QMouseEvent move(QEvent::MouseMove, at, at, stage->window().mapToGlobal(at),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&stage->window(), &move);
+            wait(kSettleMs);
+        }
+    }
     const QImage image = stage->window().grabWindow();
     if (image.isNull() || !image.save(file)) {
         std::fprintf(stderr, "%s: could not be written\n", qPrintable(file));

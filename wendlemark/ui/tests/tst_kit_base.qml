@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import QtQuick.Controls
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
@@ -20,6 +21,48 @@ Item {
             id: probe
             readonly property bool compact: Metrics.compact
             readonly property real inset: Metrics.bottomInset
+        }
+    }
+
+    // Texts of every kind, cut short and whole, one under a sheet's scrim.
+    Component {
+        id: cutTexts
+        Item {
+            width: 400
+            height: 200
+            property alias elided: elidedText
+            property alias lines: linesText
+            property alias whole: wholeText
+            Text {
+                id: elidedText
+                width: 80
+                elide: Text.ElideRight
+                text: "/home/mara/Pictures/Photography ⇄ Studio NAS/photos"
+            }
+            MonoText {
+                id: linesText
+                y: 40
+                width: 120
+                wrapMode: Text.Wrap
+                maximumLineCount: 1
+                text: "Every 30m · next in 12m, and more words after them"
+            }
+            Text {
+                id: wholeText
+                y: 80
+                text: "Completed"
+            }
+            // A tap area over a text, as rows have, hides nothing.
+            MouseArea {
+                anchors.fill: parent
+                hoverEnabled: true
+            }
+        }
+    }
+    Component {
+        id: coveringSheet
+        SheetScaffold {
+            title: "Over the texts"
         }
     }
 
@@ -362,6 +405,35 @@ Item {
             // Each line ends at the box's right edge.
             const last = actions[2]
             compare(last.x + last.width, box.width)
+        }
+
+        // Every text cut short reads whole in a tool tip while the pointer
+        // rests on it: elided or cut after its last line, under a tap area
+        // too; a text shown whole gets none, nor one hidden by a sheet.
+        function test_aCutTextReadsWholeInAToolTip() {
+            const texts = createTemporaryObject(cutTexts, container)
+            waitForRendering(texts)
+            for (const cut of [texts.elided, texts.lines]) {
+                verify(cut.truncated, cut.text)
+                mouseMove(cut, 10, cut.height / 2)
+                tryVerify(function () { return cut.ToolTip.visible }, 3000, cut.text)
+                compare(cut.ToolTip.text, cut.text)
+            }
+            mouseMove(texts.whole, 10, texts.whole.height / 2)
+            tryVerify(function () { return !texts.lines.ToolTip.visible })
+            wait(700)
+            verify(!texts.whole.ToolTip.visible)
+            // Under the scrim of an open sheet the page's texts show nothing.
+            container.Metrics.reducedMotion = true
+            Sheets.open(coveringSheet, {}, { context: container })
+            const sheet = Sheets.openSheets[Sheets.openSheets.length - 1]
+            tryVerify(function () { return sheet.opened })
+            mouseMove(texts.elided, 10, texts.elided.height / 2)
+            wait(700)
+            verify(!texts.elided.ToolTip.visible)
+            sheet.close(undefined)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            container.Metrics.reducedMotion = false
         }
     }
 }

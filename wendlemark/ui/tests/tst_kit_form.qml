@@ -44,6 +44,30 @@ Item {
             }
         }
     }
+    // A narrow table whose figures are wider than their columns.
+    Component {
+        id: figureTable
+        Column {
+            id: ft
+            property alias line: figureLine
+            property alias layout: figureLayout
+            TableLayout {
+                id: figureLayout
+                columns: [{ label: "Detail", flex: 1 }, { label: "Took", width: 70, alignEnd: true },
+                          { label: "Files", width: 30, alignEnd: true }]
+                width: ft.width - 60
+            }
+            TableLine {
+                id: figureLine
+                layout: figureLayout
+                cells: [
+                    MonoText { text: "1204 transferred · 12 deleted · and a long failure text" },
+                    MonoText { text: "312.4 s"; horizontalAlignment: Text.AlignRight },
+                    MonoText { text: "12,408,000,000"; horizontalAlignment: Text.AlignRight }
+                ]
+            }
+        }
+    }
     Component {
         id: nativeSwitch
         NativeSwitch {}
@@ -108,6 +132,27 @@ Item {
             compare(line.Accessible.ignored, true)
             // The right-aligned title sits at its column's right edge.
             compare(findChild(t.header, "table-title-4").horizontalAlignment, Text.AlignRight)
+        }
+
+        // A figure too wide for its shrunken column keeps its leading digits:
+        // it takes the gap before its column; one wider still is elided on
+        // its left, as a text too long for its column is on its right.
+        function test_aFigureIsNeverCutByItsColumn() {
+            // 70 and 30 scaled to 45 %: 31.5 and 13.5 wide.
+            const t = createTemporaryObject(figureTable, container, { width: 160 })
+            waitForRendering(t)
+            const cells = t.line.cells
+            const took = cells[1]
+            const tookEnd = t.layout.offsets[1] + t.layout.widths[1]
+            verify(t.layout.widths[1] < took.implicitWidth, "the column is narrower than the figure")
+            verify(!took.truncated, "312.4 s shown whole")
+            compare(took.x + took.width, tookEnd)
+            verify(took.width >= took.implicitWidth)
+            const files = cells[2]
+            verify(files.truncated, "a figure wider than its column and the gap is elided")
+            compare(files.elide, Text.ElideLeft)
+            verify(cells[0].truncated)
+            compare(cells[0].elide, Text.ElideRight)
         }
 
         function test_switchDisabledIsFaintAndInert() {

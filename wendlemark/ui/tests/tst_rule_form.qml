@@ -245,6 +245,27 @@ Item {
             compare(r.form.beforeMs, undefined)
         }
 
+        // The picker stands out from the dimmed form by an edge of its own,
+        // which the dark theme needs most: its surface is the form's.
+        function test_thePickerHasAnEdgeInBothThemes_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+
+        function test_thePickerHasAnEdgeInBothThemes(data) {
+            Harness.setSystemDark(data.dark)
+            const r = open(undefined)
+            const picker = r.form.pickDate(true)
+            tryVerify(function () { return picker.opened })
+            const edge = picker.background
+            compare(edge.border.width, 1)
+            compare(String(edge.border.color), String(NativeColors.current.hairline))
+            compare(edge.width, picker.width)
+            compare(edge.height, picker.height)
+            mouseClick(findChild(picker.footer, "picker-cancel"))
+            tryVerify(function () { return !picker.visible })
+            Harness.setSystemDark(false)
+        }
+
         function test_markupInThePatternShowsAsTyped() {
             const r = open(undefined)
             field(r, "rule-pattern").text = "<b>x"

@@ -74,6 +74,8 @@ Item {
         }
 
         function cleanup() {
+            narrow.width = 639
+            wide.width = 640
             Harness.failSettingsWrites(false)
             for (const s of Sheets.openSheets)
                 s.close(undefined)
@@ -165,6 +167,25 @@ Item {
             const v = make("desktop")
             const line = control(v, "settings-build-line")
             tryCompare(line, "text", "Wendlemark 2.0.1 (15) · release")
+        }
+
+        // Where the device name's help has no room beside the field (a window
+        // of 640, or the home screen's section between 860 and 1,000), the
+        // help stays out of the way: the next row follows the field.
+        function test_desktop_rows_follow_each_other_when_the_help_has_no_room_data() {
+            return [{ tag: "640", width: 640 }, { tag: "700", width: 700 }, { tag: "760", width: 760 }]
+        }
+
+        function test_desktop_rows_follow_each_other_when_the_help_has_no_room(data) {
+            wide.width = data.width
+            const v = make("desktop")
+            tryCompare(v, "width", data.width)
+            waitForRendering(v)
+            const field = control(v, "device-name")
+            const theme = control(v, "theme-mode")
+            const gap = theme.mapToItem(v, 0, 0).y - (field.mapToItem(v, 0, 0).y + field.height)
+            wide.width = 640
+            verify(gap > 0 && gap < 40, "the theme row " + gap + " below the name field")
         }
 
         // --- Device name ------------------------------------------------------
@@ -458,6 +479,35 @@ Item {
             page.opened = list.model[0].path
             tryVerify(function () { return findChild(page, "license-text") !== null })
             verify(findChild(page, "license-text").text.length > 100)
+        }
+
+        // A notice's lines are wider than a phone: they wrap inside the page
+        // rather than run past its edge.
+        function test_a_notice_wraps_inside_a_compact_page() {
+            // As wide as a phone.
+            narrow.width = 390
+            const v = make("compact")
+            v.showLicenses()
+            const page = pushedPage("compact")
+            const list = findChild(page, "licenses-list")
+            // The first notice with a line of more than 70 characters.
+            let text = null
+            for (let i = 0; i < list.count && text === null; ++i) {
+                page.opened = list.model[i].path
+                list.positionViewAtIndex(i, ListView.Beginning)
+                tryVerify(function () { return findChild(page, "license-text") !== null })
+                const shown = findChild(page, "license-text")
+                if (shown.text.split("\n").some(function (line) { return line.length > 70 }))
+                    text = shown
+            }
+            verify(text !== null, "a notice with long lines")
+            waitForRendering(page)
+            const left = text.mapToItem(page, 0, 0).x
+            verify(left >= 20, "inside the row's padding")
+            verify(left + text.width <= page.width - 20, "no wider than the row: " + text.width)
+            verify(text.contentWidth <= text.width + 0.5,
+                   "every line inside the text's width: " + text.contentWidth)
+            verify(text.lineCount > text.text.split("\n").length, "lines wrapped")
         }
 
         // --- Setup transfer --------------------------------------------------

@@ -79,6 +79,19 @@ Item {
         id: snacks
     }
 
+    // A window of its own, to be resized while a sheet is open.
+    Component {
+        id: resizedWindow
+        Window {
+            property alias page: pageItem
+            visible: true
+            Item {
+                id: pageItem
+                anchors.fill: parent
+            }
+        }
+    }
+
     Component {
         id: rootApp
         WendlemarkApp {
@@ -219,6 +232,54 @@ Item {
             compare(scrim.Accessible.name, "Dismiss")
             const d = open(footerSheet, {}, { context: phoneItem })
             compare(d.sheet.height, 844 - 48)
+        }
+
+        // The frame follows the window the sheet opened in: a window that
+        // grows past 600 lets the panel hang from 54, and a bottom sheet
+        // stays docked to the bottom edge, with or without motion.
+        function test_theFrameFollowsItsWindow_data() {
+            return [
+                { tag: "desktop, still", motion: false, w: 1080, h: 560, grown: 700,
+                  y: 12, grownY: 54, x: 305 },
+                { tag: "desktop, moving", motion: true, w: 1080, h: 560, grown: 700,
+                  y: 12, grownY: 54, x: 305 },
+                { tag: "compact, still", motion: false, w: 390, h: 400, grown: 844,
+                  y: 160, grownY: 240, x: 0 },
+                { tag: "compact, moving", motion: true, w: 390, h: 400, grown: 844,
+                  y: 160, grownY: 240, x: 0 },
+            ]
+        }
+
+        function test_theFrameFollowsItsWindow(data) {
+            const window = createTemporaryObject(resizedWindow, container, { width: data.w, height: data.h })
+            tryVerify(function () { return window.page.height === data.h })
+            window.page.Metrics.reducedMotion = !data.motion
+            const r = open(plainSheet, {}, { context: window.page, scrimHeight: 240 })
+            tryCompare(r.sheet, "y", data.y, 1000)
+            compare(r.sheet.x, data.x)
+            window.height = data.grown
+            tryCompare(r.sheet, "y", data.grownY, 1000)
+            compare(r.sheet.y + r.sheet.height <= data.grown, true)
+            if (data.w < 640)
+                compare(r.sheet.y + r.sheet.height, data.grown)
+            r.sheet.close(undefined)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+        }
+
+        // A long body shows that it scrolls before it is scrolled, and every
+        // sheet opens at the top of its body.
+        function test_aLongBodyOpensAtTheTopWithItsScrollBarShown() {
+            const r = open(rowsSheet)
+            const body = findChild(r.sheet.content, "sheetBody")
+            verify(body.interactive)
+            compare(body.contentY, 0)
+            const bar = body.ScrollBar.vertical
+            verify(bar.policy === ScrollBar.AlwaysOn, "the scroll bar is always shown")
+            waitForRendering(r.sheet.contentItem)
+            verify(bar.visible && bar.width > 0)
+            // A short body has none.
+            const s = open(footerSheet)
+            verify(findChild(s.sheet.content, "sheetBody").ScrollBar.vertical.policy === ScrollBar.AlwaysOff)
         }
 
         function test_stackedFooterHidesTheTextAction() {
@@ -563,6 +624,41 @@ Item {
             const bar = text.parent.parent
             tryCompare(bar, "width", 390 - 32)
             compare(bar.mapToItem(phoneItem, 0, 0).y + bar.height, 844 - 34)
+            own.next()
+        }
+
+        // A message shown while a sheet is open stands above the sheet's
+        // footer, so that Cancel and Save stay in reach.
+        function test_aSnackStandsAboveTheFooterOfAnOpenSheet_data() {
+            return [
+                { tag: "compact", compact: true },
+                { tag: "desktop, a tall panel", compact: false },
+            ]
+        }
+
+        function test_aSnackStandsAboveTheFooterOfAnOpenSheet(data) {
+            const page = data.compact ? phoneItem : container
+            const own = data.compact
+                ? createTemporaryQmlObject("import Wendlemark.Kit; SnackBars { duration: 60000 }", phoneItem)
+                : snacks
+            snacks.duration = 60000
+            const r = open(data.compact ? plainSheet : rowsSheet, {}, { context: page })
+            own.show("Fill in the required fields: local folder, account.")
+            const text = findChild(own, "snackText")
+            const bar = text.parent.parent
+            tryVerify(function () { return bar.visible && bar.height > 0 })
+            const footer = findChild(r.sheet.content, "sheetFooter")
+            const footerTop = footer.mapToItem(page, 0, 0).y
+            const barBottom = bar.mapToItem(page, 0, 0).y + bar.height
+            verify(barBottom <= footerTop, "the snack ends at " + barBottom + ", the footer starts at " + footerTop)
+            own.next()
+            if (!data.compact)
+                return
+            // With no sheet open it is back above the bottom inset.
+            r.sheet.close(undefined)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            own.show("Saved")
+            tryVerify(function () { return bar.mapToItem(phoneItem, 0, 0).y + bar.height === 844 - 34 })
             own.next()
         }
 

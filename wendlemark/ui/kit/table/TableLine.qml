@@ -3,8 +3,9 @@ import Wendlemark.Kit
 
 // One line of a table: a HairlineRow with 30 of side padding whose cells
 // stand at the x and width of the table's shared TableLayout, clipped,
-// centred (or stretched to the line's height). Cells beyond the columns
-// are not shown.
+// centred (or stretched to the line's height); a one-line text cell too
+// long for its column is elided, a right-aligned one first takes the gap
+// before its column. Cells beyond the columns are not shown.
 HairlineRow {
     id: root
 
@@ -40,6 +41,9 @@ HairlineRow {
         function onLayoutChanged() { root.placeCells() }
     }
 
+    // The text cells whose width is watched (see placeCells).
+    property var _watched: []
+
     function placeCells() {
         const widths = layout ? layout.widths : []
         const offsets = layout ? layout.offsets : []
@@ -48,8 +52,30 @@ HairlineRow {
             cell.parent = cellBox
             cell.clip = true
             cell.visible = i < widths.length
-            cell.x = offsets[i] || 0
-            cell.width = widths[i] || 0
+            let x = offsets[i] || 0
+            let width = widths[i] || 0
+            // A one-line text is never cut mid-letter by its cell: it ends
+            // in an ellipsis (and so reads whole in its tool tip). A figure,
+            // right-aligned, would lose its leading digits: wider than its
+            // column, it first takes the gap before it, where its neighbour
+            // ends anyway, and only then shows an ellipsis on its left.
+            if (cell.truncated !== undefined && cell.wrapMode === Text.NoWrap) {
+                if (cell.horizontalAlignment === Text.AlignRight) {
+                    const borrow = i === 0 ? 0 : Math.min(20, Math.max(0, Math.ceil(cell.implicitWidth) - width))
+                    x -= borrow
+                    width += borrow
+                    if (cell.elide === Text.ElideNone)
+                        cell.elide = Text.ElideLeft
+                } else if (cell.elide === Text.ElideNone) {
+                    cell.elide = Text.ElideRight
+                }
+                if (_watched.indexOf(cell) < 0) {
+                    _watched.push(cell)
+                    cell.implicitWidthChanged.connect(root.placeCells)
+                }
+            }
+            cell.x = x
+            cell.width = width
             if (stretch) {
                 cell.y = 0
                 cell.height = cellBox.height

@@ -78,13 +78,6 @@ Column {
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
                     Fit.elides: Fit.Detail
-
-                    // A detail cut short (a long error at a narrow width)
-                    // reads whole in its tool tip.
-                    HoverHandler { id: detailHover }
-                    ToolTip.visible: detailHover.hovered && detail.truncated
-                    ToolTip.text: detail.text
-                    ToolTip.delay: 500
                 },
                 MonoText {
                     objectName: "run-took"

@@ -75,8 +75,7 @@ TableLine {
             maximumLineCount: 2
         },
         // The label centred like the other cells, the bytes of a run under
-        // way in a bar beneath it; a label cut short (a long error at a
-        // narrow width) reads whole in its tool tip.
+        // way in a bar beneath it.
         Item {
             height: statusText.implicitHeight + 2 * (progressBar.implicitHeight + 4)
             Text {
@@ -94,9 +93,6 @@ TableLine {
                 elide: Text.ElideRight
                 maximumLineCount: 2
 
-                ToolTip.visible: line.hovered && truncated
-                ToolTip.text: text
-                ToolTip.delay: 500
             }
             ProgressLine {
                 id: progressBar

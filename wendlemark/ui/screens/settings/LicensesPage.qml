@@ -104,23 +104,15 @@ Rectangle {
                     active: row.open
                     width: parent.width
                     // The notices keep their own line breaks; a line wider
-                    // than the page scrolls sideways.
-                    sourceComponent: Flickable {
+                    // than the page wraps, at a space where it has one.
+                    sourceComponent: MonoText {
+                        objectName: "license-text"
                         width: parent ? parent.width : 0
-                        height: noticeText.height
-                        contentWidth: noticeText.implicitWidth
-                        contentHeight: noticeText.height
-                        flickableDirection: Flickable.HorizontalFlick
-                        boundsBehavior: Flickable.StopAtBounds
-                        clip: true
-                        MonoText {
-                            id: noticeText
-                            objectName: "license-text"
-                            colors: page.colors
-                            size: 11
-                            textFormat: Text.PlainText
-                            text: notices.text(row.modelData.path)
-                        }
+                        colors: page.colors
+                        size: 11
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        text: notices.text(row.modelData.path)
                     }
                 }
             }

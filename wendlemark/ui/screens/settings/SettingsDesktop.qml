@@ -81,7 +81,10 @@ Flickable {
                         color: page.colors.inkMuted
                         font.pointSize: KitLayout.points(12)
                         lineHeight: 1.15
-                        wrapMode: Text.Wrap
+                        // Hidden, it stays on one line: wrapped into the
+                        // little room left it would stand a word a line,
+                        // and the row, which counts it, with it.
+                        wrapMode: visible ? Text.Wrap : Text.NoWrap
                     }
                 }
                 Item { width: 1; height: 14 }

@@ -1,7 +1,9 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.L10n
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The pairing detail page over plain records: normal mode with its runs,
 // a run under way with its bytes, the single conflict card, review mode
@@ -43,7 +45,7 @@ QtObject {
         report(25, "ok", 42, 3, 12840, [], []),
         report(60, "attention", 0, 16, 0, ["would delete 0 local and 16 remote of 20 files"], []),
         report(95, "partial", 17, 0, 8125, [],
-               [{ relPath: "raw/IMG_2231.CR3", message: "Exception: The file changed while it was read" }]),
+               [{ relPath: "raw/IMG_2231.CR3", message: "Exception: HTTP PUT raw/IMG_2231.CR3 failed with 507" }]),
         report(420, "failed", 0, 0, 350, [],
                [{ relPath: "", message: "Exception: Connection refused by 127.0.0.1:8443" }]),
         report(1510, "ok", 1204, 12, 312400, [], []),
@@ -103,7 +105,10 @@ QtObject {
                 reports: family.reports
                 account: ({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
                 deviceName: "laptop"
-                scheduleText: "Every 30m · next in 12m"
+                // As the detail screen words it, in the shot's language.
+                scheduleText: (L10n.revision, DetailTexts.scheduleText(
+                    family.pairing, { nextRunAtMs: Harness.nowMs + 12 * 60000, watching: false },
+                    Harness.nowMs))
                 enabledRules: 3
                 runsLastThreeDays: 5
                 resolution: family.resolution
@@ -118,10 +123,13 @@ QtObject {
                 id: chooser
                 ConcurrencySheet {}
             }
-            Component.onCompleted: Qt.callLater(function () {
-                if (family.state === "concurrency")
-                    Sheets.open(chooser, { current: 4 }, { scrimHeight: 240, context: pageRoot })
-            })
+            // Opened once the window has its size: a sheet takes its form
+            // from the window when it opens.
+            Timer {
+                interval: 100
+                running: family.state === "concurrency"
+                onTriggered: Sheets.open(chooser, { current: 4 }, { scrimHeight: 240, context: pageRoot })
+            }
         }
     }
 }

@@ -29,6 +29,7 @@ QtObject {
         const dark = Theme.systemDark
         const motion = Theme.motion
         const language = L10n.localeName
+        Harness.completeOnboarding()
         Harness.loadDemo()
         Harness.setSystemDark(dark)
         Harness.setMotion(motion)
@@ -69,7 +70,6 @@ QtObject {
     }
 
     function open(pageRoot) {
-        pageRoot.Metrics.reducedMotion = true
         if (state === "account-chooser") {
             Forms.showAccountForm(pageRoot, undefined)
         } else if (state === "account-chooser-keyboard") {
@@ -82,7 +82,7 @@ QtObject {
             Forms.showAccountForm(pageRoot, firstOfKind("s3"))
             const content = Sheets.openSheets[Sheets.openSheets.length - 1].content
             content.model.beginTest()
-            content.model.testFinished(false, "The server refused the access key (403 Forbidden)")
+            content.model.testFinished(false, "Exception: S3 HEAD backups failed with 403")
             // The result line stands at the end of the body.
             pageRoot.scrolled = content.flickable
         } else if (state === "account-form-host-key-new"
@@ -109,30 +109,23 @@ QtObject {
         } else if (state === "pairing-form-new") {
             Forms.showPairingForm(pageRoot, undefined)
         } else {
+            // Opened as the user opens it: at the top of its body.
             Forms.showPairingForm(pageRoot, Pairings.list[0])
-            // The schedule row stands at the end of the body.
-            pageRoot.scrolled = Sheets.openSheets[Sheets.openSheets.length - 1].content.flickable
         }
     }
 
     readonly property Component page: Component {
-        Rectangle {
+        HomeScreen {
             id: pageRoot
-            readonly property Palette colors: NativeColors.current
-            color: colors.canvasBase
-
-            ScreenTitleText {
-                x: 30
-                y: 30
-                text: "Pairings"
-                size: 30
-            }
+            initialSection: family.state.indexOf("account") === 0 ? "accounts" : "pairings"
 
             // A body to scroll to its end once laid out.
             property var scrolled: null
 
+            // Once the window has its size: a sheet takes its frame from
+            // the window when it opens.
             Timer {
-                interval: 1
+                interval: 100
                 running: true
                 onTriggered: family.open(pageRoot)
             }

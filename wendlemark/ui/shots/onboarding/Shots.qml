@@ -3,7 +3,7 @@ import Wendlemark.Harness
 import Wendlemark.Screens
 
 // Onboarding as a first start shows it, and after a setup file that was
-// too large, in German (the generic text).
+// too large.
 QtObject {
     id: family
 
@@ -15,7 +15,6 @@ QtObject {
     function prepare(state) {
         family.state = state
         if (state === "error") {
-            Harness.setLanguage("de")
             Harness.writeDetailFile("big.json", 2 * 1024 * 1024 + 1, Harness.nowMs)
             Harness.answerNextFile(Harness.detailFolder() + "/big.json")
         }

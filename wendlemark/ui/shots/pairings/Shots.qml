@@ -5,7 +5,7 @@ import Wendlemark.L10n
 import Wendlemark.Screens
 
 // The home screen on its pairings section: the demo's pairings in every
-// status, the actions of the first line revealed, and no pairings at all.
+// status, the pointer on the first line, and no pairings at all.
 QtObject {
     id: family
 
@@ -28,37 +28,18 @@ QtObject {
         Harness.setSystemDark(dark)
     }
 
+    // The pointer rests on the first line, which shows its hover fill and
+    // its actions.
+    function hoverPoint(width, height) {
+        if (state !== "hovered")
+            return null
+        return width < 640 ? Qt.point(150, 226) : Qt.point(640, 168)
+    }
+
     readonly property Component page: Component {
         HomeScreen {
             id: home
             initialSection: "pairings"
-            // The keyboard on the first line's actions reveals them as the
-            // pointer over the line does.
-            Timer {
-                id: reveal
-                running: family.state === "hovered"
-                interval: 20
-                repeat: true
-                onTriggered: {
-                    const list = home.findList()
-                    const first = list && list.itemAtIndex(0)
-                    if (first && first.revealActions) {
-                        first.revealActions()
-                        reveal.stop()
-                    }
-                }
-            }
-            function findList() {
-                const stack = [home]
-                while (stack.length > 0) {
-                    const item = stack.pop()
-                    if (item.objectName === "pairings-list")
-                        return item
-                    for (let i = 0; i < item.children.length; ++i)
-                        stack.push(item.children[i])
-                }
-                return null
-            }
         }
     }
 }

@@ -1,10 +1,12 @@
 import QtQuick
+import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.L10n
 import Wendlemark.Screens
 
-// The plan sheets over an empty page: the preview of a plan and of an
-// empty one, the delete confirmation of remote deletes and of deletes on
-// both sides.
+// The plan sheets over the home screen of the demo's world, where a row's
+// preview and sync open them: the preview of a plan and of an empty one,
+// the delete confirmation of remote deletes and of deletes on both sides.
 QtObject {
     id: family
 
@@ -15,6 +17,17 @@ QtObject {
 
     function prepare(s) {
         state = s
+        // The demo starts from a reset: the shot's theme, motion and
+        // language again.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        const language = L10n.localeName
+        Harness.completeOnboarding()
+        Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
     }
 
     function planOf(ops, targetFileCount) {
@@ -53,10 +66,9 @@ QtObject {
     }
 
     readonly property Component page: Component {
-        Rectangle {
+        HomeScreen {
             id: pageRoot
-            readonly property Palette colors: NativeColors.current
-            color: colors.canvasBase
+            initialSection: "pairings"
 
             PlanDialogs {
                 id: dialogs
@@ -75,7 +87,7 @@ QtObject {
                     dialogs.showPreview(family.planOf([], 0), pageRoot)
                 else if (family.state === "attention-remote")
                     dialogs.showAttention(family.planOf(family.deletes("deleteRemote", 14, "photos/2023"), 40),
-                                          "Photography", pageRoot)
+                                          "Photos", pageRoot)
                 else
                     dialogs.showAttention(family.planOf(family.deletes("deleteLocal", 5, "Documents/letters")
                                                             .concat(family.deletes("deleteRemote", 7, "archive")), 60),

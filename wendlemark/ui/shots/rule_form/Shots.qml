@@ -1,8 +1,11 @@
 import QtQuick
+import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.L10n
 import Wendlemark.Screens
 
-// The filter rule form: a new rule, an edited one with its conditions, a
+// The filter rule form over the filter manager of the demo's photos
+// pairing, where it opens: a new rule, an edited one with its conditions, a
 // refused save, and the date picker over the form.
 QtObject {
     id: family
@@ -14,6 +17,16 @@ QtObject {
 
     function prepare(s) {
         state = s
+        // The demo starts from a reset: the shot's theme, motion and
+        // language again.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        const language = L10n.localeName
+        Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
     }
 
     readonly property var edited: ({
@@ -23,26 +36,25 @@ QtObject {
     })
 
     readonly property Component page: Component {
-        Rectangle {
+        FilterManagerScreen {
             id: pageRoot
-            color: NativeColors.current.canvasBase
+            pairingId: "photos"
 
-            Component {
-                id: form
+            property Component shotForm: Component {
                 FilterRuleFormSheet {}
             }
-            Timer {
-                id: settle
-                interval: 50
+            // Once the window has its size: a sheet takes its frame from
+            // the window when it opens.
+            property Timer shotSettle: Timer {
+                interval: 100
                 onTriggered: {
                     const edit = family.state === "new" || family.state === "error"
                                ? undefined : family.edited
-                    Sheets.open(form, { edit: edit }, { scrimHeight: 126, context: pageRoot })
-                    after.start()
+                    Sheets.open(pageRoot.shotForm, { edit: edit }, { scrimHeight: 126, context: pageRoot })
+                    pageRoot.shotAfter.start()
                 }
             }
-            Timer {
-                id: after
+            property Timer shotAfter: Timer {
                 interval: 50
                 onTriggered: {
                     const sheets = Sheets.openSheets
@@ -55,7 +67,7 @@ QtObject {
                         content.pickDate(true)
                 }
             }
-            Component.onCompleted: settle.start()
+            Component.onCompleted: pageRoot.shotSettle.start()
         }
     }
 }

@@ -32,7 +32,7 @@ QtObject {
         report(3, "ok", 0, 0, 0, ["resolved 2 conflicts"], []),
         report(25, "ok", 42, 3, 12840, [], []),
         report(95, "partial", 17, 0, 8125, [],
-               [{ relPath: "raw/IMG_2231.CR3", message: "Exception: The file changed while it was read" }]),
+               [{ relPath: "raw/IMG_2231.CR3", message: "Exception: HTTP PUT raw/IMG_2231.CR3 failed with 507" }]),
         report(200, "attention", 0, 0, 1200, [], []),
         report(420, "failed", 0, 0, 350, [],
                [{ relPath: "", message: "Exception: Connection refused by 127.0.0.1:8443" }]),

@@ -1,9 +1,12 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.L10n
 import Wendlemark.Screens
+import Wendlemark.State
 
-// The delete confirmation of a pairing over a page, on both layouts.
+// The delete confirmation of a pairing over the home screen of the demo's
+// world, on both layouts.
 QtObject {
     id: family
 
@@ -14,40 +17,30 @@ QtObject {
 
     function prepare(s) {
         state = s
+        // The demo starts from a reset: the shot's theme, motion and
+        // language again.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        const language = L10n.localeName
+        Harness.completeOnboarding()
+        Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
     }
 
-    // Only shown: the sheet is never answered.
-    readonly property var pairings: [{ id: "p1", name: "Photos" }, { id: "p2", name: "Documents" },
-                                     { id: "p3", name: "Music library" }]
-
     readonly property Component page: Component {
-        Rectangle {
-            id: pageRoot
-            readonly property Palette colors: NativeColors.current
-            color: colors.canvasBase
+        HomeScreen {
+            id: home
+            initialSection: "pairings"
 
-            Column {
-                x: 30
-                y: 30
-                spacing: 12
-                ScreenTitleText {
-                    text: "Pairings"
-                    size: 30
-                }
-                Repeater {
-                    model: family.pairings
-                    Text {
-                        required property var modelData
-                        text: modelData.name
-                        color: pageRoot.colors.ink
-                    }
-                }
-            }
-
+            // Only shown: the sheet is never answered. Opened once the
+            // window has its size.
             Timer {
-                interval: 1
+                interval: 100
                 running: true
-                onTriggered: PairingDeletion.run(family.pairings[0], { context: pageRoot })
+                onTriggered: PairingDeletion.run(Pairings.list[0], { context: home })
             }
         }
     }

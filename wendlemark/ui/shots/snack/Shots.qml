@@ -1,8 +1,12 @@
 import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
+import Wendlemark.L10n
+import Wendlemark.Screens
 
-// Snack bars: one over a page, and one over an open sheet.
+// Snack bars over the home screen of the demo's world: a failed deletion,
+// and the pairing form's refusal of a save with fields left empty, over
+// the open form.
 QtObject {
     id: family
 
@@ -13,52 +17,40 @@ QtObject {
 
     function prepare(s) {
         state = s
+        // The demo starts from a reset: the shot's theme, motion and
+        // language again.
+        const dark = Theme.systemDark
+        const motion = Theme.motion
+        const language = L10n.localeName
+        Harness.completeOnboarding()
+        Harness.loadDemo()
+        Harness.setSystemDark(dark)
+        Harness.setMotion(motion)
+        if (language !== L10n.localeName)
+            Harness.setLanguage(language)
     }
 
     readonly property Component page: Component {
-        Rectangle {
-            id: pageRoot
-            readonly property Palette colors: NativeColors.current
-            color: colors.canvasBase
-
-            ScreenTitleText {
-                x: 30
-                y: 30
-                text: "Pairings"
-                size: 30
-            }
+        HomeScreen {
+            id: home
+            initialSection: "pairings"
 
             SnackBars {
                 id: snacks
                 duration: 60000
             }
 
-            Component {
-                id: form
-                SheetScaffold {
-                    title: "New pairing"
-                    actions: [{ label: "Cancel", onPressed: function () {} },
-                              { label: "Save", style: SheetActionStyle.filled, flex: 1.4,
-                                onPressed: function () {} }]
-                    SheetSection {
-                        title: "Folder"
-                        Text {
-                            text: "~/Documents"
-                            color: pageRoot.colors.ink
-                        }
-                    }
-                }
-            }
-
+            // Once the window has its size: a sheet takes its frame from
+            // the window when it opens.
             Timer {
-                interval: 1
+                interval: 100
                 running: true
                 onTriggered: {
                     if (family.state === "over-sheet") {
-                        Sheets.open(form, {}, { context: pageRoot })
-                        snacks.show("Fill in the required fields: local folder, account.")
+                        Forms.showPairingForm(home, undefined)
+                        snacks.show(L10n.pairingRequiredMessage)
                     } else {
-                        snacks.show("Die Verknüpfung konnte nicht gelöscht werden. Versuchen Sie es erneut.")
+                        snacks.show(L10n.deletePairingError)
                     }
                 }
             }
