@@ -477,8 +477,8 @@ TEST(AppLocalizationsTest, EveryMessageOfEveryLanguageRendersWithSampleValues) {
                 }
             }
         }
-        EXPECT_EQ(plain, 331) << code;
-        EXPECT_EQ(composed, 75) << code;
+        EXPECT_EQ(plain, 334) << code;
+        EXPECT_EQ(composed, 76) << code;
     }
 }
 

@@ -23,7 +23,8 @@ HairlineRow {
     rightPadding: 20
     semanticLabel: label + ": " + value
 
-    // Centred in the row's 44 (one line each, well below it).
+    // Centred in the row's 44 (one line each, well below it; a value of
+    // two lines makes the row taller).
     Item {
         width: parent.width
         height: Math.max(caption.implicitHeight, valueText.implicitHeight)
@@ -45,7 +46,10 @@ HairlineRow {
             font.family: Theme.bodyFont
             font.pointSize: KitLayout.points(13)
             color: fact.accent ? fact.colors.accent : fact.colors.ink
-            maximumLineCount: 1
+            // A long schedule in some languages takes a second line rather
+            // than losing its next run.
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             elide: Text.ElideRight
         }
         ProgressLine {

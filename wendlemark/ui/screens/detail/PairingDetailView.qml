@@ -142,10 +142,12 @@ Rectangle {
                 id: cellsRow
                 y: 1
                 Repeater {
+                    id: cellsRepeater
                     model: specRow.cells
                     Row {
                         required property var modelData
                         required property int index
+                        readonly property real cellImplicitHeight: specCell.implicitHeight
                         Rectangle {
                             visible: index > 0
                             width: 1
@@ -153,6 +155,7 @@ Rectangle {
                             color: view.colors.hairline
                         }
                         SpecCell {
+                            id: specCell
                             colors: view.colors
                             width: specRow.cellWidth
                             height: cellsRow.maxHeight
@@ -166,7 +169,17 @@ Rectangle {
                         }
                     }
                 }
-                readonly property real maxHeight: 72
+                // 72 high, or as high as the tallest cell when a value
+                // takes two lines.
+                readonly property real maxHeight: {
+                    let tallest = 72
+                    for (let i = 0; i < cellsRepeater.count; ++i) {
+                        const cell = cellsRepeater.itemAt(i)
+                        if (cell !== null)
+                            tallest = Math.max(tallest, cell.cellImplicitHeight)
+                    }
+                    return tallest
+                }
             }
             Hairline { anchors.bottom: parent.bottom; width: parent.width; colors: view.colors }
         }

@@ -63,7 +63,10 @@ AbstractButton {
                              && Qt.colorEqual(cell.valueColor, cell.colors.warning)
                              ? Font.DemiBold : Font.Normal
                 color: cell.valueColor !== null ? cell.valueColor : cell.colors.ink
-                maximumLineCount: 1
+                // A long schedule in some languages takes a second line
+                // rather than losing its next run; the strip grows with it.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             ProgressLine {
