@@ -12,6 +12,30 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# A test file spends most of its compile time on the headers of Qt,
+# GoogleTest and the standard library and on the inline code they
+# instantiate. wendlemark_compile_together(target file...) compiles the
+# listed files of a test executable as one translation unit (a unity build),
+# which parses and emits that once. The files of a group share one file
+# scope: their helpers in anonymous namespaces need names of their own within
+# the group (a clash fails the build). A file in no group compiles on its
+# own, as a new test file does until it joins one; WENDLEMARK_UNITY_TESTS=OFF
+# compiles every file on its own.
+option(WENDLEMARK_UNITY_TESTS "Compile the grouped test files together" ON)
+function(wendlemark_compile_together target)
+  if(NOT WENDLEMARK_UNITY_TESTS)
+    return()
+  endif()
+  get_property(count TARGET ${target} PROPERTY WENDLEMARK_UNITY_GROUP_COUNT)
+  if(NOT count)
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(TARGET ${target} PROPERTY WENDLEMARK_UNITY_GROUP_COUNT ${count})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set_source_files_properties(${ARGN} PROPERTIES UNITY_GROUP "${target}_${count}")
+endfunction()
+
 function(wendlemark_add_gtest target)
   cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
   # Discovered tests get their variables through `cmake -E env` in front of

@@ -36,6 +36,37 @@ if(WENDLEMARK_BUILD_TESTS)
   find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
   target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app wendlemark_engine_testkit Qt6::Test
     Qt6::QuickControls2 GTest::gtest GTest::gmock)
+  # Compiled a group at a time (see wendlemark_compile_together).
+  wendlemark_compile_together(wendlemark_app_tests
+    app/tests/app_main_test.cpp
+    app/tests/desktop_status_bridge_test.cpp
+    ui/tests/account_form_test.cpp
+    ui/tests/activity_days_test.cpp
+    ui/tests/filter_rules_test.cpp
+    ui/tests/form_models_test.cpp)
+  wendlemark_compile_together(wendlemark_app_tests
+    ui/tests/kit_layout_test.cpp
+    ui/tests/kit_test.cpp
+    ui/tests/license_notices_test.cpp
+    ui/tests/onboarding_actions_test.cpp
+    ui/tests/pairing_detail_texts_test.cpp
+    ui/tests/pairing_form_test.cpp)
+  wendlemark_compile_together(wendlemark_app_tests
+    ui/tests/pairing_status_line_test.cpp
+    ui/tests/plan_sheet_format_test.cpp
+    ui/tests/progress_pace_test.cpp
+    ui/tests/root_model_test.cpp
+    ui/tests/run_history_format_test.cpp
+    ui/tests/setup_code_round_trip_test.cpp)
+  wendlemark_compile_together(wendlemark_app_tests
+    ui/tests/schedule_texts_test.cpp
+    ui/tests/setup_code_test.cpp
+    ui/tests/setup_error_message_test.cpp
+    ui/tests/state_maps_test.cpp
+    ui/tests/toolkit_language_test.cpp)
+  wendlemark_compile_together(wendlemark_app_tests
+    ui/tests/setup_scan_test.cpp
+    ui/tests/sheet_frame_test.cpp)
   wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
 endif()
