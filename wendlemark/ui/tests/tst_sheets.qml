@@ -69,7 +69,7 @@ Item {
                 title: "Section"
                 Repeater {
                     model: 40
-                    Text { text: "Row " + index; height: 30 }
+                    Text { required property int index; text: "Row " + index; height: 30 }
                 }
             }
         }
