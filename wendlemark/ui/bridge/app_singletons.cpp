@@ -82,7 +82,7 @@ QString SetupSingleton::errorMessage(const QVariantMap& failure, QObject* catalo
                              cell != nullptr ? cell->catalogue() : state_.l10n().catalogue());
 }
 
-QObject* SetupSingleton::codeController(QObject* owner) {
+SetupCodeController* SetupSingleton::codeController(QObject* owner) {
     if (owner == nullptr)
         return nullptr;
     AppState& state = state_;

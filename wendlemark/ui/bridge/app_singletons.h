@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "ui/bridge/setup_code_controller.h"
+
 namespace wendlemark {
 
 class AppState;
@@ -50,7 +52,7 @@ public:
                                      QObject* catalogue = nullptr) const;
     // The setup code page's SetupCodeController on the application's clock
     // and catalogue, owned by `owner` (the page); null without one.
-    Q_INVOKABLE QObject* codeController(QObject* owner);
+    Q_INVOKABLE SetupCodeController* codeController(QObject* owner);
 
 private:
     AppState& state_;

@@ -6,7 +6,8 @@ import Wendlemark.Kit
 // both brightnesses. Every other colour comes from a palette.
 QtObject {
     // Colours that never follow the palette.
-    readonly property QtObject fixed: QtObject {
+    readonly property FixedColours fixed: FixedColours {}
+    component FixedColours: QtObject {
         // The launch emblem's squares and cross.
         readonly property color emblemOuter: "#232325"
         readonly property color emblemMiddle: "#26262A"
@@ -17,7 +18,8 @@ QtObject {
 
     // The text roles (pixel sizes; weights 600 where the design raises
     // them, else the regular face). Headings use the heading family.
-    readonly property QtObject text: QtObject {
+    readonly property TextRoles text: TextRoles {}
+    component TextRoles: QtObject {
         readonly property font displayLarge: Qt.font({ family: Theme.headingFont, pixelSize: 57 })
         readonly property font displayMedium: Qt.font({ family: Theme.headingFont, pixelSize: 45 })
         readonly property font displaySmall: Qt.font({ family: Theme.headingFont, pixelSize: 36 })
@@ -90,7 +92,8 @@ QtObject {
 
     // The flows that need the catalogue or the state bridge, built on
     // first use (the kit itself loads without either).
-    readonly property QtObject _flows: QtObject {
+    readonly property Flows _flows: Flows {}
+    component Flows: QtObject {
         property Component _confirm: null
 
         function confirm() {

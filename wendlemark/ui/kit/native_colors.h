@@ -20,8 +20,6 @@ const Palette* lerpPalette(const Palette* from, const Palette* to, double t) noe
 
 class NativeColors : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("NativeColors is the kit's singleton")
     Q_PROPERTY(wendlemark::Palette* current READ current NOTIFY currentChanged)
     Q_PROPERTY(wendlemark::Palette* light READ light CONSTANT)
     Q_PROPERTY(wendlemark::Palette* dark READ dark CONSTANT)
@@ -48,7 +46,9 @@ private:
 
 // The singleton NativeColors: the process's palettes (kitColors()) for
 // every engine. Declared through this wrapper: a type that can be made
-// without arguments would be made anew for each engine instead.
+// without arguments would be made anew for each engine instead. The class
+// is declared here alone: a second declaration of the same name, as an
+// uncreatable type, left the tools a singleton without properties.
 struct NativeColorsSingleton {
     Q_GADGET
     QML_FOREIGN(wendlemark::NativeColors)

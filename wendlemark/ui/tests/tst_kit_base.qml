@@ -200,7 +200,7 @@ Item {
             fuzzyCompare(half.font.pointSize, KitLayout.points(12.5), 1e-9)
             verify(half.implicitWidth > createTemporaryObject(mono, container, { size: 12 }).implicitWidth)
             const plain = createTemporaryObject(mono, container, { size: 12 })
-            compare(String(plain.color), String(colors.inkMuted))
+            compare(String(plain.color), String(container.colors.inkMuted))
             compare(plain.font.family, "Geist Mono")
             for (const size of [10, 11]) {
                 const e = createTemporaryObject(eyebrow, container, { size: size })
@@ -297,11 +297,11 @@ Item {
             const a = createTemporaryObject(headerAction, container)
             compare(a.opacity, 1)
             compare(a.enabled, false)
-            compare(String(findChild(a, "header-action-icon").color), String(colors.inkMuted))
-            compare(String(findChild(a, "header-action-label").color), String(colors.inkSecondary))
+            compare(String(findChild(a, "header-action-icon").color), String(container.colors.inkMuted))
+            compare(String(findChild(a, "header-action-label").color), String(container.colors.inkSecondary))
             a.tapAction = function () {}
-            compare(String(findChild(a, "header-action-icon").color), String(colors.accent))
-            compare(String(findChild(a, "header-action-label").color), String(colors.ink))
+            compare(String(findChild(a, "header-action-icon").color), String(container.colors.accent))
+            compare(String(findChild(a, "header-action-label").color), String(container.colors.ink))
             compare(a.height, 44)
         }
 
@@ -371,7 +371,7 @@ Item {
             h.subtitle = "3 pairings"
             const line = findChild(h, "desktop-header-subtitle")
             verify(line.visible)
-            verify(line.text.startsWith("3 pairings · <font color=\"" + colors.warning + "\">Paused"))
+            verify(line.text.startsWith("3 pairings · <font color=\"" + container.colors.warning + "\">Paused"))
         }
 
         function test_desktopHeaderSubtitleShowsMarkupAsTyped() {

@@ -252,10 +252,10 @@ Item {
             const c = createTemporaryObject(textField, container)
             const bg = findChild(c.first, "text-field-background")
             compare(bg.border.width, 1)
-            compare(String(bg.border.color), String(colors.inkFaint))
+            compare(String(bg.border.color), String(container.colors.inkFaint))
             c.first.forceActiveFocus()
             compare(bg.border.width, 1.5)
-            compare(String(bg.border.color), String(colors.accent))
+            compare(String(bg.border.color), String(container.colors.accent))
             c.second.forceActiveFocus()
             compare(bg.border.width, 1)
         }

@@ -118,7 +118,7 @@ Item {
         }
 
         function test_ledgerRowsShowTheirMarksAndSizes() {
-            const plan = planOf([
+            const plan = container.planOf([
                 { kind: "conflict", relPath: "both.txt", sizeBytes: 1536 },
                 { kind: "deleteLocal", relPath: "gone.txt", sizeBytes: 0 },
             ], 5)
@@ -151,7 +151,7 @@ Item {
         // The scrim leaves it open; Escape gives the safe answer, keeping
         // the files.
         function test_theDeleteConfirmationIgnoresTheScrimAndEscapeKeepsTheFiles() {
-            const plan = planOf(deletes("deleteLocal", 5).concat(deletes("deleteRemote", 7)), 40)
+            const plan = container.planOf(container.deletes("deleteLocal", 5).concat(container.deletes("deleteRemote", 7)), 40)
             const r = opened(function () { return dialogs.showAttention(plan, "Photos", container) })
             mouseClick(container, 10, 690)
             wait(50)

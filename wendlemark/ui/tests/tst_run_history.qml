@@ -98,8 +98,8 @@ Item {
         }
 
         function test_aResolutionReadsCompletedWithItsNoteAndNoDuration() {
-            const resolution = report({ notes: ["resolved 1 conflict"] })
-            const failed = report({
+            const resolution = container.report({ notes: ["resolved 1 conflict"] })
+            const failed = container.report({
                 status: "failed", durationMs: 1234, filesTransferred: 2,
                 failures: [{ relPath: "a", message: "Exception: disk full" }, { relPath: "b", message: "second" }]
             })
@@ -120,8 +120,8 @@ Item {
         function test_aDetailCutShortReadsWholeInItsToolTip() {
             const message = "Exception: The server refused the upload of Projects/2024/Quarterly "
                           + "reports/final version (reviewed).pdf"
-            const failed = report({ status: "failed", failures: [{ relPath: "", message: message }] })
-            const plain = report({})
+            const failed = container.report({ status: "failed", failures: [{ relPath: "", message: message }] })
+            const plain = container.report({})
             // As narrow as the detail page at the window's minimum size.
             const runs = createTemporaryObject(recentRuns, container, { reports: [failed, plain], width: 620 })
             waitForRendering(runs)
@@ -141,7 +141,7 @@ Item {
 
         function test_compactRowsShowTheStatusOnlyWhenNotOkAndTheTimeOfDay() {
             const runs = createTemporaryObject(recentRuns, container, {
-                compact: true, reports: [report({}), report({ status: "partial" })]
+                compact: true, reports: [container.report({}), container.report({ status: "partial" })]
             })
             const ok = findChild(runs, "compact-run-0")
             verify(ok.topLine)

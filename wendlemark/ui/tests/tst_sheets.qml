@@ -69,7 +69,7 @@ Item {
                 title: "Section"
                 Repeater {
                     model: 40
-                    Text { text: "Row " + index; height: 30 }
+                    Text { required property int index; text: "Row " + index; height: 30 }
                 }
             }
         }
@@ -197,7 +197,7 @@ Item {
         }
 
         function test_desktopPanelFrame() {
-            const r = open(rowsSheet, {}, { edgeColor: colors.warningEdge })
+            const r = open(rowsSheet, {}, { edgeColor: container.colors.warningEdge })
             compare(r.sheet.x, 305)
             compare(r.sheet.y, 54)
             compare(r.sheet.width, 470)
@@ -210,7 +210,7 @@ Item {
             fuzzyCompare(scrim.color.a, 0.22, 0.01)
             compare(scrim.color.r, 0)
             const edge = findChild(r.sheet.background, "sheetEdge")
-            compare(String(edge.color), String(colors.warningEdge))
+            compare(String(edge.color), String(container.colors.warningEdge))
             // A short content gives a short panel.
             const s = open(footerSheet)
             verify(s.sheet.height < 300)
@@ -228,7 +228,7 @@ Item {
             compare(footer.y + footer.height, r.sheet.content.height)
             const scrim = findChild(phone.contentItem, "sheetScrim")
             verify(scrim)
-            compare(String(scrim.color), String(colors.panel))
+            compare(String(scrim.color), String(container.colors.panel))
             compare(scrim.Accessible.name, "Dismiss")
             const d = open(footerSheet, {}, { context: phoneItem })
             compare(d.sheet.height, 844 - 48)
@@ -603,7 +603,7 @@ Item {
             waitForRendering(container)
             // Drawn over the open sheet's scrim: the snack's ink, not the dim.
             const p = text.mapToItem(container, -8, 0)
-            compare(Harness.pixel(container, p.x, p.y + 2), String(colors.ink))
+            compare(Harness.pixel(container, p.x, p.y + 2), String(container.colors.ink))
             // Desktop: as wide as the text, centred, above the bottom inset.
             const bar = text.parent.parent
             const box = bar.mapToItem(container, 0, 0)

@@ -145,11 +145,12 @@ Rectangle {
                     id: cellsRepeater
                     model: specRow.cells
                     Row {
+                        id: cellSlot
                         required property var modelData
                         required property int index
                         readonly property real cellImplicitHeight: specCell.implicitHeight
                         Rectangle {
-                            visible: index > 0
+                            visible: cellSlot.index > 0
                             width: 1
                             height: cellsRow.maxHeight
                             color: view.colors.hairline
@@ -159,13 +160,13 @@ Rectangle {
                             colors: view.colors
                             width: specRow.cellWidth
                             height: cellsRow.maxHeight
-                            textInset: index === 0 ? 30 : 20
-                            label: modelData.label
-                            value: modelData.value
-                            valueColor: modelData.color !== undefined ? modelData.color : null
-                            tapAction: modelData.action !== undefined ? modelData.action : null
-                            controlKey: modelData.key !== undefined ? modelData.key : ""
-                            progress: modelData.progress !== undefined ? modelData.progress : -1
+                            textInset: cellSlot.index === 0 ? 30 : 20
+                            label: cellSlot.modelData.label
+                            value: cellSlot.modelData.value
+                            valueColor: cellSlot.modelData.color !== undefined ? cellSlot.modelData.color : null
+                            tapAction: cellSlot.modelData.action !== undefined ? cellSlot.modelData.action : null
+                            controlKey: cellSlot.modelData.key !== undefined ? cellSlot.modelData.key : ""
+                            progress: cellSlot.modelData.progress !== undefined ? cellSlot.modelData.progress : -1
                         }
                     }
                 }

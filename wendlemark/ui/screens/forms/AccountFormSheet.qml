@@ -289,21 +289,22 @@ SheetScaffold {
                                               name: "host-key-stored-" + i } }))
                            : []
                     delegate: Column {
+                        id: keyEntry
                         required property var modelData
                         width: keyColumn.width
                         spacing: 2
                         Text {
-                            text: modelData.label
+                            text: keyEntry.modelData.label
                             font.family: Theme.bodyFont
                             font.pointSize: KitLayout.points(11)
                             color: sheetForm.colors.inkMuted
                         }
                         MonoText {
-                            objectName: modelData.name
+                            objectName: keyEntry.modelData.name
                             width: parent.width
                             colors: sheetForm.colors
                             size: 11.5
-                            text: modelData.key
+                            text: keyEntry.modelData.key
                             wrapMode: Text.WrapAnywhere
                         }
                     }

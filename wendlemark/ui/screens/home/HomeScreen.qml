@@ -94,7 +94,7 @@ Rectangle {
         function onFrameSwapped() {
             home.addAccountPending = false
             if (home.visible && home.Window.window !== null)
-                forms.showAccountForm(home)
+                home.forms.showAccountForm(home)
         }
     }
 

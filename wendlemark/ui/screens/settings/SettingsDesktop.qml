@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
@@ -129,6 +130,7 @@ Flickable {
                 Repeater {
                     model: page.view.switchEntries
                     PrefsRow {
+                        id: switchEntry
                         required property var modelData
                         required property int index
                         colors: page.colors
@@ -137,16 +139,16 @@ Flickable {
                         Row {
                             spacing: 14
                             NativeSwitch {
-                                objectName: "switch-" + modelData.field
+                                objectName: "switch-" + switchEntry.modelData.field
                                 colors: page.colors
-                                label: modelData.label
+                                label: switchEntry.modelData.label
                                 anchors.verticalCenter: parent.verticalCenter
-                                value: page.settings[modelData.field] === true
-                                changeAction: function (on) { page.view.save(modelData.field, on) }
+                                value: page.settings[switchEntry.modelData.field] === true
+                                changeAction: function (on) { page.view.save(switchEntry.modelData.field, on) }
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.help
+                                text: switchEntry.modelData.help
                                 color: page.colors.inkMuted
                                 font.pointSize: KitLayout.points(12)
                             }

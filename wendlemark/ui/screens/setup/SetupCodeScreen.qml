@@ -24,7 +24,7 @@ Rectangle {
     property bool exporting: false
 
     // The code, its countdown and its renewal; built with the page.
-    readonly property QtObject controller: Setup.codeController(page)
+    readonly property SetupCodeController controller: Setup.codeController(page)
     // Cleared when the page goes: an export that ends later still shows its
     // message, but leaves the page alone.
     readonly property var _life: ({ shown: true })
