@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <algorithm>
@@ -44,9 +45,19 @@ QQuickItem* topmostDrawnAt(QQuickItem* item, QPointF scenePos) {
     return nullptr;
 }
 
+// The pointer's moves are many and the look-up walks the whole scene, so
+// the scene is looked at under the pointer at most once per kLookEveryMs,
+// where it was last; the tip itself waits far longer before it shows.
+constexpr int kLookEveryMs = 50;
+
 class CutTextTips : public QObject {
 public:
-    using QObject::QObject;
+    explicit CutTextTips(QObject* parent) : QObject(parent) {
+        look_.setSingleShot(true);
+        look_.setInterval(kLookEveryMs);
+        connect(&look_, &QTimer::timeout, this,
+                [this] { show(window_ ? cutTextAt(*window_, pointer_) : nullptr); });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -56,16 +67,23 @@ protected:
                 if (window == nullptr)
                     break;
                 const auto* mouse = static_cast<QMouseEvent*>(event);
-                if (mouse->buttons() != Qt::NoButton)
+                if (mouse->buttons() != Qt::NoButton) {
+                    look_.stop();
                     show(nullptr);
-                else
-                    show(cutTextAt(*window, mouse->scenePosition()));
+                    break;
+                }
+                window_ = window;
+                pointer_ = mouse->scenePosition();
+                if (!look_.isActive())
+                    look_.start();
                 break;
             }
             case QEvent::MouseButtonPress:
             case QEvent::Leave:
-                if (qobject_cast<QQuickWindow*>(watched) != nullptr)
+                if (qobject_cast<QQuickWindow*>(watched) != nullptr) {
+                    look_.stop();
                     show(nullptr);
+                }
                 break;
             default:
                 break;
@@ -106,6 +124,9 @@ private:
                                   Q_ARG(QVariant, QVariant::fromValue<QObject*>(text)));
     }
 
+    QTimer look_;
+    QPointer<QQuickWindow> window_;
+    QPointF pointer_;
     QPointer<QQuickItem> shown_;
     QHash<QQmlEngine*, QPointer<QObject>> helpers_;
 };
