@@ -226,10 +226,10 @@ Item {
             console.warn("SettingsView: no page stack to push on")
             return Promise.resolve(undefined)
         }
-        return new Promise(function (resolve) {
+        return Kit.awaitResult(function (settle) {
             const page = stack.push(component, properties)
             if (!page) {
-                resolve(undefined)
+                settle(undefined)
                 return
             }
             let result
@@ -245,7 +245,7 @@ Item {
             }
             if (page.popAction !== undefined)
                 page.popAction = close
-            page.StackView.removed.connect(function () { resolve(result) })
+            page.StackView.removed.connect(function () { settle(result) })
         })
     }
 
