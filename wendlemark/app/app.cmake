@@ -48,7 +48,7 @@ if(WENDLEMARK_BUILD_TESTS)
     ui/tests/kit_layout_test.cpp
     ui/tests/kit_test.cpp
     ui/tests/license_notices_test.cpp
-    ui/tests/onboarding_actions_test.cpp
+    ui/tests/setup_actions_test.cpp
     ui/tests/pairing_detail_texts_test.cpp
     ui/tests/pairing_form_test.cpp)
   wendlemark_compile_together(wendlemark_app_tests

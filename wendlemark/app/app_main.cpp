@@ -28,7 +28,6 @@
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/folder_dialog.h"
-#include "ui/bridge/onboarding_actions.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/state_module.h"
 #include "ui/bridge/toolkit_language.h"
@@ -324,8 +323,6 @@ void AppMain::showRoot() {
         folderDialog_ = std::make_unique<FolderDialog>(*state_);
         folderDialog_->registerType();
         DetailResolution::registerQmlSingleton(*state_);
-        // Onboarding's ways forward.
-        OnboardingActions::registerQmlSingleton(*state_);
         // The root's one argument is its model over the state.
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));

@@ -5,7 +5,6 @@
 #include <QTimer>
 
 #include "state/accounts_notifier.h"
-#include "ui/bridge/setup_error_message.h"
 
 namespace wendlemark {
 
@@ -15,11 +14,6 @@ QVariantMap failureResult(std::exception_ptr error) {
     QVariantMap result{{QStringLiteral("ok"), false},
                        {QStringLiteral("value"), QVariant()},
                        {QStringLiteral("error"), QString::fromStdString(errorText(error))}};
-    const SetupFailure setupFailure = setupFailureOf(error);
-    result.insert(QStringLiteral("errorKind"),
-                  QString::fromUtf8(toName(setupFailure.kind).data(),
-                                    static_cast<qsizetype>(toName(setupFailure.kind).size())));
-    result.insert(QStringLiteral("errorMessage"), QString::fromStdString(setupFailure.message));
     try {
         std::rethrow_exception(error);
     } catch (const AccountInUse& inUse) {

@@ -23,10 +23,8 @@ namespace wendlemark {
 // {ok: false, value: undefined, error: the exception's text}, with the
 // extra fields of the failures the screens tell apart: `inUse` (the number
 // of pairings) for an account that pairings still use, `missingCredentials`
-// (true) for MissingCredentials; and for every failure `errorKind` (the
-// SetupFailureKind name: "format", "argument", "accessDenied" or "other")
-// with `errorMessage` (the message without the type's prefix), from which
-// the setup screens build their message (Setup.errorMessage).
+// (true) for MissingCredentials. (The setup's answers have a shape of their
+// own: SetupActions.)
 QVariantMap failureResult(std::exception_ptr error);
 
 // Calls `callback` with `result` (as a JavaScript object of the scope's

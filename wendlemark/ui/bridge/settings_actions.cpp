@@ -14,14 +14,12 @@
 #include <utility>
 
 #include "l10n/app_localizations.h"
-#include "services/setup/setup_service.h"
 #include "services/shell/diagnostics_report.h"
 #include "services/update/update_service.h"
 #include "services/when_finished.h"
 #include "state/app_state.h"
 #include "state/l10n_cell.h"
 #include "state/settings_notifier.h"
-#include "ui/bridge/setup_error_message.h"
 #include "ui/bridge/state_maps.h"
 #include "util/errors.h"
 
@@ -145,13 +143,6 @@ void SettingsActions::setUrlOpener(UrlOpener opener) {
 bool SettingsActions::stillShown() const {
     // The home frame keeps a section it has left, hidden.
     return !view_.isNull() && view_->isVisible() && view_->window() != nullptr;
-}
-
-void SettingsActions::setBusy(bool busy) {
-    if (busy_ == busy)
-        return;
-    busy_ = busy;
-    emit busyChanged();
 }
 
 QVariantMap SettingsActions::save(const QString& field, const QVariant& value) {
@@ -282,70 +273,6 @@ void SettingsActions::copyDiagnostics(const QJSValue& callback) {
 void SettingsActions::contactSupport() {
     if (!openUrl(supportUrl()))
         qCInfo(lcSettings) << "The browser did not open the support page";
-}
-
-bool SettingsActions::importReplacesSomething() const {
-    if (state_ == nullptr)
-        return false;
-    return !state_->accounts().state().empty() || !state_->pairings().state().empty();
-}
-
-void SettingsActions::exportSetup(const QJSValue& callback) {
-    transferSetup(false, callback);
-}
-
-void SettingsActions::importSetup(const QJSValue& callback) {
-    transferSetup(true, callback);
-}
-
-void SettingsActions::transferSetup(bool isImport, const QJSValue& callback) {
-    const QPointer<QJSEngine> engine = qjsEngine(this);
-    const AppLocalizations texts = l10n(state_ ? &state_->l10n() : nullptr);
-    if (busy_ || state_ == nullptr) {
-        QTimer::singleShot(
-            0, this, [engine, callback] { answer(engine, callback, outcome(false, false, {})); });
-        return;
-    }
-    setBusy(true);
-    const QPointer<SettingsActions> self(this);
-    auto end = [self, engine, callback](const QVariantMap& result) {
-        if (!self.isNull())
-            self->setBusy(false);
-        answer(engine, callback, result);
-    };
-    auto fail = [end, texts, isImport](std::exception_ptr error) {
-        qCWarning(lcSettings).noquote()
-            << (isImport ? "The setup import failed:" : "The setup export failed:")
-            << QString::fromStdString(errorText(error));
-        end(outcome(false, false, setupErrorMessage(error, texts)));
-    };
-    AppState* state = state_;
-    QFuture<bool> transfer;
-    try {
-        transfer = isImport ? state->setupService().importSetup()
-                            : state->setupService().exportSetup();  // throw StateError
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        // The state outlives this object; the answer must not depend on it.
-        QTimer::singleShot(0, &state->settings(), [fail, error] { fail(error); });
-        return;
-    }
-    // The answer comes also when the view has gone meanwhile: its context is
-    // the state's, not this object.
-    whenFinished(transfer, &state->settings(), [end, fail, texts, isImport](QFuture<bool> done) {
-        bool written = false;
-        try {
-            written = resultOrCancelled(
-                done, StateError(isImport ? "The import was cancelled"
-                                          : "The export was cancelled"));  // throw the flow's
-        } catch (...) {
-            return fail(std::current_exception());
-        }
-        if (!written)
-            return end(outcome(true, true, {}));
-        end(outcome(true, false,
-                    isImport ? texts.setupImportedMessage() : texts.setupExportedMessage()));
-    });
 }
 
 }  // namespace wendlemark

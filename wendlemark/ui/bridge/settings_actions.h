@@ -1,17 +1,15 @@
 // What the settings section does, for SettingsView.qml (the creatable type
 // SettingsActions of the module Wendlemark.State, one per view): saving one
 // changed field of the current settings, the user's update check, the
-// diagnostics report on the clipboard, the support page, and export and
-// import of the whole setup under one busy flag.
+// diagnostics report on the clipboard and the support page. Moving the
+// whole setup is the Setup singleton's (SetupActions).
 //
 // Every step answers {ok, cancelled, message}: `message` is the text of
 // the snack bar to show ("" for none), in the language of the catalogue
 // at the start of the step. Nothing thrown reaches QML.
 //
 // The update check answers nothing once its view is gone and shows nothing
-// while it is hidden: it opens no page then either. Export and import
-// answer even when the view has gone meanwhile (their message is still
-// shown); only the busy flag is the view's.
+// while it is hidden: it opens no page then either.
 //
 // Main thread only. The state (the newest StateModule registration) must
 // outlive every object made.
@@ -36,8 +34,6 @@ class AppState;
 class SettingsActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // From the start of an export or import until it has ended.
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The view whose visibility decides whether an update check's outcome
     // is still shown.
     Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
@@ -52,7 +48,6 @@ public:
     explicit SettingsActions(QObject* parent = nullptr);
     SettingsActions(AppState& state, QObject* parent = nullptr);
 
-    bool busy() const { return busy_; }
     QQuickItem* view() const { return view_; }
     void setView(QQuickItem* view);
     static QUrl supportUrl();
@@ -77,25 +72,15 @@ public:
     Q_INVOKABLE void copyDiagnostics(const QJSValue& callback);
     // Opens the support page; whether the browser opened is ignored.
     Q_INVOKABLE void contactSupport();
-    // Whether an import replaces anything stored (and so asks first).
-    Q_INVOKABLE bool importReplacesSomething() const;
-    // The setup file flows. Cancelled dialog: cancelled, no message. A
-    // second start while busy is refused (ok false, no message).
-    Q_INVOKABLE void exportSetup(const QJSValue& callback);
-    Q_INVOKABLE void importSetup(const QJSValue& callback);
 
 signals:
-    void busyChanged();
     void viewChanged();
 
 private:
     bool stillShown() const;
-    void setBusy(bool busy);
-    void transferSetup(bool isImport, const QJSValue& callback);
 
     AppState* state_;
     QPointer<QQuickItem> view_;
-    bool busy_ = false;
 };
 
 }  // namespace wendlemark

@@ -5,20 +5,22 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "data/app_database.h"
 #include "data/setup_code.h"
 #include "data/setup_document.h"
-#include "state/app_state.h"
 #include "state/l10n_cell.h"
 
 namespace wendlemark {
 
 Q_LOGGING_CATEGORY(lcSetupCode, "wendlemark.setupcode", QtInfoMsg)
 
-SetupCodeController::SetupCodeController(AppState& state, Clock nowMs, const L10nCell* catalogue,
+SetupCodeController::SetupCodeController(Export exportSetup, Clock nowMs, const L10nCell* catalogue,
                                          QObject* parent)
-    : QObject(parent), state_(state), nowMs_(std::move(nowMs)), catalogue_(catalogue) {
+    : QObject(parent),
+      exportSetup_(std::move(exportSetup)),
+      nowMs_(std::move(nowMs)),
+      catalogue_(catalogue) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &SetupCodeController::tick);
@@ -81,7 +83,7 @@ void SetupCodeController::regenerate() {
     const auto at = std::chrono::system_clock::time_point(std::chrono::milliseconds(now));
     std::optional<SetupDocument> document;
     try {
-        document = state_.database().exportSetup(at);  // throw SqliteError, ArgumentError
+        document = exportSetup_(at);  // throw SqliteError, ArgumentError
         const std::optional<std::string> text =
             SetupCode::encode(*document, at);  // throw the validation's ArgumentError
         mode_ = text ? Mode::code : Mode::tooLarge;

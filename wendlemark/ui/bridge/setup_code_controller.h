@@ -11,8 +11,8 @@
 // or an export or encoding that fails, stands in place of the code and is
 // tried again on the same 300 s period.
 //
-// The clock is injected (the application's, which tests set). Main thread
-// only; the state must outlive the controller.
+// The export and the clock are injected (the application's, which tests
+// set). Main thread only.
 #pragma once
 
 #include <QtQml/qqml.h>
@@ -20,14 +20,15 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
+#include "data/setup_document.h"
 #include "ui/bridge/setup_error_message.h"
 
 namespace wendlemark {
 
-class AppState;
 class L10nCell;
 
 class SetupCodeController : public QObject {
@@ -54,13 +55,16 @@ class SetupCodeController : public QObject {
 
 public:
     using Clock = std::function<std::int64_t()>;
+    // The stored setup as a document made at the given time.
+    // throw what reading the database throws
+    using Export = std::function<SetupDocument(std::chrono::system_clock::time_point)>;
 
     static constexpr std::int64_t kValidityMs = 300'000;
     // Added to every wait, so the tick lands inside the new second.
     static constexpr std::int64_t kTickSlackMs = 10;
 
     // Builds the first code at once. `catalogue` may be null (English).
-    SetupCodeController(AppState& state, Clock nowMs, const L10nCell* catalogue,
+    SetupCodeController(Export exportSetup, Clock nowMs, const L10nCell* catalogue,
                         QObject* parent = nullptr);
 
     // The countdown of `remainingMs`: whole minutes, a colon and two-digit
@@ -97,7 +101,7 @@ private:
     void updateTexts();
     void updateCountdown(std::int64_t nowMs);
 
-    AppState& state_;
+    Export exportSetup_;
     Clock nowMs_;
     const L10nCell* catalogue_;
     Mode mode_ = Mode::error;

@@ -10,6 +10,7 @@
 #include "ui/bridge/pairings_view_model.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/settings_actions.h"
+#include "ui/bridge/setup_actions.h"
 
 namespace wendlemark {
 
@@ -51,7 +52,7 @@ StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> 
       homeActions_(homeActions ? std::move(homeActions) : std::make_shared<HomeActionsSingleton>()),
       pairingDetail_(new PairingDetailSingleton(state, this)),
       filterRules_(new FilterRulesSingleton(state, this)),
-      setup_(new SetupSingleton(state, this)),
+      setup_(SetupActions::create(state, this)),
       app_(new AppSingleton(state, this)) {
     homeActions_->attach(state);
     qRegisterMetaType<PairingStatusObject*>();
@@ -102,7 +103,7 @@ PairingDetailSingleton* PairingDetailSingleton::create(QQmlEngine*, QJSEngine*) 
 FilterRulesSingleton* FilterRulesSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::filterRules);
 }
-SetupSingleton* SetupSingleton::create(QQmlEngine*, QJSEngine*) {
+SetupActions* SetupActions::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::setup);
 }
 AppSingleton* AppSingleton::create(QQmlEngine*, QJSEngine*) {

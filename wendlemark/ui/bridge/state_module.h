@@ -23,7 +23,7 @@ class ActivitySingleton;
 class HomeActionsSingleton;
 class PairingDetailSingleton;
 class FilterRulesSingleton;
-class SetupSingleton;
+class SetupActions;
 class AppSingleton;
 class PairingsViewModel;
 
@@ -55,7 +55,7 @@ public:
     HomeActionsSingleton& homeActions() const { return *homeActions_; }
     PairingDetailSingleton& pairingDetail() const { return *pairingDetail_; }
     FilterRulesSingleton& filterRules() const { return *filterRules_; }
-    SetupSingleton& setup() const { return *setup_; }
+    SetupActions& setup() const { return *setup_; }
     AppSingleton& app() const { return *app_; }
     // Made by the first registerTypes.
     PairingsViewModel& pairingsModel() const { return *pairingsModel_; }
@@ -71,7 +71,7 @@ private:
     std::shared_ptr<HomeActionsSingleton> homeActions_;
     PairingDetailSingleton* pairingDetail_;
     FilterRulesSingleton* filterRules_;
-    SetupSingleton* setup_;
+    SetupActions* setup_;
     AppSingleton* app_;
     PairingsViewModel* pairingsModel_ = nullptr;
 };

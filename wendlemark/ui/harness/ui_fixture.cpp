@@ -47,7 +47,6 @@
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/detail_resolution.h"
 #include "ui/bridge/folder_dialog.h"
-#include "ui/bridge/onboarding_actions.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
 #include "ui/bridge/settings_actions.h"
@@ -291,7 +290,6 @@ void UiFixture::install(QQmlEngine& engine) {
     module_->registerTypes();
     folderDialog_->registerType();
     DetailResolution::registerQmlSingleton(*state_);
-    OnboardingActions::registerQmlSingleton(*state_);
     // Naming the module's type registration links it in: a static library
     // drops what nothing refers to.
     volatile auto registration = &qml_register_types_Wendlemark_Harness;

@@ -50,6 +50,40 @@ QtObject {
         return Qt.rgba(c.r, c.g, c.b, a)
     }
 
+    // The one way to wait for what a page or a sheet closes with:
+    //
+    //     Kit.awaitResult(function (settle, fail) {
+    //         const sheet = open(component)
+    //         sheet.finished.connect(settle)
+    //     }).then(function (value) { ... })
+    //
+    // `show(settle, fail)` shows it and calls settle(value) once it has gone
+    // (undefined when it went without a value), or fail(error) when it could
+    // not be shown; the promise takes the first of these and ignores the
+    // rest. A show that throws fails with what it threw.
+    function awaitResult(show) {
+        return new Promise(function (resolve, reject) {
+            let settled = false
+            const settle = function (value) {
+                if (settled)
+                    return
+                settled = true
+                resolve(value)
+            }
+            const fail = function (error) {
+                if (settled)
+                    return
+                settled = true
+                reject(error)
+            }
+            try {
+                show(settle, fail)
+            } catch (e) {
+                fail(e)
+            }
+        })
+    }
+
     // A callback-taking call of the state bridge as a Promise:
     //
     //     Kit.promised(Accounts.remove, id).then(function (value) { ... },
@@ -60,22 +94,17 @@ QtObject {
     // error text and any extra fields, such as inUse).
     function promised(fn) {
         const args = Array.prototype.slice.call(arguments, 1)
-        return new Promise(function (resolve, reject) {
-            let answered = false
+        return awaitResult(function (settle, fail) {
             args.push(function (result) {
-                if (answered)
-                    return
-                answered = true
                 if (result && result.ok)
-                    resolve(result.value)
+                    settle(result.value)
                 else
-                    reject(result || { ok: false, error: "" })
+                    fail(result || { ok: false, error: "" })
             })
             try {
                 fn.apply(null, args)
             } catch (e) {
-                answered = true
-                reject({ ok: false, error: String(e) })
+                fail({ ok: false, error: String(e) })
             }
         })
     }

@@ -17,11 +17,9 @@ QtObject {
     function open(component, props, options, host) {
         const opts = options || {}
         const context = opts.context || host || KitLayout.primaryWindowItem()
-        return new Promise(function (resolve, reject) {
-            if (!context || !context.Window.window) {
-                reject(new Error("Sheets.open: no window to show a sheet in"))
-                return
-            }
+        return Kit.awaitResult(function (settle) {
+            if (!context || !context.Window.window)
+                throw new Error("Sheets.open: no window to show a sheet in")
             const window = context.Window.window
             const opener = window.activeFocusItem
             const chained = Date.now() - _keyboardClosedAt < 150
@@ -37,19 +35,16 @@ QtObject {
                                               || opener.keyboardFocus === true))
                                 || chained
             })
-            if (!sheet) {
-                reject(new Error("Sheets.open: the sheet could not be created"))
-                return
-            }
+            if (!sheet)
+                throw new Error("Sheets.open: the sheet could not be created")
             sheet.finished.connect(function (value) {
                 _keyboardClosedAt = sheet.keyboardClosed ? Date.now() : 0
                 openSheets = openSheets.filter(function (s) { return s !== sheet })
-                resolve(value)
+                settle(value)
             })
             if (!sheet.show(component, props || {})) {
                 sheet.destroy()
-                reject(new Error("Sheets.open: " + (component ? component.errorString() : "no component")))
-                return
+                throw new Error("Sheets.open: " + (component ? component.errorString() : "no component"))
             }
             openSheets = openSheets.concat([sheet])
         })

@@ -98,9 +98,10 @@ Page {
         const onboarding = stack.replace(null, Qt.resolvedUrl("onboarding/OnboardingScreen.qml"), {
             // The scanner, pushed on the page stack, closes with its result.
             scanAction: function (properties) {
-                return Kit.promised(app.model.pages.open,
-                                    "qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml",
-                                    properties || {})
+                return Kit.awaitResult(function (settle) {
+                    app.model.pages.open("qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml",
+                                         properties || {}, function (answer) { settle(answer.value) })
+                })
             }
         }, StackView.Immediate)
         if (onboarding)

@@ -12,7 +12,6 @@
 #include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
 #include "services/setup/setup_service.h"
-#include "ui/bridge/js_callback.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -101,19 +100,7 @@ TEST(SetupErrorMessageTest, AFileOverTwoMebibytesReadsAsInvalid) {
               QStringLiteral("Die Datei ist keine gültige Wendlemark-Konfiguration."));
 }
 
-// What QML receives carries the kind and the bare message, so the screens
-// can build the same texts from a callback's result.
-TEST(SetupErrorMessageTest, FailureResultsCarryKindAndMessage) {
-    const QVariantMap tooLarge =
-        failureResult(std::make_exception_ptr(FormatError("Setup file exceeds 2 MiB")));
-    EXPECT_EQ(tooLarge.value(QStringLiteral("error")).toString(),
-              QStringLiteral("FormatException: Setup file exceeds 2 MiB"));
-    EXPECT_EQ(tooLarge.value(QStringLiteral("errorKind")).toString(), QStringLiteral("format"));
-    EXPECT_EQ(tooLarge.value(QStringLiteral("errorMessage")).toString(),
-              QStringLiteral("Setup file exceeds 2 MiB"));
-    const QVariantMap denied =
-        failureResult(std::make_exception_ptr(FileSystemError("Cannot open file", "/x", EACCES)));
-    EXPECT_EQ(denied.value(QStringLiteral("errorKind")).toString(), QStringLiteral("accessDenied"));
+TEST(SetupErrorMessageTest, KindsGoByTheirNames) {
     for (SetupFailureKind kind : {SetupFailureKind::format, SetupFailureKind::argument,
                                   SetupFailureKind::accessDenied, SetupFailureKind::other})
         EXPECT_EQ(setupFailureKindFromName(toName(kind)), kind);

@@ -149,7 +149,7 @@ Item {
 
         function test_unreadableFileShowsThePermissionText(row) {
             if (Harness.readsEveryFile())
-                skip("Running as root, which reads any file: OnboardingActionsTest covers this "
+                skip("Running as root, which reads any file: SetupActionsTest covers this "
                      + "with the file read unprivileged")
             // (The demo's export resets the device, its language included.)
             const path = Harness.writeSetupFile("locked.json", setupText())

@@ -569,6 +569,37 @@ Item {
             settled(r, false)
         }
 
+        function test_awaitResultTakesTheFirstOutcomeOnly() {
+            let settle = null
+            let fail = null
+            const r = {}
+            Kit.awaitResult(function (s, f) { settle = s; fail = f })
+                .then(function (v) { r.value = v }, function (e) { r.error = e })
+            settle("first")
+            settle("second")
+            fail("late")
+            tryCompare(r, "value", "first")
+            compare(r.error, undefined)
+
+            const failed = {}
+            Kit.awaitResult(function (s, f) { f("no window"); s("after") })
+                .then(function (v) { failed.value = v }, function (e) { failed.error = e })
+            tryCompare(failed, "error", "no window")
+            compare(failed.value, undefined)
+
+            const thrown = {}
+            Kit.awaitResult(function () { throw new Error("boom") })
+                .then(null, function (e) { thrown.error = e.message })
+            tryCompare(thrown, "error", "boom")
+
+            // A page that went without a value.
+            const gone = { done: false }
+            Kit.awaitResult(function (s) { s(undefined) })
+                .then(function (v) { gone.done = true; gone.value = v })
+            tryCompare(gone, "done", true)
+            compare(gone.value, undefined)
+        }
+
         function test_promisedResolvesWithTheValueOrRejectsWithTheResult() {
             let pending = null
             const call = function (a, b, cb) { pending = cb; compare([a, b], [1, 2]) }

@@ -19,8 +19,8 @@ Rectangle {
     property bool busy: false
     // The last failure's message; "" while there is none.
     property string error: ""
-    // The actions (OnboardingActions' interface).
-    property QtObject actions: OnboardingActions
+    // The setup actions (the Setup singleton's interface).
+    property QtObject actions: Setup
     // Opens the setup-code scanner (with the page's `properties`); a
     // Promise of its result: undefined (cancelled), or {document, openFile}.
     // The root pushes the scanner page.
@@ -52,7 +52,9 @@ Rectangle {
             return
         busy = true
         error = ""
-        actions.importSetup(onboarding, _finish)
+        // Heard only while this screen is shown: a successful import
+        // replaces it.
+        actions.importSetup(_finish, onboarding)
     }
 
     function scan() {
@@ -78,7 +80,7 @@ Rectangle {
             return
         busy = true
         error = ""
-        actions.applySetup(onboarding, result.document, _finish)
+        actions.applySetup(result.document, _finish, onboarding)
     }
 
     // An import's or an application's outcome, while the screen is shown.

@@ -38,7 +38,8 @@ Item {
     // The desktop device-name field's text: taken once from the stored name.
     property string deviceNameText: ""
     readonly property alias actions: settingsActions
-    readonly property bool busy: settingsActions.busy
+    // From the start of an export or import until it has ended.
+    property bool busy: false
 
     readonly property var themeEntries: (L10n.revision, NameTables.themeEntries(L10n))
     readonly property var localeEntries: (L10n.revision, NameTables.localeEntries(L10n))
@@ -151,35 +152,59 @@ Item {
 
     // --- Setup transfer ---------------------------------------------------
 
-    function exportSetup() {
-        if (settingsActions.busy)
-            return
+    // Cleared when the view goes: an export or import that ends later still
+    // shows its message, but leaves the view alone.
+    readonly property var _life: ({ shown: true })
+    Component.onDestruction: _life.shown = false
+
+    // Export or import through the setup bridge; its message outlives the
+    // view, the busy flag is the view's.
+    function transferSetup(isImport) {
+        busy = true
+        // Taken before the wait: the view may be gone when the answer comes.
         const messenger = root.messenger
-        settingsActions.exportSetup(function (result) {
-            if (result.message !== "")
-                messenger.show(result.message)
-        })
+        const catalogue = L10n
+        const life = _life
+        const done = function (result) {
+            if (!result.ok) {
+                console.warn((isImport ? "The setup import failed: " : "The setup export failed: ")
+                             + result.error)
+                if (result.message !== "")
+                    messenger.show(result.message)
+            } else if (result.value === true) {
+                messenger.show(isImport ? catalogue.setupImportedMessage
+                                        : catalogue.setupExportedMessage)
+            }
+            if (life.shown)
+                root.busy = false
+        }
+        if (isImport)
+            Setup.importSetup(done)
+        else
+            Setup.exportSetup(done)
+    }
+
+    function exportSetup() {
+        if (busy)
+            return
+        transferSetup(false)
     }
 
     // Asks first when anything is stored; a refusal (or a dismissed
     // question) opens no dialog and leaves the controls enabled.
     function importSetup() {
-        if (settingsActions.busy)
+        if (busy)
             return Promise.resolve(false)
         const run = function () {
-            const messenger = root.messenger
-            settingsActions.importSetup(function (result) {
-                if (result.message !== "")
-                    messenger.show(result.message)
-            })
+            transferSetup(true)
             return true
         }
-        if (!settingsActions.importReplacesSomething())
+        if (!Setup.importReplacesSomething())
             return Promise.resolve(run())
         return Promise.resolve(root.confirm(L10n.replaceSetupTitle, L10n.replaceSetupBody,
                                             L10n.replaceSetupAction)).then(function (yes) {
             // The view may be gone (or busy) by the time the answer comes.
-            if (yes !== true || !root || !root.visible || settingsActions.busy)
+            if (yes !== true || !root || !root.visible || root.busy)
                 return false
             return run()
         })
@@ -201,10 +226,10 @@ Item {
             console.warn("SettingsView: no page stack to push on")
             return Promise.resolve(undefined)
         }
-        return new Promise(function (resolve) {
+        return Kit.awaitResult(function (settle) {
             const page = stack.push(component, properties)
             if (!page) {
-                resolve(undefined)
+                settle(undefined)
                 return
             }
             let result
@@ -220,7 +245,7 @@ Item {
             }
             if (page.popAction !== undefined)
                 page.popAction = close
-            page.StackView.removed.connect(function () { resolve(result) })
+            page.StackView.removed.connect(function () { settle(result) })
         })
     }
 

@@ -10,15 +10,17 @@ import Wendlemark.State
 // { document, openFile: false } after an accepted code, with
 // { document: undefined, openFile: true } when the user would rather open a
 // setup file, or without a value (Cancel). `closed(result)` tells whoever
-// pushed it; through the root's page stack the value comes back as the
+// pushed it; through the root's page stack the value comes back in the
 // answer of PageStack.open:
 //
-//     Kit.promised(pages.open, "qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml", {})
-//         .then(function (result) {
-//             if (!result) return                      // cancelled
-//             if (result.openFile) importSetupFile()
-//             else Setup.applySetup(result.document, done)
-//         })
+//     Kit.awaitResult(function (settle) {
+//         pages.open("qrc:/Wendlemark/Screens/setup/ScanSetupCodeScreen.qml", {},
+//                    function (answer) { settle(answer.value) })
+//     }).then(function (result) {
+//         if (!result) return                      // cancelled
+//         if (result.openFile) importSetupFile()
+//         else Setup.applySetup(result.document, done)
+//     })
 //
 // The page draws in the dark palette in both themes: the light palette's
 // ink on its panel would be too faint around the camera's dark frame.

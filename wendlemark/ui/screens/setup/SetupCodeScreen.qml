@@ -47,15 +47,12 @@ Rectangle {
         // Taken before the wait: the page may be gone when the answer comes.
         const messenger = page.messenger
         const catalogue = L10n
-        const setup = Setup
         const life = _life
-        setup.exportSetup(function (result) {
-            if (result.ok) {
-                if (result.value === true)
-                    messenger.show(catalogue.setupExportedMessage)
-            } else {
-                messenger.show(setup.errorMessage(result, catalogue))
-            }
+        Setup.exportSetup(function (result) {
+            if (!result.ok)
+                messenger.show(result.message)
+            else if (result.value === true)
+                messenger.show(catalogue.setupExportedMessage)
             if (life.shown)
                 page.exporting = false
         })

@@ -1,7 +1,7 @@
-// OnboardingActions over steps the tests play (real setup files and a real
+// SetupActions over steps the tests play (real setup files and a real
 // settings database where the failure is theirs), with callbacks from a
 // JavaScript engine as QML hands them in.
-#include "ui/bridge/onboarding_actions.h"
+#include "ui/bridge/setup_actions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,6 +16,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -40,16 +43,16 @@ void settleUntil(const std::function<bool()>& done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-class OnboardingActionsTest : public ::testing::Test {
+class SetupActionsTest : public ::testing::Test {
 protected:
-    OnboardingActionsTest() : catalogue_(AppLocale::en) {
+    SetupActionsTest() : catalogue_(AppLocale::en) {
         engine_.globalObject().setProperty(QStringLiteral("answers"), engine_.newArray());
         callback_ = engine_.evaluate(QStringLiteral("(function (r) { answers.push(r) })"));
     }
 
     // The actions over `steps`, known to the engine as QML would know them.
-    OnboardingActions& make(OnboardingActions::Steps steps) {
-        actions_ = std::make_unique<OnboardingActions>(std::move(steps), &catalogue_);
+    SetupActions& make(SetupActions::Steps steps) {
+        actions_ = std::make_unique<SetupActions>(std::move(steps), &catalogue_);
         QQmlEngine::setObjectOwnership(actions_.get(), QQmlEngine::CppOwnership);
         engine_.newQObject(actions_.get());
         return *actions_;
@@ -61,7 +64,7 @@ protected:
             .property(QStringLiteral("length"))
             .toInt();
     }
-    // The last answer as {ok, cancelled, message}.
+    // The last answer as a map.
     QVariantMap lastAnswer() {
         const QJSValue answers = engine_.globalObject().property(QStringLiteral("answers"));
         return answers.property(static_cast<quint32>(answerCount() - 1)).toVariant().toMap();
@@ -72,9 +75,27 @@ protected:
         return answerCount() > 0 ? lastAnswer() : QVariantMap();
     }
 
-    static OnboardingActions::Steps importing(std::function<QFuture<bool>()> import) {
-        return {std::move(import), [](SetupDocument) { return QtFuture::makeReadyFuture(); },
-                [] {}};
+    // Steps that do nothing but `import`, apply and complete onboarding as
+    // given.
+    static SetupActions::Steps steps(
+        std::function<QFuture<bool>()> import,
+        std::function<QFuture<void>(SetupDocument)> apply =
+            [](SetupDocument) { return QtFuture::makeReadyFuture(); },
+        std::function<void()> complete = [] {}) {
+        SetupActions::Steps steps;
+        steps.importSetup = std::move(import);
+        steps.exportSetup = [] { return QtFuture::makeReadyFuture(true); };
+        steps.applySetup = std::move(apply);
+        steps.exportDocument = [](std::chrono::system_clock::time_point) {
+            return SetupDocument{};
+        };
+        steps.storesSomething = [] { return false; };
+        steps.completeOnboarding = std::move(complete);
+        steps.nowMs = [] { return std::int64_t{0}; };
+        return steps;
+    }
+    static SetupActions::Steps importing(std::function<QFuture<bool>()> import) {
+        return steps(std::move(import));
     }
 
     QTemporaryDir dir_;
@@ -82,16 +103,16 @@ protected:
     QJSEngine engine_;
     QJSValue callback_;
     QObject screen_;
-    std::unique_ptr<OnboardingActions> actions_;
+    std::unique_ptr<SetupActions> actions_;
 };
 
-TEST_F(OnboardingActionsTest, AnUnreadableFileGivesThePermissionTextInEveryLanguage) {
+TEST_F(SetupActionsTest, AnUnreadableFileGivesThePermissionTextInEveryLanguage) {
     if (!testkit::runBodyUnprivileged())
         return;
     const std::string path = dir_.filePath(QStringLiteral("locked.json")).toStdString();
     std::ofstream(path) << "{}";
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    OnboardingActions& actions = make(importing([path]() -> QFuture<bool> {
+    SetupActions& actions = make(importing([path]() -> QFuture<bool> {
         try {
             SetupService::readSetupFile(path);  // throw FileSystemError
         } catch (...) {
@@ -100,7 +121,7 @@ TEST_F(OnboardingActionsTest, AnUnreadableFileGivesThePermissionTextInEveryLangu
         return QtFuture::makeReadyFuture(true);
     }));
 
-    actions.importSetup(&screen_, callback_);
+    actions.importSetup(callback_, &screen_);
     QVariantMap answer = awaitAnswer();
     EXPECT_FALSE(answer.value(QStringLiteral("ok")).toBool());
     EXPECT_FALSE(answer.value(QStringLiteral("cancelled")).toBool());
@@ -108,7 +129,7 @@ TEST_F(OnboardingActionsTest, AnUnreadableFileGivesThePermissionTextInEveryLangu
               QStringLiteral("That file could not be read. Check its permissions."));
 
     catalogue_.setLocale(AppLocale::de);
-    actions.importSetup(&screen_, callback_);
+    actions.importSetup(callback_, &screen_);
     settleUntil([this] { return answerCount() > 1; });
     ASSERT_EQ(answerCount(), 2);
     EXPECT_EQ(
@@ -116,11 +137,11 @@ TEST_F(OnboardingActionsTest, AnUnreadableFileGivesThePermissionTextInEveryLangu
         QStringLiteral("Die Datei konnte nicht gelesen werden. Prüfen Sie die Zugriffsrechte."));
 }
 
-TEST_F(OnboardingActionsTest, OutcomesOfAnImport) {
+TEST_F(SetupActionsTest, OutcomesOfAnImport) {
     struct Case {
         const char* name;
         std::function<QFuture<bool>()> import;
-        bool ok;
+        bool applied;
         bool cancelled;
         QString message;
     };
@@ -150,21 +171,21 @@ TEST_F(OnboardingActionsTest, OutcomesOfAnImport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine_.globalObject().setProperty(QStringLiteral("answers"), engine_.newArray());
-        make(importing(c.import)).importSetup(&screen_, callback_);
+        make(importing(c.import)).importSetup(callback_, &screen_);
         // Never from inside the call.
         EXPECT_EQ(answerCount(), 0);
         const QVariantMap answer = awaitAnswer();
-        EXPECT_EQ(answer.value(QStringLiteral("ok")).toBool(), c.ok);
+        EXPECT_EQ(answer.value(QStringLiteral("value")).toBool(), c.applied);
         EXPECT_EQ(answer.value(QStringLiteral("cancelled")).toBool(), c.cancelled);
         EXPECT_EQ(answer.value(QStringLiteral("message")).toString(), c.message);
     }
 }
 
-TEST_F(OnboardingActionsTest, TheMessageIsInTheLanguageOfTheStart) {
+TEST_F(SetupActionsTest, TheMessageIsInTheLanguageOfTheStart) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
-    OnboardingActions& actions = make(importing([promise] { return promise->future(); }));
-    actions.importSetup(&screen_, callback_);
+    SetupActions& actions = make(importing([promise] { return promise->future(); }));
+    actions.importSetup(callback_, &screen_);
     catalogue_.setLocale(AppLocale::de);
     promise->setException(std::make_exception_ptr(FormatError("Setup file exceeds 2 MiB")));
     promise->finish();
@@ -173,7 +194,7 @@ TEST_F(OnboardingActionsTest, TheMessageIsInTheLanguageOfTheStart) {
         QStringLiteral("That file is not a valid Wendlemark setup: Setup file exceeds 2 MiB"));
 }
 
-TEST_F(OnboardingActionsTest, OnlyAScreenStillShownHearsTheOutcome) {
+TEST_F(SetupActionsTest, OnlyAScreenStillShownHearsTheOutcome) {
     QQuickWindow window;
     window.resize(200, 200);
     auto* shown = new QQuickItem(window.contentItem());
@@ -181,33 +202,33 @@ TEST_F(OnboardingActionsTest, OnlyAScreenStillShownHearsTheOutcome) {
     hidden->setVisible(false);
     auto* gone = new QQuickItem(window.contentItem());
     QQuickItem outside;  // in no window
-    OnboardingActions& actions = make(importing([] { return QtFuture::makeReadyFuture(false); }));
+    SetupActions& actions = make(importing([] { return QtFuture::makeReadyFuture(false); }));
 
-    actions.importSetup(hidden, callback_);
-    actions.importSetup(gone, callback_);
-    actions.importSetup(&outside, callback_);
+    actions.importSetup(callback_, hidden);
+    actions.importSetup(callback_, gone);
+    actions.importSetup(callback_, &outside);
     delete gone;
-    actions.importSetup(shown, callback_);
+    actions.importSetup(callback_, shown);
     settleUntil([this] { return answerCount() > 0; });
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(answerCount(), 1);
-    EXPECT_TRUE(OnboardingActions::isShown(shown));
-    EXPECT_FALSE(OnboardingActions::isShown(hidden));
-    EXPECT_FALSE(OnboardingActions::isShown(&outside));
-    EXPECT_FALSE(OnboardingActions::isShown(nullptr));
+    EXPECT_TRUE(SetupActions::isShown(shown));
+    EXPECT_FALSE(SetupActions::isShown(hidden));
+    EXPECT_FALSE(SetupActions::isShown(&outside));
+    EXPECT_FALSE(SetupActions::isShown(nullptr));
 }
 
-TEST_F(OnboardingActionsTest, AScannedDocumentIsCheckedBeforeItIsApplied) {
+TEST_F(SetupActionsTest, AScannedDocumentIsCheckedBeforeItIsApplied) {
     int applied = 0;
-    OnboardingActions& actions = make({[] { return QtFuture::makeReadyFuture(true); },
+    SetupActions& actions = make(steps([] { return QtFuture::makeReadyFuture(true); },
                                        [&applied](SetupDocument) {
                                            ++applied;
                                            return QtFuture::makeReadyFuture();
                                        },
-                                       [] {}});
-    actions.applySetup(&screen_, {{QStringLiteral("format"), QStringLiteral("something else")}},
-                       callback_);
+                                       [] {}));
+    actions.applySetup({{QStringLiteral("format"), QStringLiteral("something else")}}, callback_,
+                       &screen_);
     const QVariantMap answer = awaitAnswer();
     EXPECT_EQ(applied, 0);
     EXPECT_FALSE(answer.value(QStringLiteral("ok")).toBool());
@@ -218,13 +239,13 @@ TEST_F(OnboardingActionsTest, AScannedDocumentIsCheckedBeforeItIsApplied) {
 }
 
 // Get started over a real settings database whose writes a trigger refuses.
-TEST_F(OnboardingActionsTest, ARefusedSettingsWriteKeepsOnboardingWithTheFirstLine) {
+TEST_F(SetupActionsTest, ARefusedSettingsWriteKeepsOnboardingWithTheFirstLine) {
     const std::string path = dir_.filePath(QStringLiteral("wendlemark.db")).toStdString();
     AppDatabase database{sqlite::Database(path)};
     SettingsNotifier settings(database);
-    OnboardingActions& actions = make({[] { return QtFuture::makeReadyFuture(true); },
+    SetupActions& actions = make(steps([] { return QtFuture::makeReadyFuture(true); },
                                        [](SetupDocument) { return QtFuture::makeReadyFuture(); },
-                                       [&settings] { settings.completeOnboarding(); }});
+                                       [&settings] { settings.completeOnboarding(); }));
     sqlite::Database raw(path);
     raw.exec(
         "CREATE TRIGGER refuse_settings BEFORE INSERT ON settings "
@@ -246,14 +267,38 @@ TEST_F(OnboardingActionsTest, ARefusedSettingsWriteKeepsOnboardingWithTheFirstLi
     EXPECT_TRUE(database.loadSettings().onboardingCompleted);
 }
 
-TEST_F(OnboardingActionsTest, AFailureOfManyLinesShowsItsFirst) {
+TEST_F(SetupActionsTest, AFailureOfManyLinesShowsItsFirst) {
     catalogue_.setLocale(AppLocale::de);
-    OnboardingActions& actions = make({[] { return QtFuture::makeReadyFuture(true); },
+    SetupActions& actions = make(steps([] { return QtFuture::makeReadyFuture(true); },
                                        [](SetupDocument) { return QtFuture::makeReadyFuture(); },
-                                       [] { throw StateError("disk full\nat statement 3"); }});
+                                       [] { throw StateError("disk full\nat statement 3"); }));
     const QVariantMap refused = actions.getStarted();
     EXPECT_EQ(refused.value(QStringLiteral("message")).toString(),
               AppLocalizationsDe().saveFailedMessage(QStringLiteral("Bad state: disk full")));
+}
+
+// What QML receives carries the kind and the bare message, so the screens
+// can build the same texts from a callback's result.
+TEST_F(SetupActionsTest, FailuresCarryKindAndMessage) {
+    SetupActions& tooLarge = make(importing([] {
+        return failedFuture<bool>(std::make_exception_ptr(FormatError("Setup file exceeds 2 MiB")));
+    }));
+    tooLarge.importSetup(callback_);
+    const QVariantMap answer = awaitAnswer();
+    EXPECT_EQ(answer.value(QStringLiteral("error")).toString(),
+              QStringLiteral("FormatException: Setup file exceeds 2 MiB"));
+    EXPECT_EQ(answer.value(QStringLiteral("errorKind")).toString(), QStringLiteral("format"));
+    EXPECT_EQ(answer.value(QStringLiteral("errorDetail")).toString(),
+              QStringLiteral("Setup file exceeds 2 MiB"));
+
+    engine_.globalObject().setProperty(QStringLiteral("answers"), engine_.newArray());
+    SetupActions& denied = make(importing([] {
+        return failedFuture<bool>(
+            std::make_exception_ptr(FileSystemError("Cannot open file", "/x", EACCES)));
+    }));
+    denied.importSetup(callback_);
+    EXPECT_EQ(awaitAnswer().value(QStringLiteral("errorKind")).toString(),
+              QStringLiteral("accessDenied"));
 }
 
 }  // namespace
