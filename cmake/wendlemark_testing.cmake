@@ -10,7 +10,6 @@
 #                                        runs them under xvfb-run, one at a time, as they share it)
 #   everything else   -> "unit"
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 # A test file spends most of its compile time on the headers of Qt,
 # GoogleTest and the standard library and on the inline code they
@@ -36,37 +35,18 @@ function(wendlemark_compile_together target)
   set_source_files_properties(${ARGN} PROPERTIES UNITY_GROUP "${target}_${count}")
 endfunction()
 
+# wendlemark_add_gtest(target [ENVIRONMENT var=value...]): one CTest test
+# per suite of the GoogleTest executable, found when CTest starts (see
+# wendlemark_gtest_suites.cmake). A suite's cases run in one process, in the
+# order of the file; `target --gtest_filter=Suite.Case` runs one of them.
 function(wendlemark_add_gtest target)
   cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
-  # Discovered tests get their variables through `cmake -E env` in front of
-  # the test program: a list given as the ENVIRONMENT property loses every
-  # entry after the first on its way through pre-test discovery.
-  if(ARG_ENVIRONMENT)
-    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
-      "${CMAKE_COMMAND}" -E env ${ARG_ENVIRONMENT})
-  endif()
-  gtest_discover_tests(${target}
-    TEST_FILTER "-*IntegrationTest.*:*KeychainTest.*:*SlowTest.*:*UiTest.*:*XvfbTest.*"
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS unit)
-  gtest_discover_tests(${target}
-    TEST_FILTER "*IntegrationTest.*"
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS integration)
-  gtest_discover_tests(${target}
-    TEST_FILTER "*KeychainTest.*"
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS keychain)
-  gtest_discover_tests(${target}
-    TEST_FILTER "*SlowTest.*"
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS slow)
-  gtest_discover_tests(${target}
-    TEST_FILTER "*UiTest.*"
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS ui)
-  gtest_discover_tests(${target}
-    TEST_FILTER "*XvfbTest.*"
-    DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES LABELS xvfb RESOURCE_LOCK x_display)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  # The variables go through as one "|"-separated argument.
+  string(REPLACE ";" "|" environment "${ARG_ENVIRONMENT}")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"include(\"${PROJECT_SOURCE_DIR}/cmake/wendlemark_gtest_suites.cmake\")
+wendlemark_register_suites(\"$<TARGET_FILE:${target}>\" \"${CMAKE_CURRENT_BINARY_DIR}\" \"${environment}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

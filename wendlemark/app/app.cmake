@@ -7,6 +7,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Quick)
 
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
 add_library(wendlemark_app SHARED ${APP_SOURCES})
+wendlemark_compile_in_groups(wendlemark_app)
 # The core is linked whole with the screens' libraries (ui/ui.cmake).
 target_link_libraries(wendlemark_app PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick)
 # The headers of the core and of the packages below it, for the host.

@@ -12,7 +12,7 @@
 namespace wendlemark {
 
 using Json = nlohmann::ordered_json;
-namespace msg = setup_document_messages;
+namespace document_msg = setup_document_messages;
 
 // ---- times --------------------------------------------------------------------
 
@@ -22,7 +22,7 @@ namespace {
 constexpr std::int64_t kMaxMicros = 8'640'000'000'000'000'000;
 
 [[noreturn]] void invalidDate() {
-    throw FormatError(std::string(msg::kInvalidDate));
+    throw FormatError(std::string(document_msg::kInvalidDate));
 }
 
 }  // namespace
@@ -84,44 +84,46 @@ namespace {
 }  // namespace
 
 void SetupDocument::validate() const {
-    if (accounts.size() > msg::kMaxAccounts || pairings.size() > msg::kMaxPairings) {
-        invalid(msg::kItemLimits);
+    if (accounts.size() > document_msg::kMaxAccounts ||
+        pairings.size() > document_msg::kMaxPairings) {
+        invalid(document_msg::kItemLimits);
     }
     std::set<std::string> accountIds;
     for (const Account& account : accounts) {
         if (account.id.empty() || !accountIds.insert(account.id).second)
-            invalid(msg::kAccountIds);
+            invalid(document_msg::kAccountIds);
     }
     std::set<std::string> pairingIds;
     std::set<std::string> ruleIds;
     for (const Pairing& pairing : pairings) {
         if (pairing.id.empty() || !pairingIds.insert(pairing.id).second)
-            invalid(msg::kPairingIds);
+            invalid(document_msg::kPairingIds);
         if (accountIds.count(pairing.accountId) == 0)
-            invalid(msg::kMissingAccount);
+            invalid(document_msg::kMissingAccount);
         if (!isKnownDirection(pairing.direction) || !isAllowedConcurrency(pairing.concurrency) ||
             !intervalFitsSchedule(pairing)) {
-            invalid(msg::kPairingValues);
+            invalid(document_msg::kPairingValues);
         }
         validateRemotePrefix(pairing.remotePrefix);  // throw ArgumentError
         validateLocalPath(pairing.localPath);        // throw ArgumentError
         const auto rules = filtersByPairing.find(pairing.id);
-        if (rules == filtersByPairing.end() || rules->second.size() > msg::kMaxRulesPerPairing) {
-            invalid(msg::kPairingRules);
+        if (rules == filtersByPairing.end() ||
+            rules->second.size() > document_msg::kMaxRulesPerPairing) {
+            invalid(document_msg::kPairingRules);
         }
         for (std::size_t i = 0; i < rules->second.size(); ++i) {
             const FilterRuleRecord& record = rules->second[i];
             if (record.id.empty() || !ruleIds.insert(record.id).second ||
                 record.pairingId != pairing.id) {
-                invalid(msg::kRuleIds);
+                invalid(document_msg::kRuleIds);
             }
             if (record.position != static_cast<std::int64_t>(i))
-                invalid(msg::kRulePositions);
+                invalid(document_msg::kRulePositions);
         }
     }
     for (const auto& [pairingId, rules] : filtersByPairing) {
         if (pairingIds.count(pairingId) == 0)
-            invalid(msg::kMissingPairing);
+            invalid(document_msg::kMissingPairing);
     }
 }
 
@@ -135,7 +137,7 @@ Json optionalNumber(const std::optional<std::int64_t>& value) {
 
 Json documentJson(const SetupDocument& doc) {
     Json json = Json::object();
-    json["format"] = msg::kFormatTag;
+    json["format"] = document_msg::kFormatTag;
     json["version"] = 2;
     json["exportedAt"] = formatSetupTime(doc.exportedAt);
     Json settings = Json::object();
@@ -384,12 +386,12 @@ SetupDocument readDocument(std::string_view text) {
         throw FormatError(e.what());
     }
     const Json& root = requireObject(&json, "document");
-    if (readString(root, "format", "format") != msg::kFormatTag) {
-        throw FormatError(std::string(msg::kUnsupportedFormat));
+    if (readString(root, "format", "format") != document_msg::kFormatTag) {
+        throw FormatError(std::string(document_msg::kUnsupportedFormat));
     }
     const std::int64_t version = readInteger(root, "version", "version");
     if (version != 1 && version != 2)
-        throw FormatError(std::string(msg::kUnsupportedVersion));
+        throw FormatError(std::string(document_msg::kUnsupportedVersion));
 
     SetupDocument doc;
     doc.exportedAt = parseSetupTime(readString(root, "exportedAt", "exportedAt"));
@@ -415,15 +417,15 @@ SetupDocument readDocument(std::string_view text) {
 }  // namespace
 
 SetupDocument SetupDocument::parse(std::string_view text) {
-    if (text.size() > static_cast<std::size_t>(msg::kMaxTextBytes)) {
-        throw FormatError(std::string(msg::kTooLarge));
+    if (text.size() > static_cast<std::size_t>(document_msg::kMaxTextBytes)) {
+        throw FormatError(std::string(document_msg::kTooLarge));
     }
     try {
         return readDocument(text);
     } catch (const FormatError&) {
         throw;
     } catch (const Error& e) {
-        throw FormatError(std::string(msg::kInvalidDocumentPrefix) + e.what());
+        throw FormatError(std::string(document_msg::kInvalidDocumentPrefix) + e.what());
     }
 }
 

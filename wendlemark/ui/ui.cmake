@@ -46,11 +46,11 @@ function(wendlemark_qml_module target)
   if(qml_files)
     get_target_property(sources ${target} SOURCES)
     foreach(source IN LISTS sources)
-      if(NOT source MATCHES "/\\.rcc/qmlcache/")
-        set_source_files_properties("${source}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      if(source MATCHES "/\\.rcc/qmlcache/")
+        set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${target}_qml")
       endif()
     endforeach()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   endif()
 endfunction()
 
@@ -69,17 +69,21 @@ target_include_directories(wendlemark_ui_kit PUBLIC "${PROJECT_SOURCE_DIR}/wendl
 target_link_libraries(wendlemark_ui_kit PUBLIC wendlemark_engine PRIVATE Fontconfig::Fontconfig)
 wendlemark_qml_module(wendlemark_ui_kit URI Wendlemark.Kit DIR "${UI_DIR}/kit"
   SINGLETONS Kit.qml Sheets.qml SheetActionStyle.qml Messenger.qml)
+wendlemark_compile_in_groups(wendlemark_ui_kit)
 
 wendlemark_ui_library(wendlemark_ui_format "${UI_DIR}/format")
 # The core as the App library links it: whole, once.
 set(UI_CORE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_core>")
 target_link_libraries(wendlemark_ui_format PUBLIC "${UI_CORE}")
 wendlemark_qml_module(wendlemark_ui_format URI Wendlemark.Format DIR "${UI_DIR}/format")
+wendlemark_compile_in_groups(wendlemark_ui_format)
 
 wendlemark_ui_library(wendlemark_ui_bridge "${UI_DIR}/bridge")
 target_link_libraries(wendlemark_ui_bridge PUBLIC
   "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_ui_format>" "${UI_CORE}")
 wendlemark_qml_module(wendlemark_ui_bridge URI Wendlemark.State DIR "${UI_DIR}/bridge")
+# ZXing defines FormatError as a macro.
+wendlemark_compile_in_groups(wendlemark_ui_bridge ALONE "${UI_DIR}/bridge/decode_image.cpp")
 
 add_library(wendlemark_ui_screens STATIC)
 target_link_libraries(wendlemark_ui_screens PUBLIC Qt6::Qml Qt6::Quick)
@@ -164,6 +168,7 @@ file(GLOB UI_HARNESS_SOURCES CONFIGURE_DEPENDS
 add_library(wendlemark_ui_harness STATIC ${UI_HARNESS_SOURCES})
 target_link_libraries(wendlemark_ui_harness PUBLIC wendlemark_app)
 wendlemark_qml_module(wendlemark_ui_harness URI Wendlemark.Harness DIR "${UI_DIR}/harness")
+wendlemark_compile_in_groups(wendlemark_ui_harness ALONE "${UI_DIR}/harness/plain_code_reader.cpp")
 
 # wendlemark_shots: the screenshots of scripts/screenshots.
 file(GLOB_RECURSE SHOTS_QML CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/shots/*.qml)

@@ -9,7 +9,7 @@
 namespace wendlemark {
 
 namespace {
-QPointer<DetailResolution>& registered() {
+QPointer<DetailResolution>& registeredResolution() {
     static QPointer<DetailResolution> instance;
     return instance;
 }
@@ -22,12 +22,12 @@ void DetailResolution::registerQmlSingleton(AppState& state) {
     // Not a child of the state: the engines that hold it as their singleton
     // outlive the state, and a QObject's parent would delete it under them.
     // The next start's registration replaces it.
-    delete registered();
-    registered() = new DetailResolution(state, nullptr);
+    delete registeredResolution();
+    registeredResolution() = new DetailResolution(state, nullptr);
 }
 
 DetailResolution* DetailResolution::create(QQmlEngine*, QJSEngine*) {
-    DetailResolution* instance = registered();
+    DetailResolution* instance = registeredResolution();
     QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
     return instance;
 }

@@ -27,18 +27,18 @@ void FolderDialog::choose(const QJSValue& callback) {
 }
 
 namespace {
-QPointer<FolderDialog>& registered() {
+QPointer<FolderDialog>& registeredDialog() {
     static QPointer<FolderDialog> dialog;
     return dialog;
 }
 }  // namespace
 
 void FolderDialog::registerType() {
-    registered() = this;
+    registeredDialog() = this;
 }
 
 FolderDialog* FolderDialog::create(QQmlEngine*, QJSEngine*) {
-    FolderDialog* dialog = registered();
+    FolderDialog* dialog = registeredDialog();
     // Owned by whoever made it; the engine must never delete it.
     if (dialog != nullptr)
         QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);

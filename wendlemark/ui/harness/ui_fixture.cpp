@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -24,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -462,6 +464,22 @@ void UiFixture::pushPage(const QUrl& page, const QVariantMap& properties) {
         ++pagesPopped_;
         emit pagesPoppedChanged();
     });
+}
+
+bool UiFixture::waitForFrame(QQuickItem* item, int timeoutMs) {
+    if (item == nullptr || item->window() == nullptr)
+        return false;
+    QQuickWindow* window = item->window();
+    QEventLoop loop;
+    bool drawn = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        drawn = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    window->update();
+    loop.exec();
+    return drawn;
 }
 
 QString UiFixture::pixel(QQuickItem* item, int x, int y) {

@@ -102,6 +102,14 @@ public:
     // actions do.
     Q_INVOKABLE void pushPage(const QUrl& page, const QVariantMap& properties);
 
+    // Draws the window that shows `item` once more and waits (at most
+    // `timeoutMs`) until that frame is out, so that what changed before is
+    // laid out and drawn. TestCase.waitForRendering waits for a frame that
+    // only comes when something asks for one: on a scene that has nothing
+    // left to draw it waits out its whole timeout. False without a window or
+    // on timeout.
+    Q_INVOKABLE bool waitForFrame(QQuickItem* item, int timeoutMs = 5000);
+
     // The colour ("#rrggbb") at (x, y) of `item` as its window draws it now.
     // (TestCase.grabImage's images outlive the engine and read as leaks.)
     Q_INVOKABLE QString pixel(QQuickItem* item, int x, int y);

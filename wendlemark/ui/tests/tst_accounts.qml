@@ -95,7 +95,7 @@ Item {
         function make(parentItem) {
             const v = createTemporaryObject(view, parentItem || container)
             verify(v)
-            waitForRendering(v)
+            Harness.waitForFrame(v)
             return v
         }
 

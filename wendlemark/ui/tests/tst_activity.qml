@@ -86,7 +86,7 @@ Item {
             store(records)
             const v = createTemporaryObject(view, parentItem)
             verify(v)
-            waitForRendering(v)
+            Harness.waitForFrame(v)
             return v
         }
 
@@ -142,7 +142,7 @@ Item {
             verify(Harness.stopAtDeleteGuard("p-photos", 16, 20))
             tryCompare(Activity.recent, "length", 1)
             const v = createTemporaryObject(view, container)
-            waitForRendering(v)
+            Harness.waitForFrame(v)
             const l = list(v)
             tryVerify(function () { return l.itemAtIndex(1) !== null })
             const line = texts(l.itemAtIndex(1))

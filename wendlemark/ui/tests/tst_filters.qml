@@ -57,7 +57,7 @@ Item {
             fill([rule("A"), rule("B"), rule("C")])
             manager = createTemporaryObject(managerComponent, container, { pairingId: pairingId })
             verify(manager.rules === store)
-            waitForRendering(manager)
+            Harness.waitForFrame(manager)
         }
 
         function cleanup() {
@@ -74,7 +74,7 @@ Item {
             container.Window.window.width = 390
             container.width = 390
             tryVerify(function () { return manager.Metrics.compact })
-            waitForRendering(manager)
+            Harness.waitForFrame(manager)
         }
 
         function topSheet() {

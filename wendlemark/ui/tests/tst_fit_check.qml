@@ -112,7 +112,7 @@ Item {
             const scene = createTemporaryObject(component, container,
                                                 { width: container.width, height: container.height })
             verify(scene !== null)
-            waitForRendering(scene)
+            Harness.waitForFrame(scene)
             return FitCheck.findings(scene)
         }
 

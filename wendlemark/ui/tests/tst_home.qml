@@ -66,7 +66,7 @@ Item {
                                         properties || {})
             const home = createTemporaryObject(homeScreen, parentItem, props)
             verify(home !== null)
-            waitForRendering(home)
+            Harness.waitForFrame(home)
             return home
         }
 
@@ -144,7 +144,7 @@ Item {
             tryCompare(HomeForms, "accountFormOpens", before + 1)
             compare(home.section, "accounts")
             Harness.setLanguage("de")
-            waitForRendering(home)
+            Harness.waitForFrame(home)
             wait(50)
             compare(HomeForms.accountFormOpens, before + 1)
         }
@@ -154,7 +154,7 @@ Item {
             const home = createTemporaryObject(homeScreen, container,
                                                { width: 1080, height: 700, openAddAccount: true })
             home.visible = false
-            waitForRendering(container)
+            Harness.waitForFrame(container)
             wait(50)
             compare(HomeForms.accountFormOpens, before)
         }

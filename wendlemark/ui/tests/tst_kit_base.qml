@@ -234,14 +234,14 @@ Item {
 
         function test_segmentedGridWithoutMatchShowsNoneSelected() {
             const g = createTemporaryObject(grid, container, { selected: "z", background: "#102030" })
-            waitForRendering(g)
+            Harness.waitForFrame(g)
             for (let i = 0; i < 3; ++i) {
                 const segment = findChild(g, "segment-" + i)
                 compare(segment.Accessible.checked, false)
                 compare(pixel(segment, segment.width / 2, 3), "#102030")
             }
             const s = createTemporaryObject(grid, container, { selected: "b", y: 100 })
-            waitForRendering(s)
+            Harness.waitForFrame(s)
             const selected = findChild(s, "segment-1")
             compare(selected.Accessible.checked, true)
             compare(pixel(selected, 4, 3), String(colors.accentWash))
@@ -271,7 +271,7 @@ Item {
         function test_blockButtonLooks(data) {
             const props = Object.assign({ tapAction: function () {} }, data.props)
             const b = createTemporaryObject(blockButton, container, props)
-            waitForRendering(b)
+            Harness.waitForFrame(b)
             compare(String(findChild(b, "block-button-label").color), String(colors[data.label]))
             const edge = data.edge.startsWith("#") ? data.edge : String(colors[data.edge])
             compare(pixel(b, 0, b.height / 2), edge)
@@ -412,7 +412,7 @@ Item {
         // too; a text shown whole gets none, nor one hidden by a sheet.
         function test_aCutTextReadsWholeInAToolTip() {
             const texts = createTemporaryObject(cutTexts, container)
-            waitForRendering(texts)
+            Harness.waitForFrame(texts)
             for (const cut of [texts.elided, texts.lines]) {
                 verify(cut.truncated, cut.text)
                 mouseMove(cut, 10, cut.height / 2)

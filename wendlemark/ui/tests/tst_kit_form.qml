@@ -140,7 +140,7 @@ Item {
         function test_aFigureIsNeverCutByItsColumn() {
             // 70 and 30 scaled to 45 %: 31.5 and 13.5 wide.
             const t = createTemporaryObject(figureTable, container, { width: 160 })
-            waitForRendering(t)
+            Harness.waitForFrame(t)
             const cells = t.line.cells
             const took = cells[1]
             const tookEnd = t.layout.offsets[1] + t.layout.widths[1]
@@ -185,7 +185,7 @@ Item {
         function test_switchIsDrawnFlushWithItsRightEdge() {
             const s = createTemporaryObject(nativeSwitch, container,
                                             { x: 100, y: 100, value: true, changeAction: function () {} })
-            waitForRendering(s)
+            Harness.waitForFrame(s)
             const blank = pixel(container, 1, 1)
             // Drawn at 72 % about (44, 13): x from 12.3 to 44, y from 3.6 to 22.4.
             verify(pixel(s, 43, 13) !== blank, "drawn up to the right edge")

@@ -30,7 +30,7 @@ Item {
         // lets go of its textures before the process ends.
         function cleanupTestCase() {
             container.opacity = 0.99
-            waitForRendering(container)
+            Harness.waitForFrame(container)
         }
 
         function init() {
@@ -49,7 +49,7 @@ Item {
         function test_emblemAndBackgroundInBothThemes(data) {
             Harness.setSystemDark(data.dark)
             const app = createTemporaryObject(launchApp, container, { version: "2.0.1" })
-            waitForRendering(app)
+            Harness.waitForFrame(app)
             const image = app
             const palette = data.dark ? NativeColors.dark : NativeColors.light
             compare(NativeColors.current, palette)

@@ -321,7 +321,7 @@ Item {
             container.width = row.width
             container.height = row.height
             const screen = start()
-            waitForRendering(screen)
+            Harness.waitForFrame(screen)
             const column = findChild(screen, "onboarding-column")
             compare(column.width, Math.min(460, row.width - 48))
             compare(column.x, (row.width - column.width) / 2)

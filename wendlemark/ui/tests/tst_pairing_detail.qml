@@ -200,7 +200,7 @@ TestCase {
         const view = makeView({ conflicts: rows })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
         verify(view.resolution !== null)
-        waitForRendering(view)
+        Harness.waitForFrame(view)
         const summary = findChild(view, "chosen-summary")
         const apply = findChild(view, "apply-choices")
         const clear = findChild(view, "conflicts-clear")
@@ -236,7 +236,7 @@ TestCase {
         const rows = storedConflicts(2)
         const view = makeView({ conflicts: rows })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
-        waitForRendering(view)
+        Harness.waitForFrame(view)
         const values = ["keepMine", "keepTheirs", "keepBoth"]
         for (let i = 0; i < 3; ++i) {
             const seg = segment(view, rows[0], i)
@@ -268,7 +268,7 @@ TestCase {
         const rows = storedConflicts(2)
         const view = makeView({ conflicts: rows })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
-        waitForRendering(view)
+        Harness.waitForFrame(view)
         const grid = findChild(view, "conflict-choice-" + rows[0].id)
         const y = grid.height / 2
         // Each label stands over its own segment.
@@ -299,7 +299,7 @@ TestCase {
         const rows = storedConflicts(2)
         const view = makeView({ conflicts: rows })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
-        waitForRendering(view)
+        Harness.waitForFrame(view)
         mouseClick(segment(view, rows[0], 2))
         mouseClick(segment(view, rows[1], 2))
         mouseClick(findChild(view, "apply-choices"))
@@ -315,7 +315,7 @@ TestCase {
         Sheets.open(chooserComponent, { current: 4 }, { context: test }).then(function (v) { value = v })
         let sheet = null
         tryVerify(function () { sheet = findChild(test.Window.window.contentItem, "concurrencySheet"); return sheet !== null })
-        waitForRendering(sheet)
+        Harness.waitForFrame(sheet)
         mouseClick(findChild(sheet, "segment-2"))
         tryVerify(function () { return value === 4 }, 5000, "closed with " + value)
     }
@@ -340,7 +340,7 @@ TestCase {
             popAction: function () { test.pops += 1 }
         })
         verify(screen !== null)
-        waitForRendering(screen)
+        Harness.waitForFrame(screen)
         return screen
     }
 
@@ -350,7 +350,7 @@ TestCase {
             found = findChild(test.Window.window.contentItem, name)
             return found !== null && found instanceof Item && found.visible
         }, 5000, name)
-        waitForRendering(found)
+        Harness.waitForFrame(found)
         return found
     }
 
@@ -470,7 +470,7 @@ TestCase {
         Harness.loadDemo()
         const keep = Harness.addConflict("sketches", "a.txt", "a (conflict).txt")
         const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.byId("sketches") })
-        waitForRendering(screen)
+        Harness.waitForFrame(screen)
         compare(screen.view.conflicts.length, 1)
         mouseClick(findChild(screen, "conflict-keep-theirs"))
         mouseClick(sheetItem("confirm-cancel"))

@@ -72,7 +72,7 @@ Item {
                                                { width: parentItem.width,
                                                  height: parentItem.height })
             verify(view !== null)
-            waitForRendering(view)
+            Harness.waitForFrame(view)
             return view
         }
 
@@ -246,7 +246,7 @@ Item {
             renamed.name = "Zeta"
             verify(Pairings.update(renamed).ok)
             PairingsModel.settle()
-            waitForRendering(list)
+            Harness.waitForFrame(list)
             compare(list.itemAtIndex(0), beta)
             compare(list.itemAtIndex(1), gamma)
             compare(list.itemAtIndex(2).pairingId, "p0")
@@ -254,7 +254,7 @@ Item {
             // Removed: the others stay as they are.
             verify(call(Pairings.remove, "p0").ok)
             PairingsModel.settle()
-            waitForRendering(list)
+            Harness.waitForFrame(list)
             compare(list.count, 2)
             compare(list.itemAtIndex(0), beta)
             compare(list.itemAtIndex(1), gamma)

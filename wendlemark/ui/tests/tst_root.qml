@@ -185,7 +185,7 @@ Item {
             Harness.completeOnboarding()
             data.setUp()
             const app = start()
-            waitForRendering(app)
+            Harness.waitForFrame(app)
             wait(100)
             // Not even made.
             compare(notice(app), null)
@@ -258,7 +258,7 @@ Item {
             const app = startWithRelease()
             mouseClick(findChild(notice(app), "update-later"))
             tryCompare(notice(app), "visible", false)
-            waitForRendering(app)
+            Harness.waitForFrame(app)
             wait(50)
             compare(Harness.updateChecks, 1)
             compare(notice(app).opened, false)

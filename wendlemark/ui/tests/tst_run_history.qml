@@ -124,7 +124,7 @@ Item {
             const plain = container.report({})
             // As narrow as the detail page at the window's minimum size.
             const runs = createTemporaryObject(recentRuns, container, { reports: [failed, plain], width: 620 })
-            waitForRendering(runs)
+            Harness.waitForFrame(runs)
             const cut = findChild(findChild(runs, "run-line-0"), "run-detail")
             verify(cut.truncated, "elided at this width")
             mouseMove(cut, 20, cut.height / 2)

@@ -73,7 +73,7 @@ Item {
                 popDefault()
             }
             closes.target = page
-            waitForRendering(page)
+            Harness.waitForFrame(page)
             return page
         }
 

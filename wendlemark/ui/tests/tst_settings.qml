@@ -105,7 +105,7 @@ Item {
             const v = createTemporaryObject(viewComponent, stack)
             verify(v)
             stack.push(v, {}, StackView.Immediate)
-            waitForRendering(v)
+            Harness.waitForFrame(v)
             return v
         }
 
@@ -119,7 +119,7 @@ Item {
         function pushedPage(layout) {
             const stack = stackOf(layout)
             tryVerify(function () { return stack.depth === 2 && !stack.busy })
-            waitForRendering(stack.currentItem)
+            Harness.waitForFrame(stack.currentItem)
             return stack.currentItem
         }
 
@@ -180,7 +180,7 @@ Item {
             wide.width = data.width
             const v = make("desktop")
             tryCompare(v, "width", data.width)
-            waitForRendering(v)
+            Harness.waitForFrame(v)
             const field = control(v, "device-name")
             const theme = control(v, "theme-mode")
             const gap = theme.mapToItem(v, 0, 0).y - (field.mapToItem(v, 0, 0).y + field.height)
@@ -501,7 +501,7 @@ Item {
                     text = shown
             }
             verify(text !== null, "a notice with long lines")
-            waitForRendering(page)
+            Harness.waitForFrame(page)
             const left = text.mapToItem(page, 0, 0).x
             verify(left >= 20, "inside the row's padding")
             verify(left + text.width <= page.width - 20, "no wider than the row: " + text.width)
@@ -651,7 +651,7 @@ Item {
         function test_home_tab_retap_scrolls_settings_to_top() {
             const home = createTemporaryObject(homeComponent, narrowStack)
             narrowStack.push(home, {}, StackView.Immediate)
-            waitForRendering(home)
+            Harness.waitForFrame(home)
             home.select("settings")
             const list = tryFindList(home)
             verify(list.contentHeight > list.height)
@@ -667,7 +667,7 @@ Item {
                 list = findChild(home, "settings-compact")
                 return list !== null
             })
-            waitForRendering(list)
+            Harness.waitForFrame(list)
             return list
         }
     }

@@ -34,7 +34,7 @@ Item {
             verify(page)
             said = []
             page.messenger = { show: function (text) { said.push(text) } }
-            waitForRendering(page)
+            Harness.waitForFrame(page)
             return page
         }
         function countdown() { return findChild(page, "setup-code-countdown") }

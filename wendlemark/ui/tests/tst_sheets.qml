@@ -275,7 +275,7 @@ Item {
             compare(body.contentY, 0)
             const bar = body.ScrollBar.vertical
             verify(bar.policy === ScrollBar.AlwaysOn, "the scroll bar is always shown")
-            waitForRendering(r.sheet.contentItem)
+            Harness.waitForFrame(r.sheet.contentItem)
             verify(bar.visible && bar.width > 0)
             // A short body has none.
             const s = open(footerSheet)
@@ -631,7 +631,7 @@ Item {
             compare(snacks.current, "First")
             compare(snacks.queued, ["Second"])
             const text = findChild(snacks, "snackText")
-            waitForRendering(container)
+            Harness.waitForFrame(container)
             // Drawn over the open sheet's scrim: the snack's ink, not the dim.
             const p = text.mapToItem(container, -8, 0)
             compare(Harness.pixel(container, p.x, p.y + 2), String(container.colors.ink))
@@ -749,7 +749,7 @@ Item {
             Messenger.show("Saved")
             const text = findChild(Messenger.host, "snackText")
             compare(text.text, "Saved")
-            waitForRendering(container)
+            Harness.waitForFrame(container)
             const p = text.mapToItem(container, -8, 0)
             compare(Harness.pixel(container, p.x, p.y + 2), String(colors.ink))
             Messenger.host.next()
@@ -759,7 +759,7 @@ Item {
             // more without it, so that its textures are released here.
             app.destroy()
             wait(0)
-            waitForRendering(container)
+            Harness.waitForFrame(container)
         }
     }
 }
