@@ -152,17 +152,17 @@ QFuture<void> HomeActionsSingleton::openPairingDetail(const ScreenContext& conte
 // --- PairingDetail -----------------------------------------------------------
 
 PairingDetailObject::PairingDetailObject(AppState& state, const QString& pairingId)
-    : cell_(state.pairingDetail(pairingId.toStdString())), pairingId_(pairingId) {
+    : cell_(state.pairingDetail(pairingId.toStdString())), pairingId_(pairingId), runs_(this) {
     const PairingDetail& detail = cell_.value();
     conflicts_ = maps::toList(detail.conflicts);
-    reports_ = maps::toList(detail.reports);
+    runs_.setReports(detail.reports);
     connect(&cell_, &DerivedCell::changed, this, &PairingDetailObject::take);
 }
 
 void PairingDetailObject::take() {
     const PairingDetail& detail = cell_.value();
     conflicts_ = maps::toList(detail.conflicts);
-    reports_ = maps::toList(detail.reports);
+    runs_.setReports(detail.reports);
     emit changed();
 }
 

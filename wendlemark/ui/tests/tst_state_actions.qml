@@ -118,8 +118,8 @@ Item {
             const detail = PairingDetail.of("photos")
             compare(detail.conflicts.length, 3)
             verify(detail.conflicts[0].relPath.length > 0)
-            verify(detail.reports.length > 5)
-            verify(detail.reports[0].startedAtMs >= detail.reports[1].startedAtMs)
+            verify(detail.runs.count > 5)
+            verify(detail.runs.at(0).startedAtMs >= detail.runs.at(1).startedAtMs)
             compare(PairingDetail.of("missing"), null)
         }
 
