@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 #include <QPromise>
 #include <QQuickItem>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -207,6 +208,15 @@ void FilterRulesObject::follow() {
         rules_ = maps::toList(notifier_->state());
         emit rulesChanged();
     });
+}
+
+int FilterRulesObject::enabledCount() const {
+    if (notifier_.isNull())
+        return 0;
+    const std::vector<FilterRuleRecord>& records = notifier_->state();
+    return static_cast<int>(
+        std::count_if(records.begin(), records.end(),
+                      [](const FilterRuleRecord& r) { return r.rule.enabled(); }));
 }
 
 FilterRulesNotifier& FilterRulesObject::notifier() {

@@ -156,12 +156,15 @@ class FilterRulesObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
     Q_PROPERTY(QVariantList rules READ rules NOTIFY rulesChanged)
+    // How many of them are switched on.
+    Q_PROPERTY(int enabledCount READ enabledCount NOTIFY rulesChanged)
 
 public:
     FilterRulesObject(AppState& state, const QString& pairingId);
 
     QString pairingId() const { return pairingId_; }
     QVariantList rules() const { return rules_; }
+    int enabledCount() const;
 
     // The whole list as given (ids non-empty and unique; pairing id and
     // positions are set here from the list).

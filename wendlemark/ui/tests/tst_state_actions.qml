@@ -144,6 +144,20 @@ Item {
             compare(rules.rules[0].rule.pattern, "**/*.psd")
         }
 
+        function test_theEnabledRuleCountFollowsTheRules() {
+            const rules = FilterRules.of("photos")
+            // Plain objects, so that a change below stays in them.
+            const records = rules.rules.map(function (r) { return r })
+            verify(records.length > 1)
+            const on = records.filter(function (r) { return r.rule.enabled }).length
+            compare(rules.enabledCount, on)
+            records[0].rule.enabled = !records[0].rule.enabled
+            verify(rules.replace(records).ok)
+            compare(rules.enabledCount, records[0].rule.enabled ? on + 1 : on - 1)
+            verify(rules.replace([]).ok)
+            compare(rules.enabledCount, 0)
+        }
+
         function test_resolvingWithoutCredentialsSaysSo() {
             verify(Pairings.add({ id: "builds", name: "Builds", localPath: "/home/ann/builds",
                                   accountId: "sftp-build", remotePrefix: "out",

@@ -47,13 +47,8 @@ Item {
         }
         return undefined
     }
-    readonly property int enabledRules: {
-        const rules = FilterRules.of(pairingId).rules
-        let n = 0
-        for (let i = 0; i < rules.length; ++i)
-            n += rules[i].rule.enabled ? 1 : 0
-        return n
-    }
+    readonly property var filterRules: FilterRules.of(pairingId)
+    readonly property int enabledRules: filterRules ? filterRules.enabledCount : 0
     readonly property int runsLastThreeDays: detail
         ? (detail.runs.count, detail.runs.countSince(App.now() - 72 * 3600 * 1000)) : 0
     readonly property QtObject resolution: DetailResolution.create(pairingId,
