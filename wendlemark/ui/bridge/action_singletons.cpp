@@ -4,6 +4,7 @@
 #include <QMetaMethod>
 #include <QPromise>
 #include <QQuickItem>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -152,17 +153,17 @@ QFuture<void> HomeActionsSingleton::openPairingDetail(const ScreenContext& conte
 // --- PairingDetail -----------------------------------------------------------
 
 PairingDetailObject::PairingDetailObject(AppState& state, const QString& pairingId)
-    : cell_(state.pairingDetail(pairingId.toStdString())), pairingId_(pairingId) {
+    : cell_(state.pairingDetail(pairingId.toStdString())), pairingId_(pairingId), runs_(this) {
     const PairingDetail& detail = cell_.value();
     conflicts_ = maps::toList(detail.conflicts);
-    reports_ = maps::toList(detail.reports);
+    runs_.setReports(detail.reports);
     connect(&cell_, &DerivedCell::changed, this, &PairingDetailObject::take);
 }
 
 void PairingDetailObject::take() {
     const PairingDetail& detail = cell_.value();
     conflicts_ = maps::toList(detail.conflicts);
-    reports_ = maps::toList(detail.reports);
+    runs_.setReports(detail.reports);
     emit changed();
 }
 
@@ -207,6 +208,15 @@ void FilterRulesObject::follow() {
         rules_ = maps::toList(notifier_->state());
         emit rulesChanged();
     });
+}
+
+int FilterRulesObject::enabledCount() const {
+    if (notifier_.isNull())
+        return 0;
+    const std::vector<FilterRuleRecord>& records = notifier_->state();
+    return static_cast<int>(
+        std::count_if(records.begin(), records.end(),
+                      [](const FilterRuleRecord& r) { return r.rule.enabled(); }));
 }
 
 FilterRulesNotifier& FilterRulesObject::notifier() {

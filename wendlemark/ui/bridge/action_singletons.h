@@ -19,6 +19,7 @@
 
 #include "services/sync/home_dialogs.h"
 #include "state/keyed_objects.h"
+#include "ui/bridge/run_history_model.h"
 
 namespace wendlemark {
 
@@ -109,14 +110,14 @@ class PairingDetailObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
     Q_PROPERTY(QVariantList conflicts READ conflicts NOTIFY changed)
-    Q_PROPERTY(QVariantList reports READ reports NOTIFY changed)
+    Q_PROPERTY(wendlemark::RunHistoryModel* runs READ runs CONSTANT)
 
 public:
     PairingDetailObject(AppState& state, const QString& pairingId);
 
     QString pairingId() const { return pairingId_; }
     QVariantList conflicts() const { return conflicts_; }
-    QVariantList reports() const { return reports_; }
+    RunHistoryModel* runs() { return &runs_; }
 
 signals:
     void changed();
@@ -127,7 +128,7 @@ private:
     PairingDetailCell& cell_;
     QString pairingId_;
     QVariantList conflicts_;
-    QVariantList reports_;
+    RunHistoryModel runs_;
 };
 
 class PairingDetailSingleton : public QObject {
@@ -155,12 +156,15 @@ class FilterRulesObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
     Q_PROPERTY(QVariantList rules READ rules NOTIFY rulesChanged)
+    // How many of them are switched on.
+    Q_PROPERTY(int enabledCount READ enabledCount NOTIFY rulesChanged)
 
 public:
     FilterRulesObject(AppState& state, const QString& pairingId);
 
     QString pairingId() const { return pairingId_; }
     QVariantList rules() const { return rules_; }
+    int enabledCount() const;
 
     // The whole list as given (ids non-empty and unique; pairing id and
     // positions are set here from the list).

@@ -20,7 +20,7 @@ PairingStatusObject::PairingStatusObject(AppState& state, QString pairingId, QOb
     : QObject(parent), state_(state), pairingId_(std::move(pairingId)) {
     const PairingStatus& status =
         state_.controllers().controller(pairingId_.toStdString()).status();
-    value_ = maps::toMap(status);
+    value_ = PairingStatusValue(status);
     takeProgress(status);
 }
 
@@ -29,7 +29,7 @@ void PairingStatusObject::take() {
         // A controller made afresh reads the newest report.
         const PairingStatus& status =
             state_.controllers().controller(pairingId_.toStdString()).status();
-        value_ = maps::toMap(status);
+        value_ = PairingStatusValue(status);
         takeProgress(status);
     } catch (...) {
         qWarning().noquote() << "The status of a pairing cannot be read:"

@@ -1,7 +1,7 @@
 // The singletons Status, Schedules and Activity of the module
 // Wendlemark.State: what changes while the application runs (the pairings'
-// live status, their next runs, the newest reports), as maps replaced as a
-// whole at each change.
+// live status, their next runs, the newest reports), replaced as a whole at
+// each change.
 //
 // Main thread only; the state must outlive them.
 #pragma once
@@ -21,18 +21,19 @@
 #include "data/pairing_report.h"
 #include "services/sync/pairing_status.h"
 #include "state/keyed_objects.h"
+#include "ui/bridge/pairing_status_value.h"
 #include "ui/bridge/progress_pace.h"
 
 namespace wendlemark {
 
 class AppState;
 
-// One pairing's PairingStatus map (`value`), following its controller, and
-// the run's byte progress.
+// One pairing's status (`value`), following its controller, and the run's
+// byte progress.
 class PairingStatusObject : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
-    Q_PROPERTY(QVariantMap value READ value NOTIFY valueChanged)
+    Q_PROPERTY(wendlemark::PairingStatusValue value READ value NOTIFY valueChanged)
     // The bytes done of the run's plan, 0 to 1, paced to a few changes a
     // second (ProgressPace); -1 when no run with bytes to move is under way.
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
@@ -41,7 +42,7 @@ public:
     PairingStatusObject(AppState& state, QString pairingId, QObject* parent = nullptr);
 
     QString pairingId() const { return pairingId_; }
-    QVariantMap value() const { return value_; }
+    PairingStatusValue value() const { return value_; }
     double progress() const { return progress_; }
 
     // Reads the controller's status again; announces a change.
@@ -56,7 +57,7 @@ private:
 
     AppState& state_;
     QString pairingId_;
-    QVariantMap value_;
+    PairingStatusValue value_;
     double progress_ = ProgressPace::kNone;
     ProgressPace pace_{[this] { take(); }, this};
 };

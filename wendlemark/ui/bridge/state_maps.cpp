@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
-#include <variant>
 
 #include "util/errors.h"
 
@@ -293,31 +292,6 @@ QVariantMap toMap(const SyncPlan& plan) {
         {QStringLiteral("conflictCount"), number(plan.conflictCount())},
         {QStringLiteral("totalBytes"), number(plan.totalBytes())},
     };
-}
-
-QVariantMap toMap(const PairingStatus& status) {
-    QVariantMap map{{QStringLiteral("kind"), name(toName(kindOf(status)))}};
-    std::visit(
-        [&map](const auto& s) {
-            using S = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<S, StatusIdle>) {
-                map.insert(QStringLiteral("report"),
-                           s.lastReport ? QVariant(toMap(*s.lastReport)) : QVariant());
-            } else if constexpr (std::is_same_v<S, StatusSyncing>) {
-                map.insert(QStringLiteral("done"), number(s.done));
-                map.insert(QStringLiteral("total"), number(s.total));
-                map.insert(QStringLiteral("path"),
-                           s.currentPath ? QVariant(text(*s.currentPath)) : QVariant());
-                map.insert(QStringLiteral("bytesDone"), number(s.bytesDone));
-                map.insert(QStringLiteral("bytesTotal"), number(s.bytesTotal));
-            } else if constexpr (std::is_same_v<S, StatusAttention>) {
-                map.insert(QStringLiteral("plan"), toMap(s.plan));
-            } else {
-                map.insert(QStringLiteral("message"), text(s.message));
-            }
-        },
-        status);
-    return map;
 }
 
 QVariantMap toMap(const PairingReport& entry) {

@@ -32,7 +32,6 @@
 #include "data/setup_document.h"
 #include "model/sync_plan.h"
 #include "model/sync_report.h"
-#include "services/sync/pairing_status.h"
 #include "services/sync/schedule_runtime.h"
 
 namespace wendlemark::state_maps {
@@ -68,7 +67,6 @@ Pairing pairingFrom(const QVariantMap& map);
 
 QVariantMap toMap(const SyncReport& report);
 QVariantMap toMap(const SyncPlan& plan);
-QVariantMap toMap(const PairingStatus& status);
 QVariantMap toMap(const PairingReport& entry);
 
 QVariantMap toMap(const ConflictRow& row);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "state/l10n_cell.h"
 #include "ui/bridge/filter_rule_edits.h"
@@ -16,15 +17,6 @@
 namespace wendlemark {
 
 namespace {
-
-std::optional<PairingStatusKind> statusKindFromName(const QString& name) {
-    const std::string text = name.toStdString();
-    for (std::size_t i = 0; i < kPairingStatusKindNames.size(); ++i) {
-        if (kPairingStatusKindNames[i] == text)
-            return static_cast<PairingStatusKind>(i);
-    }
-    return std::nullopt;
-}
 
 // The catalogue of the QML singleton L10n; null for anything else.
 const AppLocalizations* catalogueOf(QObject* l10n) {
@@ -42,24 +34,23 @@ DetailTexts* DetailTexts::create(QQmlEngine* engine, QJSEngine*) {
 }
 
 DetailStatusFacts DetailTexts::statusFacts(bool paused, std::int64_t openConflicts,
-                                           const QVariantMap& status) {
+                                           const PairingStatus& status) {
     DetailStatusFacts facts;
     facts.paused = paused;
     facts.openConflicts = openConflicts;
-    facts.kind = statusKindFromName(status.value(QStringLiteral("kind")).toString())
-                     .value_or(PairingStatusKind::idle);
-    facts.done = static_cast<std::int64_t>(status.value(QStringLiteral("done")).toDouble());
-    facts.total = static_cast<std::int64_t>(status.value(QStringLiteral("total")).toDouble());
-    const QVariant report = status.value(QStringLiteral("report"));
-    if (report.isValid() && !report.isNull()) {
-        const QString name = report.toMap().value(QStringLiteral("status")).toString();
-        facts.lastReport = syncStatusFromName(name.toStdString()).value_or(SyncStatus::ok);
+    facts.kind = kindOf(status);
+    if (const auto* syncing = std::get_if<StatusSyncing>(&status)) {
+        facts.done = syncing->done;
+        facts.total = syncing->total;
     }
+    if (const auto* idle = std::get_if<StatusIdle>(&status); idle != nullptr && idle->lastReport)
+        facts.lastReport = idle->lastReport->status;
     return facts;
 }
 
-QString DetailTexts::statusText(bool paused, int openConflicts, const QVariantMap& status) const {
-    return detailStatusText(statusFacts(paused, openConflicts, status), catalogue_());
+QString DetailTexts::statusText(bool paused, int openConflicts,
+                                const PairingStatusValue& status) const {
+    return detailStatusText(statusFacts(paused, openConflicts, status.status()), catalogue_());
 }
 
 QString DetailTexts::remoteText(const QVariant& account, const QString& remotePrefix) const {
@@ -106,19 +97,10 @@ QString DetailTexts::describeLine(const QString& localRoot, const QString& relPa
     return facts ? factsLine(*facts) : catalogue_().missingValue();
 }
 
-QVariantMap DetailTexts::controls(bool paused, const QVariantMap& status, int openConflicts,
-                                  bool compact, bool exists) const {
-    const bool syncing =
-        status.value(QStringLiteral("kind")).toString() == QLatin1String("syncing");
-    const DetailControls c = detailControls(paused, syncing, openConflicts, compact, exists);
-    return {{QStringLiteral("reviewMode"), c.reviewMode},
-            {QStringLiteral("pauseShown"), c.pauseShown},
-            {QStringLiteral("pauseEnabled"), c.pauseEnabled},
-            {QStringLiteral("syncNowShown"), c.syncNowShown},
-            {QStringLiteral("syncNowEnabled"), c.syncNowEnabled},
-            {QStringLiteral("menuShown"), c.menuShown},
-            {QStringLiteral("footerShown"), c.footerShown},
-            {QStringLiteral("factsEnabled"), c.factsEnabled}};
+DetailControls DetailTexts::controls(bool paused, const PairingStatusValue& status,
+                                     int openConflicts, bool compact, bool exists) const {
+    const bool syncing = std::holds_alternative<StatusSyncing>(status.status());
+    return detailControls(paused, syncing, openConflicts, compact, exists);
 }
 
 QString FilterRuleText::target(QObject* l10n, const QString& target) const {

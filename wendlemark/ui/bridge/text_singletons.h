@@ -15,13 +15,16 @@
 #include <functional>
 
 #include "l10n/app_localizations.h"
+#include "services/sync/pairing_status.h"
+#include "ui/bridge/pairing_status_value.h"
 #include "ui/format/pairing_detail_texts.h"
 
 namespace wendlemark {
 
 // The singleton DetailTexts: the detail page's texts (ui/format/
-// pairing_detail_texts.h) over the records as the state bridge hands them to QML (a Pairing map, a
-// PairingStatus map). Never throws; texts in the window tree's language.
+// pairing_detail_texts.h) over the records as the state bridge hands them to
+// QML (a Pairing map, a pairingStatus value). Never throws; texts in the
+// window tree's language.
 class DetailTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,8 +38,9 @@ public:
     static DetailTexts* create(QQmlEngine* engine, QJSEngine* js);
 
     Q_INVOKABLE bool reviewMode(int openConflicts) const { return isReviewMode(openConflicts); }
-    // `status`: {kind, report, done, total, ...}; `paused`: the pairing's.
-    Q_INVOKABLE QString statusText(bool paused, int openConflicts, const QVariantMap& status) const;
+    // `paused`: the pairing's.
+    Q_INVOKABLE QString statusText(bool paused, int openConflicts,
+                                   const wendlemark::PairingStatusValue& status) const;
     // `account`: the account map or undefined.
     Q_INVOKABLE QString remoteText(const QVariant& account, const QString& remotePrefix) const;
     Q_INVOKABLE QString directionLabel(const QString& direction) const;
@@ -46,14 +50,14 @@ public:
                                      double nowMs) const;
     Q_INVOKABLE QString directionArrow(const QString& direction) const;
     Q_INVOKABLE QString describeLine(const QString& localRoot, const QString& relPath) const;
-    // {reviewMode, pauseShown, pauseEnabled, syncNowShown, syncNowEnabled,
-    // menuShown, footerShown, factsEnabled}.
-    Q_INVOKABLE QVariantMap controls(bool paused, const QVariantMap& status, int openConflicts,
-                                     bool compact, bool exists) const;
+    Q_INVOKABLE wendlemark::DetailControls controls(bool paused,
+                                                    const wendlemark::PairingStatusValue& status,
+                                                    int openConflicts, bool compact,
+                                                    bool exists) const;
 
-    // The facts of a PairingStatus map as the bridge gives it.
+    // The facts the status text is made of.
     static DetailStatusFacts statusFacts(bool paused, std::int64_t openConflicts,
-                                         const QVariantMap& status);
+                                         const PairingStatus& status);
 
 private:
     Catalogue catalogue_;

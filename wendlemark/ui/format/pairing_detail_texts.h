@@ -2,8 +2,10 @@
 // redraw: its mode, the status text, the remote and direction texts, and
 // which of its controls are shown and usable. Pure functions over values,
 // so that every rule has one place and one table test; the screen gets them
-// through the singleton DetailTexts of the module Wendlemark.Format.
+// through the singleton DetailTexts of the module Wendlemark.State.
 #pragma once
+
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <QObject>
 #include <QString>
@@ -74,8 +76,21 @@ QString factsLine(const std::pair<QString, QString>& facts);
 QString describeLine(std::string_view localRoot, std::string_view relPath,
                      const AppLocalizations& texts);
 
-// The screen's controls in one state of the pairing.
+// The screen's controls in one state of the pairing; the screen reads them
+// as the value type detailControls.
 struct DetailControls {
+    Q_GADGET
+    QML_VALUE_TYPE(detailControls)
+    Q_PROPERTY(bool reviewMode MEMBER reviewMode)
+    Q_PROPERTY(bool pauseShown MEMBER pauseShown)
+    Q_PROPERTY(bool pauseEnabled MEMBER pauseEnabled)
+    Q_PROPERTY(bool syncNowShown MEMBER syncNowShown)
+    Q_PROPERTY(bool syncNowEnabled MEMBER syncNowEnabled)
+    Q_PROPERTY(bool menuShown MEMBER menuShown)
+    Q_PROPERTY(bool footerShown MEMBER footerShown)
+    Q_PROPERTY(bool factsEnabled MEMBER factsEnabled)
+
+public:
     bool reviewMode = false;
     // Pause or resume: shown everywhere but in the compact review; usable
     // while the pairing exists.

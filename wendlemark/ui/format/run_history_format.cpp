@@ -186,20 +186,20 @@ QString RunHistoryFormat::hhmm(double ms) const {
     return wendlemark::hhmm(wholeOrZero(ms));
 }
 
-QString RunHistoryFormat::took(const QVariantMap& report) const {
-    return tookText(wholeFieldOrZero(report, "durationMs"));
+QString RunHistoryFormat::took(const SyncReportValue& report) const {
+    return tookText(report.report().durationMs);
 }
 
-QString RunHistoryFormat::statusLabel(const QVariantMap& report) const {
-    return wendlemark::statusLabel(engineCatalogue(engine_), syncReportFromMap(report).status);
+QString RunHistoryFormat::statusLabel(const SyncReportValue& report) const {
+    return wendlemark::statusLabel(engineCatalogue(engine_), report.report().status);
 }
 
-QString RunHistoryFormat::statusRole(const QVariantMap& report) const {
-    return statusRoleOf(syncReportFromMap(report).status);
+QString RunHistoryFormat::statusRole(const SyncReportValue& report) const {
+    return statusRoleOf(report.report().status);
 }
 
-QString RunHistoryFormat::runDetail(const QVariantMap& report) const {
-    return wendlemark::runDetail(engineCatalogue(engine_), syncReportFromMap(report));
+QString RunHistoryFormat::runDetail(const SyncReportValue& report) const {
+    return wendlemark::runDetail(engineCatalogue(engine_), report.report());
 }
 
 QString RunHistoryFormat::localizedNote(const QString& note) const {

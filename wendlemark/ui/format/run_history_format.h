@@ -2,7 +2,7 @@
 // the collapsed row) and the byte sizes of the plan sheets and conflict
 // facts: pure functions over the stored report, plus the QML singleton
 // `RunHistoryFormat` (module Wendlemark.Format) that takes the reports as
-// the bridge hands them out (maps with the SyncReport field names).
+// the screens hold them (syncReport values).
 //
 // QML bindings read `L10n.revision` beside a call, so that a change of
 // language evaluates them again:
@@ -18,6 +18,7 @@
 
 #include "l10n/app_localizations.h"
 #include "model/sync_report.h"
+#include "ui/format/sync_report_value.h"
 
 class QQmlEngine;
 
@@ -52,7 +53,8 @@ QString localizedNote(const AppLocalizations& catalogue, const QString& note);
 // would have deleted.
 QString runDetail(const AppLocalizations& catalogue, const SyncReport& report);
 
-// A report as the bridge hands it to QML. Missing or malformed fields read as
+// A report of a map with the SyncReport field names, as screens fed by
+// hand (the test fixture) write one. Missing or malformed fields read as
 // their defaults; never throws.
 SyncReport syncReportFromMap(const QVariantMap& map);
 
@@ -79,11 +81,11 @@ public:
     Q_INVOKABLE QString fmtBytes(double bytes) const;
     Q_INVOKABLE QString stamp(double ms) const;
     Q_INVOKABLE QString hhmm(double ms) const;
-    Q_INVOKABLE QString took(const QVariantMap& report) const;
+    Q_INVOKABLE QString took(const wendlemark::SyncReportValue& report) const;
     // The status's label and its palette role: "ink", "danger" or "warning".
-    Q_INVOKABLE QString statusLabel(const QVariantMap& report) const;
-    Q_INVOKABLE QString statusRole(const QVariantMap& report) const;
-    Q_INVOKABLE QString runDetail(const QVariantMap& report) const;
+    Q_INVOKABLE QString statusLabel(const wendlemark::SyncReportValue& report) const;
+    Q_INVOKABLE QString statusRole(const wendlemark::SyncReportValue& report) const;
+    Q_INVOKABLE QString runDetail(const wendlemark::SyncReportValue& report) const;
     Q_INVOKABLE QString localizedNote(const QString& note) const;
 
 private:

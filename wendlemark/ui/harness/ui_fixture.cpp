@@ -54,6 +54,7 @@
 #include "ui/bridge/settings_actions.h"
 #include "ui/bridge/state_maps.h"
 #include "ui/bridge/state_module.h"
+#include "ui/format/run_history_format.h"
 #include "ui/harness/demo_data.h"
 #include "ui/harness/image_feed_scanner.h"
 #include "ui/harness/plain_code_reader.h"
@@ -190,6 +191,17 @@ SyncOp upload(int n) {
 
 std::int64_t whole(const QVariantMap& map, const char* field) {
     return static_cast<std::int64_t>(map.value(QLatin1String(field)).toDouble());
+}
+
+// A plan the delete guard stops: `deletes` remote deletes of `targetFiles`
+// files, plus two uploads.
+SyncPlan guardedPlan(int deletes, int targetFiles) {
+    std::vector<SyncOp> ops{upload(1), upload(2)};
+    for (int i = 0; i < deletes; ++i)
+        ops.push_back(SyncOp{OpKind::deleteRemote,
+                             "Old reports/report-" + std::to_string(2010 + i) + ".pdf", 0,
+                             std::nullopt});
+    return SyncPlan(ops, targetFiles);
 }
 
 // Watches nothing and never fails: the demo's folders are not on this
@@ -759,12 +771,7 @@ bool UiFixture::stopAtDeleteGuard(const QString& pairingId, int deletes, int tar
     auto* call = openRun(pairingId);
     if (call == nullptr)
         return false;
-    std::vector<SyncOp> ops{upload(1), upload(2)};
-    for (int i = 0; i < deletes; ++i)
-        ops.push_back(SyncOp{OpKind::deleteRemote,
-                             "Old reports/report-" + std::to_string(2010 + i) + ".pdf", 0,
-                             std::nullopt});
-    call->listener.onEvent(NeedsAttention{SyncPlan(ops, targetFiles)});
+    call->listener.onEvent(NeedsAttention{guardedPlan(deletes, targetFiles)});
     call->closed = true;
     call->listener.onDone();
     return true;
@@ -787,6 +794,46 @@ bool UiFixture::setStatus(const QString& pairingId, const QVariantMap& status) {
         return finishRun(pairingId, status.value(QStringLiteral("report")).toMap());
     qWarning() << "Unknown status kind" << kind;
     return false;
+}
+
+PairingStatusValue UiFixture::pairingStatus(const QVariantMap& status) const {
+    const QString kind = status.value(QStringLiteral("kind")).toString();
+    if (kind == u"syncing") {
+        const QVariant path = status.value(QStringLiteral("path"));
+        return PairingStatusValue(StatusSyncing{
+            .done = whole(status, "done"),
+            .total = whole(status, "total"),
+            .currentPath = path.isValid() && !path.isNull()
+                               ? std::optional<std::string>(path.toString().toStdString())
+                               : std::nullopt,
+            .bytesDone = whole(status, "bytesDone"),
+            .bytesTotal = whole(status, "bytesTotal"),
+        });
+    }
+    if (kind == u"attention") {
+        const QVariantMap plan = status.value(QStringLiteral("plan")).toMap();
+        return PairingStatusValue(
+            StatusAttention{guardedPlan(static_cast<int>(whole(plan, "deleteCount")),
+                                        static_cast<int>(whole(plan, "targetFileCount")))});
+    }
+    if (kind == u"error")
+        return PairingStatusValue(
+            StatusError{status.value(QStringLiteral("message")).toString().toStdString()});
+    const QVariant report = status.value(QStringLiteral("report"));
+    if (!report.isValid() || report.isNull())
+        return PairingStatusValue(StatusIdle{});
+    return PairingStatusValue(StatusIdle{syncReportFromMap(report.toMap())});
+}
+
+RunHistoryModel* UiFixture::runHistory(const QVariantList& reports) const {
+    std::vector<SyncReport> records;
+    records.reserve(static_cast<std::size_t>(reports.size()));
+    for (const QVariant& report : reports)
+        records.push_back(syncReportFromMap(report.toMap()));
+    auto* model = new RunHistoryModel;
+    model->setReports(std::move(records));
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
+    return model;
 }
 
 void UiFixture::failNextPairingRemoval() {

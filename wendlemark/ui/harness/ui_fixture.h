@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QVariantList>
 #include <QVariantMap>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,8 @@
 
 #include "data/app_database.h"
 #include "testing/scripted_runner.h"
+#include "ui/bridge/pairing_status_value.h"
+#include "ui/bridge/run_history_model.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -162,6 +165,17 @@ public:
     // targetFileCount}}, error {message}, idle {report} (ends a run under
     // way, or runs one to its end).
     Q_INVOKABLE bool setStatus(const QString& pairingId, const QVariantMap& status);
+    // The status value of a PairingStatus map, for screens fed without a
+    // controller: syncing {done, total, path, bytesDone, bytesTotal},
+    // attention {plan: {deleteCount, targetFileCount}} (that many remote
+    // deletes plus two uploads), error {message}, idle {report} (a report
+    // map with the SyncReport field names; none when absent). Missing
+    // figures are 0; an unknown kind is idle.
+    Q_INVOKABLE wendlemark::PairingStatusValue pairingStatus(const QVariantMap& status) const;
+    // A run history of report maps (the SyncReport field names), in the
+    // order given, for screens fed without a pairing; the caller's engine
+    // owns it.
+    Q_INVOKABLE wendlemark::RunHistoryModel* runHistory(const QVariantList& reports) const;
     // The next removal of a pairing fails (its sync index cannot be opened)
     // and the pairing stays.
     Q_INVOKABLE void failNextPairingRemoval();

@@ -134,22 +134,24 @@ TEST(PairingDetailTextsTest, DescribeLineReadsTheFileNowAndOnlyInsideTheFolder) 
         << "nothing is cached";
 }
 
-TEST(PairingDetailTextsTest, TheBridgesStatusMapGivesTheSameFacts) {
-    const QVariantMap syncing{{"kind", "syncing"}, {"done", 3.0}, {"total", 10.0}};
-    const DetailStatusFacts s = DetailTexts::statusFacts(false, 0, syncing);
+TEST(PairingDetailTextsTest, TheBridgesStatusValueGivesTheSameFacts) {
+    const PairingStatusValue syncing(StatusSyncing{3, 10, std::nullopt, 0, 0});
+    const DetailStatusFacts s = DetailTexts::statusFacts(false, 0, syncing.status());
     EXPECT_EQ(s.kind, PairingStatusKind::syncing);
     EXPECT_EQ(s.done, 3);
     EXPECT_EQ(s.total, 10);
 
-    const QVariantMap idle{{"kind", "idle"}, {"report", QVariantMap{{"status", "partial"}}}};
-    EXPECT_EQ(DetailTexts::statusFacts(false, 0, idle).lastReport, SyncStatus::partial);
-    const QVariantMap never{{"kind", "idle"}, {"report", QVariant()}};
-    EXPECT_EQ(DetailTexts::statusFacts(false, 0, never).lastReport, std::nullopt);
+    SyncReport partial;
+    partial.status = SyncStatus::partial;
+    const PairingStatusValue idle(StatusIdle{partial});
+    EXPECT_EQ(DetailTexts::statusFacts(false, 0, idle.status()).lastReport, SyncStatus::partial);
+    const PairingStatusValue never(StatusIdle{});
+    EXPECT_EQ(DetailTexts::statusFacts(false, 0, never.status()).lastReport, std::nullopt);
 
     DetailTexts texts([] { return lookupAppLocalizations("de"); });
-    EXPECT_EQ(texts.statusText(false, 0, QVariantMap{{"kind", "error"}, {"message", "x"}}),
+    EXPECT_EQ(texts.statusText(false, 0, PairingStatusValue(StatusError{"x"})),
               lookupAppLocalizations("de").lastRunFailedStatus());
-    EXPECT_EQ(texts.controls(false, syncing, 0, false, true).value("syncNowEnabled"), false);
+    EXPECT_EQ(texts.controls(false, syncing, 0, false, true).syncNowEnabled, false);
 }
 
 }  // namespace

@@ -24,18 +24,6 @@ TEST(StateMapsTest, AbsentOptionalsBecomeUndefinedInJavaScript) {
     engine.globalObject().setProperty(QStringLiteral("p"),
                                       engine.toScriptValue(maps::toMap(pairing)));
     EXPECT_TRUE(engine.evaluate(QStringLiteral("p.intervalMinutes === 15")).toBool());
-
-    const QVariantMap idle = maps::toMap(PairingStatus(StatusIdle{}));
-    engine.globalObject().setProperty(QStringLiteral("s"), engine.toScriptValue(idle));
-    EXPECT_TRUE(
-        engine.evaluate(QStringLiteral("s.kind === 'idle' && s.report === undefined")).toBool());
-    const QVariantMap syncing =
-        maps::toMap(PairingStatus(StatusSyncing{2, 9, std::nullopt, 512, 2048}));
-    EXPECT_EQ(syncing.value(QStringLiteral("kind")).toString(), QStringLiteral("syncing"));
-    EXPECT_FALSE(syncing.value(QStringLiteral("path")).isValid());
-    EXPECT_EQ(syncing.value(QStringLiteral("total")).toDouble(), 9.0);
-    EXPECT_EQ(syncing.value(QStringLiteral("bytesDone")).toDouble(), 512.0);
-    EXPECT_EQ(syncing.value(QStringLiteral("bytesTotal")).toDouble(), 2048.0);
 }
 
 TEST(StateMapsTest, SixtyFourBitFiguresCrossAsExactNumbers) {

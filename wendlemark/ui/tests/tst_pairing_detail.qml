@@ -103,7 +103,7 @@ TestCase {
 
     function test_statusScheduleFifthCellAndSyncNow(data) {
         const pairing = Object.assign({}, basePairing, { paused: data.paused })
-        const view = makeView({ pairing: pairing, status: data.status, conflicts: conflicts(data.n) })
+        const view = makeView({ pairing: pairing, status: Harness.pairingStatus(data.status), conflicts: conflicts(data.n) })
         compare(view.statusText, data.text)
         compare(cellValue(view, 0).value, data.text)
         compare(cellValue(view, 2).value, data.schedule)
@@ -165,10 +165,10 @@ TestCase {
     }
 
     function test_theCardIsBusyWhileSyncing() {
-        const view = makeView({ conflicts: conflicts(1), status: { kind: "syncing", done: 0, total: 4 } })
+        const view = makeView({ conflicts: conflicts(1), status: Harness.pairingStatus({ kind: "syncing", done: 0, total: 4 }) })
         for (const key of ["conflict-keep-mine", "conflict-keep-theirs", "conflict-keep-both"])
             verify(!findChild(view, key).enabled, key)
-        view.status = { kind: "idle", report: undefined }
+        view.status = Harness.pairingStatus({ kind: "idle", report: undefined })
         for (const key of ["conflict-keep-mine", "conflict-keep-theirs", "conflict-keep-both"])
             verify(findChild(view, key).enabled, key)
     }
@@ -222,11 +222,11 @@ TestCase {
         for (const row of rows)
             compare(view.resolution.choiceOf(row.id), "keepMine")
 
-        view.status = { kind: "syncing", done: 1, total: 5 }
+        view.status = Harness.pairingStatus({ kind: "syncing", done: 1, total: 5 })
         verify(!apply.enabled, "not while the pairing syncs")
         mouseClick(segment(view, rows[2], 2))
         compare(view.resolution.choiceOf(rows[2].id), "keepBoth", "choices stay usable meanwhile")
-        view.status = { kind: "idle", report: undefined }
+        view.status = Harness.pairingStatus({ kind: "idle", report: undefined })
         verify(clear.enabled)
         mouseClick(clear)
         compare(summary.text, "0 of 3 chosen · 3 still open")

@@ -27,7 +27,7 @@ Item {
         id: storedRuns
         RecentRuns {
             property string pairingId
-            reports: PairingDetail.of(pairingId).reports
+            runs: PairingDetail.of(pairingId).runs
         }
     }
     Component {
@@ -45,7 +45,7 @@ Item {
             RunsTable {
                 objectName: "review-table"
                 visible: column.expanded
-                reports: column.reports
+                runs: Harness.runHistory(column.reports)
             }
         }
     }
@@ -71,7 +71,7 @@ Item {
 
         function test_noReportsSaysSoInBothLayouts() {
             for (const compact of [false, true]) {
-                const runs = createTemporaryObject(recentRuns, container, { compact: compact, reports: [] })
+                const runs = createTemporaryObject(recentRuns, container, { compact: compact, runs: Harness.runHistory([]) })
                 verify(findChild(runs, "runs-empty").visible)
                 compare(findChild(runs, "runs-empty").text, "No activity yet.")
                 compare(findChild(runs, "recent-runs-heading").text, "RECENT RUNS")
@@ -103,7 +103,7 @@ Item {
                 status: "failed", durationMs: 1234, filesTransferred: 2,
                 failures: [{ relPath: "a", message: "Exception: disk full" }, { relPath: "b", message: "second" }]
             })
-            const runs = createTemporaryObject(recentRuns, container, { reports: [resolution, failed] })
+            const runs = createTemporaryObject(recentRuns, container, { runs: Harness.runHistory([resolution, failed]) })
             const first = findChild(runs, "run-line-0")
             compare(findChild(first, "run-result").text, "Completed")
             compare(findChild(first, "run-result").font.weight, Font.Normal)
@@ -123,7 +123,7 @@ Item {
             const failed = container.report({ status: "failed", failures: [{ relPath: "", message: message }] })
             const plain = container.report({})
             // As narrow as the detail page at the window's minimum size.
-            const runs = createTemporaryObject(recentRuns, container, { reports: [failed, plain], width: 620 })
+            const runs = createTemporaryObject(recentRuns, container, { runs: Harness.runHistory([failed, plain]), width: 620 })
             Harness.waitForFrame(runs)
             const cut = findChild(findChild(runs, "run-line-0"), "run-detail")
             verify(cut.truncated, "elided at this width")
@@ -141,7 +141,7 @@ Item {
 
         function test_compactRowsShowTheStatusOnlyWhenNotOkAndTheTimeOfDay() {
             const runs = createTemporaryObject(recentRuns, container, {
-                compact: true, reports: [container.report({}), container.report({ status: "partial" })]
+                compact: true, runs: Harness.runHistory([container.report({}), container.report({ status: "partial" })])
             })
             const ok = findChild(runs, "compact-run-0")
             verify(ok.topLine)

@@ -118,8 +118,8 @@ Item {
             const detail = PairingDetail.of("photos")
             compare(detail.conflicts.length, 3)
             verify(detail.conflicts[0].relPath.length > 0)
-            verify(detail.reports.length > 5)
-            verify(detail.reports[0].startedAtMs >= detail.reports[1].startedAtMs)
+            verify(detail.runs.count > 5)
+            verify(detail.runs.at(0).startedAtMs >= detail.runs.at(1).startedAtMs)
             compare(PairingDetail.of("missing"), null)
         }
 
@@ -142,6 +142,20 @@ Item {
             compare(refused.ok, false)
             verify(refused.error.indexOf("must be a safe relative glob") >= 0, refused.error)
             compare(rules.rules[0].rule.pattern, "**/*.psd")
+        }
+
+        function test_theEnabledRuleCountFollowsTheRules() {
+            const rules = FilterRules.of("photos")
+            // Plain objects, so that a change below stays in them.
+            const records = rules.rules.map(function (r) { return r })
+            verify(records.length > 1)
+            const on = records.filter(function (r) { return r.rule.enabled }).length
+            compare(rules.enabledCount, on)
+            records[0].rule.enabled = !records[0].rule.enabled
+            verify(rules.replace(records).ok)
+            compare(rules.enabledCount, records[0].rule.enabled ? on + 1 : on - 1)
+            verify(rules.replace([]).ok)
+            compare(rules.enabledCount, 0)
         }
 
         function test_resolvingWithoutCredentialsSaysSo() {

@@ -15,7 +15,7 @@ import Wendlemark.L10n
 //                                       .value.byPairing[pairingId] || { total: 0 }).total)
 //       toggleAction: function () { screen.runsExpanded = !screen.runsExpanded }
 //   }
-//   RunsTable { visible: screen.runsExpanded; reports: detail.reports }
+//   RunsTable { visible: screen.runsExpanded; runs: detail.runs }
 HairlineRow {
     id: root
 

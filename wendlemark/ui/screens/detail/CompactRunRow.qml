@@ -7,20 +7,18 @@ import Wendlemark.L10n
 // well), the run's detail, and at the right the time of day alone.
 //
 //   Repeater {
-//       model: reports   // SyncReport maps, newest first
-//       CompactRunRow {
-//           required property var modelData
+//       model: runs   // a RunHistoryModel, newest first
+//       CompactRunRow {       // takes the row's report
 //           required property int index
-//           report: modelData
 //           first: index === 0
 //       }
 //   }
 HairlineRow {
     id: root
 
-    property var report: ({})
+    required property syncReport report
     property bool first: false
-    readonly property bool ok: (report.status || "ok") === "ok"
+    readonly property bool ok: report.status === "ok"
     readonly property string role: RunHistoryFormat.statusRole(report)
 
     topLine: first
@@ -60,6 +58,6 @@ HairlineRow {
         anchors.right: parent.right
         colors: root.colors
         size: 11
-        text: RunHistoryFormat.hhmm(root.report.startedAtMs || 0)
+        text: RunHistoryFormat.hhmm(root.report.startedAtMs)
     }
 }

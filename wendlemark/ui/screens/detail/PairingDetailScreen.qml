@@ -35,6 +35,9 @@ Item {
     readonly property var record: current !== null ? current : pairing
     readonly property var detail: PairingDetail.of(pairingId)
     readonly property var statusObject: Status.of(pairingId)
+    // Idle with no report, never set: what a pairing gone from the list
+    // shows.
+    property pairingStatus noStatus
     readonly property var runtime: Schedules.runtime[pairingId]
     readonly property var account: {
         const list = Accounts.list
@@ -44,21 +47,10 @@ Item {
         }
         return undefined
     }
-    readonly property int enabledRules: {
-        const rules = FilterRules.of(pairingId).rules
-        let n = 0
-        for (let i = 0; i < rules.length; ++i)
-            n += rules[i].rule.enabled ? 1 : 0
-        return n
-    }
-    readonly property int runsLastThreeDays: {
-        const since = App.now() - 72 * 3600 * 1000
-        const reports = detail ? detail.reports : []
-        let n = 0
-        for (let i = 0; i < reports.length; ++i)
-            n += reports[i].startedAtMs >= since ? 1 : 0
-        return n
-    }
+    readonly property var filterRules: FilterRules.of(pairingId)
+    readonly property int enabledRules: filterRules ? filterRules.enabledCount : 0
+    readonly property int runsLastThreeDays: detail
+        ? (detail.runs.count, detail.runs.countSince(App.now() - 72 * 3600 * 1000)) : 0
     readonly property QtObject resolution: DetailResolution.create(pairingId,
                                                                    pairing.localPath || "", screen)
     readonly property alias view: view
@@ -137,10 +129,10 @@ Item {
         pairing: screen.record
         exists: screen.exists
         localRoot: screen.pairing.localPath || ""
-        status: screen.statusObject ? screen.statusObject.value : ({ kind: "idle" })
+        status: screen.statusObject ? screen.statusObject.value : screen.noStatus
         progress: screen.statusObject ? screen.statusObject.progress : -1
         conflicts: screen.detail ? screen.detail.conflicts : []
-        reports: screen.detail ? screen.detail.reports : []
+        runs: screen.detail ? screen.detail.runs : null
         account: screen.account
         deviceName: Settings.value.deviceName || ""
         // The home screen's schedule cell text.

@@ -1,4 +1,5 @@
 import QtQuick
+import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State
@@ -19,13 +20,14 @@ Rectangle {
     property bool exists: true
     // The folder whose conflict copies the page describes and resolves.
     property string localRoot
-    // PairingStatus, ConflictRow and SyncReport maps as the bridge hands them.
-    property var status: ({ kind: "idle" })
+    // The pairing's status; ConflictRow maps as the bridge hands them.
+    property pairingStatus status
     // The bytes done of a run under way, 0 to 1 (-1: none), shown under the
     // status.
     property real progress: -1
     property var conflicts: []
-    property var reports: []
+    // The run history, a RunHistoryModel.
+    property RunHistoryModel runs: null
     property var account: undefined
     property string deviceName
     property string scheduleText
@@ -51,12 +53,12 @@ Rectangle {
 
     readonly property int openCount: conflicts.length
     readonly property bool paused: pairing.paused === true
-    readonly property bool syncing: status && status.kind === "syncing"
-    readonly property var controls: DetailTexts.controls(paused, status || {}, openCount,
-                                                         compact, exists)
+    readonly property bool syncing: status.kind === "syncing"
+    readonly property detailControls controls: DetailTexts.controls(paused, status, openCount,
+                                                                    compact, exists)
     readonly property bool reviewMode: controls.reviewMode
     readonly property string statusText: (L10n.revision,
-                                          DetailTexts.statusText(paused, openCount, status || {}))
+                                          DetailTexts.statusText(paused, openCount, status))
     readonly property string remoteText: (L10n.revision,
                                           DetailTexts.remoteText(account, pairing.remotePrefix || ""))
     readonly property string arrow: DetailTexts.directionArrow(pairing.direction || "")
@@ -220,7 +222,7 @@ Rectangle {
                     width: parent.width
                     colors: view.colors
                     compact: false
-                    reports: view.reports
+                    runs: view.runs
                 }
             }
         }
@@ -252,7 +254,7 @@ Rectangle {
                         visible: view.runsExpanded
                         width: parent.width
                         colors: view.colors
-                        reports: view.runsExpanded ? view.reports : []
+                        runs: view.runsExpanded ? view.runs : null
                     }
                 }
             }
@@ -361,7 +363,7 @@ Rectangle {
                     width: parent.width
                     colors: view.colors
                     compact: true
-                    reports: view.reports
+                    runs: view.runs
                 }
                 Item { width: 1; height: 20 }
             }

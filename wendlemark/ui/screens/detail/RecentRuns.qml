@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // The normal mode's run history under its "RECENT RUNS" heading: the runs
 // table on the desktop, compact rows otherwise, "No activity yet." when the
@@ -11,14 +12,16 @@ import Wendlemark.L10n
 //   RecentRuns {
 //       width: parent.width
 //       compact: Metrics.compact
-//       reports: PairingDetail.of(pairingId).reports
+//       runs: PairingDetail.of(pairingId).runs
 //   }
 Column {
     id: root
 
     property Palette colors: NativeColors.current
-    property var reports: []
+    // A RunHistoryModel; none reads as no reports.
+    property RunHistoryModel runs: null
     property bool compact: false
+    readonly property int count: runs ? runs.count : 0
     readonly property real sideInset: compact ? 20 : 30
 
     width: parent ? parent.width : 0
@@ -36,7 +39,7 @@ Column {
     }
     Text {
         objectName: "runs-empty"
-        visible: root.reports.length === 0
+        visible: root.count === 0
         x: root.sideInset
         width: root.width - 2 * root.sideInset
         text: L10n.noActivityYet
@@ -46,18 +49,16 @@ Column {
         wrapMode: Text.Wrap
     }
     RunsTable {
-        visible: !root.compact && root.reports.length > 0
+        visible: !root.compact && root.count > 0
         colors: root.colors
-        reports: visible ? root.reports : []
+        runs: visible ? root.runs : null
     }
     Repeater {
-        model: root.compact ? root.reports : []
+        model: root.compact ? root.runs : null
         CompactRunRow {
-            required property var modelData
             required property int index
             objectName: "compact-run-" + index
             colors: root.colors
-            report: modelData
             first: index === 0
         }
     }

@@ -4,6 +4,7 @@ import QtQuick.Templates
 import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // The desktop runs table: the header (Finished, Result, Detail, Took), then
 // one line per report in the given order (newest first as the detail cell
@@ -12,13 +13,13 @@ import Wendlemark.L10n
 //
 //   RunsTable {
 //       width: parent.width
-//       reports: PairingDetail.of(pairingId).reports   // SyncReport maps
+//       runs: PairingDetail.of(pairingId).runs   // a RunHistoryModel
 //   }
 Column {
     id: root
 
     property Palette colors: NativeColors.current
-    property var reports: []
+    property RunHistoryModel runs: null
 
     width: parent ? parent.width : 0
 
@@ -39,26 +40,26 @@ Column {
         height: 28
     }
     Repeater {
-        model: root.reports
+        model: root.runs
         TableLine {
             id: line
-            required property var modelData
+            required property syncReport report
             required property int index
             objectName: "run-line-" + index
             colors: root.colors
             layout: columns
             minHeight: 44
-            readonly property string role: RunHistoryFormat.statusRole(modelData)
+            readonly property string role: RunHistoryFormat.statusRole(report)
             cells: [
                 MonoText {
                     objectName: "run-finished"
                     colors: root.colors
                     size: 11.5
-                    text: RunHistoryFormat.stamp(line.modelData.startedAtMs)
+                    text: RunHistoryFormat.stamp(line.report.startedAtMs)
                 },
                 Text {
                     objectName: "run-result"
-                    text: (L10n.revision, RunHistoryFormat.statusLabel(line.modelData))
+                    text: (L10n.revision, RunHistoryFormat.statusLabel(line.report))
                     font.family: Theme.bodyFont
                     font.pointSize: KitLayout.points(12.5)
                     font.weight: line.role === "ink" ? Font.Normal : Font.DemiBold
@@ -74,7 +75,7 @@ Column {
                     objectName: "run-detail"
                     colors: root.colors
                     size: 11.5
-                    text: (L10n.revision, RunHistoryFormat.runDetail(line.modelData))
+                    text: (L10n.revision, RunHistoryFormat.runDetail(line.report))
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
@@ -84,7 +85,7 @@ Column {
                     objectName: "run-took"
                     colors: root.colors
                     size: 11.5
-                    text: RunHistoryFormat.took(line.modelData)
+                    text: RunHistoryFormat.took(line.report)
                     horizontalAlignment: Text.AlignRight
                 }
             ]

@@ -93,16 +93,16 @@ QtObject {
                 anchors.fill: parent
                 pairing: family.pairing
                 localRoot: Harness.detailFolder()
-                status: family.state === "normal"
+                status: Harness.pairingStatus(family.state === "normal"
                         ? { kind: "idle", report: family.reports[0] }
                         : family.state === "syncing"
                         ? { kind: "syncing", done: 12, total: 40, path: "raw/2024-03/IMG_2240.CR3",
                             bytesDone: 734003200, bytesTotal: 2097152000 }
-                        : { kind: "idle", report: family.reports[1] }
+                        : { kind: "idle", report: family.reports[1] })
                 progress: family.state === "syncing" ? 0.35 : -1
                 conflicts: family.state === "card" ? family.oneConflict
                          : family.state === "review" ? family.threeConflicts : []
-                reports: family.reports
+                runs: Harness.runHistory(family.reports)
                 account: ({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
                 deviceName: "laptop"
                 // As the detail screen words it, in the shot's language.

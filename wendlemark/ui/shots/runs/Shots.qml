@@ -53,7 +53,7 @@ QtObject {
                 visible: family.state !== "review"
                 RecentRuns {
                     compact: pageRoot.compactWidth
-                    reports: family.state === "empty" ? [] : family.reports
+                    runs: Harness.runHistory(family.state === "empty" ? [] : family.reports)
                 }
             }
             Column {
@@ -67,7 +67,7 @@ QtObject {
                 }
                 RunsTable {
                     visible: pageRoot.expanded
-                    reports: family.reports
+                    runs: Harness.runHistory(family.reports)
                 }
             }
         }
