@@ -268,7 +268,6 @@ set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   screens/detail/FooterAction.qml screens/detail/PairingDetailScreen.qml
   screens/detail/PairingDetailView.qml screens/detail/SpecCell.qml
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
-  screens/home/AccountsView.qml screens/home/ActivityView.qml
   screens/home/PairingLine.qml screens/home/PairingsView.qml
   screens/onboarding/OnboardingScreen.qml
   screens/settings/LicensesPage.qml screens/settings/SettingsCompact.qml
