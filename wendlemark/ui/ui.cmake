@@ -273,7 +273,7 @@ set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   screens/settings/LicensesPage.qml screens/settings/SettingsCompact.qml
   screens/settings/SettingsDesktop.qml screens/settings/SettingsView.qml
   screens/setup/ScanSetupCodeScreen.qml
-  shots/kit/Shots.qml shots/plan/Shots.qml shots/scanner/Shots.qml
+  shots/plan/Shots.qml shots/scanner/Shots.qml
   tests/tst_delete_pairing.qml tests/tst_filters.qml tests/tst_onboarding.qml
   tests/tst_pairing_detail.qml tests/tst_pairings.qml tests/tst_run_history.qml
   tests/tst_scanner.qml tests/tst_settings.qml tests/tst_setup_code.qml tests/tst_state.qml
