@@ -261,9 +261,35 @@ target_link_libraries(wendlemark_ui_harness PRIVATE OpenSSL::Crypto Qt6::Network
 # an unqualified access, an unknown type or property, a required property
 # left unset and a failed import; the compiler's notes on what it could not
 # compile to C++ (byte code only here) are left out.
+# wendlemark_qmllint_kept: the same over every file but those not yet clean
+# (below); scripts/test runs it, so that a clean file stays clean and a new
+# file starts clean. Take a file off the list once it is clean.
 find_package(Qt6 6.4 REQUIRED COMPONENTS QmlTools)
 file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
   ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
+set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
+  kit/Sheets.qml
+  screens/detail/ConcurrencySheet.qml screens/detail/ConflictReview.qml
+  screens/detail/FooterAction.qml screens/detail/PairingDetailScreen.qml
+  screens/detail/PairingDetailView.qml screens/detail/SpecCell.qml
+  screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
+  screens/home/PairingLine.qml screens/home/PairingsView.qml
+  screens/onboarding/OnboardingScreen.qml
+  screens/settings/LicensesPage.qml screens/settings/SettingsCompact.qml
+  screens/settings/SettingsDesktop.qml screens/settings/SettingsView.qml
+  screens/setup/ScanSetupCodeScreen.qml
+  shots/plan/Shots.qml shots/scanner/Shots.qml
+  tests/tst_delete_pairing.qml tests/tst_filters.qml tests/tst_onboarding.qml
+  tests/tst_pairing_detail.qml tests/tst_pairings.qml tests/tst_run_history.qml
+  tests/tst_scanner.qml tests/tst_settings.qml tests/tst_setup_code.qml tests/tst_state.qml
+  tests/tst_state_actions.qml tests/tst_state_setup.qml)
+set(WENDLEMARK_KEPT_QML ${WENDLEMARK_LINTED_QML})
+foreach(file IN LISTS WENDLEMARK_QMLLINT_NOT_YET_CLEAN)
+  if(NOT EXISTS "${UI_DIR}/${file}")
+    message(FATAL_ERROR "The QML not yet clean names a file that is not there: ${file}")
+  endif()
+  list(REMOVE_ITEM WENDLEMARK_KEPT_QML "${UI_DIR}/${file}")
+endforeach()
 set(WENDLEMARK_QMLLINT_RESOURCES "")
 foreach(module Kit Screens Format State Harness L10n)
   list(APPEND WENDLEMARK_QMLLINT_RESOURCES
@@ -272,16 +298,23 @@ endforeach()
 list(APPEND WENDLEMARK_QMLLINT_RESOURCES
   --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/wendlemark_ui_kit_raw_qml_0.qrc"
   --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/wendlemark_ui_screens_raw_qml_0.qrc")
-add_custom_target(wendlemark_qmllint
-  COMMAND Qt6::qmllint --bare
-    -I "${QT_QML_OUTPUT_DIRECTORY}" -I "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}"
-    ${WENDLEMARK_QMLLINT_RESOURCES}
-    --unqualified warning --type warning --property warning --required warning
-    --import warning --alias warning --signal warning --compiler disable
-    --unused-imports disable --controls-sanity disable
-    ${WENDLEMARK_LINTED_QML}
-  WORKING_DIRECTORY "${UI_DIR}"
-  COMMENT "Linting the QML"
-  VERBATIM)
-add_dependencies(wendlemark_qmllint all_qmltyperegistrations)
+foreach(lint IN ITEMS qmllint qmllint_kept)
+  if(lint STREQUAL "qmllint")
+    set(files ${WENDLEMARK_LINTED_QML})
+  else()
+    set(files ${WENDLEMARK_KEPT_QML})
+  endif()
+  add_custom_target(wendlemark_${lint}
+    COMMAND Qt6::qmllint --bare
+      -I "${QT_QML_OUTPUT_DIRECTORY}" -I "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}"
+      ${WENDLEMARK_QMLLINT_RESOURCES}
+      --unqualified warning --type warning --property warning --required warning
+      --import warning --alias warning --signal warning --compiler disable
+      --unused-imports disable --controls-sanity disable
+      ${files}
+    WORKING_DIRECTORY "${UI_DIR}"
+    COMMENT "Linting the QML"
+    VERBATIM)
+  add_dependencies(wendlemark_${lint} all_qmltyperegistrations)
+endforeach()
 endif()

@@ -19,7 +19,8 @@
 
 namespace wendlemark {
 
-class AccountsViewModel : public CatalogueListModel {
+// The base is named in full: Qt 6.4's QML type registrar finds it only so.
+class AccountsViewModel : public wendlemark::CatalogueListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)

@@ -38,7 +38,8 @@ namespace wendlemark {
 class ActivitySingleton;
 class AppLocalizations;
 
-class ActivityViewModel : public CatalogueListModel {
+// The base is named in full: Qt 6.4's QML type registrar finds it only so.
+class ActivityViewModel : public wendlemark::CatalogueListModel {
     Q_OBJECT
     QML_ELEMENT
     // The Activity singleton; while set, `records` is not read.

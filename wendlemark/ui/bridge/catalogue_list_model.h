@@ -5,6 +5,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QVariantMap>
@@ -15,6 +17,7 @@ class L10nCell;
 
 class CatalogueListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(QObject* catalogue READ catalogue WRITE setCatalogue NOTIFY catalogueChanged)
 
 public:

@@ -7,6 +7,8 @@
 // Main thread only.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QFuture>
 #include <QFutureInterface>
 #include <QJSValue>
@@ -20,6 +22,8 @@ namespace wendlemark {
 
 class PageStack : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The root model holds the page stack")
     // Pages above the first screen.
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 

@@ -13,6 +13,8 @@
 // Main thread only. Nothing thrown reaches QML.
 #pragma once
 
+#include <QtQml/qqml.h>
+
 #include <QFuture>
 #include <QJSValue>
 #include <QObject>
@@ -34,6 +36,8 @@ class SettingsNotifier;
 
 class RootModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application makes the root model")
     Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
     // "onboarding" or "home".
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)

@@ -334,7 +334,7 @@ void UiFixture::setNow(double ms) {
     emit nowChanged();
 }
 
-QObject* UiFixture::createRootModel() {
+RootModel* UiFixture::createRootModel() {
     auto version = [this]() -> QFuture<std::string> {
         if (version_.isEmpty())
             throw StateError("The package information has no version");

@@ -33,6 +33,7 @@ class QQmlEngine;
 class QQuickItem;
 // The declared type's meta-object needs the types its methods name.
 Q_MOC_INCLUDE(<QQuickItem>)
+Q_MOC_INCLUDE("ui/bridge/root_model.h")
 
 namespace wendlemark {
 
@@ -80,7 +81,7 @@ public:
 
     // A root model over the fixture's settings, as a new start of the
     // application would build it (owned by the fixture).
-    Q_INVOKABLE QObject* createRootModel();
+    Q_INVOKABLE wendlemark::RootModel* createRootModel();
     // Back to a first start: no accounts, pairings, reports or credentials,
     // default settings, English, light system appearance, motion on, the
     // clock at kStartMs, version 2.0.1, no newer release, nothing opened;

@@ -1,5 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Wendlemark.Kit
 import Wendlemark.L10n
 
@@ -41,7 +43,8 @@ Popup {
 
     readonly property var frame: KitLayout.sheetFrame(compact, parent ? parent.width : 0,
                                                        parent ? parent.height : 0, scrimHeight,
-                                                       Qt.inputMethod.keyboardRectangle.height)
+                                                       // Qt 6.4's types give Qt.inputMethod as a plain QObject.
+                                                       Qt.inputMethod.keyboardRectangle.height) // qmllint disable type
     readonly property real slide: (compact ? 0.05 : -0.05) * (parent ? parent.height : 0)
 
     // Builds the content and opens the sheet; false when the component
@@ -73,7 +76,9 @@ Popup {
         _value = value
         const window = content ? content.Window.window : null
         const focused = window ? window.activeFocusItem : null
-        keyboardClosed = !!focused && (focused.visualFocus === true || focused.keyboardFocus === true)
+        const control = focused as T.Control
+        const row = focused as HairlineRow
+        keyboardClosed = (!!control && control.visualFocus) || (!!row && row.keyboardFocus)
         visible = false
     }
 
@@ -90,7 +95,10 @@ Popup {
     height: compact ? frame.height
                     : Math.min(frame.maxHeight, (content ? content.implicitHeight : 0) + topPadding + bottomPadding)
     // A click outside never throws away what the user typed.
-    readonly property bool holdsChanges: !!content && content.holdsChanges === true
+    readonly property bool holdsChanges: {
+        const scaffold = content as SheetScaffold
+        return !!scaffold && scaffold.holdsChanges
+    }
     closePolicy: !dismissible ? Popup.NoAutoClose
                : holdsChanges ? Popup.CloseOnEscape
                : Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -155,7 +163,8 @@ Popup {
         }
     }
 
-    contentItem: Item {
+    // show() builds the content into it by id, so it is built at once, not deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         id: holder
         objectName: "sheetContent"
         clip: !sheet.compact

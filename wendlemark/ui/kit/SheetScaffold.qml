@@ -110,11 +110,19 @@ Item {
 
         readonly property real inner: width - leftPadding - rightPadding
 
-        Loader {
+        // A Repeater rather than a Loader builds the eyebrow and the
+        // subtitle: in Qt 6.4 only a view can build a component that its file
+        // binds to its own ids (pragma ComponentBehavior: Bound).
+        Column {
             width: header.inner
-            active: scaffold.eyebrow !== null
-            visible: active
-            sourceComponent: scaffold.eyebrow
+            visible: scaffold.eyebrow !== null
+            Repeater {
+                model: scaffold.eyebrow !== null ? 1 : 0
+                delegate: scaffold.eyebrow
+                onItemAdded: function (index, item) {
+                    item.width = Qt.binding(function () { return header.inner })
+                }
+            }
         }
         Item {
             width: 1
@@ -134,12 +142,17 @@ Item {
             height: 10
             visible: scaffold.subtitle !== null
         }
-        Loader {
+        Column {
             objectName: "sheetSubtitle"
             width: header.inner
-            active: scaffold.subtitle !== null
-            visible: active
-            sourceComponent: scaffold.subtitle
+            visible: scaffold.subtitle !== null
+            Repeater {
+                model: scaffold.subtitle !== null ? 1 : 0
+                delegate: scaffold.subtitle
+                onItemAdded: function (index, item) {
+                    item.width = Qt.binding(function () { return header.inner })
+                }
+            }
         }
     }
 

@@ -103,7 +103,8 @@ Item {
         background: Rectangle {
             color: overlay.colors.ink
         }
-        contentItem: Item {
+        // Its parts measure each other by id, so it is built at once, not deferred.
+        contentItem: Item { // qmllint disable deferred-property-id
             implicitHeight: Math.max(48, message.implicitHeight + 28)
             Text {
                 id: message

@@ -21,7 +21,7 @@ AbstractButton {
     enabled: tapAction !== null && tapAction !== undefined
     text: label
     height: 44
-    implicitWidth: labelText.implicitWidth + leftPadding + rightPadding
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
     implicitHeight: height
     leftPadding: 4
     rightPadding: 4
@@ -30,12 +30,12 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
-    onClicked: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    onClicked: if (tapAction) tapAction() // qmllint disable type
     Keys.onReturnPressed: if (enabled) clicked()
     Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Text {
-        id: labelText
         text: control.label
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap

@@ -67,7 +67,8 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 46
                 height: 46
-                sourceSize: Qt.size(92, 92)
+                sourceSize.width: 92
+                sourceSize.height: 92
                 // A tinted copy per colour; nothing worth keeping across flips.
                 cache: false
                 smooth: true

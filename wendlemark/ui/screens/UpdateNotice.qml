@@ -1,6 +1,7 @@
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // Shows its content unchanged and, once after its first frame, runs the
 // automatic update check; a newer release is offered in a dialog, made (and
@@ -8,7 +9,7 @@ import Wendlemark.L10n
 Item {
     id: notice
 
-    required property QtObject model
+    required property RootModel model
     default property alias content: holder.data
 
     property bool checked: false

@@ -11,7 +11,7 @@ Page {
     objectName: "wendlemarkApp"
 
     // The root's model (RootModel).
-    required property QtObject model
+    required property RootModel model
 
     readonly property alias pageStack: stack
 

@@ -63,7 +63,8 @@ Item {
                                       scheduleKind: "manual", intervalMinutes: undefined,
                                       paused: false, concurrency: 2 }, overrides || {})
             const r = Pairings.add(p)
-            verify(r.ok, r.error)
+            // The bridge answers with a map, whose keys the tools cannot see.
+            verify(r.ok, r.error) // qmllint disable type
             return Pairings.byId(p.id)
         }
 

@@ -45,7 +45,8 @@ Item {
                     Accessible.role: Accessible.Button
                     Accessible.name: text
                     onClicked: if (slot.modelData.tapAction) slot.modelData.tapAction()
-                    contentItem: Item {
+                    // Its parts measure each other by id, so it is built at once, not deferred.
+                    contentItem: Item { // qmllint disable deferred-property-id
                         Row {
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width)

@@ -41,7 +41,8 @@ Rectangle {
                 Accessible.name: modelData.label
                 Accessible.checkable: true
                 Accessible.checked: isSelected
-                onClicked: if (root.selectAction) root.selectAction(index)
+                // Qt 6.4's QML has no function-typed properties, so the action is a var.
+                onClicked: if (root.selectAction) root.selectAction(index) // qmllint disable type
 
                 background: Rectangle {
                     color: tab.visualFocus ? Kit.alpha(root.colors.accent, Kit.focusOpacity)

@@ -19,7 +19,8 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: text
-    onClicked: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    onClicked: if (tapAction) tapAction() // qmllint disable type
 
     contentItem: Item {
         Icon {

@@ -25,7 +25,7 @@ Item {
     property bool keyboardReach: false
     readonly property bool hovered: hover.hovered
     // The keyboard is on the row (reached by Tab or an arrow key).
-    readonly property bool keyboardFocus: keys.item ? keys.item.visualFocus : false
+    readonly property bool keyboardFocus: keyStop ? keyStop.visualFocus : false
     default property alias content: body.data
 
     width: parent ? parent.width : 0
@@ -33,12 +33,13 @@ Item {
     Accessible.role: tapAction !== null ? Accessible.Button : Accessible.NoRole
     Accessible.name: semanticLabel
     Accessible.ignored: tapAction === null
-    Accessible.onPressAction: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    Accessible.onPressAction: if (tapAction) tapAction() // qmllint disable type
 
     // Puts the keyboard on the row, shown as it is for the Tab key.
     function takeKeyboardFocus() {
-        if (keys.item)
-            keys.item.forceActiveFocus(Qt.TabFocusReason)
+        if (keyStop)
+            keyStop.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // The nearest reachable row above (step -1) or below (+1) among the
@@ -69,7 +70,7 @@ Item {
         }
     }
     // The row's stop for the keyboard (only where asked for); the pointer
-    // never gives it the focus.
+    // never gives it the focus. The keys it leaves come up to its loader.
     Loader {
         id: keys
         anchors.fill: parent
@@ -79,19 +80,23 @@ Item {
             focusPolicy: Qt.TabFocus
             hoverEnabled: false
             Accessible.ignored: true
-            onClicked: root.tapAction()
-            Keys.onReturnPressed: root.tapAction()
-            Keys.onEnterPressed: root.tapAction()
-            Keys.onUpPressed: root.stepKeyboardFocus(-1)
-            Keys.onDownPressed: root.stepKeyboardFocus(1)
         }
+        Keys.onReturnPressed: root.tapAction() // qmllint disable type
+        Keys.onEnterPressed: root.tapAction() // qmllint disable type
+        Keys.onUpPressed: root.stepKeyboardFocus(-1)
+        Keys.onDownPressed: root.stepKeyboardFocus(1)
+    }
+    readonly property T.AbstractButton keyStop: keys.item as T.AbstractButton
+    Connections {
+        target: root.keyStop
+        function onClicked() { root.tapAction() } // qmllint disable type
     }
     MouseArea {
         objectName: "hairline-row-tap"
         anchors.fill: parent
         enabled: root.tapAction !== null
         cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: root.tapAction()
+        onClicked: root.tapAction() // qmllint disable type
     }
     HoverHandler {
         id: hover

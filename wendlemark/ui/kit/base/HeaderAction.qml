@@ -28,9 +28,11 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
-    onClicked: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    onClicked: if (tapAction) tapAction() // qmllint disable type
 
-    contentItem: Item {
+    // Its parts measure each other by id, so it is built at once, not deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         Icon {
             id: glyph
             objectName: "header-action-icon"

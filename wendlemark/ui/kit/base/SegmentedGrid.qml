@@ -45,7 +45,8 @@ Item {
 
     function tap(value) {
         if (value === selected && reselectAction !== null)
-            reselectAction()
+            // Qt 6.4's QML has no function-typed properties, so the action is a var.
+            reselectAction() // qmllint disable type
         else if (changeAction !== null)
             changeAction(value)
     }

@@ -20,7 +20,8 @@ Item {
     implicitHeight: 48
     Accessible.role: tapAction !== null ? Accessible.Button : Accessible.StaticText
     Accessible.name: value !== "" ? label + ": " + value : label
-    Accessible.onPressAction: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    Accessible.onPressAction: if (tapAction) tapAction() // qmllint disable type
 
     Rectangle {
         anchors.fill: parent
@@ -72,7 +73,7 @@ Item {
     TapHandler {
         id: tap
         enabled: root.tapAction !== null
-        onTapped: root.tapAction()
+        onTapped: root.tapAction() // qmllint disable type
     }
     HoverHandler {
         id: hover

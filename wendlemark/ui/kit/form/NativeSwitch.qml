@@ -29,8 +29,9 @@ Item {
     Accessible.checked: value
     Accessible.name: label
     Accessible.ignored: !interactive
-    Accessible.onToggleAction: if (active) changeAction(!value)
-    Accessible.onPressAction: if (active) changeAction(!value)
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    Accessible.onToggleAction: if (active) changeAction(!value) // qmllint disable type
+    Accessible.onPressAction: if (active) changeAction(!value) // qmllint disable type
 
     Item {
         id: drawn
@@ -81,6 +82,6 @@ Item {
     }
     TapHandler {
         enabled: root.active && root.interactive
-        onTapped: root.changeAction(!root.value)
+        onTapped: root.changeAction(!root.value) // qmllint disable type
     }
 }

@@ -28,8 +28,9 @@ Item {
     Accessible.checkable: true
     Accessible.checked: value
     Accessible.name: label
-    Accessible.onToggleAction: if (active) changeAction(!value)
-    Accessible.onPressAction: if (active) changeAction(!value)
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    Accessible.onToggleAction: if (active) changeAction(!value) // qmllint disable type
+    Accessible.onPressAction: if (active) changeAction(!value) // qmllint disable type
 
     Hairline {
         visible: root.topLine
@@ -75,6 +76,6 @@ Item {
     }
     TapHandler {
         enabled: root.active
-        onTapped: root.changeAction(!root.value)
+        onTapped: root.changeAction(!root.value) // qmllint disable type
     }
 }

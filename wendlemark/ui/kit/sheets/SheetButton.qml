@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Wendlemark.Kit
 
 // One SheetAction drawn at the height given: a BlockButton in the outlined,
@@ -11,8 +10,8 @@ Item {
     // { label, onPressed, style, key, flex }
     property var action: ({})
     // The width the label needs (the desktop footer's buttons).
-    readonly property real naturalWidth: loader.item ? loader.item.implicitWidth : 0
-    readonly property Item button: loader.item
+    readonly property real naturalWidth: button ? button.implicitWidth : 0
+    readonly property Item button: loader.item as Item
 
     readonly property var pressed: action.onPressed ? action.onPressed : null
     readonly property int style: action.style === undefined ? SheetActionStyle.outlined : action.style
@@ -20,60 +19,15 @@ Item {
     height: 44
     implicitHeight: height
 
+    // The style's button is built from its file with this button as its
+    // owner: a component declared here could reach the button's members
+    // only through names the QML tools cannot follow.
     Loader {
         id: loader
         anchors.fill: parent
-        sourceComponent: root.style === SheetActionStyle.text ? textStyle : blockStyle
-    }
-
-    Component {
-        id: blockStyle
-        BlockButton {
-            colors: root.colors
-            label: root.action.label || ""
-            tapAction: root.pressed
-            controlKey: root.action.key || ""
-            height: root.height
-            implicitHeight: root.height
-            implicitWidth: Math.ceil(contentItem.implicitWidth) + leftPadding + rightPadding
-            fill: root.style === SheetActionStyle.filled ? root.colors.accent : null
-            borderColor: root.style === SheetActionStyle.danger ? root.colors.danger : null
-            textColor: root.style === SheetActionStyle.danger ? root.colors.danger : null
-        }
-    }
-    Component {
-        id: textStyle
-        AbstractButton {
-            id: plain
-            objectName: root.action.key || ""
-            enabled: root.pressed !== null
-            text: root.action.label || ""
-            implicitWidth: Math.ceil(plainLabel.implicitWidth) + 24
-            implicitHeight: root.height
-            padding: 0
-            focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            onClicked: if (root.pressed) root.pressed()
-            Keys.onReturnPressed: if (enabled) clicked()
-            Keys.onEnterPressed: if (enabled) clicked()
-            contentItem: Text {
-                id: plainLabel
-                text: plain.text
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.family: Theme.bodyFont
-                font.pointSize: KitLayout.points(13)
-                font.weight: Font.DemiBold
-                color: plain.enabled ? root.colors.accent : root.colors.inkMuted
-                elide: Text.ElideRight
-                Accessible.ignored: true
-            }
-            background: Rectangle {
-                color: plain.visualFocus ? Kit.alpha(root.colors.accent, Kit.focusOpacity)
-                     : plain.down ? Kit.alpha(root.colors.ink, Kit.pressOpacity)
-                     : "transparent"
-            }
-        }
+        readonly property url styleFile: Qt.resolvedUrl(root.style === SheetActionStyle.text
+                                                        ? "SheetButtonText.qml" : "SheetButtonBlock.qml")
+        onStyleFileChanged: setSource(styleFile, { owner: root })
+        Component.onCompleted: setSource(styleFile, { owner: root })
     }
 }

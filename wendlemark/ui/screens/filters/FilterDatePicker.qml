@@ -48,7 +48,8 @@ NativeDialog {
         close()
     }
 
-    contentItem: Column {
+    // Its parts measure each other by id, so it is built at once, not deferred.
+    contentItem: Column { // qmllint disable deferred-property-id
         spacing: 8
         Row {
             width: parent.width
@@ -89,7 +90,8 @@ NativeDialog {
         }
         DayOfWeekRow {
             width: parent.width
-            locale: picker.uiLocale
+            // Qt 6.4's types do not declare the locale's value type.
+            locale: picker.uiLocale // qmllint disable type
             delegate: Text {
                 required property string shortName
                 text: shortName
@@ -105,7 +107,8 @@ NativeDialog {
             height: 6 * 36 + 5 * spacing
             month: picker.month
             year: picker.year
-            locale: picker.uiLocale
+            // Qt 6.4's types do not declare the locale's value type.
+            locale: picker.uiLocale // qmllint disable type
             delegate: Rectangle {
                 id: cell
                 required property int day

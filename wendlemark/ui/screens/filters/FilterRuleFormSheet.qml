@@ -56,7 +56,8 @@ SheetScaffold {
     }
     function pickDate(after) {
         datePicker.after = after
-        datePicker.startMs = FilterRuleForm.pickerStart(after ? afterMs : beforeMs, now())
+        // Qt 6.4's QML has no function-typed properties, so the action is a var.
+        datePicker.startMs = FilterRuleForm.pickerStart(after ? afterMs : beforeMs, now()) // qmllint disable type
         datePicker.showStart()
         datePicker.open()
         return datePicker

@@ -29,7 +29,8 @@ SheetScaffold {
         catalogue: L10n
         pairing: sheetForm.pairing || ({})
         accounts: Accounts.list
-        deviceName: Settings.value.deviceName || ""
+        // The settings come as a map, whose keys the tools cannot see.
+        deviceName: Settings.value.deviceName || "" // qmllint disable type
         compact: sheetForm.compact
     }
 
@@ -46,7 +47,8 @@ SheetScaffold {
     function create() {
         const messenger = Messenger
         const built = form.build()
-        if (!built.ok) {
+        // The form answers with a map, whose keys the tools cannot see.
+        if (!built.ok) { // qmllint disable type
             messenger.show(built.error)
             return
         }

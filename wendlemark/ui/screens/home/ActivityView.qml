@@ -29,13 +29,6 @@ Item {
     // the tab).
     property QtObject scrollController: null
 
-    Binding {
-        target: root.scrollController
-        when: root.scrollController !== null
-        property: "list"
-        value: root.compact && layoutLoader.item ? layoutLoader.item.list : null
-    }
-
     readonly property ActivityViewModel model: ActivityViewModel {
         feed: Activity
         pairings: root.pairings
@@ -52,160 +45,14 @@ Item {
         { label: L10n.tookColumn, width: 70, alignEnd: true },
     ]
 
+    // Each layout is built from its file with this view as its owner, so
+    // that what it reads of the view is typed.
     Loader {
         id: layoutLoader
         anchors.fill: parent
-        sourceComponent: root.compact ? compactLayout : desktopLayout
-    }
-
-    Component {
-        id: emptyState
-        EmptyState {
-            objectName: "activity-empty"
-            colors: root.colors
-            icon: "schedule"
-            title: L10n.nothingRunTitle
-            body: L10n.nothingRunBody
-        }
-    }
-
-    Component {
-        id: desktopLayout
-        Item {
-            TableLayout {
-                id: table
-                columns: root.columns
-                width: Math.max(0, root.width - 60)
-            }
-            DesktopHeader {
-                id: header
-                width: parent.width
-                colors: root.colors
-                title: L10n.activityTitle
-                subtitle: root.empty ? L10n.noSyncsRecorded : root.model.runsSummary
-            }
-            Loader {
-                anchors.top: header.bottom
-                anchors.bottom: parent.bottom
-                width: parent.width
-                active: root.empty
-                sourceComponent: emptyState
-            }
-            TableHeader {
-                id: tableHeader
-                anchors.top: header.bottom
-                visible: !root.empty
-                colors: root.colors
-                layout: table
-                height: 30
-            }
-            ListView {
-                objectName: "activity-list"
-                anchors.top: tableHeader.bottom
-                anchors.bottom: parent.bottom
-                width: parent.width
-                visible: !root.empty
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                interactive: true
-                model: root.model
-                delegate: DelegateChooser {
-                    role: "band"
-                    DelegateChoice {
-                        roleValue: true
-                        DayBand {
-                            required property string heading
-                            width: ListView.view.width
-                            colors: root.colors
-                            label: heading
-                        }
-                    }
-                    DelegateChoice {
-                        roleValue: false
-                        ActivityTableLine {
-                            width: ListView.view.width
-                            colors: root.colors
-                            layout: table
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    Component {
-        id: compactLayout
-        Item {
-            readonly property alias list: compactList
-            Column {
-                id: head
-                width: parent.width
-                Item {
-                    width: 1
-                    height: root.compactTopInset
-                }
-                ScreenHeader {
-                    width: parent.width
-                    colors: root.colors
-                    title: L10n.activityTitle
-                    titleSize: 32
-                    subtitle: root.empty ? L10n.noSyncsRecorded : L10n.mostRecentFirst
-                }
-                Item {
-                    width: 1
-                    height: 22
-                }
-            }
-            Loader {
-                anchors.top: head.bottom
-                anchors.bottom: parent.bottom
-                width: parent.width
-                active: root.empty
-                sourceComponent: emptyState
-            }
-            ListView {
-                id: compactList
-                objectName: "activity-list"
-                anchors.top: head.bottom
-                anchors.bottom: parent.bottom
-                width: parent.width
-                visible: !root.empty
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                model: root.model
-                delegate: DelegateChooser {
-                    role: "band"
-                    DelegateChoice {
-                        roleValue: true
-                        ActivityCompactBand {
-                            required property string heading
-                            required property int index
-                            width: ListView.view.width
-                            colors: root.colors
-                            topLine: index === 0
-                            label: heading
-                        }
-                    }
-                    DelegateChoice {
-                        roleValue: false
-                        CompactActivityRow {
-                            required property string name
-                            required property string statusLabel
-                            required property string statusRole
-                            required property bool ok
-                            required property string detail
-                            required property string time
-                            width: ListView.view.width
-                            colors: root.colors
-                            nameText: name
-                            statusText: ok ? "" : statusLabel
-                            statusColor: root.colors[statusRole]
-                            detailText: detail
-                            timeText: time
-                        }
-                    }
-                }
-            }
-        }
+        readonly property url layoutFile: Qt.resolvedUrl(root.compact ? "ActivityCompactLayout.qml"
+                                                                      : "ActivityDesktopLayout.qml")
+        onLayoutFileChanged: setSource(layoutFile, { view: root })
+        Component.onCompleted: setSource(layoutFile, { view: root })
     }
 }

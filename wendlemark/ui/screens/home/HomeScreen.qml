@@ -69,7 +69,8 @@ Rectangle {
 
     // The account form (for a new account, or to edit `account`) and the
     // pairing form for a new pairing, as sheets over the calling item.
-    readonly property QtObject forms: QtObject {
+    readonly property FormOpeners forms: FormOpeners {}
+    component FormOpeners: QtObject {
         function showAccountForm(context, account) {
             HomeForms.accountFormOpens += 1
             return HomeForms.opensSheets ? Forms.showAccountForm(context, account)
@@ -109,16 +110,18 @@ Rectangle {
         active: !home.compact
         width: 212
         height: parent.height
-        sourceComponent: HomeSidebar {
-            objectName: "home-sidebar"
-            height: home.height
-            colors: home.colors
-            items: home.sectionItems
-            section: home.section
-            pairingCount: PairingsModel.count
-            selectAction: home.choose
+        // Built from its file, as the sections are; its bindings are given
+        // with it.
+        Component.onCompleted: setSource(Qt.resolvedUrl("HomeSidebar.qml"), {
+            objectName: "home-sidebar",
+            height: Qt.binding(function () { return home.height }),
+            colors: Qt.binding(function () { return home.colors }),
+            items: Qt.binding(function () { return home.sectionItems }),
+            section: Qt.binding(function () { return home.section }),
+            pairingCount: Qt.binding(function () { return PairingsModel.count }),
+            selectAction: home.choose,
             newPairingAction: home.showNewPairing
-        }
+        })
     }
     Rectangle {
         visible: !home.compact
@@ -139,11 +142,11 @@ Rectangle {
         Loader {
             objectName: "home-section-pairings"
             active: home.visited.indexOf("pairings") >= 0
-            sourceComponent: PairingsView {
-                colors: home.colors
-                scrollController: pairingsScroll
+            Component.onCompleted: setSource(Qt.resolvedUrl("PairingsView.qml"), {
+                colors: Qt.binding(function () { return home.colors }),
+                scrollController: pairingsScroll,
                 newPairingAction: home.showNewPairing
-            }
+            })
         }
         // The other sections are made from their files on their first
         // visit, so that nothing of them is compiled for the first frame.
@@ -181,12 +184,6 @@ Rectangle {
         active: home.compact
         y: home.height - height
         width: home.width
-        sourceComponent: AppTabBar {
-            objectName: "home-tab-bar"
-            colors: home.colors
-            items: home.sectionItems
-            currentIndex: home.sections.indexOf(home.section)
-            selectAction: function (index) { home.select(home.sections[index]) }
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("HomeTabBar.qml"), { home: home })
     }
 }

@@ -96,7 +96,8 @@ Rectangle {
         focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Button
         Accessible.name: L10n.newPairingTitle
-        onClicked: if (sidebar.newPairingAction) sidebar.newPairingAction()
+        // Qt 6.4's QML has no function-typed properties, so the action is a var.
+        onClicked: if (sidebar.newPairingAction) sidebar.newPairingAction() // qmllint disable type
 
         background: Rectangle {
             color: newPairing.visualFocus ? Kit.alpha(sidebar.colors.accent, Kit.focusOpacity)
@@ -108,7 +109,8 @@ Rectangle {
                 width: parent.width
             }
         }
-        contentItem: Item {
+        // Its parts measure each other by id, so it is built at once, not deferred.
+        contentItem: Item { // qmllint disable deferred-property-id
             Icon {
                 id: plus
                 x: 16

@@ -23,7 +23,8 @@ AbstractButton {
     Accessible.name: label
     Accessible.checkable: true
     Accessible.checked: selected
-    onClicked: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    onClicked: if (tapAction) tapAction() // qmllint disable type
 
     background: Rectangle {
         color: item.visualFocus ? Kit.alpha(item.colors.accent, Kit.focusOpacity)
@@ -37,7 +38,8 @@ AbstractButton {
             color: item.selected ? item.colors.accent : "transparent"
         }
     }
-    contentItem: Item {
+    // Its parts measure each other by id, so it is built at once, not deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         Icon {
             id: glyph
             x: 14
