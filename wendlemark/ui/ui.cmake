@@ -193,14 +193,16 @@ target_compile_definitions(wendlemark_ui_tests PRIVATE
   QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}/tests")
 wendlemark_shot_families(wendlemark_ui_tests)
 # The truncation check runs once per language, so that ctest -j spreads the
-# languages over the processors.
+# languages over the processors. Its runs spend most of their time waiting
+# for each state's frames to settle: the label "fit" lets scripts/test run
+# them beside the other tests.
 list(FILTER UI_QML_TESTS EXCLUDE REGEX "/tst_fit\\.qml$")
 file(GLOB UI_LANGUAGES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/wendlemark/l10n/*.json")
 foreach(language_file ${UI_LANGUAGES})
   get_filename_component(language "${language_file}" NAME_WE)
   add_test(NAME "ui.tst_fit.${language}"
     COMMAND wendlemark_ui_tests -input "${CMAKE_CURRENT_LIST_DIR}/tests/tst_fit.qml")
-  set_tests_properties("ui.tst_fit.${language}" PROPERTIES LABELS ui ENVIRONMENT
+  set_tests_properties("ui.tst_fit.${language}" PROPERTIES LABELS "ui;fit" ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;QT_QUICK_CONTROLS_STYLE=Basic;WENDLEMARK_FIT_LANGUAGE=${language}")
 endforeach()
 foreach(qml_test ${UI_QML_TESTS})
