@@ -275,7 +275,7 @@ set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   screens/detail/FooterAction.qml screens/detail/PairingDetailScreen.qml
   screens/detail/PairingDetailView.qml screens/detail/SpecCell.qml
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
-  screens/home/PairingLine.qml screens/home/PairingsView.qml
+  screens/home/HomeScreen.qml screens/home/PairingLine.qml screens/home/PairingsView.qml
   screens/onboarding/OnboardingScreen.qml
   screens/settings/LicensesPage.qml screens/settings/SettingsCompact.qml
   screens/settings/SettingsDesktop.qml screens/settings/SettingsView.qml

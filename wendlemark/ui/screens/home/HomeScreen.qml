@@ -142,11 +142,14 @@ Rectangle {
         Loader {
             objectName: "home-section-pairings"
             active: home.visited.indexOf("pairings") >= 0
-            Component.onCompleted: setSource(Qt.resolvedUrl("PairingsView.qml"), {
-                colors: Qt.binding(function () { return home.colors }),
-                scrollController: pairingsScroll,
+            // Built inline: made from its file through setSource, the
+            // table's two-line statuses came out a few pixels low in some
+            // renders.
+            sourceComponent: PairingsView {
+                colors: home.colors
+                scrollController: pairingsScroll
                 newPairingAction: home.showNewPairing
-            })
+            }
         }
         // The other sections are made from their files on their first
         // visit, so that nothing of them is compiled for the first frame.
