@@ -271,9 +271,6 @@ file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
   ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
 set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   kit/Sheets.qml
-  screens/detail/ConcurrencySheet.qml screens/detail/ConflictReview.qml
-  screens/detail/FooterAction.qml screens/detail/PairingDetailScreen.qml
-  screens/detail/PairingDetailView.qml screens/detail/SpecCell.qml
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
   screens/home/PairingLine.qml screens/home/PairingsView.qml
   screens/onboarding/OnboardingScreen.qml
