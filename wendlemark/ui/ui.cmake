@@ -272,7 +272,6 @@ file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
 set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   kit/Sheets.qml
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
-  screens/home/PairingLine.qml screens/home/PairingsView.qml
   screens/onboarding/OnboardingScreen.qml
   screens/settings/LicensesPage.qml screens/settings/SettingsCompact.qml
   screens/settings/SettingsDesktop.qml screens/settings/SettingsView.qml
