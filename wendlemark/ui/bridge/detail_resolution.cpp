@@ -32,8 +32,8 @@ DetailResolution* DetailResolution::create(QQmlEngine*, QJSEngine*) {
     return instance;
 }
 
-QObject* DetailResolution::create(const QString& pairingId, const QString& localPath,
-                                  QObject* owner) {
+ConflictResolutionController* DetailResolution::create(const QString& pairingId,
+                                                       const QString& localPath, QObject* owner) {
     if (owner == nullptr)
         return nullptr;
     auto* controller = new ConflictResolutionController(state_, pairingId.toStdString(),

@@ -46,7 +46,8 @@ public:
 
     // `localPath`: the pairing's folder as the page was opened with it. Null
     // without an owner.
-    Q_INVOKABLE QObject* create(const QString& pairingId, const QString& localPath, QObject* owner);
+    Q_INVOKABLE ConflictResolutionController* create(const QString& pairingId,
+                                                     const QString& localPath, QObject* owner);
 
 private:
     AppState& state_;

@@ -34,7 +34,8 @@ Item {
         }
 
         function listed(id) {
-            return Pairings.list.some(function (p) { return p.id === id })
+            // The bridge answers with a list of maps, which the tools take for a C++ list.
+            return Pairings.list.some(function (p) { return p.id === id }) // qmllint disable type
         }
 
         function test_deletePairing_data() {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtTest
 import Wendlemark.Harness
@@ -196,7 +197,8 @@ TestCase {
 
     function test_choicesCountClearAndKeepAll() {
         const rows = storedConflicts(3)
-        compare(Harness.openConflictCounts()["p1"], 3)
+        // The harness answers with a map, whose keys the tools cannot see.
+        compare(Harness.openConflictCounts()["p1"], 3) // qmllint disable type
         const view = makeView({ conflicts: rows })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
         verify(view.resolution !== null)
@@ -476,7 +478,8 @@ TestCase {
         mouseClick(sheetItem("confirm-cancel"))
         // Gone before the next test looks for its own sheet.
         tryVerify(function () { return Sheets.openSheets.length === 0 }, 5000, "the sheet closed")
-        compare(Harness.conflictResolution(keep.id), "")
+        // The harness answers with a map, whose keys the tools cannot see.
+        compare(Harness.conflictResolution(keep.id), "") // qmllint disable type
         compare(screen.view.conflicts.length, 1)
     }
 }

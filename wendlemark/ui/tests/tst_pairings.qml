@@ -77,7 +77,8 @@ Item {
         }
 
         function args(i) {
-            return Array.prototype.slice.call(requests.signalArguments[i])
+            // The tools take the global Array for a method.
+            return Array.prototype.slice.call(requests.signalArguments[i]) // qmllint disable type
         }
 
         function hover(row) {
@@ -154,7 +155,8 @@ Item {
             const view = open(container)
             mouseClick(findChild(view, "pairings-sync-all"))
             compare(requests.count, 3)
-            compare([0, 1, 2].map(function (i) { return args(i)[1] }), ["p0", "p1", "p2"])
+            // The tools take a list literal for a C++ list.
+            compare([0, 1, 2].map(function (i) { return args(i)[1] }), ["p0", "p1", "p2"]) // qmllint disable type
             // The coordinator runs one at a time.
             tryVerify(function () { return Harness.runnerCalls() === 1 })
         }

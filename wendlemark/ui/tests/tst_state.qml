@@ -27,7 +27,8 @@ TestCase {
     }
 
     function test_settingsReadAndSave() {
-        compare(Settings.value.themeMode, "system")
+        // The bridge answers with a map, whose keys the tools cannot see.
+        compare(Settings.value.themeMode, "system") // qmllint disable type
         compare(Settings.value.onboardingCompleted, false)
         settingsChanges.clear()
         const saved = Settings.save({ themeMode: "dark", closeToTray: false })
@@ -80,7 +81,8 @@ TestCase {
     }
 
     function test_descriptorsCarryTheFields() {
-        const kinds = Accounts.descriptors.map(function (d) { return d.kind })
+        // The bridge answers with a list, which the tools take for a C++ list.
+        const kinds = Accounts.descriptors.map(function (d) { return d.kind }) // qmllint disable type
         compare(kinds, ["s3", "webdav", "sftp", "github"])
         const webdav = Accounts.descriptors[1]
         const password = webdav.fields.filter(function (f) { return f.id === "password" })[0]
@@ -97,7 +99,8 @@ TestCase {
     function test_pairingsWriteThrough() {
         verify(call(Accounts.add, account("a1"), {}).ok)
         const added = Pairings.add(pairing("p1", "a1"))
-        verify(added.ok, added.error)
+        // The bridge answers with a map, whose keys the tools cannot see.
+        verify(added.ok, added.error) // qmllint disable type
         const stored = Pairings.byId("p1")
         compare(stored.intervalMinutes, undefined)
         compare(stored.concurrency, 4)
@@ -121,7 +124,8 @@ TestCase {
 
     function test_statusAndActivityFollowTheState() {
         verify(call(Accounts.add, account("a1"), { password: "pw" }).ok)
-        verify(Pairings.add(pairing("p1", "a1")).ok)
+        // The bridge answers with a map, whose keys the tools cannot see.
+        verify(Pairings.add(pairing("p1", "a1")).ok) // qmllint disable type
         const status = Status.of("p1")
         verify(status !== null)
         compare(status.value.kind, "idle")
@@ -199,7 +203,8 @@ TestCase {
         // a run at once; that run is still reading its credentials when the
         // harness is told to play a run of the pairing.
         Harness.holdKeychainReads(true)
-        verify(Pairings.pause("documents").ok)
+        // The bridge answers with a map, whose keys the tools cannot see.
+        verify(Pairings.pause("documents").ok) // qmllint disable type
         verify(Pairings.resume("documents").ok)
         tryVerify(function () { return Harness.keychainReadHeld("dav-home") })
         Harness.holdKeychainReads(false)
@@ -214,7 +219,7 @@ TestCase {
     function test_aResetEndsAScheduledRunLeftOpen() {
         Harness.loadDemo()
         // The watch armed again asks for a run, which the test leaves open.
-        verify(Pairings.pause("documents").ok)
+        verify(Pairings.pause("documents").ok) // qmllint disable type
         verify(Pairings.resume("documents").ok)
         tryVerify(function () { return Harness.hasRun("documents") })
         Harness.reset()

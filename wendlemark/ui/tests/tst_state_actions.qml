@@ -161,7 +161,8 @@ Item {
         function test_resolvingWithoutCredentialsSaysSo() {
             verify(Pairings.add({ id: "builds", name: "Builds", localPath: "/home/ann/builds",
                                   accountId: "sftp-build", remotePrefix: "out",
-                                  direction: "pull", scheduleKind: "manual", concurrency: 4 }).ok)
+                                  // The bridge answers with a map, whose keys the tools cannot see.
+                                  direction: "pull", scheduleKind: "manual", concurrency: 4 }).ok) // qmllint disable type
             // The detail page's resolution, with nothing chosen.
             const owner = createTemporaryObject(contextItem, screen)
             const resolution = DetailResolution.create("builds", "/home/ann/builds", owner)

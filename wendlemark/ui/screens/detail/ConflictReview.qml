@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
@@ -25,6 +26,8 @@ Item {
     property Component runsFooter: null
 
     readonly property alias listView: list
+    // The table's columns, which the desktop head's header draws.
+    readonly property alias tableColumns: columns
     readonly property int openCount: conflicts.length
     readonly property int chosenCount: resolution ? (resolution.choices,
                                                      resolution.chosenCount(conflicts)) : 0
@@ -88,113 +91,17 @@ Item {
     }
 
     // Only the form in use is built: a review table may hold many rows, and
-    // its first frame should not pay for the other form's parts.
+    // its first frame should not pay for the other form's parts. Each form
+    // is built from its file with this section as its owner, so that what it
+    // reads of the section is typed.
     Loader {
         id: head
         width: parent.width
-        sourceComponent: review.compact ? compactHead : desktopHead
+        readonly property url headFile: Qt.resolvedUrl(review.compact ? "ConflictReviewCompactHead.qml"
+                                                                      : "ConflictReviewDesktopHead.qml")
+        onHeadFileChanged: setSource(headFile, { review: review })
+        Component.onCompleted: setSource(headFile, { review: review })
     }
-    Component {
-        id: desktopHead
-        Column {
-            width: parent ? parent.width : 0
-            Item {
-                width: parent.width
-                height: Math.max(headTexts.implicitHeight, keepAll.height) + 44
-                Column {
-                    id: headTexts
-                    x: 30
-                    y: 22
-                    width: parent.width - 60 - keepAll.width - 20
-                    spacing: 10
-                    EyebrowText {
-                        colors: review.colors
-                        color: review.colors.warning
-                        text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
-                    }
-                    Text {
-                        width: parent.width
-                        text: L10n.conflictChoicesHelp
-                        font.family: Theme.bodyFont
-                        font.pointSize: KitLayout.points(12.5)
-                        color: review.colors.inkMuted
-                        wrapMode: Text.Wrap
-                    }
-                }
-                Row {
-                    id: keepAll
-                    anchors.right: parent.right
-                    anchors.rightMargin: 30
-                    y: 22
-                    spacing: 10
-                    HeaderAction {
-                        colors: review.colors
-                        label: L10n.keepAllMineAction
-                        controlKey: "conflicts-keep-all-mine"
-                        tapAction: function () { review.bulk(NameTables.keepMine) }
-                    }
-                    HeaderAction {
-                        colors: review.colors
-                        label: L10n.keepAllTheirsAction
-                        controlKey: "conflicts-keep-all-theirs"
-                        tapAction: function () { review.bulk(NameTables.keepTheirs) }
-                    }
-                }
-            }
-            TableHeader {
-                colors: review.colors
-                layout: columns
-                topColor: review.colors.warningEdge
-                height: 30
-            }
-        }
-    }
-    Component {
-        id: compactHead
-        Column {
-            width: parent ? parent.width : 0
-            Item {
-                width: parent.width
-                height: 18
-            }
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: review.colors.warningEdge
-            }
-            Column {
-                width: parent.width
-                height: implicitHeight
-                topPadding: 14
-                bottomPadding: 14
-                leftPadding: 20
-                rightPadding: 20
-                spacing: 9
-                EyebrowText {
-                    colors: review.colors
-                    color: review.colors.warning
-                    // Not "syncing paused": runs go on while conflicts are open.
-                    text: (L10n.revision, L10n.conflictsOpenHeading(review.openCount))
-                }
-                ProseText {
-                    width: parent.width - 40
-                    colors: review.colors
-                    text: L10n.conflictChoicesHelp
-                }
-            }
-            ActionStrip {
-                height: implicitHeight
-                colors: review.colors
-                actions: (L10n.revision, [
-                    { label: L10n.keepAllMineAction, controlKey: "conflicts-keep-all-mine",
-                      tapAction: function () { review.bulk(NameTables.keepMine) } },
-                    { label: L10n.keepAllTheirsAction, controlKey: "conflicts-keep-all-theirs",
-                      tapAction: function () { review.bulk(NameTables.keepTheirs) } }
-                ])
-            }
-        }
-    }
-
     ListView {
         id: list
         objectName: "conflict-list"
@@ -220,15 +127,18 @@ Item {
 
     // A file's size and time (or that it is missing), in a table line's cell.
     component FactCell: Text {
+        id: fact
+
         property string path
+        property string localRoot
+        property Palette colors: NativeColors.current
 
         height: 51
         clip: true
         font.family: Theme.monoFont
-        font.pointSize: lines.factPoints
-        color: review.colors.inkMuted
+        color: fact.colors.inkMuted
         verticalAlignment: Text.AlignVCenter
-        text: (L10n.revision, DetailTexts.describeLine(review.localRoot, path))
+        text: (L10n.revision, DetailTexts.describeLine(fact.localRoot, fact.path))
         elide: Text.ElideRight
     }
 
@@ -263,11 +173,17 @@ Item {
             FactCell {
                 x: lines.mineX
                 width: lines.mineWidth
+                font.pointSize: lines.factPoints
+                colors: review.colors
+                localRoot: review.localRoot
                 path: line.modelData.conflictRelPath
             }
             FactCell {
                 x: lines.theirsX
                 width: lines.theirsWidth
+                font.pointSize: lines.factPoints
+                colors: review.colors
+                localRoot: review.localRoot
                 path: line.modelData.relPath
             }
             ChoiceControl {

@@ -21,13 +21,15 @@ AbstractButton {
     padding: 0
     Accessible.role: Accessible.Button
     Accessible.name: label
-    onClicked: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    onClicked: if (tapAction) tapAction() // qmllint disable type
 
     background: Rectangle {
         color: footerAction.down ? Kit.alpha(footerAction.colors.ink, Kit.pressOpacity)
              : "transparent"
     }
-    contentItem: Item {
+    // Its parts measure each other by id, so it is built at once, not deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         Row {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, footerAction.width - 16)

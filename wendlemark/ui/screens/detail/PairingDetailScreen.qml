@@ -51,15 +51,16 @@ Item {
     readonly property int enabledRules: filterRules ? filterRules.enabledCount : 0
     readonly property int runsLastThreeDays: detail
         ? (detail.runs.count, detail.runs.countSince(App.now() - 72 * 3600 * 1000)) : 0
-    readonly property QtObject resolution: DetailResolution.create(pairingId,
-                                                                   pairing.localPath || "", screen)
+    readonly property ConflictResolutionController resolution: DetailResolution.create(
+        pairingId, pairing.localPath || "", screen)
     readonly property alias view: view
 
     objectName: "pairingDetailScreen"
 
     function pop() {
+        // Qt 6.4's QML has no function-typed properties, so the action is a var.
         if (popAction)
-            popAction()
+            popAction() // qmllint disable type
     }
 
     function togglePause() {
@@ -134,7 +135,8 @@ Item {
         conflicts: screen.detail ? screen.detail.conflicts : []
         runs: screen.detail ? screen.detail.runs : null
         account: screen.account
-        deviceName: Settings.value.deviceName || ""
+        // The settings are a map, whose keys the tools cannot see.
+        deviceName: Settings.value.deviceName || "" // qmllint disable type
         // The home screen's schedule cell text.
         scheduleText: (L10n.revision, DetailTexts.scheduleText(screen.record, screen.runtime,
                                                                App.now()))

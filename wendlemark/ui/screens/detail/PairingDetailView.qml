@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Format
 import Wendlemark.Kit
@@ -49,6 +50,10 @@ Rectangle {
     property var resolveAction: null
 
     property bool runsExpanded: false
+    // The collapsed runs at the end of review mode's desktop list, built from
+    // their file (a component of this file could not be built as a list's
+    // footer in Qt 6.4); they learn this page once built.
+    readonly property Component runsFooter: Qt.createComponent(Qt.resolvedUrl("ReviewRunsFooter.qml"))
     readonly property var noConflict: ({ id: 0, relPath: "", conflictRelPath: "" })
 
     readonly property int openCount: conflicts.length
@@ -229,6 +234,7 @@ Rectangle {
 
         // Review mode: the table of choices, ending with the collapsed runs.
         ConflictReview {
+            id: desktopReview
             visible: view.reviewMode
             anchors.top: specRow.bottom
             anchors.bottom: parent.bottom
@@ -240,24 +246,13 @@ Rectangle {
             remoteLabel: view.account ? view.account.label : (L10n.revision, L10n.remoteFallback)
             localRoot: view.localRoot
             syncing: view.syncing || !view.exists
-            runsFooter: Component {
-                Column {
-                    width: ListView.view ? ListView.view.width : 0
-                    CollapsedRuns {
-                        width: parent.width
-                        colors: view.colors
-                        expanded: view.runsExpanded
-                        count: view.runsLastThreeDays
-                        toggleAction: function () { view.runsExpanded = !view.runsExpanded }
-                    }
-                    RunsTable {
-                        visible: view.runsExpanded
-                        width: parent.width
-                        colors: view.colors
-                        runs: view.runsExpanded ? view.runs : null
-                    }
-                }
-            }
+            runsFooter: view.runsFooter
+        }
+        Binding {
+            target: desktopReview.listView.footerItem
+            when: desktopReview.listView.footerItem !== null
+            property: "view"
+            value: view
         }
     }
 

@@ -28,7 +28,8 @@ AbstractButton {
     focusPolicy: enabled ? Qt.StrongFocus : Qt.NoFocus
     Accessible.role: tapAction !== null ? Accessible.Button : Accessible.StaticText
     Accessible.name: label + ": " + value
-    onClicked: if (tapAction) tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the action is a var.
+    onClicked: if (tapAction) tapAction() // qmllint disable type
 
     background: Rectangle {
         color: cell.visualFocus ? Kit.alpha(cell.colors.accent, Kit.focusOpacity)
@@ -36,7 +37,8 @@ AbstractButton {
              : cell.hovered ? Kit.alpha(cell.colors.ink, Kit.hoverOpacity)
              : "transparent"
     }
-    contentItem: Item {
+    // Its parts measure each other by id, so it is built at once, not deferred.
+    contentItem: Item { // qmllint disable deferred-property-id
         Column {
             id: column
             x: cell.textInset

@@ -40,8 +40,9 @@ TableLine {
     objectName: "pairing-row-" + pairingId
     minHeight: 56
     activeFocusOnTab: true
-    Keys.onReturnPressed: tapAction()
-    Keys.onEnterPressed: tapAction()
+    // Qt 6.4's QML has no function-typed properties, so the actions are vars.
+    Keys.onReturnPressed: tapAction() // qmllint disable type
+    Keys.onEnterPressed: tapAction() // qmllint disable type
     semanticLabel: a11yLabel
     tapAction: function () { if (line.openAction) line.openAction(line.pairingId) }
 
@@ -122,40 +123,10 @@ TableLine {
                 objectName: "pairing-actions"
                 anchors.right: parent.right
                 active: line.actionsShown
-                sourceComponent: Row {
-                    spacing: 6
-                    GhostAction {
-                        objectName: "pairing-sync-" + line.pairingId
-                        colors: line.colors
-                        iconName: "sync"
-                        label: (L10n.revision, L10n.syncNamedNow(line.name))
-                        tapAction: line.paused ? null : function () {
-                            if (line.syncAction)
-                                line.syncAction(line.pairingId)
-                        }
-                    }
-                    GhostAction {
-                        objectName: "pairing-pause-" + line.pairingId
-                        colors: line.colors
-                        iconName: line.paused ? "play_arrow" : "pause"
-                        label: (L10n.revision, line.paused ? L10n.resumeNamed(line.name)
-                                                           : L10n.pauseNamed(line.name))
-                        tapAction: function () {
-                            if (line.togglePauseAction)
-                                line.togglePauseAction(line.pairingId)
-                        }
-                    }
-                    GhostAction {
-                        objectName: "pairing-preview-" + line.pairingId
-                        colors: line.colors
-                        iconName: "find_in_page"
-                        label: (L10n.revision, L10n.previewNamed(line.name))
-                        tapAction: function () {
-                            if (line.previewAction)
-                                line.previewAction(line.pairingId)
-                        }
-                    }
-                }
+                // Built from its file with this line as its owner, so that
+                // what it reads of the line is typed.
+                Component.onCompleted: setSource(Qt.resolvedUrl("PairingLineActions.qml"),
+                                                 { line: line })
             }
             Chevron {
                 objectName: "pairing-chevron"
