@@ -10,10 +10,18 @@ Column {
     id: header
 
     property LicensesPage page: null
-    readonly property bool compact: page ? page.compact : false
+    // Until the page has set itself, the header measures itself as it will
+    // be (the list keeps the first notice where it is when the header's
+    // height changes, and would hide the header above it).
+    readonly property bool compact: page ? page.compact : Metrics.compact
     readonly property Palette colors: page ? page.colors : NativeColors.current
 
-    width: page ? page.width : 0
+    width: page ? page.width : (parent ? parent.width : 0)
+
+    function back() {
+        if (page)
+            page.back()
+    }
 
     Item {
         visible: header.compact
@@ -25,13 +33,13 @@ Column {
         colors: header.colors
         title: L10n.thirdPartyLicensesAction
         titleSize: 32
-        backAction: header.page ? header.page.back : null
+        backAction: header.back
     }
     DesktopHeader {
         visible: !header.compact
         colors: header.colors
         title: L10n.thirdPartyLicensesAction
-        backAction: header.page ? header.page.back : null
+        backAction: header.back
     }
     Item { width: 1; height: header.compact ? 24 : 0 }
 }
