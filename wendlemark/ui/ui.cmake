@@ -270,17 +270,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS QmlTools)
 file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
   ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
 set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
-  kit/Sheets.qml
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
   screens/home/HomeScreen.qml
-  screens/onboarding/OnboardingScreen.qml
-  screens/settings/LicensesPage.qml screens/settings/SettingsCompact.qml
-  screens/settings/SettingsDesktop.qml screens/settings/SettingsView.qml
-  screens/setup/ScanSetupCodeScreen.qml
   shots/plan/Shots.qml shots/scanner/Shots.qml
-  tests/tst_filters.qml tests/tst_onboarding.qml
-  tests/tst_scanner.qml tests/tst_settings.qml tests/tst_setup_code.qml
-  tests/tst_state_setup.qml)
+  tests/tst_filters.qml)
 set(WENDLEMARK_KEPT_QML ${WENDLEMARK_LINTED_QML})
 foreach(file IN LISTS WENDLEMARK_QMLLINT_NOT_YET_CLEAN)
   if(NOT EXISTS "${UI_DIR}/${file}")

@@ -28,7 +28,9 @@ QtObject {
     // Sheets open now (their popups), oldest first.
     readonly property var openSheets: _impl ? _impl.openSheets : []
 
-    property QtObject _impl: null
+    // The opener, untyped: naming its type here would load it, and the
+    // controls it is made of, with the first screen.
+    property var _impl: null
 
     function _build(url) {
         const c = Qt.createComponent(url)

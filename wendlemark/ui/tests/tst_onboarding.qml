@@ -71,7 +71,8 @@ Item {
             Harness.loadDemo()
             const exported = Setup.exportDocument()
             Harness.reset()
-            verify(exported.ok, exported.error)
+            // The bridge answers with a map, whose keys the tools cannot see.
+            verify(exported.ok, exported.error) // qmllint disable type
             return JSON.stringify(exported.value)
         }
 
@@ -201,7 +202,8 @@ Item {
             Harness.loadDemo()
             const code = Setup.encodeCode(App.now())
             Harness.reset()
-            verify(code.ok, code.error)
+            // The bridge answers with a map, whose keys the tools cannot see.
+            verify(code.ok, code.error) // qmllint disable type
             const app = startRoot()
             const camera = startScanning(app)
             tryCompare(camera, "status", CodeScanner.Scanning)

@@ -112,7 +112,8 @@ Item {
             const camera = feed()
             const page = open(camera)
             tryCompare(camera, "status", CodeScanner.Scanning)
-            const code = Setup.encodeCode(App.now()).value
+            // The bridge answers with a map, whose keys the tools cannot see.
+            const code = Setup.encodeCode(App.now()).value // qmllint disable type
             // The light theme's code: light modules on a dark square.
             camera.showCode(code, true)
             tryCompare(closes, "count", 1)

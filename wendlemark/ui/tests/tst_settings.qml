@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -193,7 +194,8 @@ Item {
         function test_desktop_device_name_is_trimmed_and_blank_ignored() {
             const v = make("desktop")
             const field = control(v, "device-name")
-            compare(field.text, Settings.value.deviceName)
+            // The cell's value is a map, whose keys the tools cannot see.
+            compare(field.text, Settings.value.deviceName) // qmllint disable type
             typeInto(field, " Mac ")
             mouseClick(control(v, "device-name-save"))
             compare(Settings.value.deviceName, "Mac")
@@ -214,7 +216,8 @@ Item {
             mouseClick(control(v, "device-name"))
             let page = pushedPage("compact")
             const field = control(page, "setting-text")
-            compare(field.text, Settings.value.deviceName)
+            // The cell's value is a map, whose keys the tools cannot see.
+            compare(field.text, Settings.value.deviceName) // qmllint disable type
             typeInto(field, " Mac ")
             mouseClick(control(page, "setting-save"))
             settled(narrowStack)
@@ -241,7 +244,8 @@ Item {
             const grid = control(v, "theme-mode")
             compare(grid.selected, "system")
             mouseClick(findChild(grid, "segment-2"))
-            compare(Settings.value.themeMode, "dark")
+            // The cell's value is a map, whose keys the tools cannot see.
+            compare(Settings.value.themeMode, "dark") // qmllint disable type
             compare(grid.selected, "dark")
             saves.clear()
             mouseClick(findChild(grid, "segment-2"))
@@ -255,7 +259,8 @@ Item {
             compare(select.count, 13)
             compare(select.displayText, "System")
             select.changeAction("ja")
-            compare(Settings.value.locale, "ja")
+            // The cell's value is a map, whose keys the tools cannot see.
+            compare(Settings.value.locale, "ja") // qmllint disable type
             tryCompare(select, "displayText", "日本語")
             Harness.setLanguage("en")
         }
@@ -281,7 +286,8 @@ Item {
             mouseClick(findChild(page, "theme-system"))
             settled(narrowStack)
             tryCompare(saves, "count", 1)
-            compare(Settings.value.themeMode, "system")
+            // The cell's value is a map, whose keys the tools cannot see.
+            compare(Settings.value.themeMode, "system") // qmllint disable type
 
             mouseClick(row)
             page = pushedPage("compact")
@@ -459,7 +465,7 @@ Item {
             const v = make("compact")
             mouseClick(control(v, "contact-support"))
             compare(Harness.openedUrls.length, 1)
-            verify(Harness.openedUrls[0].startsWith("https://"), Harness.openedUrls[0])
+            verify(String(Harness.openedUrls[0]).startsWith("https://"), Harness.openedUrls[0])
             compare(Harness.openedUrls[0], v.actions.supportUrl.toString())
             compare(world.snacks, [])
         }
@@ -590,7 +596,8 @@ Item {
             mouseClick(control(v, "export-setup"))
             tryCompare(world, "snacks", ["Setup exported."])
             tryCompare(v, "busy", false)
-            compare(Harness.lastFileDialog.suggestedName, "wendlemark-setup.json")
+            // The bridge answers with a map, whose keys the tools cannot see.
+            compare(Harness.lastFileDialog.suggestedName, "wendlemark-setup.json") // qmllint disable type
 
             Harness.answerNextFile(path)
             mouseClick(control(v, "import-setup"))

@@ -24,7 +24,7 @@ Item {
         name: "SetupCode"
         when: windowShown
 
-        property Item page: null
+        property SetupCodeScreen page: null
         property var said: []
         // The real clock moves the tick; the fixture's clock tells the time.
         readonly property int tickWait: 3000
@@ -89,7 +89,8 @@ Item {
             compare(qr().text, controller.code)
             verify(qr().moduleCount > 0)
             const decoded = Setup.decodeCode(controller.code, Harness.nowMs)
-            verify(decoded.ok, decoded.error)
+            // The bridge answers with a map, whose keys the tools cannot see.
+            verify(decoded.ok, decoded.error) // qmllint disable type
             compare(decoded.value.pairings.length, Pairings.list.length)
             compare(qr().Accessible.name, "Setup code")
 
@@ -131,7 +132,8 @@ Item {
             tryCompare(controller, "generation", 2, tickWait)
             compare(controller.summary, summaryOf(now))
             const decoded = Setup.decodeCode(controller.code, Harness.nowMs)
-            verify(decoded.ok, decoded.error)
+            // The bridge answers with a map, whose keys the tools cannot see.
+            verify(decoded.ok, decoded.error) // qmllint disable type
         }
 
         function test_tooLargeForACode() {

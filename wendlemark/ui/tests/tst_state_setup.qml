@@ -52,7 +52,8 @@ TestCase {
 
     function test_documentsAndCodesRoundTrip() {
         const exported = Setup.exportDocument()
-        verify(exported.ok, exported.error)
+        // The bridge answers with a map, whose keys the tools cannot see.
+        verify(exported.ok, exported.error) // qmllint disable type
         compare(exported.value.accounts.length, 7)
         compare(exported.value.pairings.length, 6)
         verify(JSON.stringify(exported.value).indexOf("demo-") < 0)

@@ -19,8 +19,8 @@ Rectangle {
     property bool busy: false
     // The last failure's message; "" while there is none.
     property string error: ""
-    // The setup actions (the Setup singleton's interface).
-    property QtObject actions: Setup
+    // The setup actions.
+    property Setup actions: Setup
     // Opens the setup-code scanner (with the page's `properties`); a
     // Promise of its result: undefined (cancelled), or {document, openFile}.
     // The root pushes the scanner page.
@@ -39,7 +39,8 @@ Rectangle {
         if (busy)
             return
         const result = actions.getStarted()
-        if (result.ok) {
+        // The bridge answers with a map, whose keys the tools cannot see.
+        if (result.ok) { // qmllint disable type
             done()
             return
         }
@@ -61,7 +62,8 @@ Rectangle {
         if (busy)
             return
         // The busy flag stays clear while the scanner is open.
-        scanAction(scannerProperties).then(function (result) {
+        // A callback property (the root gives it), which the tools cannot type.
+        scanAction(scannerProperties).then(function (result) { // qmllint disable type
             _scanned(result)
         }, function () {
             // The scanner could not be shown: as cancelled.
@@ -126,7 +128,8 @@ Rectangle {
                     objectName: "onboarding-logo"
                     width: 38
                     height: 38
-                    sourceSize: Qt.size(76, 76)
+                    sourceSize.width: 76
+                    sourceSize.height: 76
                     cache: false
                     smooth: true
                     source: "image://tinted/logo.png/" + onboarding.colors.accent.toString().slice(1)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
@@ -24,8 +25,9 @@ Rectangle {
     }
 
     function back() {
+        // A callback property (the stack gives it), which the tools cannot type.
         if (page.popAction)
-            page.popAction()
+            page.popAction() // qmllint disable type
     }
 
     ListView {
@@ -35,32 +37,11 @@ Rectangle {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: notices.entries
-        header: Column {
-            width: list.width
-            Item {
-                visible: page.compact
-                width: 1
-                height: (Metrics.safeTop, Metrics.compactTopInset(70))
-            }
-            ScreenHeader {
-                visible: page.compact
-                colors: page.colors
-                title: L10n.thirdPartyLicensesAction
-                titleSize: 32
-                backAction: page.back
-            }
-            DesktopHeader {
-                visible: !page.compact
-                colors: page.colors
-                title: L10n.thirdPartyLicensesAction
-                backAction: page.back
-            }
-            Item { width: 1; height: page.compact ? 24 : 0 }
-        }
-        footer: Item {
-            width: 1
-            height: 24 + Metrics.bottomInset
-        }
+        // The header and the footer are built from their files (a component
+        // of this file could not be built as a list's header or footer in
+        // Qt 6.4); the header takes this page as its owner.
+        header: Qt.createComponent(Qt.resolvedUrl("LicensesHeader.qml"))
+        footer: Qt.createComponent(Qt.resolvedUrl("LicensesFooter.qml"))
         delegate: HairlineRow {
             id: row
             required property var modelData
@@ -103,19 +84,19 @@ Rectangle {
                 Loader {
                     active: row.open
                     width: parent.width
-                    // The notices keep their own line breaks; a line wider
-                    // than the page wraps, at a space where it has one.
-                    sourceComponent: MonoText {
-                        objectName: "license-text"
-                        width: parent ? parent.width : 0
-                        colors: page.colors
-                        size: 11
-                        textFormat: Text.PlainText
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                        text: notices.text(row.modelData.path)
-                    }
+                    Component.onCompleted: setSource(Qt.resolvedUrl("LicenseText.qml"), {
+                        colors: Qt.binding(function () { return page.colors }),
+                        text: Qt.binding(function () { return notices.text(row.modelData.path) }),
+                    })
                 }
             }
         }
+    }
+
+    Binding {
+        target: list.headerItem
+        when: list.headerItem !== null
+        property: "page"
+        value: page
     }
 }

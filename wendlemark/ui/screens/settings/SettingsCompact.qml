@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.Screens
 
 // The settings section below a window of 640: one scrolling list (the
 // home frame's scroll controller drives it) of rows that open pages for
@@ -11,9 +12,8 @@ Flickable {
     id: page
     objectName: "settings-compact"
 
-    // The SettingsView.
-    required property Item view
-    property Palette colors: NativeColors.current
+    required property SettingsView view
+    readonly property Palette colors: view.colors
     readonly property Flickable list: page
     readonly property var settings: view.settings
 
@@ -21,6 +21,14 @@ Flickable {
     contentHeight: content.height
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+
+    // The home screen's controller scrolls this list back to its top.
+    Binding {
+        target: page.view.scrollController
+        when: page.view.scrollController !== null
+        property: "list"
+        value: page
+    }
 
     Column {
         id: content

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.Screens
 
 // The settings section from a window of 640 up: the header, then a column
 // of at most 760 (30 left, right and below) of labelled rows.
@@ -9,9 +10,8 @@ Flickable {
     id: page
     objectName: "settings-desktop"
 
-    // The SettingsView.
-    required property Item view
-    property Palette colors: NativeColors.current
+    required property SettingsView view
+    readonly property Palette colors: view.colors
     readonly property Flickable list: page
     readonly property var settings: view.settings
 

@@ -77,7 +77,8 @@ Item {
     // snack bar and the controls keep showing the stored value.
     function save(field, value) {
         const result = settingsActions.save(field, value)
-        if (!result.ok && result.message !== "")
+        // The bridge answers with a map, whose keys the tools cannot see.
+        if (!result.ok && result.message !== "") // qmllint disable type
             messenger.show(result.message)
         return result.ok
     }
@@ -142,12 +143,14 @@ Item {
         settingsActions.contactSupport()
     }
 
+    // pushPage is a callback property (a test replaces it), which the
+    // tools cannot type.
     function showLicenses() {
-        return pushPage(licensesPage, { colors: root.colors })
+        return pushPage(licensesPage, { colors: root.colors }) // qmllint disable type
     }
 
     function showSetupCode() {
-        return pushPage(setupCodePage, { colors: root.colors })
+        return pushPage(setupCodePage, { colors: root.colors }) // qmllint disable type
     }
 
     // --- Setup transfer ---------------------------------------------------
@@ -280,31 +283,15 @@ Item {
 
     // --- Layouts ----------------------------------------------------------
 
-    Binding {
-        target: root.scrollController
-        when: root.scrollController !== null
-        property: "list"
-        value: root.compact && layoutLoader.item ? layoutLoader.item.list : null
-    }
-
+    // Each layout is built from its file with this view as its owner, so
+    // that what it reads of the view is typed; the compact one attaches
+    // its list to the scroll controller.
     Loader {
         id: layoutLoader
         anchors.fill: parent
-        sourceComponent: root.compact ? compactLayout : desktopLayout
-    }
-
-    Component {
-        id: desktopLayout
-        SettingsDesktop {
-            view: root
-            colors: root.colors
-        }
-    }
-    Component {
-        id: compactLayout
-        SettingsCompact {
-            view: root
-            colors: root.colors
-        }
+        readonly property url layoutFile: Qt.resolvedUrl(root.compact ? "SettingsCompact.qml"
+                                                                      : "SettingsDesktop.qml")
+        onLayoutFileChanged: setSource(layoutFile, { view: root })
+        Component.onCompleted: setSource(layoutFile, { view: root })
     }
 }

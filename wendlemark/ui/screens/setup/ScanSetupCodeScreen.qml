@@ -75,7 +75,8 @@ Rectangle {
         if (_handled)
             return
         const verdict = SetupScan.judge(texts, App.now())
-        if (verdict.kind === "ignore")
+        // The bridge answers with a map, whose keys the tools cannot see.
+        if (verdict.kind === "ignore") // qmllint disable type
             return
         if (verdict.kind === "status") {
             _status = verdict.status
@@ -92,7 +93,9 @@ Rectangle {
             return
         _closed = true
         closed(result)
-        popAction()
+        // A callback property (a test or the stack gives it), which the
+        // tools cannot type.
+        popAction() // qmllint disable type
     }
 
     Component.onCompleted: {

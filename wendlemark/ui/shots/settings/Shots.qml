@@ -48,9 +48,12 @@ QtObject {
                     if (v.compact) {
                         v.pickLocale()
                     } else {
-                        const select = find(v, "app-locale")
-                        if (select)
-                            select.popup.open()
+                        // The view builds its layout once it is complete.
+                        Qt.callLater(function () {
+                            const select = stack.find(v, "app-locale")
+                            if (select)
+                                select.popup.open()
+                        })
                     }
                     break
                 case "device-name":
