@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
@@ -158,15 +157,38 @@ SheetScaffold {
                 active: shown
                 visible: shown
                 width: side.width
-                // Built from its file, so that what it reads of the side is typed.
-                Component.onCompleted: setSource(Qt.resolvedUrl("AccountInputRow.qml"), {
-                    formModel: side.formModel,
-                    colors: Qt.binding(function () { return side.colors }),
-                    secrets: side.secrets,
-                    index: Qt.binding(function () { return entry.index }),
-                    field: Qt.binding(function () { return entry.model }),
-                    port: Qt.binding(function () { return entry.port })
-                })
+                sourceComponent: Column {
+                    width: entry.width
+                    FieldGap {
+                        visible: !side.secrets || entry.index !== side.formModel.settingCount()
+                    }
+                    Item {
+                        width: entry.width
+                        implicitHeight: Math.max(main.implicitHeight, beside.implicitHeight)
+                        AccountInput {
+                            id: main
+                            width: parent.width - (entry.port ? 12 + 82 : 0)
+                            colors: side.colors
+                            formModel: side.formModel
+                            field: entry.model
+                            checked: entry.model.checked
+                            error: side.formModel.errors[entry.model.fieldId] || ""
+                        }
+                        Loader {
+                            id: beside
+                            active: entry.port !== null
+                            x: parent.width - 82
+                            width: 82
+                            sourceComponent: AccountInput {
+                                width: 82
+                                colors: side.colors
+                                formModel: side.formModel
+                                field: entry.port
+                                error: side.formModel.errors[entry.port.fieldId] || ""
+                            }
+                        }
+                    }
+                }
             }
         }
     }
@@ -214,8 +236,7 @@ SheetScaffold {
         // The question stands at the end of the body, often below what the
         // sheet shows: it comes into view when it is asked, and stays there
         // while the body grows to hold it.
-        // Qt 6.4's types give Qt.callLater as a plain value.
-        onVisibleChanged: if (visible) Qt.callLater(bringIntoView) // qmllint disable type
+        onVisibleChanged: if (visible) Qt.callLater(bringIntoView)
         function bringIntoView() {
             sheetForm.bringIntoView(hostKey)
         }
@@ -330,8 +351,7 @@ SheetScaffold {
             if (!visible)
                 return
             following.restart()
-            // Qt 6.4's types give Qt.callLater as a plain value.
-            Qt.callLater(bringIntoView) // qmllint disable type
+            Qt.callLater(bringIntoView)
         }
         Timer {
             id: following
