@@ -36,6 +36,7 @@
 #include "bench_support.h"
 #include "l10n/app_localizations_lookup.h"
 #include "quick_scene.h"
+#include "state/conflict_row_value.h"
 #include "state/l10n_cell.h"
 #include "ui/format/pairing_detail_texts.h"
 #include "ui/kit/kit_setup.h"
@@ -53,7 +54,7 @@ import QtQuick
 import Wendlemark.Screens
 ConflictReview {
     width: 1080; height: 700
-    conflicts: benchRows
+    conflicts: benchConflicts
     deviceName: "laptop"
     remoteLabel: "Studio NAS"
     localRoot: benchRoot
@@ -231,6 +232,7 @@ int main(int argc, char** argv) {
         QTemporaryDir dir;
         const auto texts = wendlemark::lookupAppLocalizations("en");
         QVariantList rows;
+        QList<wendlemark::ConflictRowValue> conflicts;
         for (int i = 0; i < kConflicts; ++i) {
             const QString folder = QStringLiteral("raw/%1").arg(i / 100);
             QDir(dir.path()).mkpath(folder);
@@ -247,12 +249,16 @@ int main(int argc, char** argv) {
                 {QStringLiteral("mine"), wendlemark::describeLine(root, copy.toStdString(), texts)},
                 {QStringLiteral("theirs"),
                  wendlemark::describeLine(root, rel.toStdString(), texts)}});
+            conflicts.append(
+                wendlemark::ConflictRowValue({i + 1, rel.toStdString(), copy.toStdString()}));
         }
         wendlemark::L10nCell l10n(wendlemark::AppLocale::en);
         wendlemark::L10nCell::registerQmlSingleton(&l10n);
         QQmlEngine engine;
         wendlemark::installKit(engine);
         engine.rootContext()->setContextProperty(QStringLiteral("benchRows"), rows);
+        engine.rootContext()->setContextProperty(QStringLiteral("benchConflicts"),
+                                                 QVariant::fromValue(conflicts));
         engine.rootContext()->setContextProperty(QStringLiteral("benchRoot"), dir.path());
         Side ours(engine, kReview);
         // The plain list takes the review table's list height, read from

@@ -157,30 +157,17 @@ QFuture<void> ConflictResolutionController::applyChoices(const std::vector<Confl
 
 // ---- QML ----------------------------------------------------------------------
 
-std::vector<ConflictRow> ConflictResolutionController::rowsFrom(const QVariantList& rows) {
-    std::vector<ConflictRow> out;
-    out.reserve(static_cast<std::size_t>(rows.size()));
-    for (const QVariant& value : rows) {
-        const QVariantMap map = value.toMap();
-        out.push_back({idFrom(map.value(QStringLiteral("id"))),
-                       map.value(QStringLiteral("relPath")).toString().toStdString(),
-                       map.value(QStringLiteral("conflictRelPath")).toString().toStdString()});
-    }
-    return out;
-}
-
-void ConflictResolutionController::resolve(const QVariantMap& row, const QString& resolution) {
+void ConflictResolutionController::resolve(const ConflictRowValue& row, const QString& resolution) {
     const auto choice = resolutionFrom(resolution);
-    const std::vector<ConflictRow> rows = rowsFrom({row});
-    if (!choice || isResolving(rows.front().id))
+    if (!choice || isResolving(row.row().id))
         return;
-    resolveOne(rows.front(), *choice);
+    resolveOne(row.row(), *choice);
 }
 
-void ConflictResolutionController::apply(const QVariantList& open) {
+void ConflictResolutionController::apply(const QList<ConflictRowValue>& open) {
     if (applying_)
         return;
-    applyChoices(rowsFrom(open));
+    applyChoices(ConflictRowValue::rowsOf(open));
 }
 
 bool ConflictResolutionController::resolving(const QVariant& id) const {
@@ -209,18 +196,20 @@ void ConflictResolutionController::clearChoices() {
     emit changed();
 }
 
-void ConflictResolutionController::chooseAll(const QVariantList& open, const QString& resolution) {
+void ConflictResolutionController::chooseAll(const QList<ConflictRowValue>& open,
+                                             const QString& resolution) {
     if (const auto choice = resolutionFrom(resolution)) {
-        choices_.chooseAll(rowsFrom(open), *choice);
+        choices_.chooseAll(ConflictRowValue::rowsOf(open), *choice);
         emit changed();
     }
 }
 
-int ConflictResolutionController::chosenCount(const QVariantList& open) const {
-    return static_cast<int>(choices_.chosenCount(rowsFrom(open)));
+int ConflictResolutionController::chosenCount(const QList<ConflictRowValue>& open) const {
+    return static_cast<int>(choices_.chosenCount(ConflictRowValue::rowsOf(open)));
 }
 
-bool ConflictResolutionController::canApply(const QVariantList& open, bool syncing) const {
+bool ConflictResolutionController::canApply(const QList<ConflictRowValue>& open,
+                                            bool syncing) const {
     return !applying_ && !syncing && chosenCount(open) > 0;
 }
 

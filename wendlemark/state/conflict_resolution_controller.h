@@ -34,6 +34,7 @@
 #include "data/conflict_row.h"
 #include "services/sync/conflict_resolver.h"
 #include "state/conflict_choices.h"
+#include "state/conflict_row_value.h"
 
 namespace wendlemark {
 
@@ -81,27 +82,26 @@ public:
     QFuture<void> applyChoices(const std::vector<ConflictRow>& open);
     bool applying() const { return applying_; }
 
-    // --- For QML: rows are ConflictRow maps {id, relPath, conflictRelPath},
-    // resolutions their names ("keepMine", "keepTheirs", "keepBoth"). -------
-    Q_INVOKABLE void resolve(const QVariantMap& row, const QString& resolution);
-    Q_INVOKABLE void apply(const QVariantList& open);
+    // --- For QML: rows are conflictRow values, resolutions their names
+    // ("keepMine", "keepTheirs", "keepBoth"). ------------------------------
+    Q_INVOKABLE void resolve(const wendlemark::ConflictRowValue& row, const QString& resolution);
+    Q_INVOKABLE void apply(const QList<wendlemark::ConflictRowValue>& open);
     Q_INVOKABLE bool resolving(const QVariant& id) const;
     // The row's choice or "" when it has none.
     Q_INVOKABLE QString choiceOf(const QVariant& id) const;
     Q_INVOKABLE void choose(const QVariant& id, const QString& resolution);
     Q_INVOKABLE void clearChoice(const QVariant& id);
     Q_INVOKABLE void clearChoices();
-    Q_INVOKABLE void chooseAll(const QVariantList& open, const QString& resolution);
-    Q_INVOKABLE int chosenCount(const QVariantList& open) const;
+    Q_INVOKABLE void chooseAll(const QList<wendlemark::ConflictRowValue>& open,
+                               const QString& resolution);
+    Q_INVOKABLE int chosenCount(const QList<wendlemark::ConflictRowValue>& open) const;
     // Apply is usable with a choice made, no application running and the
     // pairing not syncing.
-    Q_INVOKABLE bool canApply(const QVariantList& open, bool syncing) const;
+    Q_INVOKABLE bool canApply(const QList<wendlemark::ConflictRowValue>& open, bool syncing) const;
 
     QVariantMap choicesMap() const;
     QVariantList resolvingIds() const;
     QString failureMessage() const { return choices_.failureMessage(); }
-
-    static std::vector<ConflictRow> rowsFrom(const QVariantList& rows);
 
 signals:
     void changed();

@@ -198,11 +198,7 @@ TEST_F(ConflictResolutionControllerTest, APageClosedMidwayStillGetsItsRowsMarked
 
 TEST_F(ConflictResolutionControllerTest, QmlShapesReachTheSameChoices) {
     const auto rows = addConflicts({"a.txt", "b.txt", "c.txt"});
-    QVariantList open;
-    for (const ConflictRow& row : rows)
-        open.append(QVariantMap{{"id", static_cast<double>(row.id)},
-                                {"relPath", QString::fromStdString(row.relPath)},
-                                {"conflictRelPath", QString::fromStdString(row.conflictRelPath)}});
+    const QList<ConflictRowValue> open = ConflictRowValue::listOf(rows);
     auto& c = controller();
     c.chooseAll(open, "keepTheirs");
     c.choose(static_cast<double>(rows[1].id), "keepBoth");

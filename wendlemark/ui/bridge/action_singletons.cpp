@@ -155,14 +155,14 @@ QFuture<void> HomeActionsSingleton::openPairingDetail(const ScreenContext& conte
 PairingDetailObject::PairingDetailObject(AppState& state, const QString& pairingId)
     : cell_(state.pairingDetail(pairingId.toStdString())), pairingId_(pairingId), runs_(this) {
     const PairingDetail& detail = cell_.value();
-    conflicts_ = maps::toList(detail.conflicts);
+    conflicts_ = ConflictRowValue::listOf(detail.conflicts);
     runs_.setReports(detail.reports);
     connect(&cell_, &DerivedCell::changed, this, &PairingDetailObject::take);
 }
 
 void PairingDetailObject::take() {
     const PairingDetail& detail = cell_.value();
-    conflicts_ = maps::toList(detail.conflicts);
+    conflicts_ = ConflictRowValue::listOf(detail.conflicts);
     runs_.setReports(detail.reports);
     emit changed();
 }

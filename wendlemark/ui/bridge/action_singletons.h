@@ -18,6 +18,7 @@
 #include <map>
 
 #include "services/sync/home_dialogs.h"
+#include "state/conflict_row_value.h"
 #include "state/keyed_objects.h"
 #include "ui/bridge/run_history_model.h"
 
@@ -104,19 +105,21 @@ public:
     static HomeActionsSingleton* create(QQmlEngine* engine, QJSEngine* js);
 };
 
-// One pairing's open conflicts (ConflictRow maps, oldest first) and newest
+// One pairing's open conflicts (conflictRow values, oldest first) and newest
 // 50 reports (newest first).
 class PairingDetailObject : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A pairing's detail comes from PairingDetail.of(id)")
     Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
-    Q_PROPERTY(QVariantList conflicts READ conflicts NOTIFY changed)
+    Q_PROPERTY(QList<wendlemark::ConflictRowValue> conflicts READ conflicts NOTIFY changed)
     Q_PROPERTY(wendlemark::RunHistoryModel* runs READ runs CONSTANT)
 
 public:
     PairingDetailObject(AppState& state, const QString& pairingId);
 
     QString pairingId() const { return pairingId_; }
-    QVariantList conflicts() const { return conflicts_; }
+    QList<ConflictRowValue> conflicts() const { return conflicts_; }
     RunHistoryModel* runs() { return &runs_; }
 
 signals:
@@ -127,7 +130,7 @@ private:
 
     PairingDetailCell& cell_;
     QString pairingId_;
-    QVariantList conflicts_;
+    QList<ConflictRowValue> conflicts_;
     RunHistoryModel runs_;
 };
 

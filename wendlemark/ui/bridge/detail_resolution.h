@@ -15,6 +15,7 @@
 #include <QString>
 
 #include "state/conflict_resolution_controller.h"
+#include "state/conflict_row_value.h"
 
 namespace wendlemark {
 
@@ -27,6 +28,14 @@ struct ConflictResolutionControllerForeign {
     QML_FOREIGN(wendlemark::ConflictResolutionController)
     QML_NAMED_ELEMENT(ConflictResolutionController)
     QML_UNCREATABLE("Made by DetailResolution.create")
+};
+
+// The state's ConflictRowValue in this module: one open conflict as the
+// detail page shows it and hands it to its controller.
+struct ConflictRowValueForeign {
+    Q_GADGET
+    QML_FOREIGN(wendlemark::ConflictRowValue)
+    QML_VALUE_TYPE(conflictRow)
 };
 
 class DetailResolution : public QObject {

@@ -299,12 +299,6 @@ QVariantMap toMap(const PairingReport& entry) {
             {QStringLiteral("report"), toMap(entry.report)}};
 }
 
-QVariantMap toMap(const ConflictRow& row) {
-    return {{QStringLiteral("id"), number(row.id)},
-            {QStringLiteral("relPath"), text(row.relPath)},
-            {QStringLiteral("conflictRelPath"), text(row.conflictRelPath)}};
-}
-
 QVariantMap toMap(const FilterRuleRecord& record) {
     const FilterRule& rule = record.rule;
     return {

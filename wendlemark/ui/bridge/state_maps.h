@@ -23,7 +23,6 @@
 
 #include "data/account.h"
 #include "data/app_settings.h"
-#include "data/conflict_row.h"
 #include "data/field_values.h"
 #include "data/filter_rule_record.h"
 #include "data/pairing.h"
@@ -69,7 +68,6 @@ QVariantMap toMap(const SyncReport& report);
 QVariantMap toMap(const SyncPlan& plan);
 QVariantMap toMap(const PairingReport& entry);
 
-QVariantMap toMap(const ConflictRow& row);
 QVariantMap toMap(const FilterRuleRecord& record);
 // throw ArgumentError (also the rule's own validation), FormatError (a
 //   pattern the glob parser refuses)

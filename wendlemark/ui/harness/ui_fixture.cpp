@@ -612,8 +612,8 @@ QString UiFixture::lastFolderStart() const {
 
 // --- Pairing detail screen -----------------------------------------------------
 
-QVariantMap UiFixture::addConflict(const QString& pairingId, const QString& relPath,
-                                   const QString& conflictRelPath) {
+ConflictRowValue UiFixture::addConflict(const QString& pairingId, const QString& relPath,
+                                        const QString& conflictRelPath) {
     const std::string id = pairingId.toStdString();
     database_->insertConflict(id, {relPath.toStdString(), conflictRelPath.toStdString(), "laptop"},
                               static_cast<std::int64_t>(nowMs()));
@@ -621,11 +621,25 @@ QVariantMap UiFixture::addConflict(const QString& pairingId, const QString& relP
     for (const ConflictRow& row : database_->listOpenConflicts(id)) {
         if (row.relPath == relPath.toStdString() &&
             row.conflictRelPath == conflictRelPath.toStdString())
-            return {{QStringLiteral("id"), static_cast<double>(row.id)},
-                    {QStringLiteral("relPath"), relPath},
-                    {QStringLiteral("conflictRelPath"), conflictRelPath}};
+            return ConflictRowValue(row);
     }
     return {};
+}
+
+QVariant UiFixture::conflictRows(const QVariantList& rows) const {
+    QList<ConflictRowValue> values;
+    for (const QVariant& row : rows) {
+        if (row.metaType() == QMetaType::fromType<ConflictRowValue>()) {
+            values.append(row.value<ConflictRowValue>());
+            continue;
+        }
+        const QVariantMap map = row.toMap();
+        values.append(ConflictRowValue(
+            {static_cast<std::int64_t>(map.value(QStringLiteral("id")).toDouble()),
+             map.value(QStringLiteral("relPath")).toString().toStdString(),
+             map.value(QStringLiteral("conflictRelPath")).toString().toStdString()}));
+    }
+    return QVariant::fromValue(values);
 }
 
 QString UiFixture::conflictResolution(double conflictId) {

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "data/app_database.h"
+#include "state/conflict_row_value.h"
 #include "testing/scripted_runner.h"
 #include "ui/bridge/pairing_status_value.h"
 #include "ui/bridge/run_history_model.h"
@@ -232,9 +233,16 @@ public:
     Q_INVOKABLE QString lastFolderStart() const;
     // --- Pairing detail screen ---------------------------------------------
     // An open conflict of the pairing, as a run records one (device
-    // "laptop"); the counts are read again. The row as a ConflictRow map.
-    Q_INVOKABLE QVariantMap addConflict(const QString& pairingId, const QString& relPath,
-                                        const QString& conflictRelPath);
+    // "laptop"); the counts are read again. The row as the detail page
+    // lists it.
+    Q_INVOKABLE wendlemark::ConflictRowValue addConflict(const QString& pairingId,
+                                                         const QString& relPath,
+                                                         const QString& conflictRelPath);
+    // The rows (a list<conflictRow>) of conflictRow values and maps {id,
+    // relPath, conflictRelPath} (missing fields 0 and ""), in the order
+    // given, for screens fed without a pairing. A variant: Qt 6.4's qmllint
+    // reads a method's list answer as one value of the list's type.
+    Q_INVOKABLE QVariant conflictRows(const QVariantList& rows) const;
     // "resolution@time" of a resolved conflict, "" while it is open.
     Q_INVOKABLE QString conflictResolution(double conflictId);
     // Pairing id -> number of open conflicts as the state counts them; no

@@ -58,7 +58,7 @@ TestCase {
         const rows = []
         for (let i = 0; i < n; ++i)
             rows.push({ id: 100 + i, relPath: "f" + i + ".txt", conflictRelPath: "f" + i + " (c).txt" })
-        return rows
+        return Harness.conflictRows(rows)
     }
 
     function makeView(props) {
@@ -199,7 +199,7 @@ TestCase {
         const rows = storedConflicts(3)
         // The harness answers with a map, whose keys the tools cannot see.
         compare(Harness.openConflictCounts()["p1"], 3) // qmllint disable type
-        const view = makeView({ conflicts: rows })
+        const view = makeView({ conflicts: Harness.conflictRows(rows) })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
         verify(view.resolution !== null)
         Harness.waitForFrame(view)
@@ -236,7 +236,7 @@ TestCase {
 
     function test_theChoiceByPointerKeyboardAndAccessibility() {
         const rows = storedConflicts(2)
-        const view = makeView({ conflicts: rows })
+        const view = makeView({ conflicts: Harness.conflictRows(rows) })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
         Harness.waitForFrame(view)
         const values = ["keepMine", "keepTheirs", "keepBoth"]
@@ -268,7 +268,7 @@ TestCase {
 
     function test_theChoiceShadesThePointedSegmentAndIgnoresDrags() {
         const rows = storedConflicts(2)
-        const view = makeView({ conflicts: rows })
+        const view = makeView({ conflicts: Harness.conflictRows(rows) })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
         Harness.waitForFrame(view)
         const grid = findChild(view, "conflict-choice-" + rows[0].id)
@@ -299,7 +299,7 @@ TestCase {
 
     function test_applyingKeepBothMarksTheRowsAndLeavesTheList() {
         const rows = storedConflicts(2)
-        const view = makeView({ conflicts: rows })
+        const view = makeView({ conflicts: Harness.conflictRows(rows) })
         view.resolution = DetailResolution.create("p1", basePairing.localPath, view)
         Harness.waitForFrame(view)
         mouseClick(segment(view, rows[0], 2))
@@ -478,8 +478,42 @@ TestCase {
         mouseClick(sheetItem("confirm-cancel"))
         // Gone before the next test looks for its own sheet.
         tryVerify(function () { return Sheets.openSheets.length === 0 }, 5000, "the sheet closed")
-        // The harness answers with a map, whose keys the tools cannot see.
-        compare(Harness.conflictResolution(keep.id), "") // qmllint disable type
+        compare(Harness.conflictResolution(keep.id), "")
         compare(screen.view.conflicts.length, 1)
+    }
+
+    // The resolutions the page's controller starts, in order.
+    Component {
+        id: resolvingLog
+        Connections {
+            required property ConflictResolutionController resolution
+            property var started: []
+            target: resolution
+            function onChanged() {
+                for (const id of resolution.resolvingIds) {
+                    if (started.indexOf(id) < 0)
+                        started.push(id)
+                }
+            }
+        }
+    }
+
+    // Keep theirs acts on the row it asked about, also when the list has
+    // changed while the question was open (the card shows none by then).
+    function test_keepTheirsConfirmedResolvesTheRowItAskedAbout() {
+        const asked = storedConflicts(1)[0]
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.byId("p1") })
+        Harness.waitForFrame(screen)
+        const log = createTemporaryObject(resolvingLog, test, { resolution: screen.resolution })
+        mouseClick(findChild(screen, "conflict-keep-theirs"))
+        const confirm = sheetItem("confirm-delete")
+        Harness.addConflict("p1", "g.txt", "g (c).txt")
+        tryCompare(screen.view, "openCount", 2)
+        mouseClick(confirm)
+        tryVerify(function () { return log.started.length > 0 }, 5000, "a resolution started")
+        compare(log.started, [asked.id])
+        tryVerify(function () { return screen.resolution.resolvingIds.length === 0 }, 5000,
+                  "the resolution ended")
+        tryVerify(function () { return Sheets.openSheets.length === 0 }, 5000, "the sheet closed")
     }
 }

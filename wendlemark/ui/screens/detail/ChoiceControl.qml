@@ -18,7 +18,7 @@ SegmentStrip {
     id: control
 
     property Palette colors: NativeColors.current
-    property var row: ({ id: 0 })
+    property conflictRow row
     // The page's ConflictResolutionController.
     property var resolution: null
     property bool phone: false

@@ -14,8 +14,8 @@ Item {
 
     property Palette colors: NativeColors.current
     property bool compact: false
-    // ConflictRow maps, oldest first.
-    property var conflicts: []
+    // The open conflicts, oldest first.
+    property list<conflictRow> conflicts
     // The page's ConflictResolutionController (null: nothing can be chosen).
     property var resolution: null
     property string deviceName
@@ -150,7 +150,7 @@ Item {
         id: tableLine
         Item {
             id: line
-            required property var modelData
+            required property conflictRow modelData
             width: ListView.view ? ListView.view.width : 0
             height: 52
 
@@ -206,7 +206,7 @@ Item {
         id: compactEntry
         Column {
             id: entry
-            required property var modelData
+            required property conflictRow modelData
             width: ListView.view ? ListView.view.width : 0
             topPadding: 14
             spacing: 7

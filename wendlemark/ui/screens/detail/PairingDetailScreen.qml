@@ -33,7 +33,7 @@ Item {
     }
     readonly property bool exists: current !== null
     readonly property var record: current !== null ? current : pairing
-    readonly property var detail: PairingDetail.of(pairingId)
+    readonly property PairingDetailObject detail: PairingDetail.of(pairingId)
     readonly property var statusObject: Status.of(pairingId)
     // Idle with no report, never set: what a pairing gone from the list
     // shows.
@@ -105,12 +105,15 @@ Item {
             return
         }
         const target = screen.resolution
+        // The row as it is now: the card's row turns into another conflict
+        // (or none) when the list changes while the question is open.
+        const asked = row.copy()
         Kit.confirmDelete(L10n.deleteConflictCopyTitle,
-                          L10n.deleteConflictCopyBody(row.conflictRelPath),
+                          L10n.deleteConflictCopyBody(asked.conflictRelPath),
                           L10n.deleteConflictCopyAction, { context: screen })
             .then(function (confirmed) {
                 if (confirmed)
-                    target.resolve(row, NameTables.keepTheirs)
+                    target.resolve(asked, NameTables.keepTheirs)
             })
     }
 

@@ -21,12 +21,13 @@ Rectangle {
     property bool exists: true
     // The folder whose conflict copies the page describes and resolves.
     property string localRoot
-    // The pairing's status; ConflictRow maps as the bridge hands them.
+    // The pairing's status.
     property pairingStatus status
     // The bytes done of a run under way, 0 to 1 (-1: none), shown under the
     // status.
     property real progress: -1
-    property var conflicts: []
+    // The open conflicts, oldest first.
+    property list<conflictRow> conflicts
     // The run history, a RunHistoryModel.
     property RunHistoryModel runs: null
     property var account: undefined
@@ -54,9 +55,11 @@ Rectangle {
     // their file (a component of this file could not be built as a list's
     // footer in Qt 6.4); they learn this page once built.
     readonly property Component runsFooter: Qt.createComponent(Qt.resolvedUrl("ReviewRunsFooter.qml"))
-    readonly property var noConflict: ({ id: 0, relPath: "", conflictRelPath: "" })
+    // What the single card shows while there is no one conflict: none.
+    property conflictRow noConflict
 
     readonly property int openCount: conflicts.length
+    readonly property conflictRow singleConflict: openCount === 1 ? conflicts[0] : noConflict
     readonly property bool paused: pairing.paused === true
     readonly property bool syncing: status.kind === "syncing"
     readonly property detailControls controls: DetailTexts.controls(paused, status, openCount,
@@ -72,7 +75,7 @@ Rectangle {
     readonly property string pathLine: (pairing.localPath || "") + " " + arrow + " " + remoteText
     readonly property bool cardBusy: syncing || (openCount === 1 && resolution !== null
                                      && (resolution.resolvingIds,
-                                         resolution.resolving(conflicts[0].id)))
+                                         resolution.resolving(singleConflict.id)))
 
     function act(action) {
         return exists && action ? action : null
@@ -216,7 +219,7 @@ Rectangle {
                         x: 30
                         width: parent.width - 60
                         colors: view.colors
-                        row: view.openCount === 1 ? view.conflicts[0] : view.noConflict
+                        row: view.singleConflict
                         deviceName: view.deviceName
                         localRoot: view.localRoot
                         busy: view.cardBusy || !view.exists
@@ -346,7 +349,7 @@ Rectangle {
                         width: parent.width - 32
                         colors: view.colors
                         compact: true
-                        row: view.openCount === 1 ? view.conflicts[0] : view.noConflict
+                        row: view.singleConflict
                         deviceName: view.deviceName
                         localRoot: view.localRoot
                         busy: view.cardBusy || !view.exists

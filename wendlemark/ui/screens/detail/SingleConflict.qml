@@ -12,7 +12,7 @@ Column {
     id: card
 
     property Palette colors: NativeColors.current
-    property var row: ({ id: 0, relPath: "", conflictRelPath: "" })
+    property conflictRow row
     property string deviceName
     // The folder whose files the facts describe.
     property string localRoot

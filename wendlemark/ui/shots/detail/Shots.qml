@@ -101,8 +101,9 @@ QtObject {
                             bytesDone: 734003200, bytesTotal: 2097152000 }
                         : { kind: "idle", report: family.reports[1] })
                 progress: family.state === "syncing" ? 0.35 : -1
-                conflicts: family.state === "card" ? family.oneConflict
-                         : family.state === "review" ? family.threeConflicts : []
+                conflicts: Harness.conflictRows(family.state === "card" ? family.oneConflict
+                                              : family.state === "review" ? family.threeConflicts
+                                              : [])
                 runs: Harness.runHistory(family.reports)
                 account: ({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
                 deviceName: "laptop"
