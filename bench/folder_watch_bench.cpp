@@ -22,11 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_support.h"
+#include "folder_watcher_linux.h"
 #include "services/sync/sync_coordinator.h"
 
 namespace fs = std::filesystem;
@@ -90,7 +92,9 @@ int main(int argc, char** argv) {
     callbacks.onError = [&](const std::string&, const std::string& message) {
         errors.push_back(message);
     };
-    auto coordinator = std::make_unique<SyncCoordinator>(callbacks);
+    auto coordinator = std::make_unique<SyncCoordinator>(
+        callbacks, nullptr,
+        SyncCoordinatorEnvironment{{}, {}, std::make_shared<FolderWatcherLinux>()});
     Pairing pairing;
     pairing.id = "bench";
     pairing.localPath = dir.string();

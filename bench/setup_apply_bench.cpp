@@ -25,6 +25,7 @@
 #include "index/sqlite_index_store.h"
 #include "services/setup/setup_service.h"
 #include "state/app_state.h"
+#include "testing/quiet_folder_watcher.h"
 #include "testing/silent_notifications.h"
 #include "wait_for.h"
 
@@ -129,13 +130,16 @@ void copyFiles(const fs::path& from, const fs::path& to) {
 double applyOurs(const fs::path& dir, const SetupDocument& doc) {
     AppDatabase db{sqlite::Database((dir / "wendlemark.db").string())};
     testkit::SilentNotifications notifications;
+    AppStateOptions options;
+    options.folderWatcher = std::make_shared<testkit::QuietFolderWatcher>();
     AppState state(
         db, std::make_shared<MemorySecretsBackend>(), (dir / "sync_index.db").string(),
         (dir / "known_hosts").string(), notifications,
         [] { return std::int64_t(1'714'555'800'000); },
         [] {
             return QtFuture::makeReadyFuture(PackageInfo{"1.0.0", "1"});
-        });
+        },
+        std::move(options));
     const double seconds =
         bench::timeIt([&] { testkit::waitFor(state.setupService().applySetup(doc), 600'000); });
     if (state.pairings().state().size() != doc.pairings.size())

@@ -27,6 +27,7 @@
 #include "scripted_sync_run.h"
 #include "services/sync/worker_sync_runner.h"
 #include "state/app_state.h"
+#include "testing/quiet_folder_watcher.h"
 #include "testing/silent_notifications.h"
 #include "util/clock.h"
 #include "wait_for.h"
@@ -66,6 +67,7 @@ public:
 
         AppStateOptions options;
         options.runner = &runner;
+        options.folderWatcher = std::make_shared<testkit::QuietFolderWatcher>();
         state_ = std::make_unique<AppState>(
             database_, keychain_, (dir / "sync_index.db").string(), (dir / "known_hosts").string(),
             notifications_, currentTimeMs,

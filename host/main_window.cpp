@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "data/keychain_secrets_backend.h"
+#include "folder_watcher_linux.h"
 #include "launch_at_startup_handler_linux.h"
 #include "native_notifications_linux.h"
 #include "native_tray_linux.h"
@@ -47,6 +48,7 @@ MainWindow::MainWindow(QString supportDirectory, std::function<void()> quit)
     tray_ = std::make_unique<NativeTrayLinux>();
     window_ = std::make_unique<NativeWindowLinux>(view_, std::move(quit));
     colorScheme_ = std::make_unique<SystemColorSchemeLinux>();
+    folderWatcher_ = std::make_shared<FolderWatcherLinux>();
 }
 
 MainWindow::~MainWindow() = default;
@@ -62,6 +64,7 @@ HostServices MainWindow::services() {
         .window = window_.get(),
         .launchAtStartup = launchAtStartup_.get(),
         .colorScheme = colorScheme_.get(),
+        .folderWatcher = folderWatcher_,
     };
 }
 

@@ -3,7 +3,7 @@
 // minimum size; its first geometry (a window narrower than 1000 opens at
 // 1080 x 700, centred; a wider one keeps its frame); the launch-at-startup
 // channel's handler; then the native services (notifications, keychain,
-// package information, tray, window control).
+// package information, tray, window control, appearance, folder watching).
 #pragma once
 
 #include <QQuickView>
@@ -16,6 +16,7 @@
 
 namespace wendlemark {
 
+class FolderWatcherLinux;
 class LaunchAtStartupHandlerLinux;
 class NativeNotificationsLinux;
 class NativeTrayLinux;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<NativeTrayLinux> tray_;
     std::unique_ptr<NativeWindowLinux> window_;
     std::unique_ptr<SystemColorSchemeLinux> colorScheme_;
+    std::shared_ptr<FolderWatcherLinux> folderWatcher_;
 };
 
 }  // namespace wendlemark

@@ -78,7 +78,8 @@ AppMain::AppMain(HostServices host) : AppMain(std::move(host), defaultOptions())
 AppMain::AppMain(HostServices host, Options options)
     : host_(std::move(host)), options_(std::move(options)) {
     if (host_.view == nullptr || host_.notifications == nullptr || !host_.keychain ||
-        host_.tray == nullptr || host_.window == nullptr || host_.launchAtStartup == nullptr) {
+        host_.tray == nullptr || host_.window == nullptr || host_.launchAtStartup == nullptr ||
+        !host_.folderWatcher) {
         throw ArgumentError("The application needs every host service");
     }
     const AppMain::Options defaults = defaultOptions();
@@ -244,6 +245,7 @@ void AppMain::createState() {
             PackageInfo{package.version.toStdString(), package.buildNumber.toStdString()});
     };
     AppStateOptions stateOptions = options_.state;
+    stateOptions.folderWatcher = host_.folderWatcher;
     if (!stateOptions.homeDialogs) {
         homeActions_ = std::make_shared<HomeActionsSingleton>();
         stateOptions.homeDialogs = homeActions_;

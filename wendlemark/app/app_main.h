@@ -70,8 +70,9 @@ public:
         std::function<void()> endEventLoop;
         // Ends the process at once when workers outlive the join limit.
         std::function<void()> exitNow;
-        // The application state's replaceable parts (runner, timers, folder
-        // watcher, system locale); the platform's by default.
+        // The application state's replaceable parts (runner, timers, system
+        // locale); the platform's by default. Its folder watcher is always
+        // the host's.
         AppStateOptions state;
     };
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "data/secrets_backend.h"
+#include "services/platform/folder_watcher.h"
 #include "services/platform/launch_at_startup_channel.h"
 #include "services/platform/native_notifications.h"
 #include "services/platform/native_tray.h"
@@ -40,6 +41,9 @@ struct HostServices {
     LaunchAtStartupChannel* launchAtStartup = nullptr;
     // The desktop's appearance; null: the theme takes the system as light.
     SystemColorScheme* colorScheme = nullptr;
+    // Watches the folders of the pairings that sync on changes; created on
+    // the main thread, whose event loop runs its handlers.
+    std::shared_ptr<FolderWatcher> folderWatcher;
 };
 
 }  // namespace wendlemark

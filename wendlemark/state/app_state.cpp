@@ -75,6 +75,8 @@ AppState::AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keycha
         throw ArgumentError(
             "The application state needs a keychain, the index path, the known-hosts path, a "
             "clock and the package information");
+    if (!options_.folderWatcher)
+        throw ArgumentError("The application state needs a folder watcher");
     if (options_.runner) {
         runner_ = options_.runner;
     } else {

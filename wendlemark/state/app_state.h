@@ -72,14 +72,17 @@ class WorkerSyncRunner;
 class SetupFileApi;
 class SetupService;
 
-// What has a default and may be replaced, by tests above all.
+// What has a default and may be replaced, by tests above all; and the folder
+// watcher, which has none.
 struct AppStateOptions {
     // Carries out runs and previews in place of the worker runner; must
     // outlive the root. Null: runs go to worker threads.
     SyncRunner* runner = nullptr;
-    // The coordinator's timers and folder watcher; null: the event loop's
-    // timers and the system's watcher. (Its clock is the root's.)
+    // The coordinator's timers; null: the event loop's. (Its clock is the
+    // root's.)
     std::shared_ptr<TimerFactory> timers;
+    // The coordinator's folder watcher, which has no default: the host's
+    // (the platform's), or in tests testkit::QuietFolderWatcher.
     std::shared_ptr<FolderWatcher> folderWatcher;
     // The platform's primary locale, for the language setting `system`;
     // empty: the platform's.
@@ -110,8 +113,8 @@ public:
     // provider factory of the application uses. Loads the settings,
     // accounts, pairings and open-conflict counts at once; starts nothing
     // (the coordinator is created by its first use).
-    // throw ArgumentError (a null keychain, an empty path or function),
-    //   what the database's reads throw
+    // throw ArgumentError (a null keychain or folder watcher, an empty path
+    //   or function), what the database's reads throw
     AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keychain,
              std::string indexDbPath, std::string knownHostsPath, SyncNotifications& notifications,
              Clock nowMs, PackageInfoReader packageInfo, AppStateOptions options = {},

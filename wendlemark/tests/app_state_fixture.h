@@ -19,6 +19,7 @@
 #include "services/shell/sync_notifications.h"
 #include "state/app_state.h"
 #include "testing/manual_timers.h"
+#include "testing/quiet_folder_watcher.h"
 #include "testing/report_rows.h"
 #include "testing/scripted_runner.h"
 #include "testkit/testkit.h"
@@ -90,6 +91,7 @@ protected:
         AppStateOptions options;
         options.runner = &runner_;
         options.timers = timers_;
+        options.folderWatcher = folderWatcher_;
         options.systemLocale = [] { return std::string("en-US"); };
         options.fileDialogs = fileDialogs_;
         return std::make_unique<AppState>(
@@ -147,6 +149,7 @@ protected:
     RecordedNotifications notifications_;
     ScriptedRunner runner_;
     std::shared_ptr<ManualTimers> timers_ = std::make_shared<ManualTimers>(kStartMs);
+    std::shared_ptr<QuietFolderWatcher> folderWatcher_ = std::make_shared<QuietFolderWatcher>();
     // The open and save dialogs the root gets; none by default.
     std::shared_ptr<FileDialogs> fileDialogs_;
     std::unique_ptr<AppState> state_;

@@ -8,6 +8,7 @@
 
 #include "data/keychain_secrets_backend.h"
 #include "state/app_state.h"
+#include "testing/quiet_folder_watcher.h"
 #include "testing/silent_notifications.h"
 #include "testkit/testkit.h"
 #include "util/clock.h"
@@ -32,10 +33,15 @@ TEST(AppStateKeychainTest, AnAccountsCredentialsMakeTheRoundTripThroughTheSystem
     AppDatabase db(sqlite::Database((dir.path() / "wendlemark.db").string()));
     testkit::SilentNotifications notifications;
     auto keychain = std::make_shared<KeychainSecretsBackend>();
-    AppState state(db, keychain, (dir.path() / "sync_index.db").string(),
-                   (dir.path() / "known_hosts").string(), notifications, currentTimeMs, [] {
-                       return QtFuture::makeReadyFuture(PackageInfo{"1.0.0", "1"});
-                   });
+    AppStateOptions options;
+    options.folderWatcher = std::make_shared<testkit::QuietFolderWatcher>();
+    AppState state(
+        db, keychain, (dir.path() / "sync_index.db").string(),
+        (dir.path() / "known_hosts").string(), notifications, currentTimeMs,
+        [] {
+            return QtFuture::makeReadyFuture(PackageInfo{"1.0.0", "1"});
+        },
+        std::move(options));
 
     const std::string accountId = "kt-" + randomToken();
     const std::string password = randomToken();

@@ -47,6 +47,7 @@ class AppStateTest : public testkit::AppStateFixture {};
 TEST_F(AppStateTest, RefusesToStartWithoutWhatHasNoDefault) {
     AppStateOptions options;
     options.runner = &runner_;
+    options.folderWatcher = folderWatcher_;
     const auto package = [] { return QtFuture::makeReadyFuture(PackageInfo{}); };
     const auto clock = timers_->clock();
     const std::string hosts = (dir_.path() / "known_hosts").string();
@@ -61,6 +62,11 @@ TEST_F(AppStateTest, RefusesToStartWithoutWhatHasNoDefault) {
                  ArgumentError);
     EXPECT_THROW(AppState(db(), keychain_, indexPath_, hosts, notifications_, clock, {}, options),
                  ArgumentError);
+    AppStateOptions unwatched = options;
+    unwatched.folderWatcher = nullptr;
+    EXPECT_THROW(
+        AppState(db(), keychain_, indexPath_, hosts, notifications_, clock, package, unwatched),
+        ArgumentError);
 
     // Given, the known-hosts file is the one every provider of the
     // application trusts SSH hosts by.

@@ -252,7 +252,8 @@ TEST_F(CoordinatorWiringTest, AtStartSchedulesCatchUpOnTheRunsTheyMissedFromTheS
 }
 
 TEST_F(CoordinatorWiringTest, AnUnwatchableFolderShowsOnThePairingsController) {
-    storePairing("w", "acc", ScheduleKind::onChange);  // its folder does not exist
+    const Pairing watched = storePairing("w", "acc", ScheduleKind::onChange);
+    folderWatcher_->unreachable.insert(watched.localPath);  // as a missing folder is
     state().coordinator();
     const auto* error = std::get_if<StatusError>(&state().controllers().controller("w").status());
     ASSERT_TRUE(error);

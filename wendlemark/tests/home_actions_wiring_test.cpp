@@ -78,6 +78,7 @@ TEST_F(HomeActionsWiringTest, TheRootsActionsFollowAStopAtTheGuardWithTheirDialo
     AppStateOptions options;
     options.runner = &runner_;
     options.timers = timers_;
+    options.folderWatcher = folderWatcher_;
     options.homeDialogs = dialogs;
     state_.reset();
     state_ = std::make_unique<AppState>(

@@ -17,6 +17,7 @@
 #include "data/failed_future.h"
 #include "l10n/app_localizations_lookup.h"
 #include "testing/manual_timers.h"
+#include "testing/quiet_folder_watcher.h"
 #include "testing/scripted_runner.h"
 #include "util/errors.h"
 #include "wait_for.h"
@@ -89,7 +90,9 @@ protected:
             ADD_FAILURE() << message;
         };
         coordinator_ = std::make_unique<SyncCoordinator>(
-            callbacks, gate_, SyncCoordinatorEnvironment{timers_->clock(), timers_, nullptr});
+            callbacks, gate_,
+            SyncCoordinatorEnvironment{timers_->clock(), timers_,
+                                       std::make_shared<testkit::QuietFolderWatcher>()});
         coordinator_->apply(db().listPairings());
         HomeSyncActionsDeps deps;
         deps.coordinator = coordinator_.get();

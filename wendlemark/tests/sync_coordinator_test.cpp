@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "coordinator_test_support.h"
 #include "testing/manual_timers.h"
+#include "testing/quiet_folder_watcher.h"
 #include "util/errors.h"
 #include "wait_for.h"
 
@@ -30,7 +32,9 @@ protected:
 
     void make() {
         coordinator = std::make_unique<SyncCoordinator>(
-            runs.callbacks(), gate, SyncCoordinatorEnvironment{timers->clock(), timers, nullptr});
+            runs.callbacks(), gate,
+            SyncCoordinatorEnvironment{timers->clock(), timers,
+                                       std::make_shared<testkit::QuietFolderWatcher>()});
         QObject::connect(coordinator.get(), &SyncCoordinator::scheduleRuntimeChanged,
                          [this](quint64 revision) { revisions.push_back(revision); });
     }
@@ -51,6 +55,32 @@ protected:
     std::unique_ptr<SyncCoordinator> coordinator;
     std::vector<quint64> revisions;
 };
+
+TEST_F(SyncCoordinatorTest, ACoordinatorWithoutItsRunCallbacksOrFolderWatcherIsRefused) {
+    struct Row {
+        const char* missing;
+        std::function<void(SyncCoordinatorCallbacks&, SyncCoordinatorEnvironment&)> drop;
+    };
+    const std::vector<Row> rows = {
+        {"runSync", [](auto& c, auto&) { c.runSync = nullptr; }},
+        {"runSyncApproved", [](auto& c, auto&) { c.runSyncApproved = nullptr; }},
+        {"onError", [](auto& c, auto&) { c.onError = nullptr; }},
+        {"folderWatcher", [](auto&, auto& e) { e.folderWatcher = nullptr; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.missing);
+        SyncCoordinatorCallbacks callbacks = runs.callbacks();
+        SyncCoordinatorEnvironment environment{timers->clock(), timers,
+                                               std::make_shared<testkit::QuietFolderWatcher>()};
+        row.drop(callbacks, environment);
+        try {
+            SyncCoordinator refused(callbacks, gate, environment);
+            ADD_FAILURE() << "made";
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(error.name(), row.missing);
+        }
+    }
+}
 
 TEST_F(SyncCoordinatorTest, AnIntervalIsArmedFromNowAndReArmedBeforeItsRequest) {
     const std::int64_t t0 = timers->nowMs();
@@ -175,7 +205,9 @@ TEST_F(SyncCoordinatorTest, AScheduledRequestReportsItsFailureAndACallbackThatTh
         throw Exception("cannot start " + id);
     };
     coordinator = std::make_unique<SyncCoordinator>(
-        callbacks, gate, SyncCoordinatorEnvironment{timers->clock(), timers, nullptr});
+        callbacks, gate,
+        SyncCoordinatorEnvironment{timers->clock(), timers,
+                                   std::make_shared<testkit::QuietFolderWatcher>()});
     coordinator->apply({intervalPairing("a", 1), manualPairing("b")});
     EXPECT_THROW(testkit::waitFor(coordinator->syncPairing("b")), Exception);
     timers->advanceBy(kMinute);
@@ -314,7 +346,9 @@ TEST_F(SyncCoordinatorTest, TheBackgroundCompletionRunsBeforeTheNextRequestAndIt
         return completion->future();
     };
     coordinator = std::make_unique<SyncCoordinator>(
-        callbacks, gate, SyncCoordinatorEnvironment{timers->clock(), timers, nullptr});
+        callbacks, gate,
+        SyncCoordinatorEnvironment{timers->clock(), timers,
+                                   std::make_shared<testkit::QuietFolderWatcher>()});
     coordinator->apply({intervalPairing("a", 1), manualPairing("b")});
 
     timers->advanceBy(kMinute);

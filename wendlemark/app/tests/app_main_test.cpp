@@ -9,9 +9,12 @@
 #include <QSignalSpy>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app_test_support.h"
 #include "data/app_database.h"
@@ -20,6 +23,7 @@
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
+#include "util/errors.h"
 #include "util/sqlite.h"
 
 namespace wendlemark {
@@ -158,6 +162,45 @@ TEST(AppStartUiTest, AStoredIntervalPairingIsArmedBeforeTheRootAppears) {
     // A WebDAV account and its pairing, shown and armed, need no HTTP yet:
     // libcurl and the libraries behind it stay out of the start.
     EXPECT_EQ(dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
+
+TEST(AppStartUiTest, AHostThatLacksAServiceIsRefused) {
+    struct Row {
+        const char* missing;
+        std::function<void(HostServices&)> drop;
+    };
+    const std::vector<Row> rows = {
+        {"view", [](HostServices& s) { s.view = nullptr; }},
+        {"notifications", [](HostServices& s) { s.notifications = nullptr; }},
+        {"keychain", [](HostServices& s) { s.keychain = nullptr; }},
+        {"tray", [](HostServices& s) { s.tray = nullptr; }},
+        {"window", [](HostServices& s) { s.window = nullptr; }},
+        {"launchAtStartup", [](HostServices& s) { s.launchAtStartup = nullptr; }},
+        {"folderWatcher", [](HostServices& s) { s.folderWatcher = nullptr; }},
+    };
+    testkit::AppHarness host;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.missing);
+        HostServices services = host.services();
+        row.drop(services);
+        EXPECT_THROW(AppMain{services}, ArgumentError);
+    }
+}
+
+TEST(AppStartUiTest, AStoredOnChangePairingIsWatchedThroughTheHostsWatcher) {
+    testkit::AppHarness host;
+    const Pairing pairing =
+        storedPairing("w", ScheduleKind::onChange, std::nullopt, host.temp.path());
+    host.arrangeDatabase([&](AppDatabase& db) {
+        db.insertAccount(storedAccount());
+        db.insertPairing(pairing);
+    });
+    host.start();
+    ASSERT_TRUE(host.waitUntilShown()) << host.app->failure().toStdString();
+    EXPECT_EQ(host.folderWatcher->watched, std::vector<std::string>{pairing.localPath});
+    const auto runtimes = host.app->state()->coordinator().scheduleRuntime();
+    ASSERT_EQ(runtimes.count("w"), 1u);
+    EXPECT_TRUE(runtimes.at("w").watching);
 }
 
 // The bridge over the real state: what reaches the tray and the login item

@@ -13,6 +13,7 @@
 #include "app/app_main.h"
 #include "data/app_database.h"
 #include "data/memory_secrets_backend.h"
+#include "testing/quiet_folder_watcher.h"
 #include "tests/shell_test_support.h"
 #include "tests/wait_for.h"
 #include "util/sqlite.h"
@@ -41,6 +42,7 @@ struct AppHarness {
     FakeLaunchChannel channel;
     // The desktop's appearance; none unless a test gives one.
     SystemColorScheme* colorScheme = nullptr;
+    std::shared_ptr<QuietFolderWatcher> folderWatcher = std::make_shared<QuietFolderWatcher>();
     HostPackageInfo package{QStringLiteral("Wendlemark"), QStringLiteral("wendlemark"),
                             QStringLiteral("1.4.0"), QStringLiteral("27")};
     std::chrono::milliseconds workerJoinLimit = AppMain::kWorkerJoinLimit;
@@ -74,6 +76,7 @@ struct AppHarness {
             .window = &window,
             .launchAtStartup = &channel,
             .colorScheme = colorScheme,
+            .folderWatcher = folderWatcher,
         };
     }
 

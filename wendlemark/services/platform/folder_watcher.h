@@ -1,7 +1,8 @@
-// Watching one folder's direct contents for changes, behind one interface
-// with a platform implementation (inotify on Linux). Qt's own watcher is not
-// used: it misses appends to and touches of existing files, and drops the
-// watch of a removed folder without a word.
+// Watching one folder's direct contents for changes, behind one interface;
+// the host hands the application the platform's implementation (inotify on
+// Linux), and tests that want no watching take testkit::QuietFolderWatcher.
+// Qt's own watcher is not used: it misses appends to and touches of existing
+// files, and drops the watch of a removed folder without a word.
 #pragma once
 
 #include <functional>
@@ -40,8 +41,5 @@ public:
     virtual std::unique_ptr<FolderWatch> watch(const std::string& path,
                                                FolderWatchHandlers handlers) = 0;
 };
-
-// The platform's watcher.
-std::shared_ptr<FolderWatcher> createSystemFolderWatcher();
 
 }  // namespace wendlemark

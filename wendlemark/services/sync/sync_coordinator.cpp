@@ -73,14 +73,15 @@ SyncCoordinator::SyncCoordinator(SyncCoordinatorCallbacks callbacks,
       nowMs_(environment.nowMs ? std::move(environment.nowMs) : currentTimeMs),
       timers_(environment.timers ? std::move(environment.timers)
                                  : std::make_shared<QtTimerFactory>()),
-      folderWatcher_(environment.folderWatcher ? std::move(environment.folderWatcher)
-                                               : createSystemFolderWatcher()) {
+      folderWatcher_(std::move(environment.folderWatcher)) {
     if (!callbacks_.runSync)
         throw ArgumentError("must be given", "runSync", std::string());
     if (!callbacks_.runSyncApproved)
         throw ArgumentError("must be given", "runSyncApproved", std::string());
     if (!callbacks_.onError)
         throw ArgumentError("must be given", "onError", std::string());
+    if (!folderWatcher_)
+        throw ArgumentError("must be given", "folderWatcher", std::string());
 }
 
 SyncCoordinator::~SyncCoordinator() {

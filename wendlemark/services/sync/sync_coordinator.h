@@ -57,9 +57,12 @@ struct SyncCoordinatorCallbacks {
     std::function<std::optional<std::int64_t>(const std::string& pairingId)> lastRunStartedAtMs;
 };
 
-// Where time, timers and folder watches come from. An empty member takes the
-// application's own: the system clock, QtTimerFactory, the system's folder
-// watcher. Tests give a manual clock and timers that fire when it moves on.
+// Where time, timers and folder watches come from. An empty clock or timer
+// factory takes the application's own: the system clock, QtTimerFactory.
+// The folder watcher has no default: the application takes the one the host
+// hands it (the platform's), and tests that want no watching take
+// testkit::QuietFolderWatcher. Tests give a manual clock and timers that fire
+// when it moves on.
 struct SyncCoordinatorEnvironment {
     std::function<std::int64_t()> nowMs;  // milliseconds since the epoch
     std::shared_ptr<TimerFactory> timers;
@@ -75,11 +78,10 @@ public:
 
     // `gate` is shared with the controllers and the setup import; a fresh,
     // unsuspended one when null.
-    // throw ArgumentError (runSync, runSyncApproved or onError missing)
-    explicit SyncCoordinator(SyncCoordinatorCallbacks callbacks,
-                             std::shared_ptr<SyncAdmissionGate> gate = nullptr,
-                             SyncCoordinatorEnvironment environment = {},
-                             QObject* parent = nullptr);
+    // throw ArgumentError (runSync, runSyncApproved, onError or the folder
+    //   watcher missing)
+    SyncCoordinator(SyncCoordinatorCallbacks callbacks, std::shared_ptr<SyncAdmissionGate> gate,
+                    SyncCoordinatorEnvironment environment, QObject* parent = nullptr);
     // Disposes; requests still waiting for their turn answer `unavailable`.
     ~SyncCoordinator() override;
 

@@ -43,6 +43,7 @@
 #include "state/l10n_cell.h"
 #include "state/settings_notifier.h"
 #include "testing/manual_timers.h"
+#include "testing/quiet_folder_watcher.h"
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
 #include "tests/https_test_server.h"
@@ -204,15 +205,6 @@ SyncPlan guardedPlan(int deletes, int targetFiles) {
     return SyncPlan(ops, targetFiles);
 }
 
-// Watches nothing and never fails: the demo's folders are not on this
-// machine, and the screens show the watch, not its events.
-class QuietFolderWatcher final : public FolderWatcher {
-public:
-    std::unique_ptr<FolderWatch> watch(const std::string&, FolderWatchHandlers) override {
-        return std::make_unique<FolderWatch>();
-    }
-};
-
 }  // namespace
 
 UiFixture::UiFixture(QObject* parent)
@@ -234,7 +226,9 @@ UiFixture::UiFixture(QObject* parent)
     AppStateOptions options;
     options.runner = runner_.get();
     options.timers = timers_;
-    options.folderWatcher = std::make_shared<QuietFolderWatcher>();
+    // The demo's folders are not on this machine, and the screens show the
+    // watch, not its events.
+    options.folderWatcher = std::make_shared<testkit::QuietFolderWatcher>();
     options.homeDialogs = homeActions_;
     // The user's update check (App.checkForUpdates) reads the same answers
     // as the automatic one, from a manifest served here.

@@ -1,6 +1,6 @@
 // The inotify folder watcher on real temporary folders, alone and under the
 // coordinator (whose timers run on a manual clock).
-#include "services/platform/folder_watcher.h"
+#include "folder_watcher_linux.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ TEST(FolderWatcherTest, EveryKindOfChangeDirectlyInsideTheFolderIsReported) {
         {"moving a file out", [](auto& d, auto& o) { fs::rename(d / "old.txt", o / "out.txt"); }},
         {"a new subfolder", [](auto& d, auto&) { fs::create_directory(d / "sub2"); }},
     };
-    auto watcher = createSystemFolderWatcher();
+    auto watcher = std::make_shared<FolderWatcherLinux>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -87,7 +87,7 @@ TEST(FolderWatcherTest, EveryKindOfChangeDirectlyInsideTheFolderIsReported) {
 // has been reported, a change the first folder's watch were to report would
 // have been reported already.
 TEST(FolderWatcherTest, AChangeInsideASubfolderIsNotReported) {
-    auto watcher = createSystemFolderWatcher();
+    auto watcher = std::make_shared<FolderWatcherLinux>();
     TempDir dir;
     TempDir sentinel;
     fs::create_directories(dir / "sub");
@@ -117,7 +117,7 @@ TEST(FolderWatcherTest, RemovingOrMovingTheFolderEndsTheWatch) {
         {"removed", [](auto& d, auto&) { fs::remove_all(d); }, "folder removed"},
         {"renamed", [](auto& d, auto& p) { fs::rename(d, p / "elsewhere"); }, "folder moved"},
     };
-    auto watcher = createSystemFolderWatcher();
+    auto watcher = std::make_shared<FolderWatcherLinux>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir parent;
@@ -146,7 +146,7 @@ TEST(FolderWatcherTest, RemovingOrMovingTheFolderEndsTheWatch) {
 TEST(FolderWatcherTest, AFolderThatCannotBeWatchedIsUnreachable) {
     TempDir dir;
     writeFile(dir / "file.txt", "x");
-    auto watcher = createSystemFolderWatcher();
+    auto watcher = std::make_shared<FolderWatcherLinux>();
     for (const fs::path& path : {dir / "missing", dir / "file.txt", dir / "file.txt" / "below"}) {
         SCOPED_TRACE(path.string());
         Counts counts;
@@ -162,7 +162,7 @@ TEST(FolderWatcherTest, AFolderThatCannotBeWatchedIsUnreachable) {
 
 TEST(FolderWatcherTest, TwoWatchesOfOneFolderEndIndependently) {
     TempDir dir;
-    auto watcher = createSystemFolderWatcher();
+    auto watcher = std::make_shared<FolderWatcherLinux>();
     Counts first;
     Counts second;
     auto firstWatch = watcher->watch(dir.str(), first.handlers());
@@ -189,7 +189,8 @@ protected:
     void SetUp() override {
         coordinator = std::make_unique<SyncCoordinator>(
             runs.callbacks(), nullptr,
-            SyncCoordinatorEnvironment{timers->clock(), timers, createSystemFolderWatcher()});
+            SyncCoordinatorEnvironment{timers->clock(), timers,
+                                       std::make_shared<FolderWatcherLinux>()});
     }
 
     std::optional<ScheduleRuntime> runtimeOf(const std::string& id) const {

@@ -1,6 +1,5 @@
-// The Linux folder watcher: one inotify instance for the whole application,
-// read through a QSocketNotifier on the main loop, and one non-recursive watch
-// per folder (two pairings of one folder share the kernel's watch).
+#include "folder_watcher_linux.h"
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -16,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "services/platform/folder_watcher.h"
 #include "services/sync/coordinator_log.h"
 #include "util/errors.h"
 
@@ -53,7 +51,9 @@ const char* endReason(std::uint32_t mask) {
     return "watch removed by the system";
 }
 
-class Inotify {
+}  // namespace
+
+class FolderWatcherLinux::Inotify {
 public:
     Inotify() = default;
     Inotify(const Inotify&) = delete;
@@ -252,9 +252,11 @@ private:
     alignas(inotify_event) std::array<char, 64 * 1024> buffer_{};
 };
 
+namespace {
+
 class InotifyWatch final : public FolderWatch {
 public:
-    InotifyWatch(std::weak_ptr<Inotify> inotify, std::uint64_t id)
+    InotifyWatch(std::weak_ptr<FolderWatcherLinux::Inotify> inotify, std::uint64_t id)
         : inotify_(std::move(inotify)), id_(id) {}
     ~InotifyWatch() override {
         if (auto inotify = inotify_.lock())
@@ -262,26 +264,20 @@ public:
     }
 
 private:
-    std::weak_ptr<Inotify> inotify_;
+    std::weak_ptr<FolderWatcherLinux::Inotify> inotify_;
     std::uint64_t id_;
-};
-
-class LinuxFolderWatcher final : public FolderWatcher {
-public:
-    std::unique_ptr<FolderWatch> watch(const std::string& path,
-                                       FolderWatchHandlers handlers) override {
-        const std::uint64_t id = inotify_->add(path, std::move(handlers));
-        return std::make_unique<InotifyWatch>(inotify_, id);
-    }
-
-private:
-    std::shared_ptr<Inotify> inotify_ = std::make_shared<Inotify>();
 };
 
 }  // namespace
 
-std::shared_ptr<FolderWatcher> createSystemFolderWatcher() {
-    return std::make_shared<LinuxFolderWatcher>();
+FolderWatcherLinux::FolderWatcherLinux() : inotify_(std::make_shared<Inotify>()) {}
+
+FolderWatcherLinux::~FolderWatcherLinux() = default;
+
+std::unique_ptr<FolderWatch> FolderWatcherLinux::watch(const std::string& path,
+                                                       FolderWatchHandlers handlers) {
+    const std::uint64_t id = inotify_->add(path, std::move(handlers));
+    return std::make_unique<InotifyWatch>(inotify_, id);
 }
 
 }  // namespace wendlemark
