@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/bridge/filter_rule_edits.h"
-#include "ui/format/byte_sizes.h"
+#include "ui/format/sizes.h"
 #include "util/errors.h"
 
 namespace wendlemark {
