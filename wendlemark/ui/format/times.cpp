@@ -111,6 +111,12 @@ QDate localDateOf(std::int64_t ms) {
     return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
+QString localDateLabel(std::int64_t ms) {
+    const std::tm local = localTm(ms);
+    return QString::number(local.tm_year + 1900) + u'-' + twoDigits(local.tm_mon + 1) + u'-' +
+           twoDigits(local.tm_mday);
+}
+
 QString clockText(std::int64_t ms) {
     const std::tm local = localTm(ms);
     return twoDigits(local.tm_hour) + u':' + twoDigits(local.tm_min);

@@ -17,6 +17,8 @@ namespace wendlemark {
 // The local calendar date of a time in milliseconds since the epoch.
 QDate localDateOf(std::int64_t ms);
 
+// The local date of a filter rule's bound, "2024-03-05".
+QString localDateLabel(std::int64_t ms);
 // Local time of day, "09:07".
 QString clockText(std::int64_t ms);
 // Local month, day and time of day, "03-05 09:07".

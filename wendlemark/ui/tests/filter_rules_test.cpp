@@ -21,6 +21,7 @@
 #include "ui/bridge/filter_rules_model.h"
 #include "ui/bridge/state_maps.h"
 #include "ui/format/filter_rule_text.h"
+#include "ui/format/times.h"
 #include "util/errors.h"
 
 namespace wendlemark {

@@ -74,6 +74,25 @@ TEST(TimesTest, ClockAndStampAreLocal) {
     }
 }
 
+TEST(TimesTest, TheDateOfARuleBoundIsLocalAndRoundsDown) {
+    const struct {
+        const char* zone;
+        std::int64_t ms;
+        const char* date;
+    } cases[] = {
+        {"UTC0", -1, "1969-12-31"},  // before 1970 the second before, not the one after
+        {"UTC0", 0, "1970-01-01"},
+        {"UTC0", 86'399'999, "1970-01-01"},
+        {kBerlin, utc(2024, 3, 30, 22, 59), "2024-03-30"},
+        {kBerlin, utc(2024, 3, 30, 23, 0), "2024-03-31"},  // local midnight
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.ms));
+        const ScopedZone zone(c.zone);
+        EXPECT_EQ(localDateLabel(c.ms), QString::fromLatin1(c.date));
+    }
+}
+
 // The run history wrote its times through QDateTime's local time, the
 // activity list through the C library's; one implementation now serves
 // both, so it must give QDateTime's text wherever a screen can ask for one
