@@ -93,10 +93,10 @@ TEST(TimesTest, TheDateOfARuleBoundIsLocalAndRoundsDown) {
     }
 }
 
-// The run history wrote its times through QDateTime's local time, the
-// activity list through the C library's; one implementation now serves
-// both, so it must give QDateTime's text wherever a screen can ask for one
-// (QML hands over whole numbers within ±2^53).
+// The clock and the stamp read the C library's local time; they must give
+// what Qt's local time gives wherever a screen can ask for one (QML hands
+// over whole numbers within ±2^53), in zones with half-hour offsets and
+// summer times too.
 TEST(TimesTest, ClockAndStampAgreeWithQtsLocalTimeAtTheEdges) {
     const char* const zones[] = {
         "UTC0",
