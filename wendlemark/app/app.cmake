@@ -67,7 +67,12 @@ if(WENDLEMARK_BUILD_TESTS)
     ui/tests/toolkit_language_test.cpp)
   wendlemark_compile_together(wendlemark_app_tests
     ui/tests/setup_scan_test.cpp
-    ui/tests/sheet_frame_test.cpp)
+    ui/tests/sheet_frame_test.cpp
+    ui/tests/sizes_test.cpp
+    ui/tests/status_labels_test.cpp)
+  wendlemark_compile_together(wendlemark_app_tests
+    ui/tests/durations_test.cpp
+    ui/tests/times_test.cpp)
   wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
 endif()

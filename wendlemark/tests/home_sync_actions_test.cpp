@@ -15,7 +15,6 @@
 #include "app_db_test_support.h"
 #include "coordinator_test_support.h"
 #include "data/failed_future.h"
-#include "l10n/app_localizations_lookup.h"
 #include "testing/manual_timers.h"
 #include "testing/quiet_folder_watcher.h"
 #include "testing/scripted_runner.h"
@@ -293,11 +292,6 @@ TEST_F(HomeSyncActionsTest, OpenCompletesWhenThePageIsClosed) {
     EXPECT_FALSE(action.isFinished());
     dialogs_->page->finish();
     testkit::waitFor(action, 5000);
-}
-
-TEST_F(HomeSyncActionsTest, TheAgeOfALastSyncIsTakenAtTheInjectedClock) {
-    const AppLocalizations en = lookupAppLocalizations("en");
-    EXPECT_EQ(actions_->relativeSyncAge(1'700'000'000'000 - 90'000, en), "2m");
 }
 
 }  // namespace

@@ -105,5 +105,25 @@ TEST(LocalizedSyncErrorTest, CategoriesComeInTheCataloguesLanguage) {
     EXPECT_EQ(localizedSyncError(ru, QStringLiteral("Bad state: Disk full")), "Disk full");
 }
 
+TEST(LocalizedSyncErrorTest, AnErrorTextIsCategorisedByCaseSensitiveFragments) {
+    const AppLocalizations en = lookupAppLocalizations("en");
+    const struct {
+        const char* error;
+        const char* text;
+    } cases[] = {
+        {"SocketError: Connection refused; No such file or directory", "Folder unreachable"},
+        {"PathNotFoundError: Cannot open the local folder, path = '/x'", "Folder unreachable"},
+        {"Folder unreachable", "Folder unreachable"},
+        {"Bad state: SocketError: reset", "Remote unreachable"},
+        {"Connection reset by peer", "Remote unreachable"},
+        {"connection reset by peer", "Error"},
+        {"no such file", "Error"},
+        {"socketerror", "Error"},
+        {"", "Error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(humanizeSyncError(c.error, en), QString::fromUtf8(c.text)) << c.error;
+}
+
 }  // namespace
 }  // namespace wendlemark

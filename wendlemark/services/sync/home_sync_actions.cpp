@@ -8,7 +8,6 @@
 
 #include "data/failed_future.h"
 #include "services/platform/timer_factory.h"
-#include "services/sync/sync_status_texts.h"
 #include "services/when_finished.h"
 #include "util/clock.h"
 #include "util/errors.h"
@@ -129,10 +128,6 @@ QFuture<void> HomeSyncActions::open(const ScreenContext& context, const Pairing&
     } catch (...) {
         return failedFuture<void>(std::current_exception());
     }
-}
-
-QString HomeSyncActions::relativeSyncAge(std::int64_t timeMs, const AppLocalizations& texts) const {
-    return wendlemark::relativeSyncAge(timeMs, texts, deps_.nowMs());
 }
 
 }  // namespace wendlemark

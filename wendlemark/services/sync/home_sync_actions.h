@@ -25,7 +25,6 @@
 #include <string>
 
 #include "data/pairing.h"
-#include "l10n/app_localizations.h"
 #include "services/sync/home_dialogs.h"
 #include "services/sync/sync_admission.h"
 #include "services/sync/sync_controller.h"
@@ -78,9 +77,6 @@ public:
     // The pairing's detail page over the context's screen; completes when
     // the page is closed.
     QFuture<void> open(const ScreenContext& context, const Pairing& pairing);
-
-    // relativeSyncAge of `timeMs` at the clock's now.
-    QString relativeSyncAge(std::int64_t timeMs, const AppLocalizations& texts) const;
 
 private:
     HomeSyncActionsDeps deps_;

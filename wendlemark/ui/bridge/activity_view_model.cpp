@@ -8,6 +8,8 @@
 #include "ui/format/activity_days.h"
 #include "ui/format/durations.h"
 #include "ui/format/run_history_format.h"
+#include "ui/format/status_labels.h"
+#include "ui/format/times.h"
 
 namespace wendlemark {
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "ui/bridge/filter_rule_edits.h"
-#include "ui/format/byte_sizes.h"
+#include "ui/format/sizes.h"
+#include "ui/format/times.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -84,17 +85,6 @@ std::int64_t localMidnightMs(int year, int month, int day) {
     fields.tm_mday = day;
     fields.tm_isdst = -1;  // the zone's rules decide, as on the day itself
     return static_cast<std::int64_t>(std::mktime(&fields)) * 1000;
-}
-
-QString localDateLabel(std::int64_t ms) {
-    // Whole seconds, rounded down also before 1970.
-    const auto seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000));
-    std::tm fields{};
-    localtime_r(&seconds, &fields);
-    return QStringLiteral("%1-%2-%3")
-        .arg(fields.tm_year + 1900)
-        .arg(fields.tm_mon + 1, 2, 10, QLatin1Char('0'))
-        .arg(fields.tm_mday, 2, 10, QLatin1Char('0'));
 }
 
 std::int64_t firstPickableMs() {

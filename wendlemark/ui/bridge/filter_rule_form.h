@@ -59,8 +59,6 @@ std::variant<FilterRule, FilterRuleFormError> submitFilterRuleForm(
 // Local midnight of a calendar day (the platform's time-zone rules), in ms
 // since the epoch.
 std::int64_t localMidnightMs(int year, int month, int day);
-// "2024-03-05": the local date of an instant.
-QString localDateLabel(std::int64_t ms);
 // The picker's first and last selectable days: 1990-01-01 and 2100-01-01,
 // local midnight.
 std::int64_t firstPickableMs();

@@ -11,7 +11,6 @@
 
 #include "services/shell/shell_log.h"
 #include "services/sync/home_sync_actions.h"
-#include "services/sync/sync_status_texts.h"
 #include "services/when_finished.h"
 #include "state/accounts_notifier.h"
 #include "state/app_state.h"
@@ -22,6 +21,7 @@
 #include "state/sync_controller_registry.h"
 #include "ui/format/pairing_status_line.h"
 #include "ui/format/schedule_texts.h"
+#include "ui/format/times.h"
 #include "util/errors.h"
 
 namespace wendlemark {

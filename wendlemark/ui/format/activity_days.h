@@ -1,5 +1,6 @@
-// The texts of the activity section: day headings in local calendar days,
-// clock times, status labels and the run's counts.
+// The texts of the activity section: day headings in local calendar days
+// and the run's counts. Its clock times and dates are those of times.h, its
+// status labels those of status_labels.h.
 #pragma once
 
 #include <QDate>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
 #include "l10n/app_localizations.h"
@@ -15,16 +15,6 @@
 #include "services/sync/attention_note.h"
 
 namespace wendlemark {
-
-// The local calendar date and the local "HH:mm" of a time in milliseconds
-// since the epoch, in the process's time zone (TZ).
-QDate localDateOf(std::int64_t ms);
-QString clockText(std::int64_t ms);
-
-// The locale's month and day ("Mar 5", "5. März", "3月5日"), and with the
-// year for a date of another year ("Mar 5, 2025").
-QString monthDayText(std::string_view languageCode, QDate date);
-QString yearMonthDayText(std::string_view languageCode, QDate date);
 
 // The heading of a day's runs: "Today · <date>", "Yesterday · <date>" or
 // the date alone (with its year when that is not today's year).
@@ -43,12 +33,6 @@ struct DayGroup {
 // calendar days, so a 23- or 25-hour day between counts as one.
 std::vector<DayGroup> groupActivityByDay(std::span<const std::int64_t> startedAtMs,
                                          std::int64_t nowMs, const AppLocalizations& catalogue);
-
-// "Completed", "Partial", "Needs attention", "Failed", else "Unknown".
-QString activityStatusLabel(std::string_view status, const AppLocalizations& catalogue);
-// The palette role of a status's dot and label: successTone, warning, danger,
-// else inkMuted.
-QString activityStatusRole(std::string_view status);
 
 // "12 transferred · 3 deleted".
 QString activityCounts(std::int64_t filesTransferred, std::int64_t filesDeleted,

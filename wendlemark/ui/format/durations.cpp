@@ -14,4 +14,11 @@ QString secondsText(std::int64_t ms) {
         .arg(tenths % 10);
 }
 
+QString tookText(std::int64_t durationMs) {
+    if (durationMs == 0)
+        return {};
+    const QString text = secondsText(durationMs);
+    return durationMs < 0 && !text.startsWith(u'-') ? u'-' + text : text;
+}
+
 }  // namespace wendlemark

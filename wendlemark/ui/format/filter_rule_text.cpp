@@ -5,7 +5,7 @@
 #include <QTextLayout>
 #include <vector>
 
-#include "ui/format/byte_sizes.h"
+#include "ui/format/sizes.h"
 #include "util/errors.h"
 
 namespace wendlemark {

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "scan/rel_path.h"
-#include "ui/format/run_history_format.h"
-#include "ui/format/schedule_texts.h"
+#include "ui/format/sizes.h"
+#include "ui/format/status_labels.h"
+#include "ui/format/times.h"
 
 namespace wendlemark {
 
@@ -81,7 +82,8 @@ std::optional<std::pair<QString, QString>> describeLocalFile(std::string_view lo
     const QFileInfo info(QString::fromStdString(path));
     if (!info.exists() || info.isSymLink() || !info.isFile())
         return std::nullopt;
-    return std::pair{fmtBytes(info.size()), hhmm(info.lastModified().toMSecsSinceEpoch())};
+    return std::pair{roundedByteSize(info.size()),
+                     clockText(info.lastModified().toMSecsSinceEpoch())};
 }
 
 QString factsLine(const std::pair<QString, QString>& facts) {

@@ -4,7 +4,7 @@
 
 #include "l10n/localized_sync_error.h"
 #include "services/overloaded.h"
-#include "services/sync/sync_status_texts.h"
+#include "ui/format/times.h"
 
 namespace wendlemark {
 namespace {
@@ -45,11 +45,6 @@ PairingStatusLine idleLine(const StatusIdle& idle, const AppLocalizations& texts
 }
 
 }  // namespace
-
-QString syncAgeText(std::int64_t timeMs, const AppLocalizations& texts, std::int64_t nowMs) {
-    const QString age = relativeSyncAge(timeMs, texts, nowMs);
-    return age == texts.justNow() ? age : texts.timeAgo(age);
-}
 
 PairingStatusLine pairingStatusLine(const Pairing& pairing, const PairingStatus& status,
                                     std::int64_t conflicts, const AppLocalizations& texts,

@@ -27,10 +27,6 @@ struct PairingStatusLine {
     friend bool operator==(const PairingStatusLine&, const PairingStatusLine&) = default;
 };
 
-// The age of a report's start as a row shows it: "just now" alone, any
-// other age inside "... ago".
-QString syncAgeText(std::int64_t timeMs, const AppLocalizations& texts, std::int64_t nowMs);
-
 // The first rule that applies, in this order: paused, open conflicts, error,
 // waiting for approval, syncing, then by the last report of an idle pairing
 // (none, ok, partial, attention, failed).

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/format/run_history_format.h"
+#include "ui/format/sizes.h"
 
 namespace wendlemark {
 
@@ -38,7 +39,7 @@ QString previewSummary(const AppLocalizations& catalogue, const PlanCounts& coun
     const QString ending = counts.conflictCount == 0
                                ? QStringLiteral(".")
                                : catalogue.previewConflicts(counts.conflictCount);
-    return catalogue.previewSummary(counts.transferCount, fmtBytes(counts.totalBytes),
+    return catalogue.previewSummary(counts.transferCount, roundedByteSize(counts.totalBytes),
                                     counts.deleteCount, ending);
 }
 
@@ -136,7 +137,7 @@ QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
             {QStringLiteral("kind"),
              QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()))},
             {QStringLiteral("relPath"), QString::fromStdString(op.relPath)},
-            {QStringLiteral("size"), look.showsSize ? fmtBytes(op.sizeBytes) : QString()},
+            {QStringLiteral("size"), look.showsSize ? roundedByteSize(op.sizeBytes) : QString()},
             {QStringLiteral("mark"), look.mark},
             {QStringLiteral("markRole"), look.markRole},
             {QStringLiteral("pathRole"), look.pathRole},

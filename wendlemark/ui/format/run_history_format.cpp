@@ -2,7 +2,6 @@
 
 #include <QtQml/qqml.h>
 
-#include <QDateTime>
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,89 +13,13 @@
 #include "l10n/localized_sync_error.h"
 #include "services/sync/attention_note.h"
 #include "state/l10n_cell.h"
+#include "ui/format/durations.h"
 #include "ui/format/plan_sheet_format.h"
+#include "ui/format/sizes.h"
+#include "ui/format/status_labels.h"
+#include "ui/format/times.h"
 
 namespace wendlemark {
-
-namespace {
-
-constexpr std::int64_t kKiB = 1024;
-constexpr std::int64_t kMiB = kKiB * 1024;
-constexpr std::int64_t kGiB = kMiB * 1024;
-
-// value / divisor with `digits` decimals, ties away from zero, in integers:
-// printf would round the binary double and send 1.25 to 1.2.
-QString fixedPoint(std::int64_t value, std::int64_t divisor, int digits) {
-    std::int64_t scale = 1;
-    for (int i = 0; i < digits; ++i)
-        scale *= 10;
-    const std::int64_t whole = value / divisor;
-    const std::int64_t rest = value % divisor;  // rest * scale * 2 stays far below 2^63
-    const std::int64_t units = whole * scale + (2 * rest * scale + divisor) / (2 * divisor);
-    QString text = QString::number(units / scale);
-    if (digits > 0)
-        text += u'.' + QString::number(units % scale).rightJustified(digits, u'0');
-    return text;
-}
-
-QDateTime localTime(std::int64_t ms) {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-}
-
-QString statusRoleOf(SyncStatus status) {
-    switch (status) {
-        case SyncStatus::ok:
-            return QStringLiteral("ink");
-        case SyncStatus::failed:
-            return QStringLiteral("danger");
-        case SyncStatus::partial:
-        case SyncStatus::attention:
-            return QStringLiteral("warning");
-    }
-    return QStringLiteral("ink");
-}
-
-}  // namespace
-
-QString fmtBytes(std::int64_t bytes) {
-    if (bytes < kKiB)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < kMiB)
-        return fixedPoint(bytes, kKiB, 1) + QStringLiteral(" KB");
-    if (bytes < kGiB)
-        return fixedPoint(bytes, kMiB, 1) + QStringLiteral(" MB");
-    return fixedPoint(bytes, kGiB, 2) + QStringLiteral(" GB");
-}
-
-QString hhmm(std::int64_t ms) {
-    return localTime(ms).toString(QStringLiteral("HH:mm"));
-}
-
-QString stamp(std::int64_t ms) {
-    return localTime(ms).toString(QStringLiteral("MM-dd HH:mm"));
-}
-
-QString tookText(std::int64_t durationMs) {
-    if (durationMs == 0)
-        return {};
-    const bool negative = durationMs < 0;
-    const QString text = fixedPoint(negative ? -durationMs : durationMs, 1000, 1);
-    return (negative ? QStringLiteral("-") : QString()) + text + QStringLiteral(" s");
-}
-
-QString statusLabel(const AppLocalizations& catalogue, SyncStatus status) {
-    switch (status) {
-        case SyncStatus::ok:
-            return catalogue.completedStatus();
-        case SyncStatus::partial:
-            return catalogue.partialStatus();
-        case SyncStatus::attention:
-            return catalogue.needsAttentionStatus();
-        case SyncStatus::failed:
-            return catalogue.failedStatus();
-    }
-    return catalogue.completedStatus();
-}
 
 QString localizedNote(const AppLocalizations& catalogue, const QString& note) {
     if (const auto deletes = parseAttentionNote(note.toStdString()))
@@ -175,7 +98,7 @@ RunHistoryFormat* RunHistoryFormat::create(QQmlEngine* engine, QJSEngine*) {
 }
 
 QString RunHistoryFormat::fmtBytes(double bytes) const {
-    return wendlemark::fmtBytes(wholeOrZero(bytes));
+    return roundedByteSize(wholeOrZero(bytes));
 }
 
 QString RunHistoryFormat::stamp(double ms) const {
@@ -183,7 +106,7 @@ QString RunHistoryFormat::stamp(double ms) const {
 }
 
 QString RunHistoryFormat::hhmm(double ms) const {
-    return wendlemark::hhmm(wholeOrZero(ms));
+    return clockText(wholeOrZero(ms));
 }
 
 QString RunHistoryFormat::took(const SyncReportValue& report) const {
@@ -195,7 +118,7 @@ QString RunHistoryFormat::statusLabel(const SyncReportValue& report) const {
 }
 
 QString RunHistoryFormat::statusRole(const SyncReportValue& report) const {
-    return statusRoleOf(report.report().status);
+    return runStatusRole(report.report().status);
 }
 
 QString RunHistoryFormat::runDetail(const SyncReportValue& report) const {

@@ -1,8 +1,9 @@
 // The texts of a pairing's run history (the runs table, the compact rows,
-// the collapsed row) and the byte sizes of the plan sheets and conflict
-// facts: pure functions over the stored report, plus the QML singleton
-// `RunHistoryFormat` (module Wendlemark.Format) that takes the reports as
-// the screens hold them (syncReport values).
+// the collapsed row): pure functions over the stored report, plus the QML
+// singleton `RunHistoryFormat` (module Wendlemark.Format) that takes the
+// reports as the screens hold them (syncReport values). Its times, sizes,
+// durations and status labels are those of times.h, sizes.h, durations.h
+// and status_labels.h.
 //
 // QML bindings read `L10n.revision` beside a call, so that a change of
 // language evaluates them again:
@@ -23,22 +24,6 @@
 class QQmlEngine;
 
 namespace wendlemark {
-
-// In units of 1024: "1023 B", "1.5 KB", "1.0 MB", "1.13 GB". The decimals
-// round half away from zero (1280 gives 1.3 KB); a value just under a limit
-// may show the divisor of the next unit (1048575 gives 1024.0 KB).
-QString fmtBytes(std::int64_t bytes);
-
-// Local time of day, "09:07".
-QString hhmm(std::int64_t ms);
-// Local month, day and time of day, "03-05 09:07".
-QString stamp(std::int64_t ms);
-
-// The run's duration in seconds with one decimal, "1.2 s"; empty for 0
-// (the record of a conflict resolution).
-QString tookText(std::int64_t durationMs);
-
-QString statusLabel(const AppLocalizations& catalogue, SyncStatus status);
 
 // A stored note in the interface language: the resolution's
 // "resolved N conflict(s)" (matched whole and case-sensitively) becomes the

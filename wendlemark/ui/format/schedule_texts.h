@@ -1,6 +1,6 @@
 // What the home screen says about when pairings run next: a pairing's
-// schedule cell, the minutes or hours until a time, and the line under the
-// pairings list.
+// schedule cell and the line under the pairings list (the wait until a run
+// in the words of relativeTimeUntil, times.h).
 //
 // Pure functions of their arguments; the clock is passed in.
 #pragma once
@@ -16,11 +16,6 @@
 #include "services/sync/schedule_runtime.h"
 
 namespace wendlemark {
-
-// The time until `timeMs` in whole minutes rounded up ("12m"), at least one
-// minute (also for a time already past); from 60 minutes on in hours,
-// rounded to the nearest, halves up ("2h" for 90 minutes).
-QString relativeMinutes(std::int64_t timeMs, const AppLocalizations& texts, std::int64_t nowMs);
 
 // "Paused", "When files change", "Manual", or "Every 60m" (60 when no
 // interval is stored) followed by " · next in 12m" when the runtime knows

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "l10n/app_localizations_lookup.h"
-#include "ui/format/durations.h"
 
 namespace wendlemark {
 namespace {
@@ -111,21 +110,6 @@ TEST_F(ActivityDaysTest, HeadingsFollowTheInterfaceLanguage) {
                                     QString::fromUtf8("昨日 · 3月4日")}));
 }
 
-TEST_F(ActivityDaysTest, ClockTextIsLocalHoursAndMinutes) {
-    EXPECT_EQ(clockText(berlin("2024-03-05T09:05")), QStringLiteral("09:05"));
-    EXPECT_EQ(clockText(berlin("2024-03-31T03:00")), QStringLiteral("03:00"));  // summer time
-    EXPECT_EQ(clockText(berlin("2024-03-05T23:59")), QStringLiteral("23:59"));
-}
-
-TEST(DurationsTest, TenthsOfASecondRoundHalfAwayFromZero) {
-    const std::pair<std::int64_t, const char*> cases[] = {
-        {0, "0.0 s"},    {49, "0.0 s"},     {50, "0.1 s"},     {1234, "1.2 s"}, {1249, "1.2 s"},
-        {1250, "1.3 s"}, {60000, "60.0 s"}, {-1250, "-1.3 s"}, {-40, "0.0 s"},
-    };
-    for (const auto& [ms, text] : cases)
-        EXPECT_EQ(secondsText(ms), QString::fromLatin1(text)) << ms;
-}
-
 TEST(ActivityTextsTest, DetailOmitsAMissingDuration) {
     const AppLocalizations catalogue = lookupAppLocalizations("en");
     SyncReport report;
@@ -137,21 +121,6 @@ TEST(ActivityTextsTest, DetailOmitsAMissingDuration) {
               QStringLiteral("12 transferred · 3 deleted · 1.2 s"));
     EXPECT_EQ(activityDetail(report, catalogue, false),
               QStringLiteral("12 transferred · 3 deleted"));
-}
-
-TEST(ActivityTextsTest, StatusLabelsAndRoles) {
-    const AppLocalizations catalogue = lookupAppLocalizations("en");
-    const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"ok", "Completed", "successTone"},
-        {"partial", "Partial", "warning"},
-        {"attention", "Needs attention", "warning"},
-        {"failed", "Failed", "danger"},
-        {"later", "Unknown", "inkMuted"},
-    };
-    for (const auto& [status, label, role] : cases) {
-        EXPECT_EQ(activityStatusLabel(status, catalogue), QString::fromLatin1(label));
-        EXPECT_EQ(activityStatusRole(status), QString::fromLatin1(role));
-    }
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// The filter screens' C++: byte sizes, the rule form's save step and date
-// bounds, the records the manager sends through a real notifier, the list
-// model's changes and the cut rule line.
+// The filter screens' C++: the rule form's save step and date bounds, the records the manager sends
+// through a real notifier, the list model's changes and the cut rule line.
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -21,86 +20,12 @@
 #include "ui/bridge/filter_rule_form.h"
 #include "ui/bridge/filter_rules_model.h"
 #include "ui/bridge/state_maps.h"
-#include "ui/format/byte_sizes.h"
 #include "ui/format/filter_rule_text.h"
+#include "ui/format/times.h"
 #include "util/errors.h"
 
 namespace wendlemark {
 namespace {
-
-// ---- byte sizes -------------------------------------------------------
-
-TEST(ByteSizesTest, ParsesTheFormsOfTheFormAndRefusesTheRest) {
-    struct Row {
-        const char* text;
-        std::optional<std::int64_t> bytes;  // nullopt with refused false: no bound
-        bool refused;
-    };
-    const std::vector<Row> rows = {
-        {"1.5 GiB", 1610612736, false},
-        {"10 MB", 10000000, false},
-        {"10 kB", 10000, false},
-        {"2kb", 2000, false},
-        {"500", 500, false},
-        {"0.5", 1, false},  // halves away from zero
-        {"0.4 b", 0, false},
-        {"  7 MiB \t", 7340032, false},
-        {"   ", std::nullopt, false},
-        {"", std::nullopt, false},
-        {"1,5 MB", std::nullopt, true},
-        {".5 MB", std::nullopt, true},
-        {"5.", std::nullopt, true},
-        {"1e3", std::nullopt, true},
-        {"10 M", std::nullopt, true},
-        {"-1", std::nullopt, true},
-        {"\u0661\u0662", std::nullopt, true},  // digits that are not ASCII
-        // 30 digits: far beyond 64 bits, no undefined cast.
-        {"123456789012345678901234567890", std::nullopt, true},
-        {"9223372036854775808", std::nullopt, true},  // 2^63
-        {"10000000000 GB", std::nullopt, true},
-        {"9000000 GB", 9000000000000000, false},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        if (row.refused) {
-            try {
-                parseByteSize(QString::fromUtf8(row.text));
-                ADD_FAILURE() << "accepted";
-            } catch (const FormatError& e) {
-                EXPECT_EQ(e.message(), byte_size_messages::kNotAByteSize);
-            }
-        } else {
-            EXPECT_EQ(parseByteSize(QString::fromUtf8(row.text)), row.bytes);
-        }
-    }
-}
-
-TEST(ByteSizesTest, FormatsInDecimalUnitsWithTheShortestFraction) {
-    EXPECT_EQ(formatByteSize(std::nullopt), QString());
-    EXPECT_EQ(formatByteSize(0), QStringLiteral("0"));
-    EXPECT_EQ(formatByteSize(999), QStringLiteral("999"));
-    EXPECT_EQ(formatByteSize(1000), QStringLiteral("1.0 KB"));
-    EXPECT_EQ(formatByteSize(999999), QStringLiteral("999.999 KB"));
-    EXPECT_EQ(formatByteSize(1048576), QStringLiteral("1.048576 MB"));
-    EXPECT_EQ(formatByteSize(10000000), QStringLiteral("10.0 MB"));
-    EXPECT_EQ(formatByteSize(1000000000), QStringLiteral("1.0 GB"));
-    // Thousands of GB stay in fixed notation.
-    EXPECT_EQ(formatByteSize(999999999999999), QStringLiteral("999999.999999999 GB"));
-}
-
-TEST(ByteSizesTest, WhatIsWrittenReadsBackAsTheSameSize) {
-    std::mt19937_64 random(20241216);
-    std::uniform_int_distribution<int> digits(1, 15);
-    for (int i = 0; i < 100000; ++i) {
-        // Every order of magnitude below 10^15 as often as the others.
-        std::int64_t top = 1;
-        for (int d = digits(random); d > 0; --d)
-            top *= 10;
-        const std::int64_t bytes = std::uniform_int_distribution<std::int64_t>(0, top - 1)(random);
-        const QString text = formatByteSize(bytes);
-        ASSERT_EQ(parseByteSize(text), bytes) << text.toStdString();
-    }
-}
 
 // ---- the rule form ----------------------------------------------------
 

@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDate>
-#include <QDateTime>
-#include <QTime>
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,74 +12,6 @@
 
 namespace wendlemark {
 namespace {
-
-TEST(RunHistoryFormatTest, BytesInUnitsOf1024) {
-    struct Row {
-        std::int64_t bytes;
-        const char* text;
-    };
-    const Row rows[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1.0 KB"},
-        {1536, "1.5 KB"},
-        // A tie rounds away from zero (printf's %.1f would give 1.2).
-        {1280, "1.3 KB"},
-        // Just under the limit the fixed-point text reaches the next divisor.
-        {1'048'575, "1024.0 KB"},
-        {1'048'576, "1.0 MB"},
-        {1'073'741'824, "1.00 GB"},
-        // 1.125 GiB: a tie at two decimals.
-        {1'207'959'552, "1.13 GB"},
-        {-5, "-5 B"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.bytes);
-        EXPECT_EQ(fmtBytes(row.bytes).toStdString(), row.text);
-    }
-}
-
-TEST(RunHistoryFormatTest, TookIsEmptyForZeroAndOtherwiseTenthsOfSeconds) {
-    EXPECT_EQ(tookText(0), QString());
-    EXPECT_EQ(tookText(1234), QStringLiteral("1.2 s"));
-    EXPECT_EQ(tookText(1250), QStringLiteral("1.3 s"));
-    EXPECT_EQ(tookText(59'960), QStringLiteral("60.0 s"));
-}
-
-// Local time under a fixed zone: Europe/Berlin's rule as a POSIX TZ value
-// (the zone database need not be installed).
-class BerlinTime : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* previous = std::getenv("TZ");
-        hadZone_ = previous != nullptr;
-        saved_ = hadZone_ ? previous : "";
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadZone_)
-            setenv("TZ", saved_.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool hadZone_ = false;
-    std::string saved_;
-};
-
-TEST_F(BerlinTime, StampAndTimeOfDayAreLocal) {
-    // 22:59 UTC is 23:59 in Berlin, still the 31st of January there.
-    const auto lastMinute =
-        QDateTime(QDate(2025, 1, 31), QTime(22, 59), Qt::UTC).toMSecsSinceEpoch();
-    EXPECT_EQ(stamp(lastMinute), QStringLiteral("01-31 23:59"));
-    EXPECT_EQ(hhmm(lastMinute), QStringLiteral("23:59"));
-    const auto morning = QDateTime(QDate(2024, 3, 5), QTime(8, 7), Qt::UTC).toMSecsSinceEpoch();
-    EXPECT_EQ(stamp(morning), QStringLiteral("03-05 09:07"));
-    EXPECT_EQ(hhmm(morning), QStringLiteral("09:07"));
-}
 
 TEST(RunHistoryFormatTest, OnlyTheWholeResolutionNoteIsLocalized) {
     const AppLocalizationsEn en;
@@ -172,14 +99,6 @@ TEST(RunHistoryFormatTest, ARunStoppedAtTheDeleteGuardSaysWhatItWouldHaveDeleted
         report.durationMs = 1500;
         EXPECT_EQ(activityDetail(report, en), QString::fromUtf8(row.english) + " · 1.5 s");
     }
-}
-
-TEST(RunHistoryFormatTest, StatusLabels) {
-    const AppLocalizationsEn en;
-    EXPECT_EQ(statusLabel(en, SyncStatus::ok), QStringLiteral("Completed"));
-    EXPECT_EQ(statusLabel(en, SyncStatus::partial), QStringLiteral("Partial"));
-    EXPECT_EQ(statusLabel(en, SyncStatus::attention), QStringLiteral("Needs attention"));
-    EXPECT_EQ(statusLabel(en, SyncStatus::failed), QStringLiteral("Failed"));
 }
 
 TEST(RunHistoryFormatTest, ReportFromTheBridgesMap) {

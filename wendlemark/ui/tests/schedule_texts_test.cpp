@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "l10n/app_localizations_lookup.h"
 
 namespace wendlemark {
@@ -11,30 +9,6 @@ namespace {
 
 constexpr std::int64_t kNow = 1'709'629'200'000;
 constexpr std::int64_t kMinute = 60'000;
-
-TEST(ScheduleTextsTest, RelativeMinutesRoundUpThenToHours) {
-    const struct {
-        std::int64_t offsetMs;
-        const char* expected;
-    } cases[] = {
-        {-5 * kMinute, "1m"},  // already past
-        {30'000, "1m"},
-        {kMinute, "1m"},
-        {kMinute + 1, "2m"},
-        {59 * kMinute, "59m"},
-        {59 * kMinute + 30'000, "1h"},
-        {89 * kMinute, "1h"},
-        {90 * kMinute, "2h"},
-    };
-    const AppLocalizations texts = lookupAppLocalizations("en");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.offsetMs);
-        EXPECT_EQ(relativeMinutes(kNow + c.offsetMs, texts, kNow), QString::fromUtf8(c.expected));
-    }
-    // Far ends of the clock saturate instead of overflowing.
-    EXPECT_EQ(relativeMinutes(std::numeric_limits<std::int64_t>::min(), texts, kNow),
-              QStringLiteral("1m"));
-}
 
 TEST(ScheduleTextsTest, ScheduleCellByKind) {
     const AppLocalizations texts = lookupAppLocalizations("en");

@@ -1,7 +1,7 @@
-// Byte sizes as the filter rules write and read them: decimal units (powers
-// of 1000) when written, decimal or binary units when read. The preview and
-// the run history write sizes in units of 1024 with a formatter of their
-// own.
+// Byte sizes as the screens write them, in two forms that differ on
+// purpose: a filter rule's bound is written exactly, in decimal units, so
+// that the form reads back the size it showed; a size only to be read (a
+// plan, a run, a file) is rounded to a few digits in units of 1024.
 #pragma once
 
 #include <QString>
@@ -10,6 +10,11 @@
 #include <string_view>
 
 namespace wendlemark {
+
+// In units of 1024: "1023 B", "1.5 KB", "1.0 MB", "1.13 GB". The decimals
+// round half away from zero (1280 gives 1.3 KB); a value just under a limit
+// may show the divisor of the next unit (1048575 gives 1024.0 KB).
+QString roundedByteSize(std::int64_t bytes);
 
 namespace byte_size_messages {
 inline constexpr std::string_view kNotAByteSize = "Not a byte size";

@@ -1,4 +1,4 @@
-#include "ui/format/byte_sizes.h"
+#include "ui/format/sizes.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +12,25 @@
 namespace wendlemark {
 
 namespace {
+
+constexpr std::int64_t kKiB = 1024;
+constexpr std::int64_t kMiB = kKiB * 1024;
+constexpr std::int64_t kGiB = kMiB * 1024;
+
+// value / divisor with `digits` decimals, ties away from zero, in integers:
+// printf would round the binary double and send 1.25 to 1.2.
+QString fixedPoint(std::int64_t value, std::int64_t divisor, int digits) {
+    std::int64_t scale = 1;
+    for (int i = 0; i < digits; ++i)
+        scale *= 10;
+    const std::int64_t whole = value / divisor;
+    const std::int64_t rest = value % divisor;  // rest * scale * 2 stays far below 2^63
+    const std::int64_t units = whole * scale + (2 * rest * scale + divisor) / (2 * divisor);
+    QString text = QString::number(units / scale);
+    if (digits > 0)
+        text += u'.' + QString::number(units % scale).rightJustified(digits, u'0');
+    return text;
+}
 
 struct Unit {
     std::string_view name;
@@ -53,6 +72,16 @@ QString decimal(double value, std::string_view unit) {
 }
 
 }  // namespace
+
+QString roundedByteSize(std::int64_t bytes) {
+    if (bytes < kKiB)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < kMiB)
+        return fixedPoint(bytes, kKiB, 1) + QStringLiteral(" KB");
+    if (bytes < kGiB)
+        return fixedPoint(bytes, kMiB, 1) + QStringLiteral(" MB");
+    return fixedPoint(bytes, kGiB, 2) + QStringLiteral(" GB");
+}
 
 QString formatByteSize(std::optional<std::int64_t> bytes) {
     if (!bytes)
