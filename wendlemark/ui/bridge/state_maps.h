@@ -32,7 +32,6 @@
 #include "data/setup_document.h"
 #include "model/sync_plan.h"
 #include "model/sync_report.h"
-#include "services/sync/schedule_runtime.h"
 
 namespace wendlemark::state_maps {
 
@@ -53,7 +52,6 @@ std::int64_t wholeNumber(const QVariant& value, const char* field);
 QVariantMap okResult(const QVariant& value = {});
 QVariantMap failedResult(const QString& error);
 
-QVariantMap toMap(const AppSettings& settings);
 // `base` with the fields the map has.
 AppSettings settingsFrom(const QVariantMap& map, const AppSettings& base);
 
@@ -76,7 +74,6 @@ QVariantMap toMap(const FilterRuleRecord& record);
 FilterRuleRecord filterRuleRecordFrom(const QVariantMap& map);
 
 QVariantMap toMap(const ProviderDescriptor& descriptor);
-QVariantMap toMap(const ScheduleRuntime& runtime);
 
 // Lists and maps of records.
 template <typename T>
@@ -94,6 +91,5 @@ QVariantMap toMap(const std::map<std::string, std::int64_t>& counts);
 QVariantMap toMap(const SetupDocument& document);
 // throw FormatError, ArgumentError
 SetupDocument setupDocumentFrom(const QVariantMap& map);
-QVariantMap toMap(const std::map<std::string, ScheduleRuntime>& runtimes);
 
 }  // namespace wendlemark::state_maps

@@ -27,12 +27,12 @@ TestCase {
     }
 
     function test_settingsReadAndSave() {
-        // The bridge answers with a map, whose keys the tools cannot see.
-        compare(Settings.value.themeMode, "system") // qmllint disable type
+        compare(Settings.value.themeMode, "system")
         compare(Settings.value.onboardingCompleted, false)
         settingsChanges.clear()
         const saved = Settings.save({ themeMode: "dark", closeToTray: false })
-        verify(saved.ok, saved.error)
+        // The bridge answers with a map, whose keys the tools cannot see.
+        verify(saved.ok, saved.error) // qmllint disable type
         compare(settingsChanges.count, 1)
         compare(Settings.value.themeMode, "dark")
         compare(Settings.value.closeToTray, false)
@@ -116,8 +116,8 @@ TestCase {
         interval.intervalMinutes = 15
         verify(Pairings.update(interval).ok)
         compare(Pairings.byId("p1").intervalMinutes, 15)
-        tryVerify(function () { return Schedules.runtime["p1"] !== undefined })
-        compare(Schedules.runtime["p1"].nextRunAtMs, Harness.nowMs + 15 * 60000)
+        tryVerify(function () { return Schedules.of("p1").value.scheduled })
+        compare(Schedules.of("p1").value.nextRunAtMs, Harness.nowMs + 15 * 60000)
 
         compare(Pairings.pause("missing").ok, false)
     }
