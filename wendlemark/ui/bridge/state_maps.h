@@ -1,7 +1,8 @@
-// The records of the core as the screens see them: plain maps and lists with
-// the records' own field names, enums by name, times and 64-bit figures as
-// JavaScript numbers, absent optional values as undefined. The one place
-// where records cross between C++ and QML in either direction.
+// The records of the core as plain maps and lists with the records' own
+// field names, enums by name, times and 64-bit figures as JavaScript
+// numbers, absent optional values as undefined: what QML hands back (a form's
+// record, a setup) and the bridge answers that are still maps. The records
+// the screens read are typed values (ui/bridge/*_value.h).
 //
 // Readers (the *From functions) take what QML sends: a missing field of a
 // record keeps the default of the record (or of `base`), undefined and null
