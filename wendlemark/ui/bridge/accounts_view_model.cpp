@@ -58,14 +58,26 @@ QString AccountsViewModel::failureText(const QString& error) const {
     return localizedSyncError(cell()->catalogue(), firstLine);
 }
 
-void AccountsViewModel::setAccounts(const QVariantList& accounts) {
+void AccountsViewModel::setAccounts(AccountsSingleton* accounts) {
+    if (accounts == accounts_.data())
+        return;
+    disconnect(accountsConnection_);
     accounts_ = accounts;
+    if (accounts != nullptr)
+        accountsConnection_ =
+            connect(accounts, &AccountsSingleton::listChanged, this, &AccountsViewModel::rebuild);
     emit accountsChanged();
     rebuild();
 }
 
-void AccountsViewModel::setPairings(const QVariantList& pairings) {
+void AccountsViewModel::setPairings(PairingsSingleton* pairings) {
+    if (pairings == pairings_.data())
+        return;
+    disconnect(pairingsConnection_);
     pairings_ = pairings;
+    if (pairings != nullptr)
+        pairingsConnection_ =
+            connect(pairings, &PairingsSingleton::listChanged, this, &AccountsViewModel::rebuild);
     emit pairingsChanged();
     rebuild();
 }
@@ -76,34 +88,28 @@ void AccountsViewModel::rebuild() {
     summaryText_.clear();
     if (cell() != nullptr) {
         const AppLocalizations& texts = cell()->catalogue();
-        QHash<QString, qint64> uses;
+        std::map<std::string, qint64> uses;
         qint64 connected = 0;
-        for (const QVariant& p : pairings_)
-            ++uses[p.toMap().value(QStringLiteral("accountId")).toString()];
-        for (const QVariant& a : accounts_) {
-            const QVariantMap account = a.toMap();
+        if (pairings_ != nullptr) {
+            for (const Pairing& pairing : pairings_->records())
+                ++uses[pairing.accountId];
+        }
+        const std::vector<AccountValue> accounts =
+            accounts_ != nullptr ? accounts_->values() : std::vector<AccountValue>();
+        for (const AccountValue& value : accounts) {
+            const Account& account = value.account();
             Row row;
-            row.accountId = account.value(QStringLiteral("id")).toString();
-            row.label = account.value(QStringLiteral("label")).toString();
-            row.account = account;
-            const QString kindName = account.value(QStringLiteral("kind")).toString();
-            if (const auto kind = providerKindFromName(kindName.toStdString())) {
-                row.kind = providerLabel(texts, *kind).toUpper();
-                std::map<std::string, std::string> settings;
-                const QVariantMap values = account.value(QStringLiteral("settings")).toMap();
-                for (auto it = values.begin(); it != values.end(); ++it)
-                    settings.emplace(it.key().toStdString(), it.value().toString().toStdString());
-                row.summary =
-                    QString::fromStdString(ProviderDescriptor::of(*kind).subtitle(settings));
-            } else {
-                row.kind = kindName.toUpper();
-            }
-            const qint64 used = uses.value(row.accountId);
-            row.usedBy = used > 0 ? texts.pairingCount(used) : texts.nothingYet();
-            const QString credentials = account.value(QStringLiteral("credentials")).toString();
-            if (credentials == QLatin1String("stored"))
+            row.accountId = value.id();
+            row.label = value.label();
+            row.account = accounts_->byId(row.accountId).toMap();
+            row.kind = providerLabel(texts, account.kind).toUpper();
+            row.summary = QString::fromStdString(
+                ProviderDescriptor::of(account.kind).subtitle(account.settings));
+            const auto used = uses.find(account.id);
+            row.usedBy = used != uses.end() ? texts.pairingCount(used->second) : texts.nothingYet();
+            if (value.credentialsState() == CredentialsState::stored)
                 ++connected;
-            else if (credentials == QLatin1String("missing"))
+            else if (value.credentialsState() == CredentialsState::missing)
                 row.credentialsNote = texts.accountCredentialsMissing();
             rows_.push_back(std::move(row));
         }

@@ -1,21 +1,23 @@
-// The rows of the home screen's accounts section, from the account list
-// ({id, label, kind, settings, credentials}) and the pairing list
-// ({accountId, ...}) as the state bridge hands them out: per account its
+// The rows of the home screen's accounts section, from the stored accounts
+// and pairings (the Accounts and Pairings singletons): per account its
 // kind's display name in upper case, its label, the one-line summary of its
 // settings, the number of pairings that use it, and whether it needs its
 // credentials entered on this device. Only an account whose credentials are
 // in this device's keychain counts as connected. Recomputed when either list
-// or the catalogue's language changes.
+// or the catalogue's language changes. Each row's `account` is the account
+// map the account form edits.
 //
 // Main thread only.
 #pragma once
 
 #include <QtQml/qqml.h>
 
-#include <QVariantList>
+#include <QPointer>
+#include <QVariantMap>
 #include <vector>
 
 #include "ui/bridge/catalogue_list_model.h"
+#include "ui/bridge/record_singletons.h"
 
 namespace wendlemark {
 
@@ -23,8 +25,10 @@ namespace wendlemark {
 class AccountsViewModel : public wendlemark::CatalogueListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)
-    Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
+    Q_PROPERTY(wendlemark::AccountsSingleton* accounts READ accounts WRITE setAccounts NOTIFY
+                   accountsChanged)
+    Q_PROPERTY(wendlemark::PairingsSingleton* pairings READ pairings WRITE setPairings NOTIFY
+                   pairingsChanged)
     // "No storage accounts connected" or "<n> connected · ...", n counting
     // the accounts whose credentials are stored.
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY rowsRebuilt)
@@ -49,10 +53,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QVariantList accounts() const { return accounts_; }
-    void setAccounts(const QVariantList& accounts);
-    QVariantList pairings() const { return pairings_; }
-    void setPairings(const QVariantList& pairings);
+    AccountsSingleton* accounts() const { return accounts_.data(); }
+    void setAccounts(AccountsSingleton* accounts);
+    PairingsSingleton* pairings() const { return pairings_.data(); }
+    void setPairings(PairingsSingleton* pairings);
     QString summaryText() const { return summaryText_; }
     int count() const { return static_cast<int>(rows_.size()); }
 
@@ -78,8 +82,10 @@ private:
 
     void rebuild() override;
 
-    QVariantList accounts_;
-    QVariantList pairings_;
+    QPointer<AccountsSingleton> accounts_;
+    QMetaObject::Connection accountsConnection_;
+    QPointer<PairingsSingleton> pairings_;
+    QMetaObject::Connection pairingsConnection_;
     std::vector<Row> rows_;
     QString summaryText_;
 };

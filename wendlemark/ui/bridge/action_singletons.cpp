@@ -146,7 +146,7 @@ QFuture<void> HomeActionsSingleton::openPairingDetail(const ScreenContext& conte
     const int ticket =
         openTicket(context.item(), [promise](const QVariant&) { steps::succeed(promise); });
     if (ticket != 0)
-        emit detailRequested(ticket, maps::toMap(pairing), context.item());
+        emit detailRequested(ticket, PairingValue(pairing), context.item());
     return promise->future();
 }
 

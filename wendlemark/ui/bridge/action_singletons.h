@@ -20,6 +20,7 @@
 #include "services/sync/home_dialogs.h"
 #include "state/conflict_row_value.h"
 #include "state/keyed_objects.h"
+#include "ui/bridge/pairing_value.h"
 #include "ui/bridge/run_history_model.h"
 
 namespace wendlemark {
@@ -73,7 +74,7 @@ signals:
     void attentionRequested(int ticket, const QVariantMap& plan, const QString& pairingName,
                             QObject* context);
     void previewRequested(int ticket, const QVariantMap& plan, QObject* context);
-    void detailRequested(int ticket, const QVariantMap& pairing, QObject* context);
+    void detailRequested(int ticket, const wendlemark::PairingValue& pairing, QObject* context);
 
 private:
     struct Pending {

@@ -124,15 +124,24 @@ void ActivityViewModel::setRecords(const QVariantList& records) {
     refresh(true);
 }
 
-void ActivityViewModel::setPairings(const QVariantList& pairings) {
+void ActivityViewModel::setPairings(PairingsSingleton* pairings) {
+    if (pairings == pairings_.data())
+        return;
+    disconnect(pairingsConnection_);
     pairings_ = pairings;
-    names_.clear();
-    for (const QVariant& p : pairings_) {
-        const QVariantMap pairing = p.toMap();
-        names_.insert(pairing.value(QStringLiteral("id")).toString(),
-                      pairing.value(QStringLiteral("name")).toString());
-    }
+    if (pairings != nullptr)
+        pairingsConnection_ = connect(pairings, &PairingsSingleton::listChanged, this,
+                                      &ActivityViewModel::takePairings);
     emit pairingsChanged();
+    takePairings();
+}
+
+void ActivityViewModel::takePairings() {
+    names_.clear();
+    if (pairings_ != nullptr) {
+        for (const Pairing& pairing : pairings_->records())
+            names_.insert(QString::fromStdString(pairing.id), QString::fromStdString(pairing.name));
+    }
     refresh(false);
 }
 

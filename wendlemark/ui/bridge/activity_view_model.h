@@ -1,7 +1,8 @@
 // The rows of the home screen's activity section: one flat list in which a
 // row is either a day band (`heading`) or a run, so that one ListView holds
-// both. Built from the recent-activity records and the pairing list ({id,
-// name}); recomputed when either changes or the catalogue's language does.
+// both. Built from the recent-activity records and the stored pairings (the
+// Pairings singleton: their names); recomputed when either changes or the
+// catalogue's language does.
 // Headings are taken against the clock at each recompute; nothing refreshes
 // them on a timer.
 //
@@ -32,6 +33,7 @@
 
 #include "services/sync/attention_note.h"
 #include "ui/bridge/catalogue_list_model.h"
+#include "ui/bridge/record_singletons.h"
 
 namespace wendlemark {
 
@@ -45,7 +47,8 @@ class ActivityViewModel : public wendlemark::CatalogueListModel {
     // The Activity singleton; while set, `records` is not read.
     Q_PROPERTY(QObject* feed READ feed WRITE setFeed NOTIFY feedChanged)
     Q_PROPERTY(QVariantList records READ records WRITE setRecords NOTIFY recordsChanged)
-    Q_PROPERTY(QVariantList pairings READ pairings WRITE setPairings NOTIFY pairingsChanged)
+    Q_PROPERTY(wendlemark::PairingsSingleton* pairings READ pairings WRITE setPairings NOTIFY
+                   pairingsChanged)
     // A function giving the current time in ms (the root's clock); the system
     // clock when unset.
     Q_PROPERTY(QJSValue clock READ clock WRITE setClock NOTIFY clockChanged)
@@ -87,8 +90,8 @@ public:
     void setFeed(QObject* feed);
     QVariantList records() const { return recordList_; }
     void setRecords(const QVariantList& records);
-    QVariantList pairings() const { return pairings_; }
-    void setPairings(const QVariantList& pairings);
+    PairingsSingleton* pairings() const { return pairings_.data(); }
+    void setPairings(PairingsSingleton* pairings);
     QJSValue clock() const { return clock_; }
     void setClock(const QJSValue& clock);
     int recordCount() const { return recordCount_; }
@@ -163,6 +166,7 @@ private:
     // keeps the texts it has (only the records changed since).
     void refresh(bool keepTexts);
     void takeFeed();
+    void takePairings();
     // The rows for the records, and for each the index of the row shown now
     // under the same key (or -1) and whether it is that row itself, moved
     // out of rows_ unchanged.
@@ -181,7 +185,8 @@ private:
     std::vector<Record> records_;
     // The feed's pairing ids as texts.
     std::unordered_map<std::string, QString> idTexts_;
-    QVariantList pairings_;
+    QPointer<PairingsSingleton> pairings_;
+    QMetaObject::Connection pairingsConnection_;
     QHash<QString, QString> names_;
     QJSValue clock_;
     std::vector<Row> rows_;

@@ -78,18 +78,37 @@ PairingStatusObject* StatusSingleton::of(const QString& pairingId) {
 
 // --- Schedules ---------------------------------------------------------------
 
-SchedulesSingleton::SchedulesSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state) {
-    runtime_ = maps::toMap(state_.scheduleRuntime().value());
-    connect(&state_.scheduleRuntime(), &DerivedCell::changed, this, [this] { take(); });
+PairingScheduleObject::PairingScheduleObject(AppState& state, QString pairingId, QObject* parent)
+    : QObject(parent), state_(state), pairingId_(std::move(pairingId)), value_(read()) {}
+
+ScheduleRuntimeValue PairingScheduleObject::read() const {
+    const auto& runtimes = state_.scheduleRuntime().value();
+    const auto it = runtimes.find(pairingId_.toStdString());
+    return ScheduleRuntimeValue(it == runtimes.end() ? std::nullopt
+                                                     : std::optional<ScheduleRuntime>(it->second));
 }
 
-void SchedulesSingleton::take() {
-    QVariantMap next = maps::toMap(state_.scheduleRuntime().value());
-    if (next == runtime_)
+void PairingScheduleObject::take() {
+    ScheduleRuntimeValue next = read();
+    if (next == value_)
         return;
-    runtime_ = std::move(next);
-    emit runtimeChanged();
+    value_ = std::move(next);
+    emit valueChanged();
+}
+
+SchedulesSingleton::SchedulesSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<PairingScheduleObject>(state, QString::fromStdString(id));
+      }) {
+    discardRemovedPairings(this, state_, objects_);
+    connect(&state_.scheduleRuntime(), &DerivedCell::changed, this, [this] {
+        for (const std::string& id : objects_.ids())
+            objects_.find(id)->take();
+    });
+}
+
+PairingScheduleObject* SchedulesSingleton::of(const QString& pairingId) {
+    return storedPairingObject(state_, objects_, pairingId);
 }
 
 // --- Activity ----------------------------------------------------------------

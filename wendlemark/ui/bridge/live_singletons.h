@@ -23,6 +23,7 @@
 #include "state/keyed_objects.h"
 #include "ui/bridge/pairing_status_value.h"
 #include "ui/bridge/progress_pace.h"
+#include "ui/bridge/schedule_runtime_value.h"
 
 namespace wendlemark {
 
@@ -83,13 +84,38 @@ private:
     KeyedObjects<PairingStatusObject> objects_;
 };
 
+// One pairing's next run (`value`), following the schedule cell.
+class PairingScheduleObject : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Schedules.of(pairingId) answers them")
+    Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
+    Q_PROPERTY(wendlemark::ScheduleRuntimeValue value READ value NOTIFY valueChanged)
+
+public:
+    PairingScheduleObject(AppState& state, QString pairingId, QObject* parent = nullptr);
+
+    QString pairingId() const { return pairingId_; }
+    ScheduleRuntimeValue value() const { return value_; }
+
+    // Reads the cell again; announces a change.
+    void take();
+
+signals:
+    void valueChanged();
+
+private:
+    ScheduleRuntimeValue read() const;
+
+    AppState& state_;
+    QString pairingId_;
+    ScheduleRuntimeValue value_;
+};
+
 class SchedulesSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Schedules)
     QML_SINGLETON
-    // Pairing id -> {nextRunAtMs (or undefined), watching}; no entry for a
-    // pairing without a schedule.
-    Q_PROPERTY(QVariantMap runtime READ runtime NOTIFY runtimeChanged)
 
 public:
     // The module's object of the state module that registered itself last
@@ -98,16 +124,13 @@ public:
 
     explicit SchedulesSingleton(AppState& state, QObject* parent = nullptr);
 
-    QVariantMap runtime() const { return runtime_; }
-
-signals:
-    void runtimeChanged();
+    // The schedule object of a stored pairing (kept by the bridge while the
+    // pairing is stored), else null.
+    Q_INVOKABLE wendlemark::PairingScheduleObject* of(const QString& pairingId);
 
 private:
-    void take();
-
     AppState& state_;
-    QVariantMap runtime_;
+    KeyedObjects<PairingScheduleObject> objects_;
 };
 
 class ActivitySingleton : public QObject {

@@ -1,6 +1,5 @@
 #include "ui/bridge/pairing_form_model.h"
 
-#include <QDebug>
 #include <QUuid>
 #include <exception>
 
@@ -16,18 +15,6 @@ namespace {
 
 // The snack bar shows one line; the whole line, however long.
 constexpr std::size_t kWholeLine = std::string::npos;
-
-// What QML hands in, read as the bridge reads it; a record it refuses
-// (a field of the wrong type) counts as none.
-template <typename Record, typename Read>
-std::optional<Record> readOrNone(const QVariantMap& map, Read read) {
-    try {
-        return read(map);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Pairing form:" << QString::fromUtf8(e.what());
-        return std::nullopt;
-    }
-}
 
 QVariantList listOf(const std::vector<PairingFormItem>& items) {
     QVariantList out;
@@ -56,12 +43,12 @@ void PairingFormModel::noteChange() {
     emit changedChanged();
 }
 
-void PairingFormModel::setPairing(const QVariantMap& pairing) {
-    pairingMap_ = pairing;
-    if (pairing.isEmpty())
+void PairingFormModel::setPairing(const PairingValue& pairing) {
+    pairing_ = pairing;
+    if (pairing.id().isEmpty())
         edited_.reset();
     else
-        edited_ = readOrNone<Pairing>(pairing, state_maps::pairingFrom);
+        edited_ = pairing.pairing();
     values_ = initialPairingFormValues(edited_ ? &*edited_ : nullptr);
     firstValues_ = values_;
     noteChange();
@@ -70,13 +57,26 @@ void PairingFormModel::setPairing(const QVariantMap& pairing) {
     emit valuesChanged();
 }
 
-void PairingFormModel::setAccounts(const QVariantList& accounts) {
-    accountsMap_ = accounts;
-    accounts_.clear();
-    for (const QVariant& account : accounts) {
-        if (auto read = readOrNone<Account>(account.toMap(), state_maps::accountFrom))
-            accounts_.push_back(std::move(*read));
-    }
+void PairingFormModel::setAccounts(AccountsSingleton* accounts) {
+    if (accounts == accountSource_.data())
+        return;
+    disconnect(accountsConnection_);
+    accountSource_ = accounts;
+    const auto take = [this] {
+        std::vector<Account> records;
+        if (accountSource_ != nullptr) {
+            for (const AccountValue& value : accountSource_->values())
+                records.push_back(value.account());
+        }
+        takeAccounts(std::move(records));
+    };
+    if (accounts != nullptr)
+        accountsConnection_ = connect(accounts, &AccountsSingleton::listChanged, this, take);
+    take();
+}
+
+void PairingFormModel::takeAccounts(std::vector<Account> accounts) {
+    accounts_ = std::move(accounts);
     emit accountsChanged();
     emit valuesChanged();
 }

@@ -19,6 +19,8 @@
 
 #include "data/account.h"
 #include "data/pairing.h"
+#include "ui/bridge/pairing_value.h"
+#include "ui/bridge/record_singletons.h"
 #include "ui/format/pairing_form.h"
 
 namespace wendlemark {
@@ -28,10 +30,11 @@ class L10nCell;
 class PairingFormModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The pairing edited (a Pairing map); empty: a new one.
-    Q_PROPERTY(QVariantMap pairing READ pairing WRITE setPairing NOTIFY pairingChanged)
-    // The account list ({id, label, kind, settings}), in its order.
-    Q_PROPERTY(QVariantList accounts READ accounts WRITE setAccounts NOTIFY accountsChanged)
+    // The pairing edited; one without an id (the default): a new one.
+    Q_PROPERTY(wendlemark::PairingValue pairing READ pairing WRITE setPairing NOTIFY pairingChanged)
+    // The stored accounts (the Accounts singleton), followed in their order.
+    Q_PROPERTY(wendlemark::AccountsSingleton* accounts READ accounts WRITE setAccounts NOTIFY
+                   accountsChanged)
     Q_PROPERTY(QString deviceName READ deviceName WRITE setDeviceName NOTIFY valuesChanged)
     // The L10n singleton (an L10nCell).
     Q_PROPERTY(QObject* catalogue READ catalogue WRITE setCatalogue NOTIFY valuesChanged)
@@ -62,10 +65,13 @@ class PairingFormModel : public QObject {
 public:
     explicit PairingFormModel(QObject* parent = nullptr);
 
-    QVariantMap pairing() const { return pairingMap_; }
-    void setPairing(const QVariantMap& pairing);
-    QVariantList accounts() const { return accountsMap_; }
-    void setAccounts(const QVariantList& accounts);
+    PairingValue pairing() const { return pairing_; }
+    void setPairing(const PairingValue& pairing);
+    AccountsSingleton* accounts() const { return accountSource_.data(); }
+    void setAccounts(AccountsSingleton* accounts);
+    // The accounts offered, in their order (what the Accounts singleton
+    // gives, each time its list changes).
+    void takeAccounts(std::vector<Account> accounts);
     QString deviceName() const { return deviceName_; }
     void setDeviceName(const QString& name);
     QObject* catalogue() const;
@@ -117,9 +123,10 @@ private:
     const Account* selectedAccount() const;
     void noteChange();
 
-    QVariantMap pairingMap_;
+    PairingValue pairing_;
     std::optional<Pairing> edited_;
-    QVariantList accountsMap_;
+    QPointer<AccountsSingleton> accountSource_;
+    QMetaObject::Connection accountsConnection_;
     std::vector<Account> accounts_;
     QString deviceName_;
     QPointer<L10nCell> catalogue_;

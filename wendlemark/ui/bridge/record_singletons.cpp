@@ -11,6 +11,7 @@
 #include "state/async_steps.h"
 #include "ui/bridge/js_callback.h"
 #include "ui/bridge/state_maps.h"
+#include "ui/bridge/stored_pairing_objects.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -41,10 +42,10 @@ FieldValues laidOver(FieldValues stored, const FieldValues& typed) {
 // --- Settings ----------------------------------------------------------------
 
 SettingsSingleton::SettingsSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state), value_(maps::toMap(state.settings().state())) {
+    : QObject(parent), state_(state), value_(state.settings().state()) {
     connect(&state_.settings(), &SettingsNotifier::changed, this,
             [this](const AppSettings&, const AppSettings& current) {
-                value_ = maps::toMap(current);
+                value_ = AppSettingsValue(current);
                 emit valueChanged();
             });
 }
@@ -60,29 +61,73 @@ QVariantMap SettingsSingleton::completeOnboarding() {
 
 // --- Accounts ----------------------------------------------------------------
 
+AccountRecordObject::AccountRecordObject(AppState& state, QString accountId, QObject* parent)
+    : QObject(parent), state_(state), accountId_(std::move(accountId)) {
+    take();
+}
+
+void AccountRecordObject::take() {
+    const std::string id = accountId_.toStdString();
+    const Account* account = state_.accounts().find(id);
+    if (account == nullptr)
+        return;
+    value_ = AccountValue(*account, state_.accounts().credentials(id));
+    emit valueChanged();
+}
+
 AccountsSingleton::AccountsSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state) {
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<AccountRecordObject>(state, QString::fromStdString(id));
+      }) {
     for (const ProviderDescriptor& descriptor : ProviderDescriptor::all())
         descriptors_.append(maps::toMap(descriptor));
     rebuildList();
-    connect(&state_.accounts(), &AccountsNotifier::changed, this, [this] {
+    auto changed = [this] {
+        for (const std::string& id : objects_.ids()) {
+            if (state_.accounts().find(id) == nullptr)
+                objects_.discard(id);
+            else
+                objects_.find(id)->take();
+        }
         rebuildList();
         emit listChanged();
-    });
-    connect(&state_.accounts(), &AccountsNotifier::credentialsChanged, this, [this] {
-        rebuildList();
-        emit listChanged();
-    });
+    };
+    connect(&state_.accounts(), &AccountsNotifier::changed, this, changed);
+    connect(&state_.accounts(), &AccountsNotifier::credentialsChanged, this, changed);
+}
+
+void AccountsSingleton::watchCredentials() {
+    if (credentialsWatched_)
+        return;
+    credentialsWatched_ = true;
+    // Out of the binding that reads the list: the answers change it.
+    QMetaObject::invokeMethod(
+        this, [this] { state_.accounts().watchCredentials(); }, Qt::QueuedConnection);
 }
 
 QVariantList AccountsSingleton::list() {
-    if (!credentialsWatched_) {
-        credentialsWatched_ = true;
-        // Out of the binding that reads the list: the answers change it.
-        QMetaObject::invokeMethod(
-            this, [this] { state_.accounts().watchCredentials(); }, Qt::QueuedConnection);
-    }
+    watchCredentials();
     return list_;
+}
+
+std::vector<AccountValue> AccountsSingleton::values() {
+    watchCredentials();
+    std::vector<AccountValue> values;
+    values.reserve(state_.accounts().state().size());
+    for (const Account& account : state_.accounts().state())
+        values.emplace_back(account, state_.accounts().credentials(account.id));
+    return values;
+}
+
+AccountRecordObject* AccountsSingleton::of(const QString& id) {
+    const std::string key = id.toStdString();
+    if (AccountRecordObject* existing = objects_.find(key))
+        return existing;
+    if (state_.accounts().find(key) == nullptr)
+        return nullptr;
+    AccountRecordObject& made = objects_.get(key);
+    QQmlEngine::setObjectOwnership(&made, QQmlEngine::CppOwnership);
+    return &made;
 }
 
 QVariantMap AccountsSingleton::mapOf(const Account& account) const {
@@ -208,13 +253,47 @@ void AccountsSingleton::cancelConnectionTest(int test) {
 
 // --- Pairings ----------------------------------------------------------------
 
+PairingRecordObject::PairingRecordObject(AppState& state, QString pairingId, QObject* parent)
+    : QObject(parent), state_(state), pairingId_(std::move(pairingId)) {
+    take();
+}
+
+void PairingRecordObject::take() {
+    const Pairing* pairing = state_.pairings().find(pairingId_.toStdString());
+    if (pairing == nullptr) {
+        if (stored_) {
+            stored_ = false;
+            emit storedChanged();
+        }
+        return;
+    }
+    value_ = PairingValue(*pairing);
+    emit valueChanged();
+}
+
 PairingsSingleton::PairingsSingleton(AppState& state, QObject* parent)
-    : QObject(parent), state_(state) {
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<PairingRecordObject>(state, QString::fromStdString(id));
+      }) {
     connect(&state_.pairings(), &PairingsNotifier::changed, this, [this] {
+        for (const std::string& id : objects_.ids()) {
+            PairingRecordObject* object = objects_.find(id);
+            object->take();
+            if (!object->stored())
+                objects_.discard(id);
+        }
         listStale_ = true;
         list_.clear();
         emit listChanged();
     });
+}
+
+const std::vector<Pairing>& PairingsSingleton::records() const {
+    return state_.pairings().state();
+}
+
+PairingRecordObject* PairingsSingleton::of(const QString& id) {
+    return storedPairingObject(state_, objects_, id);
 }
 
 QVariantList PairingsSingleton::list() const {

@@ -1,5 +1,6 @@
 // The singletons Settings, Accounts and Pairings of the module
-// Wendlemark.State: the stored records as maps and lists (ui/bridge/
+// Wendlemark.State: the stored records as typed values (the settings, one
+// object per stored account or pairing) and as lists of maps (ui/bridge/
 // state_maps.h), replaced as a whole when their notifier changes, and the
 // notifiers' operations. Synchronous operations answer {ok, value, error};
 // asynchronous ones call a callback once with it. Nothing thrown reaches
@@ -19,8 +20,13 @@
 #include <QVariantMap>
 #include <map>
 #include <stop_token>
+#include <vector>
 
 #include "data/account.h"
+#include "state/keyed_objects.h"
+#include "ui/bridge/account_value.h"
+#include "ui/bridge/app_settings_value.h"
+#include "ui/bridge/pairing_value.h"
 
 namespace wendlemark {
 
@@ -30,7 +36,7 @@ class SettingsSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Settings)
     QML_SINGLETON
-    Q_PROPERTY(QVariantMap value READ value NOTIFY valueChanged)
+    Q_PROPERTY(wendlemark::AppSettingsValue value READ value NOTIFY valueChanged)
 
 public:
     // The module's object of the state module that registered itself last
@@ -39,7 +45,7 @@ public:
 
     explicit SettingsSingleton(AppState& state, QObject* parent = nullptr);
 
-    QVariantMap value() const { return value_; }
+    AppSettingsValue value() const { return value_; }
 
     // The current settings with the fields `changes` has.
     Q_INVOKABLE QVariantMap save(const QVariantMap& changes);
@@ -50,7 +56,35 @@ signals:
 
 private:
     AppState& state_;
-    QVariantMap value_;
+    AppSettingsValue value_;
+};
+
+// One stored account (`value`), following the account list and the
+// keychain's answers.
+class AccountRecordObject : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Accounts.of(id) answers them")
+    Q_PROPERTY(QString accountId READ accountId CONSTANT)
+    Q_PROPERTY(wendlemark::AccountValue value READ value NOTIFY valueChanged)
+
+public:
+    AccountRecordObject(AppState& state, QString accountId, QObject* parent = nullptr);
+
+    QString accountId() const { return accountId_; }
+    AccountValue value() const { return value_; }
+
+    // Reads the stored record again (kept as it was once it is gone);
+    // announces a change.
+    void take();
+
+signals:
+    void valueChanged();
+
+private:
+    AppState& state_;
+    QString accountId_;
+    AccountValue value_;
 };
 
 class AccountsSingleton : public QObject {
@@ -74,8 +108,17 @@ public:
     QVariantList list();
     QVariantList descriptors() const { return descriptors_; }
 
+    // The same accounts for C++ readers (the accounts section's and the
+    // pairing form's models), without the conversion, and with the same
+    // first read of the keychain items; listChanged() tells of a new value.
+    std::vector<AccountValue> values();
+
     // The account map (with "credentials" as in list), or undefined.
     Q_INVOKABLE QVariant byId(const QString& id) const;
+    // The object of a stored account (kept by the bridge while the account
+    // is stored), else null. Reads no keychain item: its credentials stay
+    // "unknown" until the account list is first read.
+    Q_INVOKABLE wendlemark::AccountRecordObject* of(const QString& id);
     // `secrets`: field id -> typed text; empty values keep the stored ones
     // (update) or are left out (add).
     Q_INVOKABLE void add(const QVariantMap& account, const QVariantMap& secrets,
@@ -112,14 +155,48 @@ signals:
 private:
     QVariantMap mapOf(const Account& account) const;
     void rebuildList();
+    void watchCredentials();
 
     AppState& state_;
+    KeyedObjects<AccountRecordObject> objects_;
     QVariantList list_;
     bool credentialsWatched_ = false;
     QVariantList descriptors_;
     // The stop of each connection test under way, by its number.
     std::map<int, std::stop_source> connectionTests_;
     int nextConnectionTest_ = 1;
+};
+
+// One stored pairing (`value`), following the pairing list. Once the
+// pairing is removed, `stored` turns false at once (the object itself goes
+// from the event loop) and `value` stays the last record.
+class PairingRecordObject : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Pairings.of(id) answers them")
+    Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
+    Q_PROPERTY(wendlemark::PairingValue value READ value NOTIFY valueChanged)
+    Q_PROPERTY(bool stored READ stored NOTIFY storedChanged)
+
+public:
+    PairingRecordObject(AppState& state, QString pairingId, QObject* parent = nullptr);
+
+    QString pairingId() const { return pairingId_; }
+    PairingValue value() const { return value_; }
+    bool stored() const { return stored_; }
+
+    // Reads the stored record again; announces a change.
+    void take();
+
+signals:
+    void valueChanged();
+    void storedChanged();
+
+private:
+    AppState& state_;
+    QString pairingId_;
+    PairingValue value_;
+    bool stored_ = true;
 };
 
 class PairingsSingleton : public QObject {
@@ -139,8 +216,14 @@ public:
     // reads the pairings through the pairings model, not this list.
     QVariantList list() const;
 
+    // The same pairings for C++ readers, without the conversion.
+    const std::vector<Pairing>& records() const;
+
     // The pairing map, or undefined.
     Q_INVOKABLE QVariant byId(const QString& id) const;
+    // The object of a stored pairing (kept by the bridge while the pairing
+    // is stored), else null.
+    Q_INVOKABLE wendlemark::PairingRecordObject* of(const QString& id);
     Q_INVOKABLE QVariantMap add(const QVariantMap& pairing);
     Q_INVOKABLE QVariantMap update(const QVariantMap& pairing);
     Q_INVOKABLE QVariantMap pause(const QString& id);
@@ -155,6 +238,7 @@ signals:
 
 private:
     AppState& state_;
+    KeyedObjects<PairingRecordObject> objects_;
     mutable QVariantList list_;
     mutable bool listStale_ = true;
 };

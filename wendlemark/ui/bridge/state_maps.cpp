@@ -113,20 +113,6 @@ QVariantMap failedResult(const QString& error) {
             {QStringLiteral("error"), error}};
 }
 
-QVariantMap toMap(const AppSettings& settings) {
-    return {
-        {QStringLiteral("deviceName"), text(settings.deviceName)},
-        {QStringLiteral("launchAtLogin"), settings.launchAtLogin},
-        {QStringLiteral("notificationsEnabled"), settings.notificationsEnabled},
-        {QStringLiteral("closeToTray"), settings.closeToTray},
-        {QStringLiteral("themeMode"), name(toName(settings.themeMode))},
-        {QStringLiteral("locale"), name(toName(settings.locale))},
-        {QStringLiteral("onboardingCompleted"), settings.onboardingCompleted},
-        {QStringLiteral("backgroundSyncEnabled"), settings.backgroundSyncEnabled},
-        {QStringLiteral("backgroundSyncUnmeteredOnly"), settings.backgroundSyncUnmeteredOnly},
-    };
-}
-
 AppSettings settingsFrom(const QVariantMap& map, const AppSettings& base) {
     AppSettings settings = base;
     if (has(map, "deviceName"))
@@ -371,22 +357,10 @@ QVariantMap toMap(const ProviderDescriptor& descriptor) {
     };
 }
 
-QVariantMap toMap(const ScheduleRuntime& runtime) {
-    return {{QStringLiteral("nextRunAtMs"), number(runtime.nextRunAtMs)},
-            {QStringLiteral("watching"), runtime.watching}};
-}
-
 QVariantMap toMap(const std::map<std::string, std::int64_t>& counts) {
     QVariantMap map;
     for (const auto& [id, count] : counts)
         map.insert(text(id), number(count));
-    return map;
-}
-
-QVariantMap toMap(const std::map<std::string, ScheduleRuntime>& runtimes) {
-    QVariantMap map;
-    for (const auto& [id, runtime] : runtimes)
-        map.insert(text(id), toMap(runtime));
     return map;
 }
 

@@ -1,7 +1,8 @@
-// The records of the core as the screens see them: plain maps and lists with
-// the records' own field names, enums by name, times and 64-bit figures as
-// JavaScript numbers, absent optional values as undefined. The one place
-// where records cross between C++ and QML in either direction.
+// The records of the core as plain maps and lists with the records' own
+// field names, enums by name, times and 64-bit figures as JavaScript
+// numbers, absent optional values as undefined: what QML hands back (a form's
+// record, a setup) and the bridge answers that are still maps. The records
+// the screens read are typed values (ui/bridge/*_value.h).
 //
 // Readers (the *From functions) take what QML sends: a missing field of a
 // record keeps the default of the record (or of `base`), undefined and null
@@ -31,7 +32,6 @@
 #include "data/setup_document.h"
 #include "model/sync_plan.h"
 #include "model/sync_report.h"
-#include "services/sync/schedule_runtime.h"
 
 namespace wendlemark::state_maps {
 
@@ -52,7 +52,6 @@ std::int64_t wholeNumber(const QVariant& value, const char* field);
 QVariantMap okResult(const QVariant& value = {});
 QVariantMap failedResult(const QString& error);
 
-QVariantMap toMap(const AppSettings& settings);
 // `base` with the fields the map has.
 AppSettings settingsFrom(const QVariantMap& map, const AppSettings& base);
 
@@ -74,7 +73,6 @@ QVariantMap toMap(const FilterRuleRecord& record);
 FilterRuleRecord filterRuleRecordFrom(const QVariantMap& map);
 
 QVariantMap toMap(const ProviderDescriptor& descriptor);
-QVariantMap toMap(const ScheduleRuntime& runtime);
 
 // Lists and maps of records.
 template <typename T>
@@ -92,6 +90,5 @@ QVariantMap toMap(const std::map<std::string, std::int64_t>& counts);
 QVariantMap toMap(const SetupDocument& document);
 // throw FormatError, ArgumentError
 SetupDocument setupDocumentFrom(const QVariantMap& map);
-QVariantMap toMap(const std::map<std::string, ScheduleRuntime>& runtimes);
 
 }  // namespace wendlemark::state_maps

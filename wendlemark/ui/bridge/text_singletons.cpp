@@ -7,8 +7,8 @@
 #include <variant>
 
 #include "state/l10n_cell.h"
+#include "ui/bridge/account_value.h"
 #include "ui/bridge/filter_rule_edits.h"
-#include "ui/bridge/state_maps.h"
 #include "ui/format/filter_rule_text.h"
 #include "ui/format/run_history_format.h"
 #include "ui/format/schedule_texts.h"
@@ -55,8 +55,8 @@ QString DetailTexts::statusText(bool paused, int openConflicts,
 
 QString DetailTexts::remoteText(const QVariant& account, const QString& remotePrefix) const {
     std::optional<QString> label;
-    if (account.isValid() && !account.isNull())
-        label = account.toMap().value(QStringLiteral("label")).toString();
+    if (account.metaType() == QMetaType::fromType<AccountValue>())
+        label = account.value<AccountValue>().label();
     return detailRemoteText(label, remotePrefix, catalogue_());
 }
 
@@ -64,26 +64,10 @@ QString DetailTexts::directionLabel(const QString& direction) const {
     return detailDirectionLabel(direction.toStdString(), catalogue_());
 }
 
-QString DetailTexts::scheduleText(const QVariantMap& pairing, const QVariant& runtime,
+QString DetailTexts::scheduleText(const PairingValue& pairing, const ScheduleRuntimeValue& runtime,
                                   double nowMs) const {
-    try {
-        std::optional<ScheduleRuntime> known;
-        if (!state_maps::isAbsent(runtime)) {
-            const QVariantMap fields = runtime.toMap();
-            const QVariant next = fields.value(QStringLiteral("nextRunAtMs"));
-            known = ScheduleRuntime{
-                .nextRunAtMs =
-                    state_maps::isAbsent(next)
-                        ? std::nullopt
-                        : std::optional<std::int64_t>(state_maps::wholeNumber(next, "nextRunAtMs")),
-                .watching = fields.value(QStringLiteral("watching")).toBool()};
-        }
-        return desktopScheduleText(state_maps::pairingFrom(pairing), known ? &*known : nullptr,
-                                   catalogue_(), static_cast<std::int64_t>(nowMs));
-    } catch (const std::exception& e) {
-        qWarning("The schedule of a pairing cannot be shown: %s", e.what());
-        return {};
-    }
+    return desktopScheduleText(pairing.pairing(), runtime.runtime(), catalogue_(),
+                               static_cast<std::int64_t>(nowMs));
 }
 
 QString DetailTexts::directionArrow(const QString& direction) const {

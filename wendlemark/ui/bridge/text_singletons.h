@@ -17,14 +17,16 @@
 #include "l10n/app_localizations.h"
 #include "services/sync/pairing_status.h"
 #include "ui/bridge/pairing_status_value.h"
+#include "ui/bridge/pairing_value.h"
+#include "ui/bridge/schedule_runtime_value.h"
 #include "ui/format/pairing_detail_texts.h"
 
 namespace wendlemark {
 
 // The singleton DetailTexts: the detail page's texts (ui/format/
 // pairing_detail_texts.h) over the records as the state bridge hands them to
-// QML (a Pairing map, a pairingStatus value). Never throws; texts in the
-// window tree's language.
+// QML (pairing, account, scheduleRuntime and pairingStatus values). Never
+// throws; texts in the window tree's language.
 class DetailTexts : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,12 +43,13 @@ public:
     // `paused`: the pairing's.
     Q_INVOKABLE QString statusText(bool paused, int openConflicts,
                                    const wendlemark::PairingStatusValue& status) const;
-    // `account`: the account map or undefined.
+    // `account`: an account value, or undefined for none.
     Q_INVOKABLE QString remoteText(const QVariant& account, const QString& remotePrefix) const;
     Q_INVOKABLE QString directionLabel(const QString& direction) const;
     // The schedule cell: the home screen's desktopScheduleText of the
-    // Pairing map and its runtime ({nextRunAtMs, watching} or undefined).
-    Q_INVOKABLE QString scheduleText(const QVariantMap& pairing, const QVariant& runtime,
+    // pairing and its runtime.
+    Q_INVOKABLE QString scheduleText(const wendlemark::PairingValue& pairing,
+                                     const wendlemark::ScheduleRuntimeValue& runtime,
                                      double nowMs) const;
     Q_INVOKABLE QString directionArrow(const QString& direction) const;
     Q_INVOKABLE QString describeLine(const QString& localRoot, const QString& relPath) const;

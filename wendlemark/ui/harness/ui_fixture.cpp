@@ -833,6 +833,29 @@ PairingStatusValue UiFixture::pairingStatus(const QVariantMap& status) const {
     return PairingStatusValue(StatusIdle{syncReportFromMap(report.toMap())});
 }
 
+PairingValue UiFixture::pairing(const QVariantMap& pairing) const {
+    try {
+        return PairingValue(state_maps::pairingFrom(pairing));
+    } catch (const std::exception& e) {
+        qWarning() << "Not a pairing:" << e.what();
+        return {};
+    }
+}
+
+AccountValue UiFixture::account(const QVariantMap& account) const {
+    try {
+        return AccountValue(state_maps::accountFrom(account), CredentialsState::unknown);
+    } catch (const std::exception& e) {
+        qWarning() << "Not an account:" << e.what();
+        return {};
+    }
+}
+
+ScheduleRuntimeValue UiFixture::scheduleRuntime(double nextRunAtMs, bool watching) const {
+    return ScheduleRuntimeValue(ScheduleRuntime{
+        .nextRunAtMs = static_cast<std::int64_t>(nextRunAtMs), .watching = watching});
+}
+
 RunHistoryModel* UiFixture::runHistory(const QVariantList& reports) const {
     std::vector<SyncReport> records;
     records.reserve(static_cast<std::size_t>(reports.size()));

@@ -27,8 +27,11 @@
 #include "data/app_database.h"
 #include "state/conflict_row_value.h"
 #include "testing/scripted_runner.h"
+#include "ui/bridge/account_value.h"
 #include "ui/bridge/pairing_status_value.h"
+#include "ui/bridge/pairing_value.h"
 #include "ui/bridge/run_history_model.h"
+#include "ui/bridge/schedule_runtime_value.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -174,6 +177,14 @@ public:
     // map with the SyncReport field names; none when absent). Missing
     // figures are 0; an unknown kind is idle.
     Q_INVOKABLE wendlemark::PairingStatusValue pairingStatus(const QVariantMap& status) const;
+    // The record values of a Pairing map and an Account map (the records'
+    // field names, read as the pairing form's save is), for screens fed
+    // without the state; a map the bridge refuses gives the default value.
+    Q_INVOKABLE wendlemark::PairingValue pairing(const QVariantMap& pairing) const;
+    Q_INVOKABLE wendlemark::AccountValue account(const QVariantMap& account) const;
+    // A schedule runtime with the interval timer armed for `nextRunAtMs`.
+    Q_INVOKABLE wendlemark::ScheduleRuntimeValue scheduleRuntime(double nextRunAtMs,
+                                                                 bool watching) const;
     // A run history of report maps (the SyncReport field names), in the
     // order given, for screens fed without a pairing; the caller's engine
     // owns it.

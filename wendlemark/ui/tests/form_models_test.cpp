@@ -240,14 +240,14 @@ TEST(AccountFormModelTest, ASaveChecksAnUntestedHostKeyAndAsksBeforeStoring) {
     EXPECT_FALSE(webdav.beginSave().value("checkHostKey").toBool());
 }
 
-QVariantList accounts() {
-    return {QVariantMap{{"id", "a1"}, {"label", "Bucket"}, {"kind", "s3"}},
-            QVariantMap{{"id", "a2"}, {"label", "NAS"}, {"kind", "sftp"}}};
+std::vector<Account> accounts() {
+    return {Account{.id = "a1", .label = "Bucket", .kind = ProviderKind::s3, .settings = {}},
+            Account{.id = "a2", .label = "NAS", .kind = ProviderKind::sftp, .settings = {}}};
 }
 
 TEST(PairingFormModelTest, ThePrefixTextsFollowTheChosenAccount) {
     PairingFormModel form;
-    form.setAccounts(accounts());
+    form.takeAccounts(accounts());
     EXPECT_EQ(form.prefixLabel(), "Remote folder");
     form.setAccountId("a1");
     EXPECT_EQ(form.prefixLabel(), "Remote prefix");
@@ -260,7 +260,7 @@ TEST(PairingFormModelTest, ThePrefixTextsFollowTheChosenAccount) {
 
 TEST(PairingFormModelTest, SaveRefusesMissingValuesAndPrefixesThatLeaveTheRoot) {
     PairingFormModel form;
-    form.setAccounts(accounts());
+    form.takeAccounts(accounts());
     EXPECT_EQ(form.build().value("error"), "Name, folder and account are required.");
     form.setName(" Photos ");
     form.setLocalPath("/home/me/Photos");
@@ -294,16 +294,16 @@ TEST(PairingFormModelTest, SaveRefusesMissingValuesAndPrefixesThatLeaveTheRoot) 
 
 TEST(PairingFormModelTest, AnEditKeepsItsIdPausedAndUnofferedValues) {
     PairingFormModel form;
-    form.setPairing({{"id", "p1"},
-                     {"name", "Photos"},
-                     {"localPath", "/p"},
-                     {"accountId", "a1"},
-                     {"remotePrefix", ""},
-                     {"direction", "pull"},
-                     {"scheduleKind", "interval"},
-                     {"intervalMinutes", 45.0},
-                     {"paused", true},
-                     {"concurrency", 3.0}});
+    form.setPairing(PairingValue(Pairing{.id = "p1",
+                                         .name = "Photos",
+                                         .localPath = "/p",
+                                         .accountId = "a1",
+                                         .remotePrefix = "",
+                                         .direction = "pull",
+                                         .scheduleKind = ScheduleKind::interval,
+                                         .intervalMinutes = 45,
+                                         .paused = true,
+                                         .concurrency = 3}));
     form.setCompact(true);
     EXPECT_EQ(form.scheduleValue(), "interval:45");
     EXPECT_EQ(form.title(), "Edit pairing");

@@ -6,6 +6,7 @@
 #include <QJSValue>
 #include <limits>
 
+#include "ui/bridge/app_settings_value.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -104,8 +105,7 @@ TEST(StateMapsTest, SettingsChangeOnlyTheFieldsGiven) {
     EXPECT_FALSE(changed.closeToTray);
     EXPECT_EQ(changed.deviceName, "desk");
     EXPECT_FALSE(changed.backgroundSyncEnabled);
-    EXPECT_EQ(maps::toMap(changed).value(QStringLiteral("locale")).toString(),
-              QStringLiteral("ja"));
+    EXPECT_EQ(AppSettingsValue(changed).locale(), QStringLiteral("ja"));
     EXPECT_THROW(maps::settingsFrom({{QStringLiteral("locale"), QStringLiteral("xx")}}, base),
                  ArgumentError);
 }

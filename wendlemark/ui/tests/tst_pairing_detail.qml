@@ -22,7 +22,7 @@ TestCase {
         accountId: "a1", remotePrefix: "photos", direction: "twoWay", scheduleKind: "manual",
         paused: false, concurrency: 4
     })
-    readonly property var account: ({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
+    readonly property account account: Harness.account({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
 
     Component {
         id: viewComponent
@@ -338,7 +338,7 @@ TestCase {
         Harness.loadDemo()
         pops = 0
         const screen = createTemporaryObject(screenComponent, test, {
-            pairing: Pairings.byId(id),
+            pairing: Pairings.of(id).value,
             popAction: function () { test.pops += 1 }
         })
         verify(screen !== null)
@@ -471,7 +471,7 @@ TestCase {
     function test_keepTheirsCancelledChangesNothing() {
         Harness.loadDemo()
         const keep = Harness.addConflict("sketches", "a.txt", "a (conflict).txt")
-        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.byId("sketches") })
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("sketches").value })
         Harness.waitForFrame(screen)
         compare(screen.view.conflicts.length, 1)
         mouseClick(findChild(screen, "conflict-keep-theirs"))

@@ -194,8 +194,7 @@ Item {
         function test_desktop_device_name_is_trimmed_and_blank_ignored() {
             const v = make("desktop")
             const field = control(v, "device-name")
-            // The cell's value is a map, whose keys the tools cannot see.
-            compare(field.text, Settings.value.deviceName) // qmllint disable type
+            compare(field.text, Settings.value.deviceName)
             typeInto(field, " Mac ")
             mouseClick(control(v, "device-name-save"))
             compare(Settings.value.deviceName, "Mac")
@@ -216,8 +215,7 @@ Item {
             mouseClick(control(v, "device-name"))
             let page = pushedPage("compact")
             const field = control(page, "setting-text")
-            // The cell's value is a map, whose keys the tools cannot see.
-            compare(field.text, Settings.value.deviceName) // qmllint disable type
+            compare(field.text, Settings.value.deviceName)
             typeInto(field, " Mac ")
             mouseClick(control(page, "setting-save"))
             settled(narrowStack)
@@ -244,8 +242,7 @@ Item {
             const grid = control(v, "theme-mode")
             compare(grid.selected, "system")
             mouseClick(findChild(grid, "segment-2"))
-            // The cell's value is a map, whose keys the tools cannot see.
-            compare(Settings.value.themeMode, "dark") // qmllint disable type
+            compare(Settings.value.themeMode, "dark")
             compare(grid.selected, "dark")
             saves.clear()
             mouseClick(findChild(grid, "segment-2"))
@@ -259,8 +256,7 @@ Item {
             compare(select.count, 13)
             compare(select.displayText, "System")
             select.changeAction("ja")
-            // The cell's value is a map, whose keys the tools cannot see.
-            compare(Settings.value.locale, "ja") // qmllint disable type
+            compare(Settings.value.locale, "ja")
             tryCompare(select, "displayText", "日本語")
             Harness.setLanguage("en")
         }
@@ -286,8 +282,7 @@ Item {
             mouseClick(findChild(page, "theme-system"))
             settled(narrowStack)
             tryCompare(saves, "count", 1)
-            // The cell's value is a map, whose keys the tools cannot see.
-            compare(Settings.value.themeMode, "system") // qmllint disable type
+            compare(Settings.value.themeMode, "system")
 
             mouseClick(row)
             page = pushedPage("compact")

@@ -27,12 +27,12 @@ TestCase {
     }
 
     function test_settingsReadAndSave() {
-        // The bridge answers with a map, whose keys the tools cannot see.
-        compare(Settings.value.themeMode, "system") // qmllint disable type
+        compare(Settings.value.themeMode, "system")
         compare(Settings.value.onboardingCompleted, false)
         settingsChanges.clear()
         const saved = Settings.save({ themeMode: "dark", closeToTray: false })
-        verify(saved.ok, saved.error)
+        // The bridge answers with a map, whose keys the tools cannot see.
+        verify(saved.ok, saved.error) // qmllint disable type
         compare(settingsChanges.count, 1)
         compare(Settings.value.themeMode, "dark")
         compare(Settings.value.closeToTray, false)
@@ -116,8 +116,8 @@ TestCase {
         interval.intervalMinutes = 15
         verify(Pairings.update(interval).ok)
         compare(Pairings.byId("p1").intervalMinutes, 15)
-        tryVerify(function () { return Schedules.runtime["p1"] !== undefined })
-        compare(Schedules.runtime["p1"].nextRunAtMs, Harness.nowMs + 15 * 60000)
+        tryVerify(function () { return Schedules.of("p1").value.scheduled })
+        compare(Schedules.of("p1").value.nextRunAtMs, Harness.nowMs + 15 * 60000)
 
         compare(Pairings.pause("missing").ok, false)
     }
@@ -229,6 +229,42 @@ TestCase {
         verify(Pairings.add(pairing("documents", "a1")).ok)
         compare(Status.of("documents").value.kind, "idle")
         compare(Status.of("documents").value.report, undefined)
+    }
+
+    // One object per stored record, following the state; a removed
+    // pairing's object says so at once (it goes from the event loop) and
+    // keeps its last record; an id nothing stored has gets null.
+    function test_recordObjectsFollowTheState() {
+        verify(call(Accounts.add, account("a1"), { password: "pw" }).ok)
+        verify(Pairings.add(pairing("p1", "a1")).ok) // qmllint disable type
+        const record = Pairings.of("p1")
+        const owner = Accounts.of("a1")
+        compare(record.value.name, "Pairing p1")
+        compare(record.value.intervalMinutes, undefined)
+        compare(owner.value.settings.username, "ann")
+        compare(Pairings.of("p1"), record, "one object per pairing")
+
+        const renamed = pairing("p1", "a1")
+        renamed.name = "Renamed"
+        renamed.scheduleKind = "interval"
+        renamed.intervalMinutes = 30
+        verify(Pairings.update(renamed).ok) // qmllint disable type
+        compare(record.value.name, "Renamed")
+        compare(record.value.intervalMinutes, 30)
+        const relabelled = account("a1")
+        relabelled.label = "Relabelled"
+        verify(call(Accounts.update, relabelled, { password: "" }).ok)
+        compare(owner.value.label, "Relabelled")
+
+        let atRemoval
+        const note = function () { atRemoval = { stored: record.stored, name: record.value.name } }
+        Pairings.listChanged.connect(note)
+        verify(call(Pairings.remove, "p1").ok)
+        Pairings.listChanged.disconnect(note)
+        compare(atRemoval, { stored: false, name: "Renamed" })
+        compare(Pairings.of("p1"), null)
+        compare(Schedules.of("p1"), null)
+        compare(Accounts.of("missing"), null)
     }
 
     function test_aFailedRemovalKeepsThePairing() {

@@ -6,15 +6,15 @@ import Wendlemark.State
 
 // The full page of one pairing, pushed by HomeActions.open with the record
 // that was selected. Everything it shows comes from the state as it is now:
-// the current record of the pairing list (else the one it was opened with),
+// the stored record of the pairing (else the one it was opened with),
 // its status, open conflicts, runs, schedule, filter rules and account. The
 // conflict copies are described and resolved in the folder of the record the
 // page was opened with: they lie where the runs that found them left them.
 Item {
     id: screen
 
-    // The Pairing map the page was opened with.
-    property var pairing: ({})
+    // The pairing the page was opened with.
+    property pairing pairing
     // Pops this page (set by whoever pushed it).
     property var popAction: null
     // The edit form and the filter manager; by default the screens that
@@ -22,31 +22,19 @@ Item {
     property var editAction: null
     property var filtersAction: null
 
-    readonly property string pairingId: pairing.id || ""
-    readonly property var current: {
-        const list = Pairings.list
-        for (let i = 0; i < list.length; ++i) {
-            if (list[i].id === pairingId)
-                return list[i]
-        }
-        return null
-    }
-    readonly property bool exists: current !== null
-    readonly property var record: current !== null ? current : pairing
+    readonly property string pairingId: pairing.id
+    readonly property PairingRecordObject stored: Pairings.of(pairingId)
+    readonly property bool exists: stored !== null && stored.stored
+    readonly property pairing record: exists ? stored.value : pairing
     readonly property PairingDetailObject detail: PairingDetail.of(pairingId)
     readonly property var statusObject: Status.of(pairingId)
     // Idle with no report, never set: what a pairing gone from the list
     // shows.
     property pairingStatus noStatus
-    readonly property var runtime: Schedules.runtime[pairingId]
-    readonly property var account: {
-        const list = Accounts.list
-        for (let i = 0; i < list.length; ++i) {
-            if (list[i].id === record.accountId)
-                return list[i]
-        }
-        return undefined
-    }
+    readonly property PairingScheduleObject schedule: Schedules.of(pairingId)
+    // No next run: what a pairing without a schedule (or gone) shows.
+    property scheduleRuntime noSchedule
+    readonly property AccountRecordObject accountObject: Accounts.of(record.accountId)
     readonly property var filterRules: FilterRules.of(pairingId)
     readonly property int enabledRules: filterRules ? filterRules.enabledCount : 0
     readonly property int runsLastThreeDays: detail
@@ -82,14 +70,7 @@ Item {
 
     function deleteHere() {
         const id = pairingId
-        const gone = function () {
-            const list = Pairings.list
-            for (let i = 0; i < list.length; ++i) {
-                if (list[i].id === id)
-                    return false
-            }
-            return true
-        }
+        const gone = function () { return Pairings.of(id) === null }
         const popHere = screen.popAction
         PairingDeletion.run(record, { context: screen }).then(function () {
             if (gone() && popHere)
@@ -137,12 +118,11 @@ Item {
         progress: screen.statusObject ? screen.statusObject.progress : -1
         conflicts: screen.detail ? screen.detail.conflicts : []
         runs: screen.detail ? screen.detail.runs : null
-        account: screen.account
-        // The settings are a map, whose keys the tools cannot see.
-        deviceName: Settings.value.deviceName || "" // qmllint disable type
+        account: screen.accountObject ? screen.accountObject.value : undefined
+        deviceName: Settings.value.deviceName
         // The home screen's schedule cell text.
-        scheduleText: (L10n.revision, DetailTexts.scheduleText(screen.record, screen.runtime,
-                                                               App.now()))
+        scheduleText: (L10n.revision, DetailTexts.scheduleText(
+            screen.record, screen.schedule ? screen.schedule.value : screen.noSchedule, App.now()))
         enabledRules: screen.enabledRules
         runsLastThreeDays: screen.runsLastThreeDays
         resolution: screen.resolution

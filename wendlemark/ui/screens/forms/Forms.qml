@@ -58,7 +58,7 @@ QtObject {
         const pairing = _edited(edit)
         if (!_pairingForm)
             _pairingForm = _component("PairingFormSheet.qml")
-        return Sheets.open(_pairingForm, { pairing: pairing || ({}) }, { context: context })
+        return Sheets.open(_pairingForm, pairing ? { pairing: pairing } : {}, { context: context })
             .then(function () { return undefined })
     }
 }

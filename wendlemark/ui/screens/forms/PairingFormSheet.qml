@@ -9,8 +9,8 @@ import Wendlemark.Screens
 SheetScaffold {
     id: sheetForm
 
-    // The pairing edited; an empty map: a new one.
-    property var pairing: ({})
+    // The pairing edited; one without an id (the default): a new one.
+    property pairing pairing
 
     // Shared with the folder dialog's answer, which must not touch the form
     // once it is gone.
@@ -27,10 +27,9 @@ SheetScaffold {
     PairingFormModel {
         id: form
         catalogue: L10n
-        pairing: sheetForm.pairing || ({})
-        accounts: Accounts.list
-        // The settings come as a map, whose keys the tools cannot see.
-        deviceName: Settings.value.deviceName || "" // qmllint disable type
+        pairing: sheetForm.pairing
+        accounts: Accounts
+        deviceName: Settings.value.deviceName
         compact: sheetForm.compact
     }
 

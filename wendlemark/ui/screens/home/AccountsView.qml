@@ -15,10 +15,6 @@ Item {
     property Palette colors: NativeColors.current
     readonly property bool compact: Metrics.compact
 
-    // The account list ({id, label, kind, settings}) and the pairing list
-    // ({id, accountId, ...}).
-    property var accounts: Accounts.list
-    property var pairings: Pairings.list
     // The account form: forms.showAccountForm(context, account or undefined).
     property var forms: null
     // confirm(title, body, confirmLabel) → Promise of a flag, on this
@@ -40,8 +36,8 @@ Item {
     property QtObject scrollController: null
 
     readonly property AccountsViewModel model: AccountsViewModel {
-        accounts: root.accounts
-        pairings: root.pairings
+        accounts: Accounts
+        pairings: Pairings
         catalogue: L10n
     }
 

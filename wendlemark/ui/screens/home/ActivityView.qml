@@ -14,9 +14,6 @@ Item {
     property Palette colors: NativeColors.current
     readonly property bool compact: Metrics.compact
 
-    // The pairing list (the runs' names); the records come straight from
-    // the Activity singleton.
-    property var pairings: Pairings.list
     // The root's clock (a function giving ms), for the day headings and the
     // three days of the count; the system clock when null.
     property var clock: null
@@ -31,7 +28,7 @@ Item {
 
     readonly property ActivityViewModel model: ActivityViewModel {
         feed: Activity
-        pairings: root.pairings
+        pairings: Pairings
         catalogue: L10n
         clock: root.clock
     }

@@ -3,6 +3,7 @@ import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The settings section below a window of 640: one scrolling list (the
 // home frame's scroll controller drives it) of rows that open pages for
@@ -15,7 +16,7 @@ Flickable {
     required property SettingsView view
     readonly property Palette colors: view.colors
     readonly property Flickable list: page
-    readonly property var settings: view.settings
+    readonly property appSettings settings: view.settings
 
     contentWidth: width
     contentHeight: content.height

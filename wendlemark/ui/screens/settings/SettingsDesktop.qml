@@ -3,6 +3,7 @@ import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.Screens
+import Wendlemark.State
 
 // The settings section from a window of 640 up: the header, then a column
 // of at most 760 (30 left, right and below) of labelled rows.
@@ -13,7 +14,7 @@ Flickable {
     required property SettingsView view
     readonly property Palette colors: view.colors
     readonly property Flickable list: page
-    readonly property var settings: view.settings
+    readonly property appSettings settings: view.settings
 
     contentWidth: width
     contentHeight: content.height

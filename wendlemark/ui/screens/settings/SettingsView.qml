@@ -18,9 +18,8 @@ Item {
     property Palette colors: NativeColors.current
     readonly property bool compact: Metrics.compact
 
-    // The stored settings ({deviceName, themeMode, locale, launchAtLogin,
-    // notificationsEnabled, closeToTray, ...}).
-    readonly property var settings: Settings.value
+    // The stored settings.
+    readonly property appSettings settings: Settings.value
     // The snack bars (taken before the first wait: export and import
     // messages outlive the view).
     property var messenger: Messenger
@@ -91,8 +90,10 @@ Item {
         return save("deviceName", name)
     }
 
+    // pushPage is a callback property (a test replaces it), which the
+    // tools cannot type.
     function renameDevice() {
-        return Promise.resolve(pushPage(textPage, {
+        return Promise.resolve(pushPage(textPage, { // qmllint disable type
             title: L10n.deviceNameTitle,
             initialText: settings.deviceName || "",
             help: L10n.deviceNameHelp,
@@ -104,7 +105,7 @@ Item {
     }
 
     function pickTheme() {
-        return Promise.resolve(pushPage(themePage, {
+        return Promise.resolve(pushPage(themePage, { // qmllint disable type
             current: settings.themeMode, entries: root.themeEntries, colors: root.colors,
         })).then(function (mode) {
             if (mode !== undefined)
@@ -113,7 +114,7 @@ Item {
     }
 
     function pickLocale() {
-        return Promise.resolve(pushPage(localePage, {
+        return Promise.resolve(pushPage(localePage, { // qmllint disable type
             current: settings.locale, entries: root.localeEntries, colors: root.colors,
         })).then(function (locale) {
             if (locale !== undefined)

@@ -105,12 +105,12 @@ QtObject {
                                               : family.state === "review" ? family.threeConflicts
                                               : [])
                 runs: Harness.runHistory(family.reports)
-                account: ({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
+                account: Harness.account({ id: "a1", label: "Studio NAS", kind: "webdav", settings: {} })
                 deviceName: "laptop"
                 // As the detail screen words it, in the shot's language.
                 scheduleText: (L10n.revision, DetailTexts.scheduleText(
-                    family.pairing, { nextRunAtMs: Harness.nowMs + 12 * 60000, watching: false },
-                    Harness.nowMs))
+                    Harness.pairing(family.pairing),
+                    Harness.scheduleRuntime(Harness.nowMs + 12 * 60000, false), Harness.nowMs))
                 enabledRules: 3
                 runsLastThreeDays: 5
                 resolution: family.resolution
