@@ -44,6 +44,7 @@ Item {
             const result = store.replace(rules.map(function (r, i) {
                 return { id: "r" + i, pairingId: pairingId, position: i, rule: r }
             }))
+            // The tools cannot see the keys of a result map.
             verify(result.ok, result.error) // qmllint disable type
             writes.clear()
         }
@@ -395,6 +396,7 @@ Item {
             tryVerify(function () { return Sheets.openSheets.length === 1 && Sheets.openSheets[0].opened })
             const form = Sheets.openSheets[0].content
             // Elsewhere, r0 goes while the form is open.
+            // The tools cannot see the keys of a result map.
             verify(store.replace(records().slice(1)).ok) // qmllint disable type
             writes.clear()
             findChild(form, "rule-pattern").text = "B2"
