@@ -270,11 +270,9 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS QmlTools)
 file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
   ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
 set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
-  screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
   screens/forms/AccountFormSheet.qml screens/forms/AccountInput.qml
   screens/home/HomeScreen.qml
-  shots/plan/Shots.qml shots/scanner/Shots.qml
-  tests/tst_filters.qml)
+  shots/plan/Shots.qml shots/scanner/Shots.qml)
 set(WENDLEMARK_KEPT_QML ${WENDLEMARK_LINTED_QML})
 foreach(file IN LISTS WENDLEMARK_QMLLINT_NOT_YET_CLEAN)
   if(NOT EXISTS "${UI_DIR}/${file}")

@@ -181,7 +181,7 @@ PairingDetailObject* PairingDetailSingleton::of(const QString& pairingId) {
 // --- FilterRules -------------------------------------------------------------
 
 FilterRulesObject::FilterRulesObject(AppState& state, const QString& pairingId)
-    : state_(state), pairingId_(pairingId) {
+    : state_(state), pairingId_(pairingId), rules_(this) {
     follow();  // throw what reading the rules throws
     connect(&state_.filterRules(), &FilterRulesRegistry::revisionChanged, this, [this] {
         if (notifier_.isNull() && state_.pairings().find(pairingId_.toStdString()) != nullptr) {
@@ -203,9 +203,9 @@ void FilterRulesObject::follow() {
     if (notifier_ == &rules)
         return;
     notifier_ = &rules;
-    rules_ = maps::toList(rules.state());
+    rules_.setRecords(rules.state());
     connect(&rules, &FilterRulesNotifier::changed, this, [this] {
-        rules_ = maps::toList(notifier_->state());
+        rules_.setRecords(notifier_->state());
         emit rulesChanged();
     });
 }

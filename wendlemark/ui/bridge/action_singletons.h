@@ -20,6 +20,7 @@
 #include "services/sync/home_dialogs.h"
 #include "state/conflict_row_value.h"
 #include "state/keyed_objects.h"
+#include "ui/bridge/filter_rules_model.h"
 #include "ui/bridge/pairing_value.h"
 #include "ui/bridge/run_history_model.h"
 
@@ -154,12 +155,14 @@ private:
     KeyedObjects<PairingDetailObject> objects_;
 };
 
-// One pairing's filter rules (FilterRuleRecord maps in list order) and
-// their two writes.
+// One pairing's filter rules (a list model of the stored records in list
+// order) and their two writes.
 class FilterRulesObject : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A pairing's rules come from FilterRules.of(id)")
     Q_PROPERTY(QString pairingId READ pairingId CONSTANT)
-    Q_PROPERTY(QVariantList rules READ rules NOTIFY rulesChanged)
+    Q_PROPERTY(wendlemark::FilterRulesModel* rules READ rules CONSTANT)
     // How many of them are switched on.
     Q_PROPERTY(int enabledCount READ enabledCount NOTIFY rulesChanged)
 
@@ -167,7 +170,7 @@ public:
     FilterRulesObject(AppState& state, const QString& pairingId);
 
     QString pairingId() const { return pairingId_; }
-    QVariantList rules() const { return rules_; }
+    FilterRulesModel* rules() { return &rules_; }
     int enabledCount() const;
 
     // The whole list as given (ids non-empty and unique; pairing id and
@@ -177,6 +180,7 @@ public:
     Q_INVOKABLE QVariantMap reorder(const QStringList& ids);
 
 signals:
+    // After the rules were read again (the model has the new list).
     void rulesChanged();
 
 private:
@@ -187,7 +191,7 @@ private:
     AppState& state_;
     QString pairingId_;
     QPointer<FilterRulesNotifier> notifier_;
-    QVariantList rules_;
+    FilterRulesModel rules_;
 };
 
 class FilterRulesSingleton : public QObject {

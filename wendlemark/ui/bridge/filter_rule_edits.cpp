@@ -19,13 +19,11 @@ void checkIndex(std::size_t index, std::size_t size) {
         throw ArgumentError("index out of range", "index", static_cast<std::int64_t>(index));
 }
 
-std::vector<FilterRuleRecord> recordsFromList(const QVariantList& list) {
-    std::vector<FilterRuleRecord> records;
-    records.reserve(static_cast<std::size_t>(list.size()));
-    for (const QVariant& item : list)
-        records.push_back(
-            state_maps::filterRuleRecordFrom(item.toMap()));  // throw ArgumentError, FormatError
-    return records;
+// throw ArgumentError when there is no list
+const std::vector<FilterRuleRecord>& recordsOf(const FilterRulesModel* shown) {
+    if (shown == nullptr)
+        throw ArgumentError("No list of rules is shown");
+    return shown->records();
 }
 
 QVariantMap succeeded(QVariant value) {
@@ -133,19 +131,18 @@ FilterRule withEnabled(const FilterRule& rule, bool enabled) {
 
 }  // namespace filter_rule_edits
 
-QVariantMap FilterRuleEdits::replaceAt(const QVariantList& shown, const QString& pairingId,
+QVariantMap FilterRuleEdits::replaceAt(const FilterRulesModel* shown, const QString& pairingId,
                                        int index, const QVariantMap& rule) const {
     return attempt([&] {
-        return state_maps::toList(
-            filter_rule_edits::replaceAt(recordsFromList(shown), pairingId.toStdString(),
-                                         indexOf(index), filterRuleFromMap(rule)));
+        return state_maps::toList(filter_rule_edits::replaceAt(
+            recordsOf(shown), pairingId.toStdString(), indexOf(index), filterRuleFromMap(rule)));
     });
 }
 
-QVariantMap FilterRuleEdits::setEnabledAt(const QVariantList& shown, const QString& pairingId,
+QVariantMap FilterRuleEdits::setEnabledAt(const FilterRulesModel* shown, const QString& pairingId,
                                           int index, bool enabled) const {
     return attempt([&] {
-        const std::vector<FilterRuleRecord> records = recordsFromList(shown);
+        const std::vector<FilterRuleRecord>& records = recordsOf(shown);
         const std::size_t at = indexOf(index);
         checkIndex(at, records.size());
         return state_maps::toList(filter_rule_edits::replaceAt(
@@ -154,15 +151,15 @@ QVariantMap FilterRuleEdits::setEnabledAt(const QVariantList& shown, const QStri
     });
 }
 
-QVariantMap FilterRuleEdits::removeAt(const QVariantList& shown, const QString& pairingId,
+QVariantMap FilterRuleEdits::removeAt(const FilterRulesModel* shown, const QString& pairingId,
                                       int index) const {
     return attempt([&] {
-        return state_maps::toList(filter_rule_edits::removeAt(
-            recordsFromList(shown), pairingId.toStdString(), indexOf(index)));
+        return state_maps::toList(
+            filter_rule_edits::removeAt(recordsOf(shown), pairingId.toStdString(), indexOf(index)));
     });
 }
 
-QVariantMap FilterRuleEdits::append(const QVariantList& shown, const QString& pairingId,
+QVariantMap FilterRuleEdits::append(const FilterRulesModel* shown, const QString& pairingId,
                                     const QVariantList& rules) const {
     return attempt([&] {
         std::vector<FilterRule> added;
@@ -170,15 +167,15 @@ QVariantMap FilterRuleEdits::append(const QVariantList& shown, const QString& pa
         for (const QVariant& rule : rules)
             added.push_back(filterRuleFromMap(rule.toMap()));
         return state_maps::toList(
-            filter_rule_edits::append(recordsFromList(shown), pairingId.toStdString(), added));
+            filter_rule_edits::append(recordsOf(shown), pairingId.toStdString(), added));
     });
 }
 
-QVariantMap FilterRuleEdits::move(const QVariantList& shown, int from, int to) const {
+QVariantMap FilterRuleEdits::move(const FilterRulesModel* shown, int from, int to) const {
     return attempt([&] {
         QStringList ids;
         for (const std::string& id :
-             filter_rule_edits::move(recordsFromList(shown), indexOf(from), indexOf(to)))
+             filter_rule_edits::move(recordsOf(shown), indexOf(from), indexOf(to)))
             ids.push_back(QString::fromStdString(id));
         return QVariant(ids);
     });

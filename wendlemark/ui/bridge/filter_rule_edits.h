@@ -15,6 +15,7 @@
 
 #include "data/filter_rule_record.h"
 #include "filter/filter_rule.h"
+#include "ui/bridge/filter_rules_model.h"
 
 namespace wendlemark {
 
@@ -52,9 +53,10 @@ FilterRule withEnabled(const FilterRule& rule, bool enabled);
 
 }  // namespace filter_rule_edits
 
-// The operations for QML over record maps, as the singleton FilterRuleEdits
-// of Wendlemark.State. Each answers {ok, value, error}: value is the list
-// of record maps (or ids) to send; error the text of what was refused.
+// The operations for QML, as the singleton FilterRuleEdits of
+// Wendlemark.State. `shown` is the list model the screen draws (null reads
+// as refused). Each answers {ok, value, error}: value is the list of
+// record maps (or ids) to send; error the text of what was refused.
 class FilterRuleEdits : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -63,16 +65,17 @@ class FilterRuleEdits : public QObject {
 public:
     using QObject::QObject;
 
-    Q_INVOKABLE QVariantMap replaceAt(const QVariantList& shown, const QString& pairingId,
-                                      int index, const QVariantMap& rule) const;
-    Q_INVOKABLE QVariantMap setEnabledAt(const QVariantList& shown, const QString& pairingId,
-                                         int index, bool enabled) const;
-    Q_INVOKABLE QVariantMap removeAt(const QVariantList& shown, const QString& pairingId,
-                                     int index) const;
+    Q_INVOKABLE QVariantMap replaceAt(const wendlemark::FilterRulesModel* shown,
+                                      const QString& pairingId, int index,
+                                      const QVariantMap& rule) const;
+    Q_INVOKABLE QVariantMap setEnabledAt(const wendlemark::FilterRulesModel* shown,
+                                         const QString& pairingId, int index, bool enabled) const;
+    Q_INVOKABLE QVariantMap removeAt(const wendlemark::FilterRulesModel* shown,
+                                     const QString& pairingId, int index) const;
     // rules: a list of rule maps
-    Q_INVOKABLE QVariantMap append(const QVariantList& shown, const QString& pairingId,
-                                   const QVariantList& rules) const;
-    Q_INVOKABLE QVariantMap move(const QVariantList& shown, int from, int to) const;
+    Q_INVOKABLE QVariantMap append(const wendlemark::FilterRulesModel* shown,
+                                   const QString& pairingId, const QVariantList& rules) const;
+    Q_INVOKABLE QVariantMap move(const wendlemark::FilterRulesModel* shown, int from, int to) const;
     // [{name, rules: [rule map]}] in the order the presets sheet lists them.
     Q_INVOKABLE QVariantList presets() const;
 };

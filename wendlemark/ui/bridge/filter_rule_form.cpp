@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/bridge/filter_rule_edits.h"
+#include "ui/bridge/filter_rule_value.h"
 #include "ui/format/sizes.h"
 #include "ui/format/times.h"
 #include "util/errors.h"
@@ -100,26 +101,33 @@ std::int64_t pickerStartMs(std::optional<std::int64_t> storedMs, std::int64_t no
 }
 
 QVariantMap FilterRuleFormModel::initialState(const QVariant& edit) const {
-    const bool editing = edit.isValid() && !edit.isNull();
-    const QVariantMap rule = edit.toMap();
-    auto bound = [&](const char* key) { return instantOf(rule.value(QLatin1String(key))); };
-    const auto minSize = bound("minSizeBytes");
-    const auto maxSize = bound("maxSizeBytes");
-    const auto after = bound("modifiedAfterMs");
-    const auto before = bound("modifiedBeforeMs");
+    const FilterRuleValue edited = edit.metaType() == QMetaType::fromType<FilterRuleValue>()
+                                       ? edit.value<FilterRuleValue>()
+                                       : FilterRuleValue();
+    const FilterRule* rule = edited.rule();
+    if (rule == nullptr) {
+        return {
+            {QStringLiteral("action"), QStringLiteral("exclude")},
+            {QStringLiteral("target"), QStringLiteral("files")},
+            {QStringLiteral("pattern"), QString()},
+            {QStringLiteral("minSize"), QString()},
+            {QStringLiteral("maxSize"), QString()},
+            {QStringLiteral("afterMs"), QVariant()},
+            {QStringLiteral("beforeMs"), QVariant()},
+            {QStringLiteral("advanced"), false},
+            {QStringLiteral("enabled"), true},
+        };
+    }
     return {
-        {QStringLiteral("action"),
-         editing ? rule.value(QStringLiteral("action")).toString() : QStringLiteral("exclude")},
-        {QStringLiteral("target"),
-         editing ? rule.value(QStringLiteral("target")).toString() : QStringLiteral("files")},
-        {QStringLiteral("pattern"), rule.value(QStringLiteral("pattern")).toString()},
-        {QStringLiteral("minSize"), formatByteSize(minSize)},
-        {QStringLiteral("maxSize"), formatByteSize(maxSize)},
-        {QStringLiteral("afterMs"), variantOf(after)},
-        {QStringLiteral("beforeMs"), variantOf(before)},
-        {QStringLiteral("advanced"), minSize || maxSize || after || before},
-        {QStringLiteral("enabled"),
-         editing ? rule.value(QStringLiteral("enabled"), true).toBool() : true},
+        {QStringLiteral("action"), QString::fromUtf8(toName(rule->action()))},
+        {QStringLiteral("target"), QString::fromUtf8(toName(rule->target()))},
+        {QStringLiteral("pattern"), QString::fromStdString(rule->pattern())},
+        {QStringLiteral("minSize"), formatByteSize(rule->minSizeBytes())},
+        {QStringLiteral("maxSize"), formatByteSize(rule->maxSizeBytes())},
+        {QStringLiteral("afterMs"), variantOf(rule->modifiedAfterMs())},
+        {QStringLiteral("beforeMs"), variantOf(rule->modifiedBeforeMs())},
+        {QStringLiteral("advanced"), rule->hasMetadataPredicates()},
+        {QStringLiteral("enabled"), rule->enabled()},
     };
 }
 

@@ -69,7 +69,7 @@ std::int64_t lastPickableMs();
 std::int64_t pickerStartMs(std::optional<std::int64_t> storedMs, std::int64_t nowMs);
 
 // The form's functions for QML, as the singleton FilterRuleForm of
-// Wendlemark.State. Rules are the maps of filterRuleToMap.
+// Wendlemark.State. The saved rule is a map of filterRuleToMap.
 class FilterRuleFormModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(FilterRuleForm)
@@ -81,7 +81,8 @@ public:
     using QObject::QObject;
 
     // {action, target, pattern, minSize, maxSize, afterMs, beforeMs,
-    // advanced, enabled} for a new rule (`edit` undefined) or an edited one.
+    // advanced, enabled} for a new rule (`edit` undefined) or an edited one
+    // (`edit` a filterRule value).
     Q_INVOKABLE QVariantMap initialState(const QVariant& edit) const;
     // `state`: the fields of initialState. {ok, value (the rule map),
     // error (the catalogue key of the message, or the text of an unexpected

@@ -1,54 +1,96 @@
 #include "ui/bridge/filter_rules_model.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace wendlemark {
 
 namespace {
 
-QString idOf(const QVariant& record) {
-    return record.toMap().value(QStringLiteral("id")).toString();
+using Records = std::vector<FilterRuleRecord>;
+
+bool sameRule(const FilterRule& a, const FilterRule& b) {
+    return a.action() == b.action() && a.pattern() == b.pattern() && a.target() == b.target() &&
+           a.enabled() == b.enabled() && a.minSizeBytes() == b.minSizeBytes() &&
+           a.maxSizeBytes() == b.maxSizeBytes() && a.modifiedAfterMs() == b.modifiedAfterMs() &&
+           a.modifiedBeforeMs() == b.modifiedBeforeMs();
 }
 
-qsizetype indexOfId(const QVariantList& list, const QString& id, qsizetype from = 0) {
-    for (qsizetype i = from; i < list.size(); ++i) {
-        if (idOf(list[i]) == id)
-            return i;
+bool sameRecord(const FilterRuleRecord& a, const FilterRuleRecord& b) {
+    return a.id == b.id && a.pairingId == b.pairingId && a.position == b.position &&
+           sameRule(a.rule, b.rule);
+}
+
+bool sameList(const Records& a, const Records& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameRecord);
+}
+
+std::ptrdiff_t indexOfId(const Records& list, const std::string& id, std::size_t from = 0) {
+    for (std::size_t i = from; i < list.size(); ++i) {
+        if (list[i].id == id)
+            return static_cast<std::ptrdiff_t>(i);
     }
     return -1;
 }
 
+// The element at `from` put at `to`, the ones between shifted by one.
+void moveElement(Records& list, std::size_t from, std::size_t to) {
+    const auto at = [&](std::size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (from < to)
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    else if (to < from)
+        std::rotate(at(to), at(from), at(from + 1));
+}
+
 }  // namespace
 
+FilterRulesModel::FilterRulesModel(QObject* parent) : QAbstractListModel(parent) {}
+
 int FilterRulesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(records_.size());
+    return parent.isValid() ? 0 : count();
 }
 
 QVariant FilterRulesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= records_.size())
+    if (!index.isValid() || index.row() >= count())
         return {};
-    const QVariantMap record = records_[index.row()].toMap();
+    const FilterRuleRecord& record = records_[static_cast<std::size_t>(index.row())];
     switch (role) {
-        case RecordRole:
-            return record;
         case RuleIdRole:
-            return record.value(QStringLiteral("id"));
+            return QString::fromStdString(record.id);
         case RuleRole:
-            return record.value(QStringLiteral("rule"));
+            return QVariant::fromValue(FilterRuleValue(record.rule));
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> FilterRulesModel::roleNames() const {
-    return {{RecordRole, "record"}, {RuleIdRole, "ruleId"}, {RuleRole, "rule"}};
+    return {{RuleIdRole, "ruleId"}, {RuleRole, "rule"}};
 }
 
-void FilterRulesModel::setRecords(const QVariantList& records) {
-    if (records == records_)
+int FilterRulesModel::indexOf(const QString& ruleId) const {
+    return static_cast<int>(indexOfId(records_, ruleId.toStdString()));
+}
+
+QString FilterRulesModel::idAt(int row) const {
+    if (row < 0 || row >= count())
+        return {};
+    return QString::fromStdString(records_[static_cast<std::size_t>(row)].id);
+}
+
+FilterRuleValue FilterRulesModel::ruleAt(int row) const {
+    if (row < 0 || row >= count())
+        return {};
+    return FilterRuleValue(records_[static_cast<std::size_t>(row)].rule);
+}
+
+void FilterRulesModel::setRecords(const Records& records) {
+    if (sameList(records, records_))
         return;
-    if (records_.isEmpty() || records.isEmpty()) {
+    if (records_.empty() || records.empty()) {
         // The first list (or none): one insertion or removal of every row.
-        if (!records_.isEmpty()) {
-            beginRemoveRows({}, 0, static_cast<int>(records_.size()) - 1);
+        if (!records_.empty()) {
+            beginRemoveRows({}, 0, count() - 1);
             records_.clear();
             endRemoveRows();
         } else {
@@ -56,89 +98,98 @@ void FilterRulesModel::setRecords(const QVariantList& records) {
             records_ = records;
             endInsertRows();
         }
-        emit recordsChanged();
+        emit changed();
         return;
     }
     if (!applyAsOneMove(records))
         applyInSteps(records);
     // The moves and insertions above only place the rows; the values are
     // the new ones from here on.
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records_[i] != records[i]) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!sameRecord(records_[i], records[i])) {
             records_[i] = records[i];
-            emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
+            const QModelIndex changedRow = index(static_cast<int>(i));
+            emit dataChanged(changedRow, changedRow);
         }
     }
-    emit recordsChanged();
+    emit changed();
 }
 
-bool FilterRulesModel::applyAsOneMove(const QVariantList& next) {
+bool FilterRulesModel::applyAsOneMove(const Records& next) {
     if (next.size() != records_.size())
         return false;
-    qsizetype first = 0;
-    while (first < next.size() && idOf(next[first]) == idOf(records_[first]))
+    std::size_t first = 0;
+    while (first < next.size() && next[first].id == records_[first].id)
         ++first;
     if (first == next.size())
         return false;  // same order: row changes only
-    qsizetype last = next.size() - 1;
-    while (idOf(next[last]) == idOf(records_[last]))
+    std::size_t last = next.size() - 1;
+    while (next[last].id == records_[last].id)
         --last;
     // Either the first differing row went down to `last` or the last one
     // came up to `first`; the rows between moved by one.
-    auto shifted = [&](qsizetype from, qsizetype to, int step) {
-        for (qsizetype i = from; i != to; i += step) {
-            if (idOf(next[i]) != idOf(records_[i + step]))
+    auto shiftedDown = [&] {
+        for (std::size_t i = first; i != last; ++i) {
+            if (next[i].id != records_[i + 1].id)
                 return false;
         }
         return true;
     };
-    if (idOf(next[last]) == idOf(records_[first]) && shifted(first, last, 1)) {
+    auto shiftedUp = [&] {
+        for (std::size_t i = last; i != first; --i) {
+            if (next[i].id != records_[i - 1].id)
+                return false;
+        }
+        return true;
+    };
+    if (next[last].id == records_[first].id && shiftedDown()) {
         beginMoveRows({}, static_cast<int>(first), static_cast<int>(first), {},
                       static_cast<int>(last + 1));
-        records_.move(first, last);
+        moveElement(records_, first, last);
         endMoveRows();
         return true;
     }
-    if (idOf(next[first]) == idOf(records_[last]) && shifted(last, first, -1)) {
+    if (next[first].id == records_[last].id && shiftedUp()) {
         beginMoveRows({}, static_cast<int>(last), static_cast<int>(last), {},
                       static_cast<int>(first));
-        records_.move(last, first);
+        moveElement(records_, last, first);
         endMoveRows();
         return true;
     }
     return false;
 }
 
-void FilterRulesModel::applyInSteps(const QVariantList& next) {
+void FilterRulesModel::applyInSteps(const Records& next) {
     // Rows whose id is gone, from the end so the indexes stay valid.
-    for (qsizetype i = records_.size() - 1; i >= 0; --i) {
-        if (indexOfId(next, idOf(records_[i])) < 0) {
+    for (std::size_t i = records_.size(); i-- > 0;) {
+        if (indexOfId(next, records_[i].id) < 0) {
             beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
-            records_.removeAt(i);
+            records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(i));
             endRemoveRows();
         }
     }
     // Then each place in turn: the row already there, a row from further
     // down moved up, or a new one.
-    for (qsizetype i = 0; i < next.size(); ++i) {
-        const QString id = idOf(next[i]);
-        if (i < records_.size() && idOf(records_[i]) == id)
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        const std::string& id = next[i].id;
+        if (i < records_.size() && records_[i].id == id)
             continue;
-        const qsizetype at = indexOfId(records_, id, i);
+        const std::ptrdiff_t at = indexOfId(records_, id, i);
         if (at < 0 && i == records_.size()) {
             // The rest is new (an appended preset): one insertion.
             beginInsertRows({}, static_cast<int>(i), static_cast<int>(next.size()) - 1);
-            records_.append(next.mid(i));
+            records_.insert(records_.end(), next.begin() + static_cast<std::ptrdiff_t>(i),
+                            next.end());
             endInsertRows();
             break;
         }
-        if (at > i) {
+        if (at > static_cast<std::ptrdiff_t>(i)) {
             beginMoveRows({}, static_cast<int>(at), static_cast<int>(at), {}, static_cast<int>(i));
-            records_.move(at, i);
+            moveElement(records_, static_cast<std::size_t>(at), i);
             endMoveRows();
         } else {
             beginInsertRows({}, static_cast<int>(i), static_cast<int>(i));
-            records_.insert(i, next[i]);
+            records_.insert(records_.begin() + static_cast<std::ptrdiff_t>(i), next[i]);
             endInsertRows();
         }
     }

@@ -9,10 +9,10 @@
 #include "state/l10n_cell.h"
 #include "ui/bridge/account_value.h"
 #include "ui/bridge/filter_rule_edits.h"
+#include "ui/bridge/state_maps.h"
 #include "ui/format/filter_rule_text.h"
 #include "ui/format/run_history_format.h"
 #include "ui/format/schedule_texts.h"
-#include "util/errors.h"
 
 namespace wendlemark {
 
@@ -93,28 +93,18 @@ QString FilterRuleText::target(QObject* l10n, const QString& target) const {
     return catalogue && value ? filterTargetWord(*catalogue, *value) : QString();
 }
 
-QString FilterRuleText::head(QObject* l10n, const QVariantMap& rule) const {
-    const auto action =
-        filterActionFromName(rule.value(QStringLiteral("action")).toString().toStdString());
-    const auto target =
-        filterTargetFromName(rule.value(QStringLiteral("target")).toString().toStdString());
+QString FilterRuleText::head(QObject* l10n, const FilterRuleValue& rule) const {
     const AppLocalizations* catalogue = catalogueOf(l10n);
-    if (!catalogue || !action || !target)
+    if (!catalogue || rule.rule() == nullptr)
         return {};
-    return filterRuleHeadText(*catalogue, *action, *target);
+    return filterRuleHeadText(*catalogue, rule.rule()->action(), rule.rule()->target());
 }
 
-QString FilterRuleText::status(QObject* l10n, const QVariantMap& rule) const {
-    // The maps come from stored, validated rules; a refused one shows no
-    // status rather than stopping the binding.
+QString FilterRuleText::status(QObject* l10n, const FilterRuleValue& rule) const {
     const AppLocalizations* catalogue = catalogueOf(l10n);
-    if (!catalogue)
+    if (!catalogue || rule.rule() == nullptr)
         return {};
-    try {
-        return filterRuleStatusText(*catalogue, filterRuleFromMap(rule));
-    } catch (const Error&) {
-        return {};
-    }
+    return filterRuleStatusText(*catalogue, *rule.rule());
 }
 
 QString FilterRuleText::sentence(QObject* l10n, const QString& action, const QString& target,

@@ -16,6 +16,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/sync/pairing_status.h"
+#include "ui/bridge/filter_rule_value.h"
 #include "ui/bridge/pairing_status_value.h"
 #include "ui/bridge/pairing_value.h"
 #include "ui/bridge/schedule_runtime_value.h"
@@ -68,7 +69,7 @@ private:
 
 // The functions for QML, as the singleton FilterRuleText of
 // Wendlemark.State. `l10n` is the L10n singleton; a binding that calls them
-// also reads L10n.revision. Rules are the maps of filterRuleToMap.
+// also reads L10n.revision.
 class FilterRuleText : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -78,8 +79,8 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QString target(QObject* l10n, const QString& target) const;
-    Q_INVOKABLE QString head(QObject* l10n, const QVariantMap& rule) const;
-    Q_INVOKABLE QString status(QObject* l10n, const QVariantMap& rule) const;
+    Q_INVOKABLE QString head(QObject* l10n, const wendlemark::FilterRuleValue& rule) const;
+    Q_INVOKABLE QString status(QObject* l10n, const wendlemark::FilterRuleValue& rule) const;
     Q_INVOKABLE QString sentence(QObject* l10n, const QString& action, const QString& target,
                                  const QString& pattern, const QFont& patternFont,
                                  const QColor& patternColor) const;

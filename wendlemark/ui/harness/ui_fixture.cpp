@@ -49,6 +49,7 @@
 #include "tests/https_test_server.h"
 #include "ui/bridge/action_singletons.h"
 #include "ui/bridge/detail_resolution.h"
+#include "ui/bridge/filter_rule_edits.h"
 #include "ui/bridge/folder_dialog.h"
 #include "ui/bridge/record_singletons.h"
 #include "ui/bridge/root_model.h"
@@ -865,6 +866,19 @@ RunHistoryModel* UiFixture::runHistory(const QVariantList& reports) const {
     model->setReports(std::move(records));
     QQmlEngine::setObjectOwnership(model, QQmlEngine::JavaScriptOwnership);
     return model;
+}
+
+FilterRuleValue UiFixture::filterRule(const QVariantMap& rule) const {
+    try {
+        return FilterRuleValue(filterRuleFromMap(rule));  // throw ArgumentError, FormatError
+    } catch (const Error& e) {
+        qWarning("The harness was given a rule it refuses: %s", e.what());
+        return {};
+    }
+}
+
+QVariantList UiFixture::filterRuleMaps(const FilterRulesModel* rules) const {
+    return rules != nullptr ? state_maps::toList(rules->records()) : QVariantList();
 }
 
 void UiFixture::failNextPairingRemoval() {

@@ -28,6 +28,8 @@
 #include "state/conflict_row_value.h"
 #include "testing/scripted_runner.h"
 #include "ui/bridge/account_value.h"
+#include "ui/bridge/filter_rule_value.h"
+#include "ui/bridge/filter_rules_model.h"
 #include "ui/bridge/pairing_status_value.h"
 #include "ui/bridge/pairing_value.h"
 #include "ui/bridge/run_history_model.h"
@@ -189,6 +191,13 @@ public:
     // order given, for screens fed without a pairing; the caller's engine
     // owns it.
     Q_INVOKABLE wendlemark::RunHistoryModel* runHistory(const QVariantList& reports) const;
+    // The filterRule value of a rule map (the rule's field names, as the
+    // rule form saves it); a default value, and a warning, for a map the
+    // rule refuses.
+    Q_INVOKABLE wendlemark::FilterRuleValue filterRule(const QVariantMap& rule) const;
+    // The records a rules model holds, as record maps ({id, pairingId,
+    // position, rule}), for tests to read and to send back changed.
+    Q_INVOKABLE QVariantList filterRuleMaps(const wendlemark::FilterRulesModel* rules) const;
     // The next removal of a pairing fails (its sync index cannot be opened)
     // and the pairing stays.
     Q_INVOKABLE void failNextPairingRemoval();

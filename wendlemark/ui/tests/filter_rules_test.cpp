@@ -18,6 +18,7 @@
 #include "state/filter_rules_notifier.h"
 #include "ui/bridge/filter_rule_edits.h"
 #include "ui/bridge/filter_rule_form.h"
+#include "ui/bridge/filter_rule_value.h"
 #include "ui/bridge/filter_rules_model.h"
 #include "ui/bridge/state_maps.h"
 #include "ui/format/filter_rule_text.h"
@@ -145,10 +146,11 @@ TEST(FilterRuleFormTest, ConditionsHiddenByTheSwitchAreSaved) {
 
 TEST(FilterRuleFormTest, AnEditedRuleOpensWithItsValuesAndSavesThemUnchanged) {
     FilterRuleFormModel model;
-    const QVariantMap edit = filterRuleToMap(
-        FilterRule(FilterAction::exclude, "*.bak", FilterTarget::files,
-                   {.enabled = false, .minSizeBytes = 1048576, .modifiedBeforeMs = 1709593200000}));
-    const QVariantMap state = model.initialState(edit);
+    const FilterRule edited(
+        FilterAction::exclude, "*.bak", FilterTarget::files,
+        {.enabled = false, .minSizeBytes = 1048576, .modifiedBeforeMs = 1709593200000});
+    const QVariantMap edit = filterRuleToMap(edited);
+    const QVariantMap state = model.initialState(QVariant::fromValue(FilterRuleValue(edited)));
     EXPECT_EQ(state.value("minSize").toString(), QStringLiteral("1.048576 MB"));
     EXPECT_EQ(state.value("maxSize").toString(), QString());
     EXPECT_TRUE(state.value("advanced").toBool());
@@ -312,30 +314,74 @@ TEST_F(FilterRuleEditsTest, ARefusedListChangesNeitherDatabaseNorCell) {
 
 TEST(FilterRuleEditsQmlTest, RefusalsComeBackAsResultsNotExceptions) {
     FilterRuleEdits edits;
-    const QVariantList shown = {state_maps::toMap(
-        FilterRuleRecord{.id = "a", .pairingId = "p1", .position = 0, .rule = exclude("A")})};
-    EXPECT_FALSE(edits.removeAt(shown, "p1", 5).value("ok").toBool());
-    EXPECT_FALSE(edits.move(shown, -1, 0).value("ok").toBool());
+    FilterRulesModel shown;
+    shown.setRecords(
+        {FilterRuleRecord{.id = "a", .pairingId = "p1", .position = 0, .rule = exclude("A")}});
+    EXPECT_FALSE(edits.removeAt(&shown, "p1", 5).value("ok").toBool());
+    EXPECT_FALSE(edits.move(&shown, -1, 0).value("ok").toBool());
+    EXPECT_FALSE(edits.move(nullptr, 0, 0).value("ok").toBool());
     QVariantMap badRule = filterRuleToMap(exclude("x"));
     badRule["pattern"] = QStringLiteral("/abs");
-    const QVariantMap refused = edits.append(shown, "p1", {badRule});
+    const QVariantMap refused = edits.append(&shown, "p1", {badRule});
     EXPECT_FALSE(refused.value("ok").toBool());
     EXPECT_FALSE(refused.value("error").toString().isEmpty());
-    const QVariantMap toggled = edits.setEnabledAt(shown, "p1", 0, false);
+    const QVariantMap toggled = edits.setEnabledAt(&shown, "p1", 0, false);
     ASSERT_TRUE(toggled.value("ok").toBool());
     EXPECT_FALSE(toggled.value("value").toList()[0].toMap()["rule"].toMap()["enabled"].toBool());
 }
 
 // ---- the list model -----------------------------------------------------
 
-QVariantList records(std::initializer_list<std::pair<const char*, bool>> rows) {
-    QVariantList list;
+TEST(FilterRuleValueTest, ReadsTheRuleByItsNamesAndAMissingBoundAsUndefined) {
+    const FilterRuleValue value(FilterRule(FilterAction::include, "renders/*.psd",
+                                           FilterTarget::files,
+                                           {.enabled = false, .maxSizeBytes = 10000000}));
+    EXPECT_EQ(value.action(), QStringLiteral("include"));
+    EXPECT_EQ(value.pattern(), QStringLiteral("renders/*.psd"));
+    EXPECT_EQ(value.target(), QStringLiteral("files"));
+    EXPECT_FALSE(value.enabled());
+    EXPECT_FALSE(value.minSizeBytes().isValid());
+    EXPECT_EQ(value.maxSizeBytes(), QVariant(10000000.0));
+    EXPECT_FALSE(value.modifiedAfterMs().isValid());
+
+    // Outside the rows: no rule, every field empty.
+    FilterRulesModel model;
+    const FilterRuleValue none = model.ruleAt(0);
+    EXPECT_EQ(none.rule(), nullptr);
+    EXPECT_EQ(none.pattern(), QString());
+    EXPECT_FALSE(none.enabled());
+    EXPECT_EQ(model.idAt(-1), QString());
+    EXPECT_EQ(model.indexOf(QStringLiteral("a")), -1);
+}
+
+std::vector<FilterRuleRecord> records(std::initializer_list<std::pair<const char*, bool>> rows) {
+    std::vector<FilterRuleRecord> list;
     int position = 0;
     for (const auto& [id, enabled] : rows) {
-        list.push_back(state_maps::toMap(FilterRuleRecord{
-            .id = id, .pairingId = "p1", .position = position++, .rule = exclude(id, enabled)}));
+        list.push_back(FilterRuleRecord{
+            .id = id, .pairingId = "p1", .position = position++, .rule = exclude(id, enabled)});
     }
     return list;
+}
+
+// "id@position" and "+" (on) or "-" (off) of each record.
+std::vector<std::string> described(const std::vector<FilterRuleRecord>& list) {
+    std::vector<std::string> rows;
+    for (const FilterRuleRecord& r : list)
+        rows.push_back(r.id + "@" + std::to_string(r.position) + (r.rule.enabled() ? "+" : "-"));
+    return rows;
+}
+
+// The same of what each row of the model gives QML.
+std::vector<std::string> shownRows(const FilterRulesModel& model) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QModelIndex at = model.index(i);
+        const auto rule = model.data(at, FilterRulesModel::RuleRole).value<FilterRuleValue>();
+        rows.push_back(model.data(at, FilterRulesModel::RuleIdRole).toString().toStdString() + "@" +
+                       std::to_string(i) + (rule.enabled() ? "+" : "-"));
+    }
+    return rows;
 }
 
 struct ModelSpies {
@@ -351,7 +397,7 @@ struct ModelSpies {
 TEST(FilterRulesModelTest, AReReadListArrivesAsTheSmallestChange) {
     struct Row {
         const char* name;
-        QVariantList next;
+        std::vector<FilterRuleRecord> next;
         int moved, removed, inserted, changed;
     };
     const std::vector<Row> rows = {
@@ -377,22 +423,20 @@ TEST(FilterRulesModelTest, AReReadListArrivesAsTheSmallestChange) {
         EXPECT_EQ(spies.removed.count(), row.removed);
         EXPECT_EQ(spies.inserted.count(), row.inserted);
         EXPECT_EQ(spies.changed.count(), row.changed);
-        EXPECT_EQ(model.records(), row.next);
-        for (int i = 0; i < model.rowCount(); ++i)
-            EXPECT_EQ(model.data(model.index(i), FilterRulesModel::RecordRole), row.next[i]);
+        EXPECT_EQ(described(model.records()), described(row.next));
+        EXPECT_EQ(shownRows(model), described(row.next));
     }
 }
 
 TEST(FilterRulesModelTest, AnyOtherReorderingStillEndsAtTheNewList) {
     FilterRulesModel model;
     model.setRecords(records({{"a", true}, {"b", true}, {"c", true}, {"d", true}}));
-    const QVariantList next = records({{"d", true}, {"x", true}, {"b", true}, {"a", true}});
+    const auto next = records({{"d", true}, {"x", true}, {"b", true}, {"a", true}});
     ModelSpies spies(model);
     model.setRecords(next);
     EXPECT_EQ(spies.reset.count(), 0);
-    EXPECT_EQ(model.records(), next);
-    for (int i = 0; i < model.rowCount(); ++i)
-        EXPECT_EQ(model.data(model.index(i), FilterRulesModel::RecordRole), next[i]);
+    EXPECT_EQ(described(model.records()), described(next));
+    EXPECT_EQ(shownRows(model), described(next));
 }
 
 // ---- the rule line --------------------------------------------------------

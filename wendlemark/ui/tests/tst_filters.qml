@@ -31,8 +31,8 @@ Item {
 
         // The demo's idle pairing, its rules replaced by `rules` (ids r0, r1, …).
         readonly property string pairingId: "photos"
-        property Item manager: null
-        property QtObject store: null
+        property FilterManagerScreen manager: null
+        property FilterRulesObject store: null
 
         function rule(pattern, extra) {
             const r = { action: "exclude", pattern: pattern, target: "files", enabled: true }
@@ -44,7 +44,8 @@ Item {
             const result = store.replace(rules.map(function (r, i) {
                 return { id: "r" + i, pairingId: pairingId, position: i, rule: r }
             }))
-            verify(result.ok, result.error)
+            // The tools cannot see the keys of a result map.
+            verify(result.ok, result.error) // qmllint disable type
             writes.clear()
         }
 
@@ -93,8 +94,13 @@ Item {
             return r
         }
 
+        // The stored records as maps ({id, pairingId, position, rule}).
+        function records() {
+            return Harness.filterRuleMaps(store.rules)
+        }
+
         function ids() {
-            return store.rules.map(function (r) { return r.id }).join(",")
+            return records().map(function (r) { return r.id }).join(",")
         }
 
         // Press and hold on `from`, drag to the middle of `to`'s row, drop.
@@ -113,7 +119,7 @@ Item {
             holdAndDrag(row("r0"), row("r2"))
             compare(writes.count, 1)
             compare(ids(), "r1,r2,r0")
-            compare(store.rules.map(function (r) { return r.position }), [0, 1, 2])
+            compare(records().map(function (r) { return r.position }), [0, 1, 2])
             // The view shows the stored order: numbers follow the new places.
             tryCompare(row("r0"), "index", 2)
             writes.clear()
@@ -163,7 +169,7 @@ Item {
             drag(container, r, 300, 30, 0)
             mouseClick(findChild(topSheet().content, "confirm-delete"))
             tryCompare(writes, "count", 1)
-            compare(store.rules.map(function (x) { return x.id + "@" + x.position }),
+            compare(records().map(function (x) { return x.id + "@" + x.position }),
                     ["r0@0", "r2@1"])
         }
 
@@ -225,7 +231,7 @@ Item {
             row("r1").takeFocus(true)
             keyClick(Qt.Key_Space)
             compare(writes.count, 1)
-            compare(store.rules.map(function (x) { return x.rule.enabled }), [true, false, true])
+            compare(records().map(function (x) { return x.rule.enabled }), [true, false, true])
             verify(row("r1").focused)
         }
 
@@ -327,7 +333,7 @@ Item {
             verify(toggle)
             mouseClick(toggle)
             compare(writes.count, 1)
-            const written = store.rules
+            const written = records()
             compare(written.map(function (x) { return x.rule.enabled }), [true, false, true])
             compare(written[1].rule.pattern, "B")
             verify(manager.findRow("r1") === before, "the same delegate")
@@ -362,7 +368,7 @@ Item {
             verify(preset)
             mouseClick(preset)
             tryCompare(writes, "count", 1)
-            const written = store.rules
+            const written = records()
             compare(written.length, 6)
             compare(written.slice(3).map(function (x) { return x.rule.pattern }),
                     [".DS_Store", "Thumbs.db", "desktop.ini"])
@@ -380,7 +386,7 @@ Item {
             findChild(form, "rule-pattern").text = "B2"
             mouseClick(findChild(form, "rule-save"))
             tryCompare(writes, "count", 1)
-            compare(store.rules.map(function (x) { return x.id + ":" + x.rule.pattern }),
+            compare(records().map(function (x) { return x.id + ":" + x.rule.pattern }),
                     ["r0:A", "r1:B2", "r2:C"])
         }
 
@@ -390,12 +396,13 @@ Item {
             tryVerify(function () { return Sheets.openSheets.length === 1 && Sheets.openSheets[0].opened })
             const form = Sheets.openSheets[0].content
             // Elsewhere, r0 goes while the form is open.
-            verify(store.replace(store.rules.slice(1)).ok)
+            // The tools cannot see the keys of a result map.
+            verify(store.replace(records().slice(1)).ok) // qmllint disable type
             writes.clear()
             findChild(form, "rule-pattern").text = "B2"
             mouseClick(findChild(form, "rule-save"))
             tryCompare(writes, "count", 1)
-            compare(store.rules.map(function (x) { return x.id + ":" + x.rule.pattern }),
+            compare(records().map(function (x) { return x.id + ":" + x.rule.pattern }),
                     ["r1:B2", "r2:C"])
         }
 
@@ -434,13 +441,13 @@ Item {
             const said = []
             const real = manager.messenger
             manager.messenger = { show: function (text) { said.push(text) } }
-            const shown = store.rules
+            const shown = records()
             // A list the notifier refuses: one id twice.
             manager._replace({ ok: true, value: shown.map(function (r) {
                 return { id: "r0", pairingId: r.pairingId, position: r.position, rule: r.rule } }) })
             manager.messenger = real
             compare(writes.count, 0)
-            compare(store.rules, shown)
+            compare(records(), shown)
             compare(row("r1").index, 1)
             compare(said, ["Save failed: Invalid argument(s): Filter rule IDs and pairing references must be valid"])
         }

@@ -41,10 +41,12 @@ Item {
             return r
         }
 
-        // Opens the form; `r.value` fills in when it closes.
+        // Opens the form on the rule map `edit` (undefined: a new rule);
+        // `r.value` fills in when it closes.
         function open(edit) {
             const r = { done: false, value: "unset", form: null }
-            Sheets.open(formSheet, { edit: edit }, { context: container, scrimHeight: 126 })
+            const rule = edit === undefined ? undefined : Harness.filterRule(edit)
+            Sheets.open(formSheet, { edit: rule }, { context: container, scrimHeight: 126 })
                 .then(function (v) { r.done = true; r.value = v })
             const sheet = Sheets.openSheets[Sheets.openSheets.length - 1]
             tryVerify(function () { return sheet.opened })

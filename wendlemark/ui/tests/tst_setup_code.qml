@@ -43,7 +43,7 @@ Item {
         function ruleCount() {
             let n = 0
             for (const p of Pairings.list)
-                n += FilterRules.of(p.id).rules.length
+                n += FilterRules.of(p.id).rules.count
             return n
         }
         function summaryOf(rules) {

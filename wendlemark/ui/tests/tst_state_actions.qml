@@ -125,29 +125,30 @@ Item {
 
         function test_filterRulesReorderAndReplace() {
             const rules = FilterRules.of("photos")
-            verify(rules.rules.length > 1)
-            compare(rules.rules[0].id, "photos:raw")
-            compare(rules.rules[0].rule.minSizeBytes, 50000000)
-            compare(rules.rules[0].rule.maxSizeBytes, undefined)
-            const ids = rules.rules.map(function (r) { return r.id }).reverse()
+            const stored = function () { return Harness.filterRuleMaps(rules.rules) }
+            verify(stored().length > 1)
+            compare(stored()[0].id, "photos:raw")
+            compare(stored()[0].rule.minSizeBytes, 50000000)
+            compare(stored()[0].rule.maxSizeBytes, undefined)
+            const ids = stored().map(function (r) { return r.id }).reverse()
             verify(rules.reorder(ids).ok)
-            compare(rules.rules[rules.rules.length - 1].id, "photos:raw")
-            const one = rules.rules[0]
+            compare(stored()[stored().length - 1].id, "photos:raw")
+            const one = stored()[0]
             one.rule.pattern = "**/*.psd"
             verify(rules.replace([one]).ok)
-            compare(rules.rules.length, 1)
-            compare(rules.rules[0].rule.pattern, "**/*.psd")
+            compare(stored().length, 1)
+            compare(stored()[0].rule.pattern, "**/*.psd")
             one.rule.pattern = "../outside"
             const refused = rules.replace([one])
             compare(refused.ok, false)
             verify(refused.error.indexOf("must be a safe relative glob") >= 0, refused.error)
-            compare(rules.rules[0].rule.pattern, "**/*.psd")
+            compare(stored()[0].rule.pattern, "**/*.psd")
         }
 
         function test_theEnabledRuleCountFollowsTheRules() {
             const rules = FilterRules.of("photos")
             // Plain objects, so that a change below stays in them.
-            const records = rules.rules.map(function (r) { return r })
+            const records = Harness.filterRuleMaps(rules.rules)
             verify(records.length > 1)
             const on = records.filter(function (r) { return r.rule.enabled }).length
             compare(rules.enabledCount, on)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQml.Models
@@ -7,15 +8,15 @@ import Wendlemark.State
 
 // The pushed page on which the user edits one pairing's filter rules
 // (pushed with `pairingId`). It keeps no copy of the rules: `rules` is the
-// pairing's rules object of the state (`rules`, `replace(records)`,
-// `reorder(ids)`), every change is written at once through it, and the page
-// redraws from what it re-reads.
+// pairing's rules object of the state (its list model `rules`,
+// `replace(records)`, `reorder(ids)`), every change is written at once
+// through it, and the page redraws from what it re-reads.
 Rectangle {
     id: manager
 
     property Palette colors: NativeColors.current
     property string pairingId
-    property QtObject rules: FilterRules.of(pairingId)
+    property FilterRulesObject rules: FilterRules.of(pairingId)
     // Pops the page; by default off the stack that shows it.
     property var backAction: function () {
         if (manager.StackView.view)
@@ -25,7 +26,11 @@ Rectangle {
     // what is stored.
     property var messenger: Messenger
 
-    readonly property var shown: rules ? rules.rules : []
+    // The rows as drawn; null once the pairing is gone.
+    readonly property FilterRulesModel shown: rules ? rules.rules : null
+    readonly property int ruleCount: shown ? shown.count : 0
+    // A row is held and dragged: the list stays still under it.
+    property bool rowDragging: false
     // The rule whose menu is open ("" when none): its row stays marked.
     readonly property string menuRuleId: rowMenu.visible ? rowMenu.ruleId : ""
 
@@ -54,7 +59,7 @@ Rectangle {
         _replace(FilterRuleEdits.removeAt(shown, pairingId, index))
     }
     function _indexOf(id) {
-        return shown.findIndex(function (r) { return r.id === id })
+        return shown ? shown.indexOf(id) : -1
     }
     // Every deletion is confirmed first; resolves whether the rule went.
     // The rule is found again by its id when the answer comes. The focus,
@@ -63,7 +68,7 @@ Rectangle {
         const at = _indexOf(id)
         if (at < 0)
             return Promise.resolve(false)
-        const rule = shown[at].rule
+        const rule = shown.ruleAt(at)
         const text = FilterRuleText.head(L10n, rule) + rule.pattern
         return Kit.confirmDelete(L10n.deleteRuleTitle, L10n.deleteRuleBody(text),
                                  L10n.deleteRuleAction, { context: manager })
@@ -75,18 +80,18 @@ Rectangle {
                 const focused = !!row && row.focused
                 const keyboard = !!row && row.keyboardFocus
                 removeAt(now)
-                if (focused && shown.length > 0)
-                    focusRow(Math.min(now, shown.length - 1), keyboard)
+                if (focused && ruleCount > 0)
+                    focusRow(Math.min(now, ruleCount - 1), keyboard)
                 return _indexOf(id) < 0
             })
     }
     // Puts the focus on the row at `index`, scrolled into sight; nothing
     // past either end.
     function focusRow(index, keyboard) {
-        if (index < 0 || index >= rulesModel.count)
+        if (index < 0 || index >= ruleCount)
             return
         rulesList.positionViewAtIndex(index, ListView.Contain)
-        const row = rulesList.itemAtIndex(index)
+        const row = rulesList.itemAtIndex(index) as FilterRuleDelegate
         if (row)
             row.takeFocus(keyboard === undefined ? true : keyboard)
     }
@@ -112,11 +117,11 @@ Rectangle {
         _replace(FilterRuleEdits.setEnabledAt(shown, pairingId, index, on))
     }
     function editAt(index) {
-        const id = shown[index].id
-        _openForm(shown[index].rule).then(function (rule) {
+        const id = shown.idAt(index)
+        _openForm(shown.ruleAt(index)).then(function (rule) {
             // The rule is found again by its id: the list may have changed
             // while the form was open (a rule that is gone stays gone).
-            const at = shown.findIndex(function (r) { return r.id === id })
+            const at = _indexOf(id)
             if (rule !== undefined && at >= 0)
                 _replace(FilterRuleEdits.replaceAt(shown, pairingId, at, rule))
         })
@@ -165,11 +170,6 @@ Rectangle {
         FilterPresetsSheet {}
     }
 
-    FilterRulesModel {
-        id: rulesModel
-        records: manager.shown
-    }
-
     Column {
         id: head
         width: parent.width
@@ -198,7 +198,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         x: 20
         width: parent.width - 40
-        visible: rulesModel.count === 0
+        visible: manager.ruleCount === 0
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.Wrap
@@ -217,44 +217,15 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        visible: rulesModel.count > 0
-        interactive: !dragging
+        visible: manager.ruleCount > 0
+        interactive: !manager.rowDragging
         boundsBehavior: Flickable.StopAtBounds
         model: delegateModel
 
-        // The row under a press-and-hold drag, if any.
-        property bool dragging: false
-
-        header: Column {
-            width: rulesList.width
-            EyebrowText {
-                objectName: "filter-summary"
-                x: 20
-                width: parent.width - 40
-                topPadding: 18
-                bottomPadding: 10
-                colors: manager.colors
-                text: (L10n.revision, L10n.filterRulesSummary(rulesModel.count))
-                elide: Text.ElideRight
-            }
-            Hairline { width: parent.width; colors: manager.colors }
-        }
-        footer: Item {
-            width: rulesList.width
-            height: note.implicitHeight + 32
-            FootNote {
-                id: note
-                objectName: "filter-help"
-                x: 20
-                y: 14
-                width: parent.width - 40
-                colors: manager.colors
-                size: 12.5
-                // What the pointer and the keyboard do on a desktop; taps
-                // and swipes on a touch layout.
-                text: manager.Metrics.compact ? L10n.filterReorderHelp : L10n.filterReorderHelpDesktop
-            }
-        }
+        // Built from their files: a component of this file could not be
+        // built as a list's header or footer in Qt 6.4.
+        header: Qt.createComponent(Qt.resolvedUrl("FilterRulesHeader.qml"))
+        footer: Qt.createComponent(Qt.resolvedUrl("FilterRulesFooter.qml"))
 
         displaced: Transition {
             NumberAnimation { properties: "y"; duration: Theme.motion ? 150 : 0 }
@@ -263,13 +234,27 @@ Rectangle {
 
     DelegateModel {
         id: delegateModel
-        model: rulesModel
+        model: manager.shown
         delegate: FilterRuleDelegate {
+            id: row
             width: rulesList.width
             colors: manager.colors
             view: rulesList
             visualModel: delegateModel
-            screen: manager
+            marked: manager.menuRuleId === row.ruleId
+            onReorderingChanged: manager.rowDragging = row.reordering
+            onEditRequested: manager.editAt(row.index)
+            onDeleteRequested: {
+                const life = row.life
+                manager.askToRemove(row.ruleId).then(function (gone) {
+                    if (!gone && life.alive)
+                        row.springBack()
+                })
+            }
+            onEnabledRequested: function (on) { manager.setEnabledAt(row.index, on) }
+            onFocusRequested: function (at) { manager.focusRow(at) }
+            onMenuRequested: function (x, y) { manager.openRowMenu(row, x, y) }
+            onMoveRequested: function (from, to) { manager.move(from, to) }
         }
     }
 }

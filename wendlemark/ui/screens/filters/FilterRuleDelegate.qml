@@ -21,20 +21,36 @@ import Wendlemark.State
 // stop of the Tab key: Return or Enter edits, Delete (or Backspace) asks
 // before deleting, the menu key or Shift+F10 opens the menu, Space
 // switches the rule, and the up and down arrows go to the rows beside.
+//
+// The row changes nothing itself: it reports each gesture through a signal
+// and its page acts on it.
 Item {
     id: root
 
-    required property var record
     required property string ruleId
-    required property var rule
+    required property filterRule rule
     required property int index
 
     property Palette colors: NativeColors.current
     property ListView view: null
     property DelegateModel visualModel: null
-    property Item screen: null
+    // This rule's menu is open: the row stays marked.
+    property bool marked: false
+
+    // Edit the rule; ask before deleting it (the page springs the row back
+    // through springBack() when the rule stays); switch it; put the focus
+    // on the row at `index`; open the row's menu at (x, y) in the row; move
+    // the rule from one place to another.
+    signal editRequested()
+    signal deleteRequested()
+    signal enabledRequested(bool on)
+    signal focusRequested(int index)
+    signal menuRequested(real x, real y)
+    signal moveRequested(int from, int to)
 
     readonly property int visualIndex: DelegateModel.itemsIndex
+    // A press-and-hold drag is moving the row.
+    readonly property bool reordering: gestures.reordering
     // The compact layout is the touch one.
     readonly property bool touch: Metrics.compact
     // The row has the focus (a click or the keyboard put it there).
@@ -50,7 +66,9 @@ Item {
     readonly property color textColor: ruleEnabled ? colors.ink : colors.inkMuted
     readonly property string headText: (L10n.revision, FilterRuleText.head(L10n, rule))
     // Towards the start edge: to the left unless the layout is mirrored.
-    readonly property real startward: Qt.application.layoutDirection === Qt.RightToLeft ? 1 : -1
+    // The linter of Qt 6.4 takes Qt.application for the core's type, which
+    // has no layoutDirection; the running one has it.
+    readonly property real startward: Qt.application.layoutDirection === Qt.RightToLeft ? 1 : -1 // qmllint disable type
 
     objectName: "rule-row-" + ruleId
     height: row.implicitHeight
@@ -63,20 +81,18 @@ Item {
         keys.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.MouseFocusReason)
     }
     function edit() {
-        root.screen.editAt(root.index)
+        root.editRequested()
     }
     // Asks before the rule goes; the row springs back when it stays.
     function askToDelete() {
-        const life = root.life
-        root.screen.askToRemove(root.ruleId).then(function (gone) {
-            if (!gone && life.alive)
-                content.x = 0
-        })
+        root.deleteRequested()
+    }
+    function springBack() {
+        content.x = 0
     }
     // The row's menu, at (x, y) in the row, or below its number.
     function openMenu(x, y) {
-        root.screen.openRowMenu(root, x === undefined ? 20 : x,
-                                y === undefined ? root.height : y)
+        root.menuRequested(x === undefined ? 20 : x, y === undefined ? root.height : y)
     }
 
     // Behind the row while it is swiped away.
@@ -105,7 +121,7 @@ Item {
         Rectangle {
             objectName: "rule-focus"
             anchors.fill: parent
-            visible: (root.focused || root.screen.menuRuleId === root.ruleId) && !root.touch
+            visible: (root.focused || root.marked) && !root.touch
             color: Kit.alpha(root.colors.accent, Kit.focusOpacity)
         }
         HoverHandler {
@@ -121,12 +137,12 @@ Item {
             focusPolicy: root.touch ? Qt.NoFocus : Qt.TabFocus
             hoverEnabled: false
             Accessible.ignored: true
-            onClicked: root.screen.setEnabledAt(root.index, !root.ruleEnabled)
+            onClicked: root.enabledRequested(!root.ruleEnabled)
             Keys.onReturnPressed: root.edit()
             Keys.onEnterPressed: root.edit()
             Keys.onDeletePressed: root.askToDelete()
-            Keys.onUpPressed: root.screen.focusRow(root.index - 1)
-            Keys.onDownPressed: root.screen.focusRow(root.index + 1)
+            Keys.onUpPressed: root.focusRequested(root.index - 1)
+            Keys.onDownPressed: root.focusRequested(root.index + 1)
             Keys.onPressed: function (event) {
                 if (event.key === Qt.Key_Backspace) {
                     root.askToDelete()
@@ -164,8 +180,6 @@ Item {
                 swiping = false
                 reordering = false
                 preventStealing = false
-                if (root.view)
-                    root.view.dragging = false
             }
 
             onPressed: function (mouse) {
@@ -206,7 +220,6 @@ Item {
                 reordering = true
                 gestured = true
                 preventStealing = true
-                root.view.dragging = true
                 fromIndex = root.visualIndex
             }
             onReleased: {
@@ -218,7 +231,7 @@ Item {
                     if (to !== from)
                         root.visualModel.items.move(to, from)
                     reset()
-                    root.screen.move(from, to)
+                    root.moveRequested(from, to)
                 } else if (swiping) {
                     const past = Math.abs(content.x) > 0.4 * root.width
                     reset()
@@ -303,7 +316,7 @@ Item {
                     colors: root.colors
                     value: root.ruleEnabled
                     label: root.headText + root.rule.pattern
-                    changeAction: function (on) { root.screen.setEnabledAt(root.index, on) }
+                    changeAction: function (on) { root.enabledRequested(on) }
                 }
             }
         }

@@ -3,8 +3,8 @@ import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State
 
-// The sheet in which the user writes one filter rule (`edit`: the rule map
-// being edited, or undefined for a new one). It stores nothing: the sheet
+// The sheet in which the user writes one filter rule (`edit`: the
+// filterRule being edited, or undefined for a new one). It stores nothing: the sheet
 // closes with the saved rule map, or undefined when cancelled. The rule is
 // built by the engine's validating constructor; a refusal keeps the sheet
 // open with its message, which stays until the next save attempt.

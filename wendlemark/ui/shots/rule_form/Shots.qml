@@ -49,7 +49,7 @@ QtObject {
                 interval: 100
                 onTriggered: {
                     const edit = family.state === "new" || family.state === "error"
-                               ? undefined : family.edited
+                               ? undefined : Harness.filterRule(family.edited)
                     Sheets.open(pageRoot.shotForm, { edit: edit }, { scrimHeight: 126, context: pageRoot })
                     pageRoot.shotAfter.start()
                 }
