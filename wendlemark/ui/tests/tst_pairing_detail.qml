@@ -502,7 +502,7 @@ TestCase {
     // changed while the question was open (the card shows none by then).
     function test_keepTheirsConfirmedResolvesTheRowItAskedAbout() {
         const asked = storedConflicts(1)[0]
-        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.byId("p1") })
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("p1").value })
         Harness.waitForFrame(screen)
         const log = createTemporaryObject(resolvingLog, test, { resolution: screen.resolution })
         mouseClick(findChild(screen, "conflict-keep-theirs"))
