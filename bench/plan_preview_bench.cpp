@@ -10,14 +10,16 @@
 #include <QMetaObject>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QVariantList>
-#include <QVariantMap>
+#include <QVariant>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
+#include "model/sync_plan.h"
 #include "quick_scene.h"
 #include "state/l10n_cell.h"
+#include "ui/format/sync_plan_value.h"
 #include "ui/kit/kit_setup.h"
 
 namespace {
@@ -30,12 +32,13 @@ using Scene = wendlemark::bench::QuickScene;
 
 constexpr char kScene[] = R"(
 import QtQuick
+import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.Screens
 Item {
     id: root
     width: 1080; height: 700
-    property var plan
+    property syncPlan plan
     Metrics.reducedMotion: true
     PlanDialogs { id: dialogs }
     function openPreview() { dialogs.showPreview(plan, root) }
@@ -46,21 +49,14 @@ Item {
 }
 )";
 
-QVariantMap planOf(int count) {
-    QVariantList ops;
-    ops.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        ops.append(QVariantMap{
-            {QStringLiteral("kind"), QStringLiteral("upload")},
-            {QStringLiteral("relPath"), QStringLiteral("photos/2024/IMG_%1.CR3").arg(i)},
-            {QStringLiteral("sizeBytes"), 25'000'000.0 + i}});
-    }
-    return {{QStringLiteral("ops"), ops},
-            {QStringLiteral("targetFileCount"), static_cast<double>(count)},
-            {QStringLiteral("deleteCount"), 0.0},
-            {QStringLiteral("transferCount"), static_cast<double>(count)},
-            {QStringLiteral("conflictCount"), 0.0},
-            {QStringLiteral("totalBytes"), 25'000'000.0 * count}};
+QVariant planOf(int count) {
+    std::vector<wendlemark::SyncOp> ops;
+    ops.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ops.push_back({wendlemark::OpKind::upload, "photos/2024/IMG_" + std::to_string(i) + ".CR3",
+                       25'000'000 + i, std::nullopt});
+    return QVariant::fromValue(
+        wendlemark::SyncPlanValue(wendlemark::SyncPlan(std::move(ops), count)));
 }
 
 double firstFrame(Scene& scene, int repeats) {

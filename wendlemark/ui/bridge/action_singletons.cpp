@@ -119,7 +119,8 @@ QFuture<bool> HomeActionsSingleton::showAttentionDialog(const ScreenContext& con
         steps::succeed(promise, value.typeId() == QMetaType::Bool && value.toBool());
     });
     if (ticket != 0)
-        emit attentionRequested(ticket, maps::toMap(plan), maps::text(pairingName), context.item());
+        emit attentionRequested(ticket, SyncPlanValue(plan), maps::text(pairingName),
+                                context.item());
     return promise->future();
 }
 
@@ -134,7 +135,7 @@ QFuture<std::optional<bool>> HomeActionsSingleton::showPreviewDialog(const Scree
                                     : std::optional<bool>());
     });
     if (ticket != 0)
-        emit previewRequested(ticket, maps::toMap(plan), context.item());
+        emit previewRequested(ticket, SyncPlanValue(plan), context.item());
     return promise->future();
 }
 

@@ -23,6 +23,7 @@
 #include "ui/bridge/filter_rules_model.h"
 #include "ui/bridge/pairing_value.h"
 #include "ui/bridge/run_history_model.h"
+#include "ui/format/sync_plan_value.h"
 
 namespace wendlemark {
 
@@ -72,9 +73,9 @@ public:
     QFuture<void> openPairingDetail(const ScreenContext& context, const Pairing& pairing) override;
 
 signals:
-    void attentionRequested(int ticket, const QVariantMap& plan, const QString& pairingName,
-                            QObject* context);
-    void previewRequested(int ticket, const QVariantMap& plan, QObject* context);
+    void attentionRequested(int ticket, const wendlemark::SyncPlanValue& plan,
+                            const QString& pairingName, QObject* context);
+    void previewRequested(int ticket, const wendlemark::SyncPlanValue& plan, QObject* context);
     void detailRequested(int ticket, const wendlemark::PairingValue& pairing, QObject* context);
 
 private:

@@ -259,27 +259,6 @@ QVariantMap toMap(const SyncReport& report) {
     };
 }
 
-QVariantMap toMap(const SyncPlan& plan) {
-    QVariantList ops;
-    ops.reserve(static_cast<qsizetype>(plan.ops().size()));
-    for (const SyncOp& op : plan.ops()) {
-        QVariantMap entry{{QStringLiteral("kind"), name(toName(op.kind))},
-                          {QStringLiteral("relPath"), text(op.relPath)},
-                          {QStringLiteral("sizeBytes"), number(op.sizeBytes)}};
-        if (op.conflictRelPath)
-            entry.insert(QStringLiteral("conflictRelPath"), text(*op.conflictRelPath));
-        ops.append(entry);
-    }
-    return {
-        {QStringLiteral("ops"), ops},
-        {QStringLiteral("targetFileCount"), number(plan.targetFileCount())},
-        {QStringLiteral("deleteCount"), number(plan.deleteCount())},
-        {QStringLiteral("transferCount"), number(plan.transferCount())},
-        {QStringLiteral("conflictCount"), number(plan.conflictCount())},
-        {QStringLiteral("totalBytes"), number(plan.totalBytes())},
-    };
-}
-
 QVariantMap toMap(const PairingReport& entry) {
     return {{QStringLiteral("pairingId"), text(entry.pairingId)},
             {QStringLiteral("report"), toMap(entry.report)}};

@@ -30,7 +30,6 @@
 #include "data/pairing_report.h"
 #include "data/provider_kinds.h"
 #include "data/setup_document.h"
-#include "model/sync_plan.h"
 #include "model/sync_report.h"
 
 namespace wendlemark::state_maps {
@@ -64,7 +63,6 @@ QVariantMap toMap(const Pairing& pairing);
 Pairing pairingFrom(const QVariantMap& map);
 
 QVariantMap toMap(const SyncReport& report);
-QVariantMap toMap(const SyncPlan& plan);
 QVariantMap toMap(const PairingReport& entry);
 
 QVariantMap toMap(const FilterRuleRecord& record);

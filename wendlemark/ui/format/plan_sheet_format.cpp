@@ -17,15 +17,6 @@ namespace {
 // U+2212 MINUS SIGN, then a space.
 const QString kDeleteLinePrefix = QStringLiteral("\u2212 ");
 
-SyncOp opFromMap(const QVariantMap& map) {
-    SyncOp op;
-    op.kind = opKindFromName(map.value(QStringLiteral("kind")).toString().toStdString())
-                  .value_or(OpKind::upload);
-    op.relPath = map.value(QStringLiteral("relPath")).toString().toStdString();
-    op.sizeBytes = wholeFieldOrZero(map, "sizeBytes");
-    return op;
-}
-
 }  // namespace
 
 PlanCounts PlanCounts::of(const SyncPlan& plan) {
@@ -116,21 +107,16 @@ PlanSheetFormat* PlanSheetFormat::create(QQmlEngine* engine, QJSEngine*) {
     return new PlanSheetFormat(engine);
 }
 
-QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
+QVariantMap PlanSheetFormat::preview(const SyncPlanValue& value) const {
     const AppLocalizations catalogue = engineCatalogue(engine_);
-    const QVariantList ops = plan.value(QStringLiteral("ops")).toList();
-    // The caller may hand over only the listed operations and their number.
-    const std::int64_t opCount = plan.contains(QStringLiteral("opCount"))
-                                     ? wholeFieldOrZero(plan, "opCount")
-                                     : static_cast<std::int64_t>(ops.size());
-    const PlanCounts counts{
-        opCount, wholeFieldOrZero(plan, "transferCount"), wholeFieldOrZero(plan, "deleteCount"),
-        wholeFieldOrZero(plan, "conflictCount"), wholeFieldOrZero(plan, "totalBytes")};
-    const qsizetype listed = std::min<qsizetype>(ops.size(), kPreviewListedOps);
+    const SyncPlan& plan = value.plan();
+    const PlanCounts counts = PlanCounts::of(plan);
+    const qsizetype listed =
+        std::min<qsizetype>(static_cast<qsizetype>(plan.ops().size()), kPreviewListedOps);
     QVariantList rows;
     rows.reserve(listed);
     for (qsizetype i = 0; i < listed; ++i) {
-        const SyncOp op = opFromMap(ops.at(i).toMap());
+        const SyncOp& op = plan.ops()[static_cast<std::size_t>(i)];
         const LedgerLook look = ledgerLook(op.kind);
         const std::string_view kind = toName(op.kind);
         rows.append(QVariantMap{
@@ -144,19 +130,17 @@ QVariantMap PlanSheetFormat::preview(const QVariantMap& plan) const {
             {QStringLiteral("showsSize"), look.showsSize},
         });
     }
-    const QString more = opCount > listed ? catalogue.andMore(opCount - listed) : QString();
+    const QString more =
+        counts.opCount > listed ? catalogue.andMore(counts.opCount - listed) : QString();
     return {{QStringLiteral("summary"), previewSummary(catalogue, counts)},
-            {QStringLiteral("canRun"), opCount > 0},
+            {QStringLiteral("canRun"), counts.opCount > 0},
             {QStringLiteral("rows"), rows},
             {QStringLiteral("more"), more}};
 }
 
-QVariantMap PlanSheetFormat::attention(const QVariantMap& plan, const QString& pairingName) const {
-    std::vector<SyncOp> ops;
-    for (const QVariant& item : plan.value(QStringLiteral("ops")).toList())
-        ops.push_back(opFromMap(item.toMap()));
-    const SyncPlan copy(std::move(ops), wholeFieldOrZero(plan, "targetFileCount"));
-    const AttentionTexts texts = attentionTexts(engineCatalogue(engine_), copy, pairingName);
+QVariantMap PlanSheetFormat::attention(const SyncPlanValue& plan,
+                                       const QString& pairingName) const {
+    const AttentionTexts texts = attentionTexts(engineCatalogue(engine_), plan.plan(), pairingName);
     return {{QStringLiteral("headline"), texts.headline},
             {QStringLiteral("body"), texts.body},
             {QStringLiteral("keepLabel"), texts.keepLabel},

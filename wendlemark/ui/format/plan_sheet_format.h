@@ -1,8 +1,8 @@
 // The texts of the two plan sheets (the preview of a run and the delete
 // confirmation of a run the delete guard stopped), fixed when a sheet opens:
 // pure functions over the plan, plus the QML singleton `PlanSheetFormat`
-// (module Wendlemark.Format) over the plan as the bridge hands it out (a map
-// with the SyncPlan field names and counts).
+// (module Wendlemark.Format) over the plan as the bridge hands it out (a
+// syncPlan).
 #pragma once
 
 #include <QtQml/qqml.h>
@@ -15,6 +15,7 @@
 #include "l10n/app_localizations.h"
 #include "model/sync_plan.h"
 #include "services/sync/attention_note.h"
+#include "ui/format/sync_plan_value.h"
 
 class QQmlEngine;
 
@@ -80,12 +81,11 @@ public:
 
     // {summary, canRun, rows: [{kind, relPath, size, mark, markRole,
     // pathRole, showsSize}] (at most the listed number), more ("" or the
-    // "… and n more" line)}. Reads only the listed operations; `opCount`, when
-    // given, is the plan's number of operations (the caller may then hand
-    // over only the first ones).
-    Q_INVOKABLE QVariantMap preview(const QVariantMap& plan) const;
+    // "… and n more" line)}.
+    Q_INVOKABLE QVariantMap preview(const wendlemark::SyncPlanValue& plan) const;
     // {headline, body, keepLabel, deleteLabel, lines}
-    Q_INVOKABLE QVariantMap attention(const QVariantMap& plan, const QString& pairingName) const;
+    Q_INVOKABLE QVariantMap attention(const wendlemark::SyncPlanValue& plan,
+                                      const QString& pairingName) const;
 
 private:
     QQmlEngine* engine_;

@@ -834,6 +834,21 @@ PairingStatusValue UiFixture::pairingStatus(const QVariantMap& status) const {
     return PairingStatusValue(StatusIdle{syncReportFromMap(report.toMap())});
 }
 
+SyncPlanValue UiFixture::syncPlan(const QVariantMap& plan) const {
+    std::vector<SyncOp> ops;
+    for (const QVariant& item : plan.value(QStringLiteral("ops")).toList()) {
+        const QVariantMap op = item.toMap();
+        const QString kind = op.value(QStringLiteral("kind")).toString();
+        const std::optional<OpKind> known = opKindFromName(kind.toStdString());
+        if (!known)
+            qWarning() << "Unknown operation kind" << kind;
+        ops.push_back(SyncOp{known.value_or(OpKind::upload),
+                             op.value(QStringLiteral("relPath")).toString().toStdString(),
+                             whole(op, "sizeBytes"), std::nullopt});
+    }
+    return SyncPlanValue(SyncPlan(std::move(ops), whole(plan, "targetFileCount")));
+}
+
 PairingValue UiFixture::pairing(const QVariantMap& pairing) const {
     try {
         return PairingValue(state_maps::pairingFrom(pairing));

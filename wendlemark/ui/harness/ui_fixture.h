@@ -34,6 +34,7 @@
 #include "ui/bridge/pairing_value.h"
 #include "ui/bridge/run_history_model.h"
 #include "ui/bridge/schedule_runtime_value.h"
+#include "ui/format/sync_plan_value.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -179,6 +180,10 @@ public:
     // map with the SyncReport field names; none when absent). Missing
     // figures are 0; an unknown kind is idle.
     Q_INVOKABLE wendlemark::PairingStatusValue pairingStatus(const QVariantMap& status) const;
+    // The plan value of a SyncPlan map, for sheets fed without the core:
+    // {ops: [{kind, relPath, sizeBytes}], targetFileCount}; the counts come
+    // from the operations. An unknown kind is warned about and uploads.
+    Q_INVOKABLE wendlemark::SyncPlanValue syncPlan(const QVariantMap& plan) const;
     // The record values of a Pairing map and an Account map (the records'
     // field names, read as the pairing form's save is), for screens fed
     // without the state; a map the bridge refuses gives the default value.

@@ -21,16 +21,7 @@ Item {
     }
 
     function planOf(ops, targetFileCount) {
-        let deletes = 0, conflicts = 0, bytes = 0
-        for (const op of ops) {
-            deletes += op.kind === "deleteRemote" || op.kind === "deleteLocal" ? 1 : 0
-            conflicts += op.kind === "conflict" ? 1 : 0
-            bytes += op.sizeBytes
-        }
-        return {
-            ops: ops, targetFileCount: targetFileCount, deleteCount: deletes,
-            transferCount: ops.length - deletes, conflictCount: conflicts, totalBytes: bytes
-        }
+        return Harness.syncPlan({ ops: ops, targetFileCount: targetFileCount })
     }
 
     function uploads(count) {

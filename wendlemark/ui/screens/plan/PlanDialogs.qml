@@ -4,7 +4,7 @@ import Wendlemark.Kit
 
 // The plan sheets of the home sync actions: the preview of a run and the
 // delete confirmation of a run the delete guard stopped. HomePlanDialogs
-// opens them for the core's requests.
+// opens them for the core's requests; `plan` is a syncPlan.
 //
 //   showPreview(plan, context)   → Promise: true (run), false (close),
 //                                  undefined (dismissed by scrim or Escape)
@@ -16,21 +16,9 @@ Item {
     property Palette colors: NativeColors.current
 
     function showPreview(plan, context) {
-        return Sheets.open(previewSheet, { plan: listedPart(plan) }, {
+        return Sheets.open(previewSheet, { plan: plan }, {
             scrimHeight: 220, context: context || null
         })
-    }
-
-    // The plan's counts and the operations the preview lists:
-    // handing a sheet a plan of 100,000 operations as a property copies it
-    // whole, which the first frame would wait for.
-    function listedPart(plan) {
-        const ops = plan.ops || []
-        return {
-            ops: ops.slice(0, 200), opCount: ops.length, targetFileCount: plan.targetFileCount,
-            transferCount: plan.transferCount, deleteCount: plan.deleteCount,
-            conflictCount: plan.conflictCount, totalBytes: plan.totalBytes
-        }
     }
 
     function showAttention(plan, pairingName, context) {

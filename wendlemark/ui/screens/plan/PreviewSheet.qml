@@ -11,9 +11,8 @@ import Wendlemark.L10n
 SheetScaffold {
     id: preview
 
-    // A SyncPlan map. Its ops may be only the first ones, with `opCount`
-    // the plan's number of operations (PlanDialogs hands over no more).
-    property var plan: ({ ops: [] })
+    // The plan; the texts list only its first operations.
+    property syncPlan plan
     readonly property var texts: PlanSheetFormat.preview(plan)
 
     objectName: "previewSheet"
