@@ -167,7 +167,15 @@ file(GLOB UI_HARNESS_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/harness/*.cpp ${CMAKE_CURRENT_LIST_DIR}/harness/*.h)
 add_library(wendlemark_ui_harness STATIC ${UI_HARNESS_SOURCES})
 target_link_libraries(wendlemark_ui_harness PUBLIC wendlemark_app)
-wendlemark_qml_module(wendlemark_ui_harness URI Wendlemark.Harness DIR "${UI_DIR}/harness")
+# Its types extend the view models' (a scanner fed with pictures is a code
+# scanner). So that the QML tools see what they inherit, its type
+# registration reads the view models' meta types (the App library links the
+# view models privately, which brings nothing of theirs along) and the
+# module names the view models' module as its dependency.
+target_sources(wendlemark_ui_harness PRIVATE
+  "$<TARGET_PROPERTY:wendlemark_ui_bridge,INTERFACE_QT_META_TYPES_BUILD_FILE>")
+wendlemark_qml_module(wendlemark_ui_harness URI Wendlemark.Harness DIR "${UI_DIR}/harness"
+  DEPENDENCIES Wendlemark.State)
 wendlemark_compile_in_groups(wendlemark_ui_harness ALONE "${UI_DIR}/harness/plain_code_reader.cpp")
 
 # wendlemark_shots: the screenshots of scripts/screenshots.
@@ -273,7 +281,7 @@ set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
   screens/forms/AccountFormSheet.qml screens/forms/AccountInput.qml
   screens/home/HomeScreen.qml
-  shots/plan/Shots.qml shots/scanner/Shots.qml
+  shots/plan/Shots.qml
   tests/tst_filters.qml)
 set(WENDLEMARK_KEPT_QML ${WENDLEMARK_LINTED_QML})
 foreach(file IN LISTS WENDLEMARK_QMLLINT_NOT_YET_CLEAN)
