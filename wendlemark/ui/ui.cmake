@@ -280,7 +280,6 @@ file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
 set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
   screens/forms/AccountFormSheet.qml screens/forms/AccountInput.qml
-  shots/plan/Shots.qml
   tests/tst_filters.qml)
 set(WENDLEMARK_KEPT_QML ${WENDLEMARK_LINTED_QML})
 foreach(file IN LISTS WENDLEMARK_QMLLINT_NOT_YET_CLEAN)
