@@ -279,7 +279,6 @@ file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
   ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
 set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
   screens/filters/FilterManagerScreen.qml screens/filters/FilterRuleDelegate.qml
-  screens/forms/AccountFormSheet.qml screens/forms/AccountInput.qml
   tests/tst_filters.qml)
 set(WENDLEMARK_KEPT_QML ${WENDLEMARK_LINTED_QML})
 foreach(file IN LISTS WENDLEMARK_QMLLINT_NOT_YET_CLEAN)
