@@ -167,7 +167,15 @@ file(GLOB UI_HARNESS_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/harness/*.cpp ${CMAKE_CURRENT_LIST_DIR}/harness/*.h)
 add_library(wendlemark_ui_harness STATIC ${UI_HARNESS_SOURCES})
 target_link_libraries(wendlemark_ui_harness PUBLIC wendlemark_app)
-wendlemark_qml_module(wendlemark_ui_harness URI Wendlemark.Harness DIR "${UI_DIR}/harness")
+# Its types extend the view models' (a scanner fed with pictures is a code
+# scanner). So that the QML tools see what they inherit, its type
+# registration reads the view models' meta types (the App library links the
+# view models privately, which brings nothing of theirs along) and the
+# module names the view models' module as its dependency.
+target_sources(wendlemark_ui_harness PRIVATE
+  "$<TARGET_PROPERTY:wendlemark_ui_bridge,INTERFACE_QT_META_TYPES_BUILD_FILE>")
+wendlemark_qml_module(wendlemark_ui_harness URI Wendlemark.Harness DIR "${UI_DIR}/harness"
+  DEPENDENCIES Wendlemark.State)
 wendlemark_compile_in_groups(wendlemark_ui_harness ALONE "${UI_DIR}/harness/plain_code_reader.cpp")
 
 # wendlemark_shots: the screenshots of scripts/screenshots.
@@ -262,24 +270,11 @@ target_link_libraries(wendlemark_ui_harness PRIVATE OpenSSL::Crypto Qt6::Network
 # Quick tests and the screenshots, against the modules as built. It fails on
 # an unqualified access, an unknown type or property, a required property
 # left unset and a failed import; the compiler's notes on what it could not
-# compile to C++ (byte code only here) are left out.
-# wendlemark_qmllint_kept: the same over every file but those not yet clean
-# (below); scripts/test runs it, so that a clean file stays clean and a new
-# file starts clean. Take a file off the list once it is clean.
+# compile to C++ (byte code only here) are left out. scripts/test runs it,
+# so every QML file stays clean and a new one starts clean.
 find_package(Qt6 6.4 REQUIRED COMPONENTS QmlTools)
 file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
   ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
-set(WENDLEMARK_QMLLINT_NOT_YET_CLEAN
-  screens/forms/AccountFormSheet.qml screens/forms/AccountInput.qml
-  screens/home/HomeScreen.qml
-  shots/plan/Shots.qml shots/scanner/Shots.qml)
-set(WENDLEMARK_KEPT_QML ${WENDLEMARK_LINTED_QML})
-foreach(file IN LISTS WENDLEMARK_QMLLINT_NOT_YET_CLEAN)
-  if(NOT EXISTS "${UI_DIR}/${file}")
-    message(FATAL_ERROR "The QML not yet clean names a file that is not there: ${file}")
-  endif()
-  list(REMOVE_ITEM WENDLEMARK_KEPT_QML "${UI_DIR}/${file}")
-endforeach()
 set(WENDLEMARK_QMLLINT_RESOURCES "")
 foreach(module Kit Screens Format State Harness L10n)
   list(APPEND WENDLEMARK_QMLLINT_RESOURCES
@@ -288,23 +283,16 @@ endforeach()
 list(APPEND WENDLEMARK_QMLLINT_RESOURCES
   --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/wendlemark_ui_kit_raw_qml_0.qrc"
   --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/wendlemark_ui_screens_raw_qml_0.qrc")
-foreach(lint IN ITEMS qmllint qmllint_kept)
-  if(lint STREQUAL "qmllint")
-    set(files ${WENDLEMARK_LINTED_QML})
-  else()
-    set(files ${WENDLEMARK_KEPT_QML})
-  endif()
-  add_custom_target(wendlemark_${lint}
-    COMMAND Qt6::qmllint --bare
-      -I "${QT_QML_OUTPUT_DIRECTORY}" -I "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}"
-      ${WENDLEMARK_QMLLINT_RESOURCES}
-      --unqualified warning --type warning --property warning --required warning
-      --import warning --alias warning --signal warning --compiler disable
-      --unused-imports disable --controls-sanity disable
-      ${files}
-    WORKING_DIRECTORY "${UI_DIR}"
-    COMMENT "Linting the QML"
-    VERBATIM)
-  add_dependencies(wendlemark_${lint} all_qmltyperegistrations)
-endforeach()
+add_custom_target(wendlemark_qmllint
+  COMMAND Qt6::qmllint --bare
+    -I "${QT_QML_OUTPUT_DIRECTORY}" -I "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}"
+    ${WENDLEMARK_QMLLINT_RESOURCES}
+    --unqualified warning --type warning --property warning --required warning
+    --import warning --alias warning --signal warning --compiler disable
+    --unused-imports disable --controls-sanity disable
+    ${WENDLEMARK_LINTED_QML}
+  WORKING_DIRECTORY "${UI_DIR}"
+  COMMENT "Linting the QML"
+  VERBATIM)
+add_dependencies(wendlemark_qmllint all_qmltyperegistrations)
 endif()

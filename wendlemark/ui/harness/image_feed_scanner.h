@@ -14,7 +14,8 @@
 
 namespace wendlemark {
 
-class ImageFeedScanner : public CodeScanner {
+// The base is named in full: Qt 6.4's QML type registrar finds it only so.
+class ImageFeedScanner : public wendlemark::CodeScanner {
     Q_OBJECT
     QML_ELEMENT
 

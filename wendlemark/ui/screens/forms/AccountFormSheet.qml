@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Wendlemark.Kit
 import Wendlemark.L10n
@@ -139,7 +140,8 @@ SheetScaffold {
     ]
 
     // The inputs of one side: a row per field; a port stands in a box 82
-    // wide beside the field before it.
+    // wide beside the field before it. A row of the other side stays hidden
+    // and makes no control.
     component Inputs: Column {
         id: side
         property bool secrets: false
@@ -147,46 +149,58 @@ SheetScaffold {
         property Palette colors: NativeColors.current
         Repeater {
             model: side.formModel
-            delegate: Loader {
+            delegate: Column {
                 id: entry
                 required property int index
-                required property var model
-                readonly property bool shown: (index >= side.formModel.settingCount()) === side.secrets
-                                              && !model.portBeside
-                readonly property var port: model.hasPortBeside ? side.formModel.row(index + 1) : null
-                active: shown
+                // The row's values, not the row: a bound delegate's bindings
+                // may still run once the row has gone.
+                required property var fieldId
+                required property var type
+                required property var secret
+                required property var label
+                required property var help
+                required property var hint
+                required property var value
+                required property var checked
+                required property var portBeside
+                required property var hasPortBeside
+                readonly property var field: ({
+                    fieldId: fieldId, type: type, secret: secret, label: label, help: help,
+                    hint: hint, value: value, checked: checked
+                })
+                readonly property bool shown: side.formModel !== null
+                                              && (index >= side.formModel.settingCount()) === side.secrets
+                                              && !portBeside
+                readonly property var port: shown && hasPortBeside ? side.formModel.row(index + 1) : null
                 visible: shown
                 width: side.width
-                sourceComponent: Column {
+                FieldGap {
+                    visible: !side.secrets || side.formModel === null
+                             || entry.index !== side.formModel.settingCount()
+                }
+                Item {
                     width: entry.width
-                    FieldGap {
-                        visible: !side.secrets || entry.index !== side.formModel.settingCount()
+                    implicitHeight: Math.max(main.implicitHeight, beside.implicitHeight)
+                    AccountInput {
+                        id: main
+                        active: entry.shown
+                        width: parent.width - (entry.port ? 12 + 82 : 0)
+                        colors: side.colors
+                        formModel: side.formModel
+                        field: entry.field
+                        checked: !!entry.checked
+                        error: side.formModel ? side.formModel.errors[entry.fieldId] || "" : ""
                     }
-                    Item {
-                        width: entry.width
-                        implicitHeight: Math.max(main.implicitHeight, beside.implicitHeight)
-                        AccountInput {
-                            id: main
-                            width: parent.width - (entry.port ? 12 + 82 : 0)
-                            colors: side.colors
-                            formModel: side.formModel
-                            field: entry.model
-                            checked: entry.model.checked
-                            error: side.formModel.errors[entry.model.fieldId] || ""
-                        }
-                        Loader {
-                            id: beside
-                            active: entry.port !== null
-                            x: parent.width - 82
-                            width: 82
-                            sourceComponent: AccountInput {
-                                width: 82
-                                colors: side.colors
-                                formModel: side.formModel
-                                field: entry.port
-                                error: side.formModel.errors[entry.port.fieldId] || ""
-                            }
-                        }
+                    AccountInput {
+                        id: beside
+                        active: entry.port !== null
+                        x: parent.width - 82
+                        width: 82
+                        colors: side.colors
+                        formModel: side.formModel
+                        field: entry.port || ({})
+                        error: side.formModel && entry.port ? side.formModel.errors[entry.port.fieldId] || ""
+                                                            : ""
                     }
                 }
             }
@@ -236,7 +250,8 @@ SheetScaffold {
         // The question stands at the end of the body, often below what the
         // sheet shows: it comes into view when it is asked, and stays there
         // while the body grows to hold it.
-        onVisibleChanged: if (visible) Qt.callLater(bringIntoView)
+        // Qt 6.4's types give Qt.callLater as a plain value.
+        onVisibleChanged: if (visible) Qt.callLater(bringIntoView) // qmllint disable type
         function bringIntoView() {
             sheetForm.bringIntoView(hostKey)
         }
@@ -351,7 +366,8 @@ SheetScaffold {
             if (!visible)
                 return
             following.restart()
-            Qt.callLater(bringIntoView)
+            // Qt 6.4's types give Qt.callLater as a plain value.
+            Qt.callLater(bringIntoView) // qmllint disable type
         }
         Timer {
             id: following

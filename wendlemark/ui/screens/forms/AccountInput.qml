@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Wendlemark.Kit
@@ -18,17 +19,46 @@ Item {
     property var field: ({})
     property bool checked: true
     property string error
+    // Off: no control is made (a row that belongs to the form's other side).
+    property bool active: true
 
-    readonly property string fieldId: field.fieldId || ""
+    // The field while its row is there: a form's rows go before their
+    // inputs when it closes, and the inputs' bindings may run in between.
+    readonly property var row: field || ({})
+    readonly property string fieldId: row.fieldId || ""
     readonly property string controlKey: "field-" + fieldId
+    // A gone row keeps the control it had.
+    readonly property Component kind: !active ? null
+                                    : !field ? _madeOf
+                                    : field.type === "boolean" ? switchInput
+                                    : field.type === "multiline" ? blockInput : lineInput
+    // The control made of `kind`, once the input is complete, as a Loader
+    // would make it: Qt 6.4's Loader refuses a component bound to its file,
+    // and bound components are what let the controls name the input.
+    property Item control: null
+    property Component _madeOf: null
+    property bool _complete: false
 
-    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    implicitHeight: control ? control.implicitHeight : 0
 
-    Loader {
-        id: loader
-        width: input.width
-        sourceComponent: input.field.type === "boolean" ? switchInput
-                       : input.field.type === "multiline" ? blockInput : lineInput
+    onKindChanged: if (_complete) make()
+    Component.onCompleted: {
+        _complete = true
+        make()
+    }
+    function make() {
+        if (kind === _madeOf)
+            return
+        if (control !== null) {
+            control.visible = false
+            control.destroy()
+            control = null
+        }
+        _madeOf = kind
+        if (kind !== null)
+            control = kind.createObject(input, {
+                width: Qt.binding(function () { return input.width })
+            }) as Item
     }
 
     Component {
@@ -36,32 +66,35 @@ Item {
         SwitchRow {
             objectName: input.controlKey
             colors: input.colors
-            label: input.field.label || ""
-            help: input.field.help || ""
+            label: input.row.label || ""
+            help: input.row.help || ""
             value: input.checked
-            changeAction: function (on) { input.formModel.setChecked(input.fieldId, on) }
+            changeAction: function (on) {
+                if (input.formModel && input.field)
+                    input.formModel.setChecked(input.fieldId, on)
+            }
         }
     }
     Component {
         id: lineInput
         FormField {
             colors: input.colors
-            label: input.field.label || ""
-            help: input.field.help || ""
+            label: input.row.label || ""
+            help: input.row.help || ""
             error: input.error
             KitTextField {
                 controlKey: input.controlKey
                 colors: input.colors
-                text: input.field.value || ""
-                echoMode: input.field.secret ? TextInput.Password : TextInput.Normal
+                text: input.row.value || ""
+                echoMode: input.row.secret ? TextInput.Password : TextInput.Normal
                 passwordCharacter: "\u2022"
-                inputMethodHints: input.field.secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
-                                                     : Qt.ImhNoAutoUppercase
-                font.family: input.field.secret ? Theme.bodyFont : Theme.monoFont
-                font.pointSize: KitLayout.points(input.field.secret ? 13 : 12.5)
-                font.letterSpacing: input.field.secret ? 2.3 : 0
-                Accessible.name: input.field.label || ""
-                onTextEdited: input.formModel.setValue(input.fieldId, text)
+                inputMethodHints: input.row.secret ? Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
+                                                   : Qt.ImhNoAutoUppercase
+                font.family: input.row.secret ? Theme.bodyFont : Theme.monoFont
+                font.pointSize: KitLayout.points(input.row.secret ? 13 : 12.5)
+                font.letterSpacing: input.row.secret ? 2.3 : 0
+                Accessible.name: input.row.label || ""
+                onTextEdited: if (input.formModel && input.field) input.formModel.setValue(input.fieldId, text)
             }
         }
     }
@@ -69,14 +102,14 @@ Item {
         id: blockInput
         FormField {
             colors: input.colors
-            label: input.field.label || ""
-            help: input.field.help || ""
+            label: input.row.label || ""
+            help: input.row.help || ""
             error: input.error
             TextArea {
                 id: area
                 objectName: input.controlKey
                 readonly property real lineHeightPx: 11.5 * 1.5
-                text: input.field.value || ""
+                text: input.row.value || ""
                 color: input.colors.ink
                 font.family: Theme.monoFont
                 font.pointSize: KitLayout.points(11.5)
@@ -90,8 +123,8 @@ Item {
                 height: implicitHeight
                 selectionColor: Kit.alpha(input.colors.accent, 0.3)
                 selectedTextColor: input.colors.ink
-                Accessible.name: input.field.label || ""
-                onTextChanged: input.formModel.setValue(input.fieldId, text)
+                Accessible.name: input.row.label || ""
+                onTextChanged: if (input.formModel && input.field) input.formModel.setValue(input.fieldId, text)
                 background: Rectangle {
                     color: input.colors.fieldFill
                     border.width: area.activeFocus ? 1.5 : 1
@@ -108,7 +141,7 @@ Item {
                     y: area.topPadding
                     width: area.width - area.leftPadding - area.rightPadding
                     visible: area.length === 0 && area.preeditText === ""
-                    text: input.field.hint || ""
+                    text: input.row.hint || ""
                     color: input.colors.inkMuted
                     font: area.font
                     wrapMode: Text.WordWrap

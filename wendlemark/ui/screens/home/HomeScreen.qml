@@ -144,11 +144,16 @@ Rectangle {
             active: home.visited.indexOf("pairings") >= 0
             // Built inline: made from its file through setSource, the
             // table's two-line statuses came out a few pixels low in some
-            // renders.
-            sourceComponent: PairingsView {
-                colors: home.colors
-                scrollController: pairingsScroll
-                newPairingAction: home.showNewPairing
+            // renders. What it takes of the home screen is handed to it as
+            // soon as it is made, before its first frame (the component
+            // cannot name the home screen: Qt 6.4's Loader refuses bound
+            // components).
+            sourceComponent: PairingsView {}
+            onLoaded: {
+                const view = item as PairingsView
+                view.colors = Qt.binding(function () { return home.colors })
+                view.scrollController = pairingsScroll
+                view.newPairingAction = home.showNewPairing
             }
         }
         // The other sections are made from their files on their first
