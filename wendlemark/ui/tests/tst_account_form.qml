@@ -120,12 +120,16 @@ Item {
 
         // Presses a button of the host-key question once it has come into
         // view, as a user would.
+        // Presses what the body shows: a part that has just appeared is
+        // scrolled into view a turn later, and until then may lie under the
+        // sheet's buttons.
         function pressInView(form, key) {
             const button = findChild(form, key)
             verify(button, key)
+            const body = form.flickable
             tryVerify(function () {
-                const bottom = button.mapToItem(container, 0, button.height).y
-                return bottom > 0 && bottom <= container.height
+                const top = button.mapToItem(body, 0, 0).y
+                return top >= 0 && top + button.height <= body.height
             }, 2000, key + " in view")
             press(form, key)
         }
