@@ -120,14 +120,9 @@ std::vector<AccountValue> AccountsSingleton::values() {
 }
 
 AccountRecordObject* AccountsSingleton::of(const QString& id) {
-    const std::string key = id.toStdString();
-    if (AccountRecordObject* existing = objects_.find(key))
-        return existing;
-    if (state_.accounts().find(key) == nullptr)
-        return nullptr;
-    AccountRecordObject& made = objects_.get(key);
-    QQmlEngine::setObjectOwnership(&made, QQmlEngine::CppOwnership);
-    return &made;
+    return storedObject(objects_, id.toStdString(), [this](const std::string& key) {
+        return state_.accounts().find(key) != nullptr;
+    });
 }
 
 QVariantMap AccountsSingleton::mapOf(const Account& account) const {
