@@ -127,18 +127,8 @@ AccountRecordObject* AccountsSingleton::of(const QString& id) {
 
 QVariantMap AccountsSingleton::mapOf(const Account& account) const {
     QVariantMap map = maps::toMap(account);
-    const char* credentials = "unknown";
-    switch (state_.accounts().credentials(account.id)) {
-        case CredentialsState::stored:
-            credentials = "stored";
-            break;
-        case CredentialsState::missing:
-            credentials = "missing";
-            break;
-        case CredentialsState::unknown:
-            break;
-    }
-    map.insert(QStringLiteral("credentials"), QString::fromLatin1(credentials));
+    map.insert(QStringLiteral("credentials"),
+               AccountValue(account, state_.accounts().credentials(account.id)).credentials());
     return map;
 }
 
