@@ -269,7 +269,9 @@ Item {
             type(r.form, "field-username", "me")
             type(r.form, "field-password", "pw")
             const flick = r.form.flickable
-            verify(flick.contentHeight > flick.height + 40, "the form is taller than the sheet shows")
+            // The body lays out what was typed on its next polish.
+            tryVerify(function () { return flick.contentHeight > flick.height + 40 }, 1000,
+                      "the form is taller than the sheet shows")
             compare(flick.contentY, 0)
             press(r.form, "sheetTextAction")
             tryVerify(function () { return result(r.form) !== "" }, 10000, "the test ended")
