@@ -14,18 +14,28 @@
 #
 # The program finds the App library through its run path, relative to its
 # own place ($ORIGIN), so the installed tree works wherever it is put and
-# nothing in it names the build folder. The build tree keeps CMake's build
-# run paths: scripts/run and the tests run the program where it was built.
+# nothing in it names the build folder. The build folder has the same shape
+# (host/wendlemark, lib/wendlemark/), so the files are linked with that run
+# path and installed as they are: a run path that the install rewrote would
+# need room reserved in the built file, which CMake makes with an empty entry
+# (the current folder) at its end.
 include(GNUInstallDirs)
 
-set(WENDLEMARK_INSTALL_LIBDIR "${CMAKE_INSTALL_LIBDIR}/wendlemark")
-file(RELATIVE_PATH program_to_libraries "/prefix/${CMAKE_INSTALL_BINDIR}"
+file(RELATIVE_PATH program_to_libraries "/prefix/${WENDLEMARK_INSTALL_BINDIR}"
   "/prefix/${WENDLEMARK_INSTALL_LIBDIR}")
-set_target_properties(wendlemark PROPERTIES INSTALL_RPATH "$ORIGIN/${program_to_libraries}")
+file(RELATIVE_PATH built_program_to_libraries "${CMAKE_CURRENT_BINARY_DIR}"
+  "${PROJECT_BINARY_DIR}/${WENDLEMARK_INSTALL_LIBDIR}")
+if(NOT built_program_to_libraries STREQUAL program_to_libraries)
+  message(FATAL_ERROR "The program finds its libraries at ${built_program_to_libraries} when "
+    "built but at ${program_to_libraries} when installed")
+endif()
+set_target_properties(wendlemark PROPERTIES
+  INSTALL_RPATH "$ORIGIN/${program_to_libraries}" BUILD_WITH_INSTALL_RPATH ON)
 # The camera library links the App library beside it.
-set_target_properties(wendlemark_camera PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(wendlemark_camera PROPERTIES
+  INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 
-install(TARGETS wendlemark RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS wendlemark RUNTIME DESTINATION "${WENDLEMARK_INSTALL_BINDIR}")
 install(TARGETS wendlemark_app wendlemark_camera
   LIBRARY DESTINATION "${WENDLEMARK_INSTALL_LIBDIR}")
 
@@ -55,7 +65,7 @@ add_dependencies(wendlemark wendlemark_desktop_files)
 install(CODE "
   execute_process(COMMAND \"${Python3_EXECUTABLE}\" \"${desktop_script}\" install-entry
       \"${desktop_entry}\" \"${desktop_dir}/${WENDLEMARK_APP_ID}.desktop\"
-      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/wendlemark\"
+      \"\${CMAKE_INSTALL_PREFIX}/${WENDLEMARK_INSTALL_BINDIR}/wendlemark\"
     COMMAND_ERROR_IS_FATAL ANY)")
 install(FILES "${desktop_dir}/${WENDLEMARK_APP_ID}.desktop"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
