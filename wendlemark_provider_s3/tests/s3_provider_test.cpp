@@ -457,5 +457,40 @@ TEST(S3ProviderTest, AResponseSmuggledOntoAKeptAliveConnectionIsNeverTakenForAFi
     EXPECT_EQ(testkit::snapshotTree(local.path()), store.objects());
 }
 
+// A store that never answers "Expect: 100-continue" made every body wait
+// libcurl's second. Checked on the headers sent, not on time.
+TEST(S3ProviderTest, PutsAskForNoContinue) {
+    testing::LoopbackServer server(
+        [](const testing::ReceivedRequest& r) {
+            if (r.method == "POST" && r.target.find("uploads") != std::string::npos) {
+                return testing::LoopbackServer::keptAliveReply(
+                    200,
+                    "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
+                    "</InitiateMultipartUploadResult>");
+            }
+            if (r.method == "POST") {
+                return testing::LoopbackServer::keptAliveReply(
+                    200,
+                    "<CompleteMultipartUploadResult><ETag>\"m-1\"</ETag>"
+                    "</CompleteMultipartUploadResult>");
+            }
+            return testing::LoopbackServer::keptAliveReply(200, "", {{"ETag", "\"p\""}});
+        },
+        {.keepAlive = true, .answerContinue = false});
+    S3ClientOptions options;
+    options.multipartThreshold = 64 << 10;
+    S3Provider provider(localConfig(server.port()), options);
+    for (const std::size_t size : {std::size_t{32} << 10, std::size_t{128} << 10}) {
+        StringBody body(std::string(size, 'x'));
+        provider.client().putObject("docs", "photos/f", body, {});
+    }
+    std::vector<std::string> seen;
+    for (const testing::ReceivedRequest& r : server.requests()) {
+        seen.push_back(r.method);
+        EXPECT_EQ(r.header("expect"), "") << r.method << " " << r.target;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"PUT", "POST", "PUT", "POST"}));
+}
+
 }  // namespace
 }  // namespace wendlemark
