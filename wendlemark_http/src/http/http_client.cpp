@@ -1,6 +1,7 @@
 #include "http/http_client.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <exception>
@@ -181,13 +182,17 @@ bool isNetworkFailure(CURLcode rc) {
     throw HttpClientError("HTTP request failed: " + message);
 }
 
-// Whether something waits to be read on a connection that has no request in
-// flight: bytes no request asked for, or the server's close.
+// Whether bytes wait to be read on a connection that has no request in
+// flight. A server's close is none: libcurl sees a closed connection for
+// itself and opens another on the same handle, keeping the handle's caches.
 bool hasUnaskedInput(int socket) {
     if (socket < 0)
         return false;
     pollfd p{socket, POLLIN, 0};
-    return ::poll(&p, 1, 0) != 0;
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char byte;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 // The socket of the connection the transfer used, when it is an HTTP/1 one
