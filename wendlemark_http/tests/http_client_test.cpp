@@ -382,8 +382,9 @@ TEST(HttpClientTest, AResponseNoRequestAskedForIsNeverTakenForTheNextOne) {
         HttpRequest request;
         request.url = server.url("/first");
         EXPECT_EQ(client.perform(request).body, "first");
-        // The smuggled response is on its way meanwhile.
-        std::this_thread::sleep_for(std::chrono::milliseconds(later ? 300 : 0));
+        // On loopback, sent is arrived.
+        while (server.repliesSent() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         request.url = server.url("/second");
         EXPECT_EQ(client.perform(request).body, "second");
         EXPECT_EQ(server.requests().size(), 2u);

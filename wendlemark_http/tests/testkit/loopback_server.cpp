@@ -220,6 +220,7 @@ void LoopbackServer::serve(int fd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             sendAll(fd, answer.substr(from));
+            ++repliesSent_;
             if (options_.keepAlive)
                 continue;
         }

@@ -52,6 +52,8 @@ public:
     int port() const { return port_; }
     std::string url(const std::string& path = "/") const;
     std::vector<ReceivedRequest> requests() const;
+    // How many replies went out whole (their last byte sent).
+    int repliesSent() const { return repliesSent_; }
 
     // A full reply with Content-Length and "Connection: close".
     static std::string reply(int status, const std::string& body,
@@ -70,6 +72,7 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> repliesSent_{0};
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> requests_;
     std::vector<int> connections_;
