@@ -27,6 +27,14 @@ public:
                       std::stop_token stop) override {
         inner_.openDownload(relPath, sink, stop);
     }
+    void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                            const ByteSink& sink, std::stop_token stop) override {
+        inner_.openDownloadOfSize(relPath, listedSize, sink, stop);
+    }
+    void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                            std::stop_token stop) override {
+        inner_.openListedDownload(listed, sink, stop);
+    }
     void deleteFile(const std::string& relPath, std::stop_token stop) override {
         inner_.deleteFile(relPath, stop);
     }

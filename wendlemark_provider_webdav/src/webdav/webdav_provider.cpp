@@ -416,13 +416,50 @@ RemoteEntry WebDavProvider::upload(HashingFileSource& source, std::stop_token st
 
 void WebDavProvider::openDownload(const std::string& relPath, const ByteSink& sink,
                                   std::stop_token stop) {
+    download(relPath, nullptr, sink, stop);
+}
+
+void WebDavProvider::openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                                        std::stop_token stop) {
+    download(listed.relPath, &listed, sink, stop);
+}
+
+void WebDavProvider::download(const std::string& relPath, const RemoteEntry* listed,
+                              const ByteSink& sink, std::stop_token stop) {
+    // The listing's entity tag, when it gave one rather than the token made
+    // up from size and time.
+    std::optional<std::string> listedTag;
+    if (listed && listed->versionToken &&
+        *listed->versionToken != tokenWithoutEtag(listed->size, listed->modifiedMs)) {
+        listedTag = listed->versionToken;
+    }
+    bool checked = false;
+    const auto check = [&](const std::vector<HttpHeader>& headers) {
+        checked = true;
+        if (!listedTag)
+            return;
+        for (const HttpHeader& h : headers) {
+            if (!equalsIgnoringAsciiCase(h.name, "etag"))
+                continue;
+            // Cleaned as the listing's tags are, so that the weak tag a
+            // server sends for a second after a change matches its strong one.
+            const auto tag = cleanEtag(h.value);
+            if (tag && *tag != *listedTag)
+                throw DownloadMismatchError(relPath, "entity tag", *tag, *listedTag);
+            return;
+        }
+    };
     HttpRequest q = request("GET", paths_.urlFor(relPath));
     q.sink = sink;
     q.streamStatus = [](long status) { return status == 200; };
+    q.streamStart = [&](long, const std::vector<HttpHeader>& headers) { check(headers); };
     // Sent once: a broken download is the executor's to retry.
     const HttpResponse r = http_.perform(q, stop);
     if (r.status != 200)
         throw WebDavException("GET", static_cast<int>(r.status), relPath);
+    // An empty body never starts the stream.
+    if (!checked)
+        check(r.headers);
 }
 
 void WebDavProvider::deleteFile(const std::string& relPath, std::stop_token stop) {

@@ -64,6 +64,11 @@ public:
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
+    // A GET whose ETag is not the listed one fails with DownloadMismatchError
+    // before any byte reaches the sink; where the listing or the reply has no
+    // entity tag there is nothing to compare.
+    void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                            std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
 
     const WebDavPaths& paths() const noexcept { return paths_; }
@@ -73,6 +78,8 @@ private:
     HttpResponse propfind(const std::string& url, const char* depth, std::stop_token stop);
     HttpRequest request(const char* method, std::string url) const;
     HttpRequest propfindRequest(const std::string& url, const char* depth) const;
+    void download(const std::string& relPath, const RemoteEntry* listed, const ByteSink& sink,
+                  std::stop_token stop);
     void ensureCollections(const std::string& relPath, std::stop_token stop);
     void createRoot(std::stop_token stop);
 
