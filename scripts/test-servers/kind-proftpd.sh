@@ -1,20 +1,21 @@
 # shellcheck shell=bash
 # ProFTPD's SFTP module (mod_sftp), a second SFTP server beside OpenSSH: its
 # own configuration, host key and a virtual user of its own password file, so
-# no system account is made. It exports the variables of the sftp kind under
-# WENDLEMARK_PROFTPD_* (the tests run the SFTP provider against both). Sourced
-# by start, which defines the helpers of lib.sh; only the provider
-# specification goes to stdout.
+# no system account is made; the user logs in with its password or the one
+# key in keys/. It exports the variables of the sftp kind under
+# WENDLEMARK_PROFTPD_* (HOST, PORT, USER, PASSWORD, BASE_PATH,
+# HOST_KEY_SHA256, KEY_DIR, LOG), and the tests run the SFTP provider against
+# both. Sourced by start, which defines the helpers of lib.sh; only the
+# provider specification goes to stdout.
 
 proftpd_random_hex() { od -An -N"$1" -tx1 /dev/urandom | tr -d ' \n'; }
 
 start_server() {
   local dir=$1
-  local port user pass passphrase fp uid
+  local port user pass fp uid
   port=$(free_port)
   user="wmproftpd$(proftpd_random_hex 4)"
   pass=$(proftpd_random_hex 12)
-  passphrase="pass-$(proftpd_random_hex 6)"
   # The files it writes belong to a number of no account on the machine.
   uid=$((61000 + $(od -An -N2 -tu2 /dev/urandom) % 3000))
   mkdir -p "$dir/home" "$dir/keys" "$dir/auth"
@@ -29,8 +30,8 @@ start_server() {
   chmod 644 "$dir/auth/$user"
 
   # name:password:uid:gid:gecos:home:shell, as mod_auth_file reads it.
-  printf '%s:%s:%s:%s::%s:/bin/sh\n' "$user" "$(openssl passwd -6 "$pass")" "$uid" "$uid" \
-    "$dir/home" > "$dir/passwd"
+  printf '%s:%s:%s:%s::%s:/bin/sh\n' "$user" "$(openssl passwd -6 -stdin <<< "$pass")" \
+    "$uid" "$uid" "$dir/home" > "$dir/passwd"
   printf 'wm%s:x:%s:\n' "$uid" "$uid" > "$dir/group"
   chmod 600 "$dir/passwd"
 
@@ -79,7 +80,6 @@ EOF
   add_env "$dir" WENDLEMARK_PROFTPD_BASE_PATH "$dir/home"
   add_env "$dir" WENDLEMARK_PROFTPD_HOST_KEY_SHA256 "$fp"
   add_env "$dir" WENDLEMARK_PROFTPD_KEY_DIR "$dir/keys"
-  add_env "$dir" WENDLEMARK_PROFTPD_KEY_PASSPHRASE "$passphrase"
   add_env "$dir" WENDLEMARK_PROFTPD_LOG "$dir/sftp.log"
 
   printf '{"kind":"sftp","settings":{"host":"127.0.0.1","port":"%s","username":"%s","basePath":"%s"},"secrets":{"password":"%s"},"remotePrefix":"wendlemark","hostKeySha256":"%s"}\n' \
