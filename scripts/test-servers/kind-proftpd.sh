@@ -44,7 +44,9 @@ UseIPv6 off
 Port $port
 PidFile $dir/proftpd.pid
 ScoreboardFile $dir/proftpd.scoreboard
-DelayTable $dir/proftpd.delay
+# mod_delay stretches every login to a learned time (against guessing which
+# users exist): a test's login need not wait.
+DelayEngine off
 SystemLog $dir/proftpd.log
 TransferLog none
 WtmpLog off
