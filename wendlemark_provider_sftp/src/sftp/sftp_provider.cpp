@@ -555,10 +555,14 @@ bool SftpProvider::swapInto(SftpClient& client, const std::string& temp, const s
             return false;
         throw;
     }
+    // Once the target is aside, a stop waits for the one round trip that
+    // brings a file back to its name: a run that ends here would leave the
+    // path empty until the next listing.
+    const std::stop_token unstoppable;
     try {
-        client.rename(temp, target, stop);
+        client.rename(temp, target, unstoppable);
     } catch (const SftpStatusError& e) {
-        client.rename(previous, target, stop);
+        client.rename(previous, target, unstoppable);
         if (cannotRename(e))
             return false;
         throw;
