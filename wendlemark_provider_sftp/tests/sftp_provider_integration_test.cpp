@@ -1,8 +1,10 @@
 // What only the SFTP provider does, against the real OpenSSH server on
 // 127.0.0.1 (scripts/test-servers/start sftp), whose files this machine can
-// see: size-and-time tokens, uploads through a temporary file, links and
-// special files on the server, the posix-rename fallback, directory
-// creation from the top. The contract every provider keeps is in
+// see: size-and-time tokens, uploads through a temporary file beside the
+// target (also into a folder that is a mount point, and in place where no
+// rename reaches the target), links and special files on the server, the
+// replacement without posix-rename and what it leaves when cut short,
+// directory creation from the top. The contract every provider keeps is in
 // sftp_contract_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
