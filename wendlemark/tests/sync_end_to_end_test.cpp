@@ -427,7 +427,7 @@ TEST_P(SyncEndToEndIntegrationTest, BothSidesHoldingTheSameFileWithoutARowMakeNo
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SyncEndToEndIntegrationTest,
-                         ::testing::ValuesIn(testkit::contractKinds()), testkit::kindParamName);
+                         ::testing::ValuesIn(testkit::allServers()), testkit::kindParamName);
 
 }  // namespace
 }  // namespace wendlemark

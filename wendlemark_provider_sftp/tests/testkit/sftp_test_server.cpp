@@ -9,17 +9,18 @@
 
 namespace wendlemark::testkit {
 
-std::optional<SftpTestServer> SftpTestServer::fromEnvironment() {
+std::optional<SftpTestServer> SftpTestServer::fromEnvironment(const std::string& prefix) {
+    const auto var = [&](const char* name) { return env((prefix + "_" + name).c_str()); };
     SftpTestServer s;
-    s.host = env("WENDLEMARK_SFTP_HOST");
-    const std::string port = env("WENDLEMARK_SFTP_PORT");
-    s.user = env("WENDLEMARK_SFTP_USER");
-    s.password = env("WENDLEMARK_SFTP_PASSWORD");
-    s.basePath = env("WENDLEMARK_SFTP_BASE_PATH");
-    s.hostKeySha256 = env("WENDLEMARK_SFTP_HOST_KEY_SHA256");
-    s.keyDir = env("WENDLEMARK_SFTP_KEY_DIR");
-    s.passphrase = env("WENDLEMARK_SFTP_KEY_PASSPHRASE");
-    s.log = env("WENDLEMARK_SFTP_LOG");
+    s.host = var("HOST");
+    const std::string port = var("PORT");
+    s.user = var("USER");
+    s.password = var("PASSWORD");
+    s.basePath = var("BASE_PATH");
+    s.hostKeySha256 = var("HOST_KEY_SHA256");
+    s.keyDir = var("KEY_DIR");
+    s.passphrase = var("KEY_PASSPHRASE");
+    s.log = var("LOG");
     if (s.host.empty() || port.empty() || s.user.empty() || s.password.empty() ||
         s.basePath.empty() || s.keyDir.empty() || s.hostKeySha256.empty()) {
         return std::nullopt;
@@ -119,7 +120,16 @@ private:
 
 ContractKind sftpContractKind() {
     return {"sftp", []() -> std::unique_ptr<ContractTarget> {
-                auto server = SftpTestServer::fromEnvironment();
+                auto server = SftpTestServer::fromEnvironment("WENDLEMARK_SFTP");
+                if (!server)
+                    return nullptr;
+                return std::make_unique<SftpContractTarget>(std::move(*server));
+            }};
+}
+
+ContractKind proftpdContractKind() {
+    return {"proftpd", []() -> std::unique_ptr<ContractTarget> {
+                auto server = SftpTestServer::fromEnvironment("WENDLEMARK_PROFTPD");
                 if (!server)
                     return nullptr;
                 return std::make_unique<SftpContractTarget>(std::move(*server));
