@@ -398,7 +398,7 @@ TEST_P(SyncEndToEndIntegrationTest, ADownloadOfAnotherLengthThanListedFailsAndKe
         ASSERT_EQ(report.failures.size(), 1u);
         // A GET that names the file's entity tag shows the change before its
         // first byte; over SFTP the length shows it.
-        const bool tagged = GetParam() != ProviderKind::sftp;
+        const bool tagged = GetParam().kind != ProviderKind::sftp;
         EXPECT_NE(
             report.failures[0].message.find(tagged ? "is not the listed file" : "listed 30 bytes"),
             std::string::npos)
