@@ -18,6 +18,7 @@
 
 #include "http/http_client.h"
 #include "http/http_request.h"
+#include "provider/upload_token.h"
 #include "testkit/remote_files.h"
 #include "testkit/testkit.h"
 #include "testkit/webdav_test_server.h"
@@ -147,20 +148,31 @@ TEST_F(WebDavIntegrationTest, UploadsCreateParentFoldersOnce) {
     EXPECT_EQ(provider()->list({}).size(), 5u);
 }
 
-TEST_F(WebDavIntegrationTest, UploadTokenEqualsTheNextListingsToken) {
+TEST_F(WebDavIntegrationTest, TheRecordedUploadTokenEqualsTheNextListingsToken) {
     auto p = provider();
+    // Apache's PUT replies carry no entity tag: the token a run records comes
+    // from the folder's listing.
+    const auto recorded = [&](const RemoteEntry& uploaded, const std::string& content) {
+        return readBackToken(
+            *p,
+            UploadedFile{uploaded.relPath, static_cast<std::int64_t>(content.size()),
+                         Md5::ofBytes(content.data(), content.size()), uploaded.versionToken},
+            {});
+    };
     const RemoteEntry first = upload(*p, "doc.txt", "version one");
-    ASSERT_TRUE(first.versionToken);
     EXPECT_EQ(first.size, 11);
+    const auto firstToken = recorded(first, "version one");
+    ASSERT_TRUE(firstToken);
     // Apache's entity tags are weak for a second after a change, then strong:
     // both clean to the same token.
-    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, first.versionToken);
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, firstToken);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, first.versionToken);
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, firstToken);
 
     const RemoteEntry second = upload(*p, "doc.txt", "version two, longer");
-    EXPECT_NE(second.versionToken, first.versionToken) << "a change of content changes the token";
-    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, second.versionToken);
+    const auto secondToken = recorded(second, "version two, longer");
+    EXPECT_NE(secondToken, firstToken) << "a change of content changes the token";
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, secondToken);
     EXPECT_EQ(download(*p, "doc.txt"), "version two, longer");
 }
 
@@ -250,7 +262,9 @@ TEST_F(WebDavIntegrationTest, EightConcurrentUploadsIntoOneNewFolder) {
     ASSERT_EQ(listed.size(), static_cast<std::size_t>(kUploads));
     for (int i = 0; i < kUploads; ++i) {
         const std::string path = "new/deeper/f" + std::to_string(i) + ".bin";
-        EXPECT_EQ(listed.at(path).versionToken, results[i].versionToken) << path;
+        const UploadedFile sent{path, static_cast<std::int64_t>(contents[i].size()), std::nullopt,
+                                results[i].versionToken};
+        EXPECT_EQ(listed.at(path).versionToken, readBackToken(*p, sent, {})) << path;
         EXPECT_EQ(download(*p, path), contents[i]) << path;
     }
 }

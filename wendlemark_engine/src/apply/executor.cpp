@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <variant>
 
 #include "apply/op_context_p.h"
+#include "provider/upload_token.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -30,8 +32,35 @@ struct OpOutcome {
     bool cancelled = false;  // stopped part-way: record the effects, report nothing
     OpEffects effects;
 };
+// The tokens that a folder's listing gave for files uploaded there, to
+// replace what their rows recorded from the uploads themselves.
+struct TokenReadBack {
+    std::vector<IndexEntry> rows;
+};
 // What a transfer thread hands to the run thread.
-using Message = std::variant<SyncEvent, OpOutcome>;
+using Message = std::variant<SyncEvent, OpOutcome, TokenReadBack>;
+
+// The folder an operation uploads into, if any.
+std::optional<std::string> uploadFolderOf(const SyncOp& op) {
+    if (op.kind == OpKind::upload)
+        return folderOfRelPath(op.relPath);
+    if (op.kind == OpKind::conflict && op.conflictRelPath)
+        return folderOfRelPath(*op.conflictRelPath);
+    return std::nullopt;
+}
+
+// The rows of what the operation uploaded: the file itself, or a
+// conflict's copy (whose other row records a download).
+std::vector<IndexEntry> uploadedRows(const SyncOp& op, const OpEffects& effects) {
+    const std::string& uploaded =
+        op.kind == OpKind::conflict && op.conflictRelPath ? *op.conflictRelPath : op.relPath;
+    std::vector<IndexEntry> rows;
+    for (const apply_detail::IndexChange& change : effects.index) {
+        if (change.upsert && change.relPath == uploaded)
+            rows.push_back(*change.upsert);
+    }
+    return rows;
+}
 
 void runOperation(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     switch (op.kind) {
@@ -100,6 +129,8 @@ private:
     // --- transfer threads
     void transferLoop(const LocalFolder& folder) noexcept;
     void post(Message message);
+    void uploadEnded(const SyncOp& op, std::vector<IndexEntry> uploaded);
+    void readBack(const std::string& folder, std::vector<IndexEntry> rows);
 
     const Executor::Input& in_;
     const SyncEventConsumer& consumer_;
@@ -124,6 +155,14 @@ private:
     std::size_t nextTransfer_ = 0;
     std::deque<Message> inbox_;
     std::size_t activeWorkers_ = 0;
+    // Where uploads do not return the listed token: per folder, the uploads
+    // into it that have not ended yet, and the rows of those that succeeded.
+    struct FolderUploads {
+        std::size_t pending = 0;
+        std::vector<IndexEntry> rows;
+    };
+    std::map<std::string, FolderUploads> uploadsByFolder_;
+    bool readsBackTokens_ = false;  // set before the transfer threads start
 };
 
 class Execution::RunThreadSink final : public OpSink {
@@ -217,7 +256,69 @@ void Execution::handle(Message& message) {
         deliver(*event);
     } else if (auto* outcome = std::get_if<OpOutcome>(&message)) {
         finishOperation(*outcome);
+    } else if (auto* tokens = std::get_if<TokenReadBack>(&message)) {
+        for (const IndexEntry& row : tokens->rows) {
+            try {
+                in_.index.upsert(in_.pairing.pairingId, row);
+            } catch (...) {
+                // The row the upload wrote stays: it records the file, only
+                // with the upload's own token.
+            }
+        }
     }
+}
+
+// Called once for every transfer that has ended, after its outcome was
+// posted: the rows that the read-back corrects are already on their way
+// to the index.
+void Execution::uploadEnded(const SyncOp& op, std::vector<IndexEntry> uploaded) {
+    const std::optional<std::string> folder = uploadFolderOf(op);
+    if (!folder)
+        return;
+    std::vector<IndexEntry> due;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = uploadsByFolder_.find(*folder);
+        if (it == uploadsByFolder_.end())
+            return;  // the provider's uploads return the listed token
+        for (IndexEntry& row : uploaded)
+            it->second.rows.push_back(std::move(row));
+        if (--it->second.pending > 0)
+            return;
+        due = std::move(it->second.rows);
+        uploadsByFolder_.erase(it);
+    }
+    if (!due.empty())
+        readBack(*folder, std::move(due));
+}
+
+// One listing of the folder once every upload into it has ended, instead of
+// a question per file. A listing that fails, or a stopped run, leaves the
+// upload's own tokens in the rows.
+void Execution::readBack(const std::string& folder, std::vector<IndexEntry> rows) {
+    const std::stop_token stop = stopSource_.get_token();
+    if (stop.stop_requested())
+        return;
+    std::map<std::string, RemoteEntry> listed;
+    try {
+        listed = byRelPath(withRetry(
+            [&] { return in_.provider.listFolder(folder, stop); },
+            [this](const std::exception& error) { return in_.provider.isTransientError(error); },
+            stop, retry_));
+    } catch (...) {
+        return;
+    }
+    std::vector<IndexEntry> corrected;
+    for (IndexEntry& row : rows) {
+        std::optional<std::string> token = recordedToken(
+            UploadedFile{row.relPath, row.localSize, row.contentHash, row.remoteRef}, listed);
+        if (token == row.remoteRef)
+            continue;
+        row.remoteRef = std::move(token);
+        corrected.push_back(std::move(row));
+    }
+    if (!corrected.empty())
+        post(TokenReadBack{std::move(corrected)});
 }
 
 void Execution::transferLoop(const LocalFolder& folder) noexcept {
@@ -243,7 +344,12 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
         OpOutcome outcome = carryOut(ctx, *op);
         const bool cancelled = outcome.cancelled;
         try {
+            std::vector<IndexEntry> uploaded;
+            if (readsBackTokens_)
+                uploaded = uploadedRows(*op, outcome.effects);
             post(std::move(outcome));
+            if (readsBackTokens_)
+                uploadEnded(*op, std::move(uploaded));
         } catch (...) {
             // Only memory can fail here; the run thread still learns that
             // this thread ended.
@@ -310,6 +416,13 @@ void Execution::execute() {
     std::vector<const SyncOp*> deletions;
     for (const SyncOp& op : in_.plan.ops())
         (isDelete(op.kind) ? deletions : transfers_).push_back(&op);
+    readsBackTokens_ = !in_.provider.uploadReturnsListedToken();
+    if (readsBackTokens_) {
+        for (const SyncOp* op : transfers_) {
+            if (const auto into = uploadFolderOf(*op))
+                ++uploadsByFolder_[*into].pending;
+        }
+    }
 
     if (!transfers_.empty()) {
         std::vector<std::thread> threads;

@@ -25,6 +25,8 @@ std::optional<SftpTestServer> SftpTestServer::fromEnvironment() {
         return std::nullopt;
     }
     s.port = std::stoi(port);
+    if (const std::string skewed = env("WENDLEMARK_SFTP_SKEWED_PORT"); !skewed.empty())
+        s.skewedPort = std::stoi(skewed);
     return s;
 }
 

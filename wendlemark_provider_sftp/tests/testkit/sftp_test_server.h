@@ -25,6 +25,9 @@ struct SftpTestServer {
     std::string keyDir;
     std::string passphrase;
     std::string log;
+    // The same server on a port whose stat replies give file times a second
+    // later than its listings (scripts/test-servers/sftp-skewed-attributes.py).
+    std::optional<int> skewedPort;
 
     // Absent when the variables are missing.
     static std::optional<SftpTestServer> fromEnvironment();
