@@ -16,10 +16,13 @@
 #include <random>
 #include <thread>
 
+#include "engine.h"
 #include "http/http_client.h"
 #include "http/http_request.h"
+#include "index/sqlite_index_store.h"
 #include "provider/upload_token.h"
 #include "testkit/remote_files.h"
+#include "testkit/run_harness.h"
 #include "testkit/testkit.h"
 #include "testkit/webdav_test_server.h"
 #include "util/errors.h"
@@ -126,6 +129,46 @@ protected:
     testkit::TempDir dir_;
     int counter_ = 0;
 };
+
+// Apache answers a PUT without an entity tag. A run takes the tokens of its
+// uploads from one depth-1 listing per folder after the uploads into it,
+// not from a question per file.
+TEST_F(WebDavIntegrationTest, APushReadsItsTokensBackWithOneListingPerFolder) {
+    testkit::TempDir tree;
+    testkit::TempDir data;
+    for (const std::string path : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt", "sub/e.txt"})
+        testkit::writeFile(tree / path, "content of " + path);
+    SqliteIndexStore index((data / "sync_index.db").string());
+    const PairingConfig pairing{"p1", tree.str(), SyncDirection::push, {}, "Laptop"};
+    const auto run = [&](RequestLog& log) {
+        testkit::EventLog events;
+        auto p = provider(log.options());
+        SyncEngine(index).run(4, pairing, *p, events.consumer());
+        p->close();
+        return events;
+    };
+
+    RequestLog log;
+    const testkit::EventLog first = run(log);
+    ASSERT_EQ(first.report().status, SyncStatus::ok) << first.report().toJsonText();
+    EXPECT_EQ(first.report().filesTransferred, 5);
+    const std::string root = baseUrl_ + prefix_ + "/";
+    std::vector<std::string> propfinds;
+    for (const std::string& line : log.lines()) {
+        if (line.starts_with("PROPFIND "))
+            propfinds.push_back(line.substr(std::string("PROPFIND ").size()));
+    }
+    // The listing before the plan (the root and the metadata folder), then
+    // one listing of each folder that received uploads.
+    std::sort(propfinds.begin(), propfinds.end());
+    EXPECT_EQ(propfinds,
+              (std::vector<std::string>{root, root, root + ".wendlemark/", root + "sub/"}));
+
+    RequestLog again;
+    const testkit::EventLog second = run(again);
+    EXPECT_TRUE(second.opEvents().empty()) << second.report().toJsonText();
+    EXPECT_EQ(again.count("PUT"), 1) << "the layout marker alone";
+}
 
 TEST_F(WebDavIntegrationTest, UploadsCreateParentFoldersOnce) {
     RequestLog log;
