@@ -488,6 +488,37 @@ TEST_F(SyncEngineTest, AConflictCopyRecordsTheListedTokenToo) {
     EXPECT_EQ(run(SyncDirection::twoWay).count(SyncEventKind::OpStarted), 0);
 }
 
+TEST_F(SyncEngineTest, AStoppedRunStillRecordsTheListedTokensOfTheUploadsItFinished) {
+    useProvider(FakeProviderOptions{.uploadTokensDiffer = true,
+                                    .chunkLatency = std::chrono::milliseconds(20),
+                                    .chunkSize = 1024});
+    for (int i = 0; i < 6; ++i)
+        writeLocal("dir/f" + std::to_string(i) + ".bin", std::string(4096, 'x'));
+    std::stop_source source;
+    EventLog log;
+    const auto record = log.consumer();
+    SyncEngine engine(index());
+    EXPECT_THROW(engine.run(
+                     1, pairing(SyncDirection::push), provider(),
+                     [&](const SyncEvent& event) {
+                         record(event);
+                         if (std::holds_alternative<OpCompleted>(event))
+                             source.request_stop();
+                     },
+                     quick(), source.get_token()),
+                 CancelledError);
+    const IndexMap stopped = rows();
+    ASSERT_FALSE(stopped.empty());
+    ASSERT_LT(stopped.size(), 6u) << "the run was stopped before its end";
+    for (const auto& [path, row] : stopped)
+        EXPECT_EQ(row.remoteRef, provider().entry(path)->versionToken) << path;
+
+    // The next run sends only what the stopped one did not.
+    const EventLog next = run(SyncDirection::push);
+    EXPECT_EQ(next.report().filesTransferred, static_cast<std::int64_t>(6 - stopped.size()));
+    EXPECT_EQ(run(SyncDirection::push).count(SyncEventKind::OpStarted), 0);
+}
+
 TEST_F(SyncEngineTest, UploadsThatReturnTheListedTokenAskForNoListing) {
     writeLocal("a.txt", "alpha");
     writeLocal("dir/b.txt", "bravo");

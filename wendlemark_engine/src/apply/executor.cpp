@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -39,6 +40,10 @@ struct TokenReadBack {
 };
 // What a transfer thread hands to the run thread.
 using Message = std::variant<SyncEvent, OpOutcome, TokenReadBack>;
+
+// How long a stopped run may still spend reading back the tokens of the
+// uploads it finished.
+constexpr std::chrono::milliseconds kStopReadBackGrace{2000};
 
 // The folder an operation uploads into, if any.
 std::optional<std::string> uploadFolderOf(const SyncOp& op) {
@@ -131,6 +136,11 @@ private:
     void post(Message message);
     void uploadEnded(const SyncOp& op, std::vector<IndexEntry> uploaded);
     void readBack(const std::string& folder, std::vector<IndexEntry> rows);
+    std::vector<IndexEntry> listedTokens(const std::string& folder,
+                                         const std::vector<IndexEntry>& rows, std::stop_token stop,
+                                         const RetryPolicy& retry);
+    // --- run thread, after the transfer threads
+    void readBackAfterStop();
 
     const Executor::Input& in_;
     const SyncEventConsumer& consumer_;
@@ -292,33 +302,82 @@ void Execution::uploadEnded(const SyncOp& op, std::vector<IndexEntry> uploaded) 
         readBack(*folder, std::move(due));
 }
 
-// One listing of the folder once every upload into it has ended, instead of
-// a question per file. A listing that fails, or a stopped run, leaves the
-// upload's own tokens in the rows.
-void Execution::readBack(const std::string& folder, std::vector<IndexEntry> rows) {
-    const std::stop_token stop = stopSource_.get_token();
-    if (stop.stop_requested())
-        return;
-    std::map<std::string, RemoteEntry> listed;
-    try {
-        listed = byRelPath(withRetry(
-            [&] { return in_.provider.listFolder(folder, stop); },
-            [this](const std::exception& error) { return in_.provider.isTransientError(error); },
-            stop, retry_));
-    } catch (...) {
-        return;
-    }
+// The rows among `rows` whose token the folder's listing corrects; none
+// when the listing fails.
+std::vector<IndexEntry> Execution::listedTokens(const std::string& folder,
+                                                const std::vector<IndexEntry>& rows,
+                                                std::stop_token stop, const RetryPolicy& retry) {
+    const std::map<std::string, RemoteEntry> listed = byRelPath(withRetry(
+        [&] { return in_.provider.listFolder(folder, stop); },
+        [this](const std::exception& error) { return in_.provider.isTransientError(error); }, stop,
+        retry));  // throw
     std::vector<IndexEntry> corrected;
-    for (IndexEntry& row : rows) {
+    for (const IndexEntry& row : rows) {
         std::optional<std::string> token = recordedToken(
             UploadedFile{row.relPath, row.localSize, row.contentHash, row.remoteRef}, listed);
         if (token == row.remoteRef)
             continue;
-        row.remoteRef = std::move(token);
-        corrected.push_back(std::move(row));
+        IndexEntry fixed = row;
+        fixed.remoteRef = std::move(token);
+        corrected.push_back(std::move(fixed));
+    }
+    return corrected;
+}
+
+// One listing of the folder once every upload into it has ended, instead of
+// a question per file. A listing that fails leaves the upload's own tokens
+// in the rows; one cut short by a stop leaves the rows to readBackAfterStop.
+void Execution::readBack(const std::string& folder, std::vector<IndexEntry> rows) {
+    std::vector<IndexEntry> corrected;
+    try {
+        corrected = listedTokens(folder, rows, stopSource_.get_token(), retry_);
+    } catch (...) {
+        if (stopped()) {
+            std::lock_guard lock(mutex_);
+            std::vector<IndexEntry>& left = uploadsByFolder_[folder].rows;
+            left.insert(left.end(), std::make_move_iterator(rows.begin()),
+                        std::make_move_iterator(rows.end()));
+        }
+        return;
     }
     if (!corrected.empty())
         post(TokenReadBack{std::move(corrected)});
+}
+
+// A stopped run keeps what its finished uploads stored, so it reads back
+// the folders of those uploads whose listing did not happen yet (the other
+// uploads into them never ended): one listing each, within a short grace
+// and without retries, so that stopping stays prompt. Runs on the run
+// thread once every transfer thread has ended.
+void Execution::readBackAfterStop() {
+    std::map<std::string, FolderUploads> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(uploadsByFolder_);
+    }
+    std::stop_source grace;
+    std::jthread timer([&grace](std::stop_token done) {
+        std::mutex m;
+        std::condition_variable_any wakeup;
+        std::unique_lock lock(m);
+        wakeup.wait_for(lock, done, kStopReadBackGrace, [] { return false; });
+        grace.request_stop();
+    });
+    RetryPolicy once;
+    once.maxAttempts = 1;
+    for (auto& [folder, uploads] : left) {
+        if (uploads.rows.empty())
+            continue;
+        if (grace.stop_requested())
+            break;
+        try {
+            TokenReadBack tokens{listedTokens(folder, uploads.rows, grace.get_token(), once)};
+            Message message(std::move(tokens));
+            handle(message);
+        } catch (...) {
+            // The upload's own tokens stay.
+        }
+    }
 }
 
 void Execution::transferLoop(const LocalFolder& folder) noexcept {
@@ -432,6 +491,8 @@ void Execution::execute() {
             thread.join();
         if (outsideError_)
             std::rethrow_exception(outsideError_);
+        if (readsBackTokens_ && stopped())
+            readBackAfterStop();
     }
 
     RunThreadSink sink(*this);

@@ -43,8 +43,9 @@ namespace wendlemark {
 // with the upload's own token first, and the transfer thread that ends the
 // last upload into a folder lists that folder once (provider/upload_token.h);
 // the rows of the files it shows as they were sent are written again with
-// the listed token. A stopped run, a failed listing, or a file the listing
-// does not show, keeps the upload's token.
+// the listed token. A failed listing, or a file the listing does not show,
+// keeps the upload's token. A stopped run still lists the folders of the
+// uploads it finished, once each and for two seconds at most.
 //
 // Failures. A failed operation becomes a FileFailure and an OpFailed event
 // and the others go on (the report ends partial). A failure outside any
