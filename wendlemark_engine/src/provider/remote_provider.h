@@ -123,7 +123,8 @@ public:
 
     // The files directly in `folder` ("" for the remote root), each as
     // list() reports it, relPath relative to the remote root; none when the
-    // folder is not there. This default filters list().
+    // folder is not there. It may overlap the transfers of the run, as a
+    // transfer does. This default filters list().
     virtual std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop);
 
     // Streams the file's content to the sink in order, on the calling thread.
