@@ -531,7 +531,8 @@ TEST_F(SyncEngineTest, AFailedReadBackKeepsTheUploadsOwnTokenAndTheRunOk) {
     provider().injectFailure(
         {.op = FakeOp::listFolder, .times = 0, .kind = FakeFailureKind::permanent});
     writeLocal("a.txt", "alpha");
-    const SyncReport& report = run(SyncDirection::push).report();
+    const EventLog log = run(SyncDirection::push);
+    const SyncReport& report = log.report();
     EXPECT_EQ(report.status, SyncStatus::ok);
     EXPECT_EQ(rows().at("a.txt").remoteRef,
               provider().entry("a.txt")->versionToken.value() + "+1s");
