@@ -1,4 +1,5 @@
-// The provider contract suite against the real OpenSSH server.
+// The provider contract suite against the real OpenSSH server, also on its
+// skewed port.
 #include "testkit/provider_contract.h"
 #include "testkit/sftp_test_server.h"
 
@@ -8,5 +9,9 @@ INSTANTIATE_TEST_SUITE_P(Sftp, ProviderContractIntegrationTest,
                          ::testing::Values(sftpContractKind()), contractKindName);
 INSTANTIATE_TEST_SUITE_P(Sftp, AwkwardNameIntegrationTest, awkwardNamesFor(sftpContractKind()),
                          awkwardParamName);
+// A server whose attributes of a file just written are a second off its
+// listing keeps the contract too, through the tokens read back.
+INSTANTIATE_TEST_SUITE_P(SftpSkewed, ProviderContractIntegrationTest,
+                         ::testing::Values(sftpSkewedContractKind()), contractKindName);
 
 }  // namespace wendlemark::testkit

@@ -80,5 +80,7 @@ protected:
 
 // The server under the provider contract suite.
 ContractKind sftpContractKind();
+// The same server on its skewed port.
+ContractKind sftpSkewedContractKind();
 
 }  // namespace wendlemark::testkit
