@@ -20,6 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using testkit::EventLog;
+using testkit::FakeFailure;
 using testkit::FakeFailureKind;
 using testkit::FakeOp;
 using testkit::FakePermanentError;
@@ -470,6 +471,24 @@ TEST_F(SyncEngineTest, UploadsRecordTheTokenTheirFolderListingGivesOnceAFolder) 
     EXPECT_TRUE(edited.report().conflicts.empty());
     EXPECT_EQ(provider().content("dir/c.txt"), "charlie, edited");
     EXPECT_EQ(run(SyncDirection::twoWay).count(SyncEventKind::OpStarted), 0);
+}
+
+TEST_F(SyncEngineTest, AFailedUploadStillLetsItsFolderBeReadBackForTheOthers) {
+    useProvider(FakeProviderOptions{.uploadTokensDiffer = true});
+    provider().injectFailure(FakeFailure{.op = FakeOp::upload,
+                                         .relPath = "dir/b.txt",
+                                         .times = 0,
+                                         .kind = FakeFailureKind::permanent});
+    writeLocal("dir/a.txt", "alpha");
+    writeLocal("dir/b.txt", "bravo");
+    writeLocal("dir/c.txt", "charlie");
+    const EventLog log = run(SyncDirection::push);
+    EXPECT_EQ(log.report().status, SyncStatus::partial);
+    EXPECT_EQ(provider().callCount(FakeOp::listFolder, "dir"), 1);
+    const IndexMap index = rows();
+    EXPECT_EQ(index.count("dir/b.txt"), 0u);
+    for (const std::string path : {"dir/a.txt", "dir/c.txt"})
+        EXPECT_EQ(index.at(path).remoteRef, provider().entry(path)->versionToken) << path;
 }
 
 TEST_F(SyncEngineTest, AConflictCopyRecordsTheListedTokenToo) {
