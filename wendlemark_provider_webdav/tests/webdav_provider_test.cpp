@@ -19,6 +19,7 @@
 #include "engine.h"
 #include "http/http_request.h"
 #include "index/sqlite_index_store.h"
+#include "provider/upload_token.h"
 #include "testkit/loopback_server.h"
 #include "testkit/run_harness.h"
 #include "testkit/testkit.h"
@@ -519,36 +520,37 @@ TEST(WebDavProviderTest, UploadCreatesEachFolderOnceAndTakesTheReplysEntityTag) 
     }
 }
 
-TEST(WebDavProviderTest, UploadWithoutEntityTagAsksForTheListingsToken) {
+TEST(WebDavProviderTest, UploadWithoutEntityTagAsksNothingMoreAndItsFolderListingGivesTheToken) {
     CannedServer server;
     server.on("PUT /dav/root/f.txt", LoopbackServer::reply(201, ""));
-    server.on(
-        "PROPFIND /dav/root/f.txt",
-        reply207(multistatus({{"/dav/root/f.txt", false,
-                               "<D:getcontentlength>3</D:getcontentlength>"
-                               "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"}})));
     WebDavProvider provider = providerFor(server);
+    EXPECT_FALSE(provider.uploadReturnsListedToken());
     testkit::TempDir dir;
     testkit::writeFile(dir / "f", "abc");
     HashingFileSource source(testkit::openForRead((dir / "f")), "f.txt", 3);
     const RemoteEntry e = provider.upload(source, {});
-    EXPECT_EQ(e.versionToken, "3:1704164645000");
-    EXPECT_EQ(e.modifiedMs, 1704164645000);
-    EXPECT_EQ(server.requests().back().header("depth"), "0");
+    EXPECT_FALSE(e.versionToken);
+    EXPECT_EQ(server.requestLines(), (std::vector<std::string>{"PUT /dav/root/f.txt"}));
 
-    // The same token as a listing of that file gives.
-    server.on(
-        "PROPFIND /dav/root/",
-        reply207(multistatus({{"/dav/root/", true},
-                              {"/dav/root/f.txt", false,
-                               "<D:getcontentlength>3</D:getcontentlength>"
-                               "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"}})));
-    const auto listed = provider.list({});
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].versionToken, e.versionToken);
+    // The token a recorded upload keeps is the one its folder's listing gives.
+    const std::string listing =
+        multistatus({{"/dav/root/", true},
+                     {"/dav/root/f.txt", false,
+                      "<D:getcontentlength>3</D:getcontentlength>"
+                      "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"},
+                     {"/dav/root/sub/", true}});
+    server.on("PROPFIND /dav/root/", reply207(listing));
+    const std::vector<RemoteEntry> inFolder = provider.listFolder("", {});
+    ASSERT_EQ(inFolder.size(), 1u);
+    EXPECT_EQ(inFolder[0].relPath, "f.txt");
+    EXPECT_EQ(inFolder[0].versionToken, "3:1704164645000");
+    EXPECT_EQ(server.requests().back().header("depth"), "1");
+    EXPECT_EQ(readBackToken(provider, UploadedFile{"f.txt", 3, source.md5(), e.versionToken}, {}),
+              "3:1704164645000");
+    // A folder that is not there has no files.
+    server.on("PROPFIND /dav/root/gone/", LoopbackServer::reply(404, ""));
+    EXPECT_TRUE(provider.listFolder("gone", {}).empty());
 
-    server.on("PROPFIND /dav/root/f.txt", reply207("<D:multistatus xmlns:D=\"DAV:\"/>"));
-    EXPECT_THROW(provider.upload(source, {}), FormatError);
     server.on("PUT /dav/root/f.txt", LoopbackServer::reply(507, ""));
     try {
         provider.upload(source, {});

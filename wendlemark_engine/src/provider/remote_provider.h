@@ -125,9 +125,27 @@ public:
     // Stores the source's bytes at source.relPath(), replacing an existing file
     // and creating missing folders. Reads the content only through
     // source.openRead(), to its end (or calls finish() on the reader once the
-    // announced size was sent). Returns the stored file's entry, whose
-    // versionToken equals what a later listing reports for the unchanged file.
+    // announced size was sent). Returns the stored file's entry. Its
+    // versionToken equals what a later listing reports for the unchanged
+    // file when uploadReturnsListedToken() says so; otherwise it is the
+    // storage's word right after the write, or absent where that would cost
+    // a request of its own.
     virtual RemoteEntry upload(HashingFileSource& source, std::stop_token stop) = 0;
+
+    // Whether upload() returns the very token a listing reports (S3: the
+    // entity tag of the put). Where it does not (an SFTP server whose
+    // attributes of an open file differ from what its folder listing says,
+    // a WebDAV PUT reply without an entity tag), whoever records an upload
+    // takes the token from listFolder() of its folder once that folder's
+    // uploads are done (readBackToken(), provider/upload_token.h): a file
+    // this device just wrote must not read as someone else's change.
+    virtual bool uploadReturnsListedToken() const { return true; }
+
+    // The files directly in `folder` ("" for the remote root), each as
+    // list() reports it, relPath relative to the remote root; none when the
+    // folder is not there. It may overlap the transfers of the run, as a
+    // transfer does. This default filters list().
+    virtual std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop);
 
     // Streams the file's content to the sink in order, on the calling thread.
     // An error fails the operation; the sink may already have received some

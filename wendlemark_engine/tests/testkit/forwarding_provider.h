@@ -23,6 +23,10 @@ public:
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override {
         return inner_.upload(source, stop);
     }
+    bool uploadReturnsListedToken() const override { return inner_.uploadReturnsListedToken(); }
+    std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override {
+        return inner_.listFolder(folder, stop);
+    }
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override {
         inner_.openDownload(relPath, sink, stop);

@@ -458,6 +458,30 @@ void SftpProvider::restoreReplaced(SftpClient& client, std::vector<OwnTemporary>
     }
 }
 
+std::vector<RemoteEntry> SftpProvider::listFolder(const std::string& folder, std::stop_token stop) {
+    auto client = sftp(stop);
+    std::vector<RemoteEntry> entries;
+    try {
+        readFolder(*client, config_.absolutePath(folder), stop,
+                   [&](const std::string& name, const SftpAttributes& attributes) {
+                       if (!attributes.permissions || !attributes.isRegularFile())
+                           return;
+                       // The provider's own temporary files are never listed.
+                       if (SftpTemporaryName::parse(name))
+                           return;
+                       const std::string relPath = folder.empty() ? name : folder + "/" + name;
+                       if (relPath.starts_with(metadataPrefix()))
+                           return;
+                       entries.push_back(entryOf(relPath, attributes));
+                   });
+    } catch (const SftpStatusError& e) {
+        if (e.code() == kStatusNoSuchFile)
+            return {};
+        throw;
+    }
+    return entries;
+}
+
 std::vector<std::string> SftpProvider::removeStaleTemporaryFiles(
     std::chrono::system_clock::time_point olderThan, std::stop_token stop) {
     std::optional<std::vector<OwnTemporary>> temporaries;

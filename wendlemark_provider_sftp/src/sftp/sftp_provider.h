@@ -57,7 +57,13 @@ public:
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override { return {}; }
     bool isTransientError(const std::exception& error) const override;
+    // The entry's token comes from the attributes of the open file after the
+    // write. Some servers report those differently from their folder
+    // listings (a second off, rounded the other way), so a recorded upload
+    // takes its token from listFolder() instead.
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
+    bool uploadReturnsListedToken() const override { return false; }
+    std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
     // Reads ahead no further than the listed size needs (a small file is one

@@ -26,6 +26,8 @@ std::optional<SftpTestServer> SftpTestServer::fromEnvironment(const std::string&
         return std::nullopt;
     }
     s.port = std::stoi(port);
+    if (const std::string skewed = var("SKEWED_PORT"); !skewed.empty())
+        s.skewedPort = std::stoi(skewed);
     return s;
 }
 
@@ -98,10 +100,12 @@ namespace {
 
 class SftpContractTarget final : public ContractTarget {
 public:
-    explicit SftpContractTarget(SftpTestServer server) : server_(std::move(server)) {}
+    SftpContractTarget(SftpTestServer server, int port) : server_(std::move(server)), port_(port) {}
 
     std::unique_ptr<RemoteProvider> build(const std::string& root) override {
-        return std::make_unique<SftpProvider>(SftpConfig(server_.fields(root)),
+        SftpConfig::Fields fields = server_.fields(root);
+        fields.port = port_;
+        return std::make_unique<SftpProvider>(SftpConfig(std::move(fields)),
                                               (state_.path() / "known_hosts").string(),
                                               server_.trusting());
     }
@@ -113,6 +117,7 @@ public:
 
 private:
     SftpTestServer server_;
+    int port_;
     TempDir state_;
 };
 
@@ -123,7 +128,8 @@ ContractKind sftpContractKind() {
                 auto server = SftpTestServer::fromEnvironment("WENDLEMARK_SFTP");
                 if (!server)
                     return nullptr;
-                return std::make_unique<SftpContractTarget>(std::move(*server));
+                const int port = server->port;
+                return std::make_unique<SftpContractTarget>(std::move(*server), port);
             }};
 }
 
@@ -132,7 +138,18 @@ ContractKind proftpdContractKind() {
                 auto server = SftpTestServer::fromEnvironment("WENDLEMARK_PROFTPD");
                 if (!server)
                     return nullptr;
-                return std::make_unique<SftpContractTarget>(std::move(*server));
+                const int port = server->port;
+                return std::make_unique<SftpContractTarget>(std::move(*server), port);
+            }};
+}
+
+ContractKind sftpSkewedContractKind() {
+    return {"sftpSkewed", []() -> std::unique_ptr<ContractTarget> {
+                auto server = SftpTestServer::fromEnvironment();
+                if (!server || !server->skewedPort)
+                    return nullptr;
+                const int port = *server->skewedPort;
+                return std::make_unique<SftpContractTarget>(std::move(*server), port);
             }};
 }
 

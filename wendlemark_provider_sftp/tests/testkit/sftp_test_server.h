@@ -27,6 +27,9 @@ struct SftpTestServer {
     std::string keyDir;
     std::string passphrase;
     std::string log;
+    // The same server on a port whose stat replies give file times a second
+    // later than its listings (scripts/test-servers/sftp-skewed-attributes.py).
+    std::optional<int> skewedPort;
 
     // Absent when the variables are missing.
     static std::optional<SftpTestServer> fromEnvironment(
@@ -81,5 +84,7 @@ protected:
 // The servers under the provider contract suite.
 ContractKind sftpContractKind();
 ContractKind proftpdContractKind();
+// The same server on its skewed port.
+ContractKind sftpSkewedContractKind();
 
 }  // namespace wendlemark::testkit
