@@ -8,36 +8,55 @@ namespace wendlemark::testkit {
 
 namespace {
 
+// The variables each kind's start script exports, after its prefix
+// ("WENDLEMARK_WEBDAV_" for Apache, "WENDLEMARK_WEBDAV_NGINX_" for nginx).
 const std::map<ProviderKind, std::vector<const char*>>& requiredVariables() {
     static const std::map<ProviderKind, std::vector<const char*>> vars = {
-        {ProviderKind::webdav,
-         {"WENDLEMARK_WEBDAV_URL", "WENDLEMARK_WEBDAV_USER", "WENDLEMARK_WEBDAV_PASS"}},
-        {ProviderKind::sftp,
-         {"WENDLEMARK_SFTP_HOST", "WENDLEMARK_SFTP_PORT", "WENDLEMARK_SFTP_USER",
-          "WENDLEMARK_SFTP_PASSWORD", "WENDLEMARK_SFTP_BASE_PATH",
-          "WENDLEMARK_SFTP_HOST_KEY_SHA256"}},
-        {ProviderKind::s3,
-         {"WENDLEMARK_S3_ENDPOINT", "WENDLEMARK_S3_PORT", "WENDLEMARK_S3_REGION",
-          "WENDLEMARK_S3_BUCKET", "WENDLEMARK_S3_ACCESS_KEY", "WENDLEMARK_S3_SECRET_KEY"}},
+        {ProviderKind::webdav, {"URL", "USER", "PASS"}},
+        {ProviderKind::sftp, {"HOST", "PORT", "USER", "PASSWORD", "BASE_PATH", "HOST_KEY_SHA256"}},
+        {ProviderKind::s3, {"ENDPOINT", "PORT", "REGION", "BUCKET", "ACCESS_KEY", "SECRET_KEY"}},
     };
     return vars;
 }
 
+const std::vector<TestServer>& allServers() {
+    static const std::vector<TestServer> servers = {
+        {ProviderKind::webdav, "webdav", "WENDLEMARK_WEBDAV_"},
+        {ProviderKind::webdav, "webdav_nginx", "WENDLEMARK_WEBDAV_NGINX_"},
+        {ProviderKind::sftp, "sftp", "WENDLEMARK_SFTP_"},
+        {ProviderKind::s3, "s3", "WENDLEMARK_S3_"},
+    };
+    return servers;
+}
+
 }  // namespace
 
+void PrintTo(const TestServer& server, std::ostream* out) {
+    *out << server.name;
+}
+
 std::optional<RemoteTarget> RemoteTarget::fromEnvironment(ProviderKind kind) {
+    for (const TestServer& server : allServers()) {
+        if (server.kind == kind)
+            return fromEnvironment(server);
+    }
+    return std::nullopt;
+}
+
+std::optional<RemoteTarget> RemoteTarget::fromEnvironment(const TestServer& server) {
     RemoteTarget target;
-    target.kind_ = kind;
-    for (const char* name : requiredVariables().at(kind)) {
-        std::string value = env(name);
+    target.kind_ = server.kind;
+    for (const char* name : requiredVariables().at(server.kind)) {
+        std::string value = env((std::string(server.variables) + name).c_str());
         if (value.empty())
             return std::nullopt;
         target.env_[name] = std::move(value);
     }
     ContractKind contract;
-    switch (kind) {
+    switch (server.kind) {
         case ProviderKind::webdav:
-            contract = webDavContractKind();
+            contract =
+                server.name == "webdav_nginx" ? nginxWebDavContractKind() : webDavContractKind();
             break;
         case ProviderKind::sftp:
             contract = sftpContractKind();
@@ -54,33 +73,36 @@ std::optional<RemoteTarget> RemoteTarget::fromEnvironment(ProviderKind kind) {
     return target;
 }
 
+bool RemoteTarget::listsDotNames() const {
+    return contract_->listsDotNames();
+}
+
 ProviderSpec RemoteTarget::spec(const std::string& remotePrefix) const {
     ProviderSpec spec;
     spec.kind = kind_;
     spec.remotePrefix = remotePrefix;
     switch (kind_) {
         case ProviderKind::webdav:
-            spec.settings = {{"baseUrl", env_.at("WENDLEMARK_WEBDAV_URL")},
-                             {"username", env_.at("WENDLEMARK_WEBDAV_USER")}};
-            spec.secrets = {{"password", env_.at("WENDLEMARK_WEBDAV_PASS")}};
+            spec.settings = {{"baseUrl", env_.at("URL")}, {"username", env_.at("USER")}};
+            spec.secrets = {{"password", env_.at("PASS")}};
             break;
         case ProviderKind::sftp:
-            spec.settings = {{"host", env_.at("WENDLEMARK_SFTP_HOST")},
-                             {"port", env_.at("WENDLEMARK_SFTP_PORT")},
-                             {"username", env_.at("WENDLEMARK_SFTP_USER")},
-                             {"basePath", env_.at("WENDLEMARK_SFTP_BASE_PATH")}};
-            spec.secrets = {{"password", env_.at("WENDLEMARK_SFTP_PASSWORD")}};
+            spec.settings = {{"host", env_.at("HOST")},
+                             {"port", env_.at("PORT")},
+                             {"username", env_.at("USER")},
+                             {"basePath", env_.at("BASE_PATH")}};
+            spec.secrets = {{"password", env_.at("PASSWORD")}};
             // Trusted explicitly, as a user who compared the key would.
-            spec.trustedHostKey = env_.at("WENDLEMARK_SFTP_HOST_KEY_SHA256");
+            spec.trustedHostKey = env_.at("HOST_KEY_SHA256");
             break;
         case ProviderKind::s3:
-            spec.settings = {{"endpoint", env_.at("WENDLEMARK_S3_ENDPOINT")},
-                             {"port", env_.at("WENDLEMARK_S3_PORT")},
+            spec.settings = {{"endpoint", env_.at("ENDPOINT")},
+                             {"port", env_.at("PORT")},
                              {"useSsl", "false"},
-                             {"region", env_.at("WENDLEMARK_S3_REGION")},
-                             {"bucket", env_.at("WENDLEMARK_S3_BUCKET")}};
-            spec.secrets = {{"accessKey", env_.at("WENDLEMARK_S3_ACCESS_KEY")},
-                            {"secretKey", env_.at("WENDLEMARK_S3_SECRET_KEY")}};
+                             {"region", env_.at("REGION")},
+                             {"bucket", env_.at("BUCKET")}};
+            spec.secrets = {{"accessKey", env_.at("ACCESS_KEY")},
+                            {"secretKey", env_.at("SECRET_KEY")}};
             break;
         case ProviderKind::github:
             break;
@@ -106,13 +128,30 @@ std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info) {
     return std::string(toName(info.param));
 }
 
+std::vector<TestServer> endToEndServers() {
+    return allServers();
+}
+
+std::string serverParamName(const ::testing::TestParamInfo<TestServer>& info) {
+    return std::string(info.param.name);
+}
+
 void RemoteTargetFixture::open(ProviderKind kind) {
-    kind_ = kind;
-    target_ = RemoteTarget::fromEnvironment(kind);
+    for (const TestServer& server : allServers()) {
+        if (server.kind == kind) {
+            open(server);
+            return;
+        }
+    }
+}
+
+void RemoteTargetFixture::open(const TestServer& server) {
+    kind_ = server.kind;
+    target_ = RemoteTarget::fromEnvironment(server);
     if (!target_) {
         if (env("WENDLEMARK_REQUIRE_SERVERS") == "1")
-            FAIL() << "the " << toName(kind) << " test server's variables are not set";
-        GTEST_SKIP() << "no " << toName(kind)
+            FAIL() << "the " << server.name << " test server's variables are not set";
+        GTEST_SKIP() << "no " << server.name
                      << " test server (start it with scripts/test-servers/start)";
     }
     prefix_ = testFolderName("t");

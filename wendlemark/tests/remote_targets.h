@@ -1,4 +1,5 @@
-// The three real test servers that scripts/test starts (WebDAV, SFTP, S3), as
+// The real test servers that scripts/test starts (WebDAV on Apache and on
+// nginx, SFTP, S3), as
 // provider specifications the factory can build, for tests that must pass the
 // same way on every kind. Each test works below a remote folder of its own,
 // so test processes may run in parallel against one server.
@@ -9,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/provider_kinds.h"
@@ -20,11 +23,22 @@
 
 namespace wendlemark::testkit {
 
+// One of the test servers: its provider kind and, where a kind has several
+// servers, which one.
+struct TestServer {
+    ProviderKind kind = ProviderKind::webdav;
+    std::string_view name;       // "webdav", "webdav_nginx", "sftp", "s3": the test-name suffix
+    std::string_view variables;  // the prefix of the variables its start script exports
+};
+void PrintTo(const TestServer& server, std::ostream* out);
+
 // One server, read from the variables its start script exported.
 class RemoteTarget {
 public:
-    // None when the server's variables are missing.
+    // None when the server's variables are missing. By kind: that kind's
+    // first server.
     static std::optional<RemoteTarget> fromEnvironment(ProviderKind kind);
+    static std::optional<RemoteTarget> fromEnvironment(const TestServer& server);
 
     ProviderKind kind() const noexcept { return kind_; }
     // A specification that reaches `remotePrefix` below the server's root.
@@ -35,6 +49,8 @@ public:
     void prepare(const std::string& remotePrefix) const;
     // Removes everything below the prefix, the metadata folder included.
     void removeAll(const std::string& remotePrefix) const;
+    // Whether its listings show names that begin with "." (nginx hides them).
+    bool listsDotNames() const;
 
 private:
     ProviderKind kind_ = ProviderKind::webdav;
@@ -46,6 +62,9 @@ private:
 // The kinds the contract tests run on, and a readable test-name suffix.
 std::vector<ProviderKind> contractKinds();
 std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info);
+// Every server, for the tests that whole runs must pass on each of them.
+std::vector<TestServer> endToEndServers();
+std::string serverParamName(const ::testing::TestParamInfo<TestServer>& info);
 
 // One test's use of a server: a fresh remote folder of its own (removed
 // afterwards), a known-hosts file of its own and a factory using it. open()
@@ -54,6 +73,7 @@ std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info);
 class RemoteTargetFixture {
 protected:
     void open(ProviderKind kind);
+    void open(const TestServer& server);
     void close();
 
     ProviderKind kind() const { return kind_; }
@@ -74,6 +94,14 @@ private:
 
 // A test parameterised by kind, with the fixture above.
 class RemoteTargetTest : public ::testing::TestWithParam<ProviderKind>,
+                         protected RemoteTargetFixture {
+protected:
+    void SetUp() override { open(GetParam()); }
+    void TearDown() override { close(); }
+};
+
+// The same, parameterised by server.
+class RemoteServerTest : public ::testing::TestWithParam<TestServer>,
                          protected RemoteTargetFixture {
 protected:
     void SetUp() override { open(GetParam()); }

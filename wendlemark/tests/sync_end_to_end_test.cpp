@@ -112,7 +112,7 @@ private:
     std::string content_;
 };
 
-class SyncEndToEndIntegrationTest : public testkit::RemoteTargetTest {
+class SyncEndToEndIntegrationTest : public testkit::RemoteServerTest {
 protected:
     fs::path folder(const std::string& name) {
         const fs::path p = scratch().path() / name;
@@ -422,7 +422,7 @@ TEST_P(SyncEndToEndIntegrationTest, BothSidesHoldingTheSameFileWithoutARowMakeNo
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SyncEndToEndIntegrationTest,
-                         ::testing::ValuesIn(testkit::contractKinds()), testkit::kindParamName);
+                         ::testing::ValuesIn(testkit::endToEndServers()), testkit::serverParamName);
 
 }  // namespace
 }  // namespace wendlemark

@@ -80,8 +80,18 @@ TEST_P(ProviderContractIntegrationTest, ListingsNeverShowTheMetadataFolder) {
     upload(".wendlemark/inner/state.json", "{}");
     upload(".wendlemark-notes.txt", "a name that only begins like the metadata folder");
     upload("docs/.wendlemark", "a file of that name deeper down is the user's");
-    EXPECT_EQ(pathsOf(listing(provider())),
-              (std::vector<std::string>{".wendlemark-notes.txt", "docs/.wendlemark"}));
+    upload("docs/plain.txt", "shown everywhere");
+    std::vector<std::string> expected{".wendlemark-notes.txt", "docs/.wendlemark",
+                                      "docs/plain.txt"};
+    if (!target().listsDotNames()) {
+        // Such a server shows none of these names, but still holds the files.
+        expected = {"docs/plain.txt"};
+        EXPECT_EQ(downloadBytes(provider(), ".wendlemark-notes.txt"),
+                  "a name that only begins like the metadata folder");
+        EXPECT_EQ(downloadBytes(provider(), "docs/.wendlemark"),
+                  "a file of that name deeper down is the user's");
+    }
+    EXPECT_EQ(pathsOf(listing(provider())), expected);
 }
 
 TEST_P(ProviderContractIntegrationTest, UploadAnswersWhatTheListingReports) {
