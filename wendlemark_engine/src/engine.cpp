@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "diff/one_way_differ.h"
 #include "diff/remote_listing_check.h"
 #include "diff/two_way_differ.h"
+#include "diff/unlisted_files.h"
 #include "filter/filter_evaluator.h"
 #include "local/local_folder.h"
 #include "local/local_scan.h"
@@ -85,6 +87,10 @@ public:
         auto [local, listing] = scanAndList(sides, sides.indexCount() == 0);  // throw
         excludeFromComparison(*evaluator_, sides, std::move(listing), local.excludedPaths);
         PathSet().swap(local.excludedPaths);
+        // A root that does not exist hides nothing.
+        std::vector<std::string> unlisted;
+        if (!remoteRootMissing_)
+            unlisted = leaveOutUnlistedFiles(sides, pairing_.direction, provider_, stop_);  // throw
         emit(ScanCompleted{});
         throwIfStopped(stop_);
 
@@ -96,6 +102,8 @@ public:
         // user must learn which, or they would silently never sync.
         for (const std::string& path : local.unsafePaths)
             planned.notes.push_back(std::string(kUnsafeLocalNameNotePrefix) + printableName(path));
+        planned.notes.insert(planned.notes.end(), std::make_move_iterator(unlisted.begin()),
+                             std::make_move_iterator(unlisted.end()));
         // Only the remote entries the transfers check go on to the executor.
         const RemoteMap remote = remoteEntriesFor(planned.plan, sides);
         sides = ComparedSides();
@@ -213,6 +221,7 @@ private:
         } catch (const RemoteRootMissingError&) {
             if (!rootMayBeMissing)
                 throw;
+            remoteRootMissing_ = true;
         }
         throwIfStopped(stop);
         checkRemoteListing(entries);  // throw StateError
@@ -292,6 +301,7 @@ private:
     const std::stop_token stop_;
     const bool writesRemote_;
     std::optional<FilterEvaluator> evaluator_;  // from the scan on
+    bool remoteRootMissing_ = false;            // the listing found no remote root
 };
 
 }  // namespace

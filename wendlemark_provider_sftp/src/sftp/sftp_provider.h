@@ -63,6 +63,8 @@ public:
     void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
                             const ByteSink& sink, std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
+    // A stat of the path: "no such file" and anything but a regular file are no file.
+    std::optional<RemoteEntry> entryAt(const std::string& relPath, std::stop_token stop) override;
     // The temporary files of uploads that never reached their name
     // (".wendlemark/upload-<16 hex digits>.wendlemark-tmp").
     std::vector<std::string> removeStaleTemporaryFiles(
