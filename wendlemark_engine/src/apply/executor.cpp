@@ -90,6 +90,8 @@ private:
     // --- run thread
     bool deliver(const SyncEvent& event);
     void execute();
+    void markUploads();
+    void unmarkUploadsNeverStarted() noexcept;
     std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
@@ -181,7 +183,9 @@ void Execution::finishOperation(OpOutcome& outcome) {
     // operation, since the next run would misread that side.
     for (const apply_detail::IndexChange& change : outcome.effects.index) {
         try {
-            if (change.upsert) {
+            if (change.upsert && change.finishesUpload) {
+                in_.index.finishUpload(in_.pairing.pairingId, *change.upsert);
+            } else if (change.upsert) {
                 in_.index.upsert(in_.pairing.pairingId, *change.upsert);
             } else {
                 in_.index.remove(in_.pairing.pairingId, change.relPath);
@@ -312,11 +316,13 @@ void Execution::execute() {
         (isDelete(op.kind) ? deletions : transfers_).push_back(&op);
 
     if (!transfers_.empty()) {
+        markUploads();  // throw SqliteError: no transfer starts unmarked
         std::vector<std::thread> threads;
         startWorkers(threads, folder);  // throw std::system_error when none starts
         dispatchUntilWorkersEnd();
         for (std::thread& thread : threads)
             thread.join();
+        unmarkUploadsNeverStarted();
         if (outsideError_)
             std::rethrow_exception(outsideError_);
     }
@@ -333,6 +339,36 @@ void Execution::execute() {
     }
     if (stopped())
         throw CancelledError();
+}
+
+void Execution::markUploads() {
+    std::vector<UnfinishedUpload> marks;
+    marks.reserve(in_.uploadMarks.size());
+    for (const PlannedUpload& planned : in_.uploadMarks)
+        marks.push_back(planned.upload);
+    in_.index.markUploadsStarting(in_.pairing.pairingId, marks);  // throw SqliteError
+}
+
+void Execution::unmarkUploadsNeverStarted() noexcept {
+    try {
+        PathSet notStarted;
+        for (std::size_t i = nextTransfer_; i < transfers_.size(); ++i) {
+            const SyncOp& op = *transfers_[i];
+            if (op.kind == OpKind::upload)
+                notStarted.insert(op.relPath);
+            else if (op.kind == OpKind::conflict && op.conflictRelPath)
+                notStarted.insert(*op.conflictRelPath);
+        }
+        std::vector<std::string> forget;
+        for (const PlannedUpload& planned : in_.uploadMarks) {
+            if (!planned.markedBefore && notStarted.contains(planned.upload.relPath))
+                forget.push_back(planned.upload.relPath);
+        }
+        in_.index.forgetUnfinishedUploads(in_.pairing.pairingId, forget);
+    } catch (...) {
+        // Left behind, such a mark speaks for its path only while the row
+        // stays as it is and the remote copy is no longer than the file.
+    }
 }
 
 SyncReport Execution::report(SyncStatus status) const {

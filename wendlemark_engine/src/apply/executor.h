@@ -43,6 +43,13 @@ namespace wendlemark {
 // single operation ends the execution with a failed report. An exception
 // thrown by the consumer stops the execution like a stop request and then
 // propagates out of apply().
+// One upload of a plan as the index marks it, and whether an earlier run
+// had marked it already (that mark still stands when this upload never starts).
+struct PlannedUpload {
+    UnfinishedUpload upload;
+    bool markedBefore = false;
+};
+
 class Executor {
 public:
     struct Input {
@@ -56,6 +63,12 @@ public:
         // of the plan's downloads and conflicts, which are checked against them.
         const RemoteMap& remote;
         std::int64_t nowMs = 0;  // the run's timestamp: the report's startedAtMs
+        // The uploads of the plan (conflict copies included) to mark as
+        // unfinished before any transfer starts, each completed upload's row
+        // then clearing its mark. Marks that are new in this run and whose
+        // upload never started are taken back at the end; a program killed
+        // in between leaves them, which costs the next run only a check.
+        std::vector<PlannedUpload> uploadMarks = {};
     };
 
     static constexpr int kMaxConcurrency = 8;
