@@ -3,8 +3,12 @@
 // under its real name, with a new entity tag. Apache and nginx write to a
 // temporary file first, so neither can show it; the small server below does.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -41,6 +45,7 @@ public:
     }
 
     std::string url() const { return server_.url("/dav/"); }
+    void setReceivePause(std::chrono::milliseconds pause) { server_.setReceivePause(pause); }
     std::optional<std::string> file(const std::string& relPath) const {
         std::lock_guard lock(mutex_);
         const auto it = files_.find("/dav/root/" + relPath);
@@ -139,30 +144,50 @@ private:
     LoopbackServer server_;
 };
 
+// One two-way run of the pairing on a provider of its own; with
+// stopOnProgress the run is stopped as soon as a transfer reports its first
+// mebibyte.
+testkit::EventLog runTwoWay(const std::string& url, const fs::path& local,
+                            const fs::path& indexPath, bool stopOnProgress) {
+    SqliteIndexStore index(indexPath.string());
+    SyncEngine engine(index);
+    WebDavProvider provider(WebDavConfig::create(url, "alice", "pw", "root"));
+    testkit::EventLog log;
+    std::stop_source stop;
+    const SyncEventConsumer record = log.consumer();
+    const SyncEventConsumer consumer = [&](const SyncEvent& event) {
+        record(event);
+        if (stopOnProgress && std::holds_alternative<OpProgress>(event))
+            stop.request_stop();
+    };
+    SyncRunOptions options;
+    options.retry.firstDelay = std::chrono::milliseconds(5);
+    engine.run(1, PairingConfig{"pairing", local.string(), SyncDirection::twoWay, {}, "Laptop"},
+               provider, consumer, options, stop.get_token());
+    provider.close();
+    return log;
+}
+
+constexpr const char* kChildVariable = "WENDLEMARK_TORN_UPLOAD_CHILD";
+
+// The run of the kill test, in a process of its own: the test's binary
+// again, with only this test and the variable naming the server, the folder
+// and the index ("URL|FOLDER|INDEX").
+TEST(TornUploadChild, OneTwoWayRun) {
+    const std::string spec = testkit::env(kChildVariable);
+    if (spec.empty())
+        GTEST_SKIP() << "started only by the kill test";
+    const std::size_t a = spec.find('|');
+    const std::size_t b = spec.find('|', a + 1);
+    runTwoWay(spec.substr(0, a), spec.substr(a + 1, b - a - 1), spec.substr(b + 1), false);
+}
+
 class TornUploadTest : public ::testing::Test {
 protected:
-    // One two-way run on a provider of its own; with stopOnProgress the run
-    // is stopped as soon as a transfer reports its first mebibyte.
     testkit::EventLog run(bool stopOnProgress = false) {
-        SqliteIndexStore index((scratch_.path() / "sync_index.db").string());
-        SyncEngine engine(index);
-        WebDavProvider provider(WebDavConfig::create(server_.url(), "alice", "pw", "root"));
-        testkit::EventLog log;
-        std::stop_source stop;
-        const SyncEventConsumer record = log.consumer();
-        const SyncEventConsumer consumer = [&](const SyncEvent& event) {
-            record(event);
-            if (stopOnProgress && std::holds_alternative<OpProgress>(event))
-                stop.request_stop();
-        };
-        SyncRunOptions options;
-        options.retry.firstDelay = std::chrono::milliseconds(5);
-        engine.run(1,
-                   PairingConfig{"pairing", local_.string(), SyncDirection::twoWay, {}, "Laptop"},
-                   provider, consumer, options, stop.get_token());
-        provider.close();
-        return log;
+        return runTwoWay(server_.url(), local_, indexPath(), stopOnProgress);
     }
+    fs::path indexPath() const { return scratch_.path() / "sync_index.db"; }
 
     // The server sees the end of a cut-short body a moment after the client
     // gave up.
@@ -215,6 +240,54 @@ TEST_F(TornUploadTest, AnUploadStoppedPartWayIsSentAgainAndNeverComesBackAsARemo
     // And the one after that has nothing to do.
     const testkit::EventLog settled = run();
     EXPECT_TRUE(settled.opEvents().empty()) << settled.report().toJsonText();
+}
+
+TEST_F(TornUploadTest, AnUploadKilledPartWayIsSentAgainByTheNextRun) {
+    testkit::writeFile(local_ / "big.bin", "the first version");
+    EXPECT_EQ(run().report().status, SyncStatus::ok);
+
+    // The edit's run in a process of its own, killed once its upload is
+    // under way; the server takes the body slowly, so most of it is unsent.
+    const std::string edited = testkit::randomContent(32 << 20, 4);
+    testkit::writeFile(local_ / "big.bin", edited);
+    server_.setReceivePause(std::chrono::milliseconds(5));
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    exe[n] = '\0';
+    std::string filter = "--gtest_filter=TornUploadChild.OneTwoWayRun";
+    std::string variable = std::string(kChildVariable) + "=" + server_.url() + "|" +
+                           local_.string() + "|" + indexPath().string();
+    std::vector<char*> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.push_back(*e);
+    environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char* argv[] = {exe, filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, exe, nullptr, nullptr, argv, environment.data()), 0);
+    {
+        // The marks are written before the first byte goes out.
+        SqliteIndexStore index(indexPath().string());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (index.loadUnfinishedUploads("pairing").empty() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before it was killed";
+    server_.setReceivePause(std::chrono::milliseconds(0));
+    waitForCutShortPut();
+    ASSERT_LT(server_.file("big.bin").value().size(), edited.size());
+
+    const testkit::EventLog again = run();
+    EXPECT_EQ(again.report().status, SyncStatus::ok) << again.report().toJsonText();
+    EXPECT_TRUE(again.report().conflicts.empty()) << again.report().toJsonText();
+    EXPECT_EQ(localFiles(), (std::map<std::string, std::string>{{"big.bin", edited}}));
+    EXPECT_EQ(server_.file("big.bin"), edited);
 }
 
 TEST_F(TornUploadTest, ANewFileStoppedPartWayIsSentAgainWithoutAConflictCopy) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +37,9 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const { return port_; }
+    // Waits this long after each piece of a request it receives, so that a
+    // client's body arrives slowly (to stop or kill the client part-way).
+    void setReceivePause(std::chrono::milliseconds pause) { receivePauseMs_ = pause.count(); }
     std::string url(const std::string& path = "/") const;
     std::vector<ReceivedRequest> requests() const;
 
@@ -51,6 +55,7 @@ private:
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<long long> receivePauseMs_{0};
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> requests_;
     std::vector<int> connections_;
