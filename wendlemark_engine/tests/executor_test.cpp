@@ -59,6 +59,35 @@ protected:
     }
 };
 
+TEST_F(ExecutorTest, AnUploadKeepsItsUnfinishedMarkOnlyWhenItStartedAndDidNotFinish) {
+    useProvider(FakeProviderOptions{.callLatency = 50ms});
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        writeLocal(name, name);
+    const auto marked = [this] {
+        std::vector<std::string> paths;
+        for (const UnfinishedUpload& u : index().loadUnfinishedUploads(kPairingId))
+            paths.push_back(u.relPath);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    // One worker, stopped once a.txt is done: b.txt is under way by then,
+    // c.txt and d.txt never start.
+    std::stop_source stop;
+    EventLog log;
+    const SyncEventConsumer consumer = [&, record = log.consumer()](const SyncEvent& event) {
+        record(event);
+        if (std::holds_alternative<OpCompleted>(event))
+            stop.request_stop();
+    };
+    EXPECT_THROW(runWith(consumer, SyncDirection::twoWay, quick(), 1, stop.get_token()),
+                 CancelledError);
+    EXPECT_EQ(marked(), std::vector<std::string>{"b.txt"});
+
+    // The next run finishes all three and leaves no mark.
+    EXPECT_EQ(run(SyncDirection::twoWay).report().filesTransferred, 3);
+    EXPECT_THAT(marked(), IsEmpty());
+}
+
 double secondsFor(const std::function<void()>& fn) {
     const auto start = std::chrono::steady_clock::now();
     fn();

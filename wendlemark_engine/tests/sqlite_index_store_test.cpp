@@ -96,7 +96,7 @@ TEST(SqliteIndexStoreTest, FileLayoutAndJournalMode) {
     EXPECT_EQ(mode.columnText(0), "wal");
 }
 
-TEST(SqliteIndexStoreTest, UnfinishedUploadsLastUntilTheirUploadFinishesOrIsForgotten) {
+TEST(SqliteIndexStoreTest, UnfinishedUploadsAreDurableAndLastUntilForgotten) {
     TempDir dir;
     const std::string path = (dir / "sync_index.db").string();
     const auto marks = [](IndexStore& store, std::string_view pairing) {
@@ -119,11 +119,8 @@ TEST(SqliteIndexStoreTest, UnfinishedUploadsLastUntilTheirUploadFinishesOrIsForg
     SqliteIndexStore store(path);
     EXPECT_EQ(marks(store, "p1"), (Marks{{"a.bin", {100, "r1"}}, {"new.txt", {3, "r2"}}}));
 
-    store.finishUpload("p1", entry("a.bin", 100, 10, "h", "r9", 1));
-    EXPECT_EQ(store.loadAll("p1").at("a.bin").remoteRef, "r9");
-    EXPECT_EQ(marks(store, "p1"), (Marks{{"new.txt", {3, "r2"}}}));
     store.forgetUnfinishedUploads("p1", {"new.txt", "never-marked"});
-    EXPECT_TRUE(marks(store, "p1").empty());
+    EXPECT_EQ(marks(store, "p1"), (Marks{{"a.bin", {100, "r1"}}}));
     EXPECT_EQ(marks(store, "p2"), (Marks{{"a.bin", {7, std::nullopt}}}));
     store.removeAllForPairing("p2");
     EXPECT_TRUE(marks(store, "p2").empty());

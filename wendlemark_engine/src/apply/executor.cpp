@@ -91,7 +91,9 @@ private:
     bool deliver(const SyncEvent& event);
     void execute();
     void markUploads();
-    void unmarkUploadsNeverStarted() noexcept;
+    // The marks of the uploads that completed, and of those new in this run
+    // that never started, in one commit.
+    void unmarkSettledUploads() noexcept;
     std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
@@ -118,6 +120,7 @@ private:
     std::vector<ConflictRecord> conflicts_;
     std::exception_ptr consumerError_;
     std::exception_ptr outsideError_;
+    std::vector<std::string> finishedUploads_;
 
     // Shared with the transfer threads, under mutex_.
     std::mutex mutex_;
@@ -183,10 +186,10 @@ void Execution::finishOperation(OpOutcome& outcome) {
     // operation, since the next run would misread that side.
     for (const apply_detail::IndexChange& change : outcome.effects.index) {
         try {
-            if (change.upsert && change.finishesUpload) {
-                in_.index.finishUpload(in_.pairing.pairingId, *change.upsert);
-            } else if (change.upsert) {
+            if (change.upsert) {
                 in_.index.upsert(in_.pairing.pairingId, *change.upsert);
+                if (change.finishesUpload)
+                    finishedUploads_.push_back(change.relPath);
             } else {
                 in_.index.remove(in_.pairing.pairingId, change.relPath);
             }
@@ -322,7 +325,7 @@ void Execution::execute() {
         dispatchUntilWorkersEnd();
         for (std::thread& thread : threads)
             thread.join();
-        unmarkUploadsNeverStarted();
+        unmarkSettledUploads();
         if (outsideError_)
             std::rethrow_exception(outsideError_);
     }
@@ -349,8 +352,9 @@ void Execution::markUploads() {
     in_.index.markUploadsStarting(in_.pairing.pairingId, marks);  // throw SqliteError
 }
 
-void Execution::unmarkUploadsNeverStarted() noexcept {
+void Execution::unmarkSettledUploads() noexcept {
     try {
+        std::vector<std::string> forget = std::move(finishedUploads_);
         PathSet notStarted;
         for (std::size_t i = nextTransfer_; i < transfers_.size(); ++i) {
             const SyncOp& op = *transfers_[i];
@@ -359,7 +363,6 @@ void Execution::unmarkUploadsNeverStarted() noexcept {
             else if (op.kind == OpKind::conflict && op.conflictRelPath)
                 notStarted.insert(*op.conflictRelPath);
         }
-        std::vector<std::string> forget;
         for (const PlannedUpload& planned : in_.uploadMarks) {
             if (!planned.markedBefore && notStarted.contains(planned.upload.relPath))
                 forget.push_back(planned.upload.relPath);

@@ -64,10 +64,10 @@ public:
         const RemoteMap& remote;
         std::int64_t nowMs = 0;  // the run's timestamp: the report's startedAtMs
         // The uploads of the plan (conflict copies included) to mark as
-        // unfinished before any transfer starts, each completed upload's row
-        // then clearing its mark. Marks that are new in this run and whose
-        // upload never started are taken back at the end; a program killed
-        // in between leaves them, which costs the next run only a check.
+        // unfinished, in one durable commit before any transfer starts. Once
+        // the transfers have ended, the marks of the uploads that completed,
+        // and of those new in this run that never started, go in one more
+        // commit; a program killed in between leaves them (see IndexStore).
         std::vector<PlannedUpload> uploadMarks = {};
     };
 

@@ -36,7 +36,7 @@ public:
 struct IndexChange {
     std::string relPath;
     std::optional<IndexEntry> upsert;  // absent: remove the row
-    // The row of an upload that completed: its unfinished mark goes with it.
+    // The row of an upload that completed: its unfinished mark can go.
     bool finishesUpload = false;
 };
 struct OpEffects {

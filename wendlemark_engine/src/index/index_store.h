@@ -50,12 +50,11 @@ public:
     virtual std::vector<UnfinishedUpload> loadUnfinishedUploads(std::string_view /*pairingId*/) {
         return {};
     }
-    // The row of an upload that completed, and its mark gone, in one commit.
-    virtual void finishUpload(std::string_view pairingId, const IndexEntry& entry) {
-        upsert(pairingId, entry);
-    }
-    // The marks of these paths gone (uploads that never began, marks that no
-    // longer speak for their path).
+    // The marks of these paths gone (uploads that completed or never began,
+    // marks that no longer speak for their path), all in one commit. A
+    // completed upload's mark needs no commit of its own: the upload's row
+    // carries another remoteRef than the mark's baseRef, so a mark left by a
+    // program killed before this call no longer speaks for the path.
     virtual void forgetUnfinishedUploads(std::string_view /*pairingId*/,
                                          const std::vector<std::string>& /*relPaths*/) {}
     virtual void close() = 0;

@@ -285,21 +285,6 @@ std::vector<UnfinishedUpload> SqliteIndexStore::loadUnfinishedUploads(std::strin
     return out;
 }
 
-void SqliteIndexStore::finishUpload(std::string_view pairingId, const IndexEntry& entry) {
-    if (!isOpen())
-        throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
-    sqlite::inTransaction(
-        *db_,
-        [&] {
-            upsert(pairingId, entry);
-            sqlite::Statement& st = statement(forgetUpload_, kForgetUpload);
-            ResetOnExit reset(st);
-            st.bind(1, pairingId).bind(2, entry.relPath);
-            st.run();  // throw SqliteError
-        },
-        sqlite::TransactionMode::immediate);  // throw SqliteError
-}
-
 void SqliteIndexStore::forgetUnfinishedUploads(std::string_view pairingId,
                                                const std::vector<std::string>& relPaths) {
     if (relPaths.empty())

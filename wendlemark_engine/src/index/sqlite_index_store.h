@@ -24,8 +24,8 @@ class Statement;
 // A store belongs to the thread that opened it. Several stores (one per run,
 // plus short openings on the main thread) may have the file open at once;
 // each waits up to 5 s for another connection's lock before a statement fails.
-// writeBatch, finishUpload and the marks of unfinished uploads group their
-// statements into transactions.
+// writeBatch and the marks of unfinished uploads group their statements into
+// transactions.
 //
 // Beside the rows, the file holds the uploads this device began and was not
 // seen to finish (table unfinished_upload, created when missing, so files of
@@ -60,7 +60,6 @@ public:
     void markUploadsStarting(std::string_view pairingId,
                              const std::vector<UnfinishedUpload>& uploads) override;
     std::vector<UnfinishedUpload> loadUnfinishedUploads(std::string_view pairingId) override;
-    void finishUpload(std::string_view pairingId, const IndexEntry& entry) override;
     void forgetUnfinishedUploads(std::string_view pairingId,
                                  const std::vector<std::string>& relPaths) override;
     // Every row of these pairings, all or nothing: one commit for the lot,
