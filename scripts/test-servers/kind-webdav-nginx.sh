@@ -65,11 +65,11 @@ http {
 }
 EOF
 
-  /usr/sbin/nginx -t -p "$d" -c "$d/nginx.conf" >"$d/logs/configtest.log" 2>&1 || {
+  /usr/sbin/nginx -t -p "$d" -e "$d/logs/error.log" -c "$d/nginx.conf" >"$d/logs/configtest.log" 2>&1 || {
     cat "$d/logs/configtest.log" >&2
     return 1
   }
-  /usr/sbin/nginx -p "$d" -c "$d/nginx.conf" >"$d/logs/out.log" 2>&1 &
+  /usr/sbin/nginx -p "$d" -e "$d/logs/error.log" -c "$d/nginx.conf" >"$d/logs/out.log" 2>&1 &
   register_pid "$dir" $!
   wait_port "$port" || { cat "$d/logs/error.log" "$d/logs/out.log" >&2; return 1; }
 
