@@ -60,7 +60,6 @@ protected:
 };
 
 TEST_F(ExecutorTest, AnUploadKeepsItsUnfinishedMarkOnlyWhenItStartedAndDidNotFinish) {
-    useProvider(FakeProviderOptions{.callLatency = 50ms});
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
         writeLocal(name, name);
     const auto marked = [this] {
@@ -70,13 +69,20 @@ TEST_F(ExecutorTest, AnUploadKeepsItsUnfinishedMarkOnlyWhenItStartedAndDidNotFin
         std::sort(paths.begin(), paths.end());
         return paths;
     };
-    // One worker, stopped once a.txt is done: b.txt is under way by then,
-    // c.txt and d.txt never start.
+    // One worker, stopped once b.txt has started (after a.txt is done; its
+    // upload waits for the stop); c.txt and d.txt never start.
     std::stop_source stop;
+    provider().beforeUploadReads([&stop](const std::string& relPath) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (relPath == "b.txt" && !stop.stop_requested() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    });
     EventLog log;
     const SyncEventConsumer consumer = [&, record = log.consumer()](const SyncEvent& event) {
         record(event);
-        if (std::holds_alternative<OpCompleted>(event))
+        const auto* started = std::get_if<OpStarted>(&event);
+        if (started != nullptr && started->op.relPath == "b.txt")
             stop.request_stop();
     };
     EXPECT_THROW(runWith(consumer, SyncDirection::twoWay, quick(), 1, stop.get_token()),
@@ -84,6 +90,7 @@ TEST_F(ExecutorTest, AnUploadKeepsItsUnfinishedMarkOnlyWhenItStartedAndDidNotFin
     EXPECT_EQ(marked(), std::vector<std::string>{"b.txt"});
 
     // The next run finishes all three and leaves no mark.
+    provider().beforeUploadReads({});
     EXPECT_EQ(run(SyncDirection::twoWay).report().filesTransferred, 3);
     EXPECT_THAT(marked(), IsEmpty());
 }

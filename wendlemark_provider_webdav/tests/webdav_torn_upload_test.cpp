@@ -25,6 +25,7 @@
 #include "testkit/run_harness.h"
 #include "testkit/testkit.h"
 #include "util/errors.h"
+#include "util/md5.h"
 #include "webdav/webdav_provider.h"
 
 namespace wendlemark {
@@ -37,6 +38,15 @@ using testing::ReceivedRequest;
 // Folders and files by request path (plain ASCII names, no encoding), each
 // file with an entity tag that changes with every write. A PUT keeps what
 // arrived, all of it or not.
+// Contents as a failure message shows them: their size and MD5, never the
+// megabytes themselves.
+std::string digest(const std::optional<std::string>& content) {
+    if (!content)
+        return "<none>";
+    return std::to_string(content->size()) + " bytes, MD5 " +
+           Md5::ofBytes(content->data(), content->size());
+}
+
 class InPlaceDavServer {
 public:
     InPlaceDavServer() : server_([this](const ReceivedRequest& r) { return answer(r); }) {
@@ -189,6 +199,15 @@ protected:
     }
     fs::path indexPath() const { return scratch_.path() / "sync_index.db"; }
 
+    // A run stopped at its upload's first mebibyte, while the server takes
+    // the body slowly enough that most of it is still unsent.
+    void stopPartWay() {
+        server_.setReceivePause(std::chrono::milliseconds(5));
+        EXPECT_THROW(run(/*stopOnProgress=*/true), CancelledError);
+        server_.setReceivePause(std::chrono::milliseconds(0));
+        waitForCutShortPut();
+    }
+
     // The server sees the end of a cut-short body a moment after the client
     // gave up.
     void waitForCutShortPut() {
@@ -198,11 +217,13 @@ protected:
         ASSERT_EQ(server_.cutShortPuts(), 1);
     }
 
+    // The local files by path, as digests.
     std::map<std::string, std::string> localFiles() const {
         std::map<std::string, std::string> out;
         for (const auto& e : fs::recursive_directory_iterator(local_)) {
             if (e.is_regular_file())
-                out[fs::relative(e.path(), local_).generic_string()] = testkit::readFile(e.path());
+                out[fs::relative(e.path(), local_).generic_string()] =
+                    digest(testkit::readFile(e.path()));
         }
         return out;
     }
@@ -214,15 +235,14 @@ protected:
 
 TEST_F(TornUploadTest, AnUploadStoppedPartWayIsSentAgainAndNeverComesBackAsARemoteEdit) {
     const std::string first = testkit::randomContent(3 << 20, 1);
-    const std::string edited = testkit::randomContent((3 << 20) + 100, 2);
+    const std::string edited = testkit::randomContent((16 << 20) + 100, 2);
     testkit::writeFile(local_ / "big.bin", first);
     EXPECT_EQ(run().report().status, SyncStatus::ok);
-    ASSERT_EQ(server_.file("big.bin"), first);
+    ASSERT_EQ(digest(server_.file("big.bin")), digest(first));
 
     // An edit whose upload is stopped part-way: the server keeps what came.
     testkit::writeFile(local_ / "big.bin", edited);
-    EXPECT_THROW(run(/*stopOnProgress=*/true), CancelledError);
-    waitForCutShortPut();
+    stopPartWay();
     const std::string torn = server_.file("big.bin").value();
     ASSERT_LT(torn.size(), edited.size());
 
@@ -234,8 +254,8 @@ TEST_F(TornUploadTest, AnUploadStoppedPartWayIsSentAgainAndNeverComesBackAsARemo
     EXPECT_TRUE(report.conflicts.empty()) << report.toJsonText();
     EXPECT_EQ(again.opEvents("OpCompleted"),
               std::vector<std::string>{"OpCompleted upload big.bin"});
-    EXPECT_EQ(localFiles(), (std::map<std::string, std::string>{{"big.bin", edited}}));
-    EXPECT_EQ(server_.file("big.bin"), edited);
+    EXPECT_EQ(localFiles(), (std::map<std::string, std::string>{{"big.bin", digest(edited)}}));
+    EXPECT_EQ(digest(server_.file("big.bin")), digest(edited));
 
     // And the one after that has nothing to do.
     const testkit::EventLog settled = run();
@@ -286,21 +306,20 @@ TEST_F(TornUploadTest, AnUploadKilledPartWayIsSentAgainByTheNextRun) {
     const testkit::EventLog again = run();
     EXPECT_EQ(again.report().status, SyncStatus::ok) << again.report().toJsonText();
     EXPECT_TRUE(again.report().conflicts.empty()) << again.report().toJsonText();
-    EXPECT_EQ(localFiles(), (std::map<std::string, std::string>{{"big.bin", edited}}));
-    EXPECT_EQ(server_.file("big.bin"), edited);
+    EXPECT_EQ(localFiles(), (std::map<std::string, std::string>{{"big.bin", digest(edited)}}));
+    EXPECT_EQ(digest(server_.file("big.bin")), digest(edited));
 }
 
 TEST_F(TornUploadTest, ANewFileStoppedPartWayIsSentAgainWithoutAConflictCopy) {
-    const std::string content = testkit::randomContent(3 << 20, 3);
+    const std::string content = testkit::randomContent(16 << 20, 3);
     testkit::writeFile(local_ / "new.bin", content);
-    EXPECT_THROW(run(/*stopOnProgress=*/true), CancelledError);
-    waitForCutShortPut();
+    stopPartWay();
 
     const testkit::EventLog again = run();
     EXPECT_EQ(again.report().status, SyncStatus::ok) << again.report().toJsonText();
     EXPECT_TRUE(again.report().conflicts.empty()) << again.report().toJsonText();
-    EXPECT_EQ(localFiles(), (std::map<std::string, std::string>{{"new.bin", content}}));
-    EXPECT_EQ(server_.file("new.bin"), content);
+    EXPECT_EQ(localFiles(), (std::map<std::string, std::string>{{"new.bin", digest(content)}}));
+    EXPECT_EQ(digest(server_.file("new.bin")), digest(content));
 }
 
 }  // namespace
