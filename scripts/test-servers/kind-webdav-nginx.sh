@@ -22,9 +22,11 @@ start_server() {
 
   mkdir -p "$d/data" "$d/tmp/body" "$d/run" "$d/logs"
   chmod 755 "$d"
-  # The workers run as www-data and must own what they write; the temporary
-  # body files are renamed into the data folder, so both lie on one disk.
-  chown www-data: "$d/data" "$d/tmp" "$d/tmp/body"
+  # One process, as www-data, which owns what it writes: stop ends it
+  # (a master's workers would outlive a master that had to be killed), and
+  # leftovers finds it by its command line. The temporary body files are
+  # renamed into the data folder, so both lie on one disk.
+  chown www-data: "$d/data" "$d/tmp" "$d/tmp/body" "$d/run" "$d/logs"
   if ! setpriv --reuid=www-data --regid=www-data --clear-groups test -w "$d/data"; then
     echo "test-servers: www-data cannot reach $d/data; make the folders above it world-executable" >&2
     return 1
@@ -35,9 +37,7 @@ start_server() {
   cat > "$d/nginx.conf" <<EOF
 load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;
 daemon off;
-master_process on;
-user www-data www-data;
-worker_processes 2;
+master_process off;
 pid $d/run/nginx.pid;
 error_log $d/logs/error.log warn;
 events { worker_connections 512; }
@@ -65,13 +65,16 @@ http {
 }
 EOF
 
-  /usr/sbin/nginx -t -p "$d" -e "$d/logs/error.log" -c "$d/nginx.conf" >"$d/logs/configtest.log" 2>&1 || {
-    cat "$d/logs/configtest.log" >&2
+  local as_www=(setpriv --reuid=www-data --regid=www-data --clear-groups)
+  "${as_www[@]}" /usr/sbin/nginx -t -p "$d" -e "$d/logs/error.log" -c "$d/nginx.conf" \
+    >"$d/configtest.log" 2>&1 || {
+    cat "$d/configtest.log" >&2
     return 1
   }
-  /usr/sbin/nginx -p "$d" -e "$d/logs/error.log" -c "$d/nginx.conf" >"$d/logs/out.log" 2>&1 &
+  "${as_www[@]}" /usr/sbin/nginx -p "$d" -e "$d/logs/error.log" -c "$d/nginx.conf" \
+    >"$d/out.log" 2>&1 &
   register_pid "$dir" $!
-  wait_port "$port" || { cat "$d/logs/error.log" "$d/logs/out.log" >&2; return 1; }
+  wait_port "$port" || { cat "$d/logs/error.log" "$d/out.log" >&2; return 1; }
 
   local url="http://127.0.0.1:$port/dav/"
   add_env "$dir" WENDLEMARK_WEBDAV_NGINX_URL "$url"
