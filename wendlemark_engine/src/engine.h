@@ -70,6 +70,11 @@ public:
     // from its listings) is left out of the run with a note, never deleted
     // or sent again.
     //
+    // Before its transfers start, an applied run marks each of its uploads
+    // as unfinished in the index (one durable commit); a two-way run never
+    // reads a remote copy that such a mark still speaks for as a remote edit
+    // (TwoWayDiffer), so an upload cut short is sent again.
+    //
     // An applied run first removes the temporary files of downloads that
     // never finished and have not changed for kStaleTemporaryAge, and (push
     // and two-way) the provider's own stale temporary files, each named in a
