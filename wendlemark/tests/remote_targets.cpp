@@ -50,7 +50,8 @@ std::optional<RemoteTarget> RemoteTarget::fromEnvironment(const TestServer& serv
     ContractKind contract;
     switch (server.kind) {
         case ProviderKind::webdav:
-            contract = webDavContractKind();
+            contract =
+                server.name == "webdav_nginx" ? nginxWebDavContractKind() : webDavContractKind();
             break;
         case ProviderKind::sftp:
             contract = server.name == "proftpd" ? proftpdContractKind() : sftpContractKind();
@@ -65,6 +66,10 @@ std::optional<RemoteTarget> RemoteTarget::fromEnvironment(const TestServer& serv
     if (!target.contract_)
         return std::nullopt;
     return target;
+}
+
+bool RemoteTarget::listsDotNames() const {
+    return contract_->listsDotNames();
 }
 
 ProviderSpec RemoteTarget::spec(const std::string& remotePrefix) const {
@@ -116,6 +121,7 @@ std::vector<TestServer> contractKinds() {
 
 std::vector<TestServer> allServers() {
     std::vector<TestServer> servers = contractKinds();
+    servers.emplace_back(ProviderKind::webdav, "webdav_nginx");
     servers.emplace_back(ProviderKind::sftp, "proftpd");
     return servers;
 }

@@ -1,8 +1,8 @@
-// The real test servers that scripts/test starts (WebDAV; SFTP on OpenSSH and
-// on ProFTPD; S3), as provider specifications the factory can build, for
-// tests that must pass the same way on every kind. Each test works below a
-// remote folder of its own, so test processes may run in parallel against
-// one server.
+// The real test servers that scripts/test starts (WebDAV on Apache and on
+// nginx; SFTP on OpenSSH and on ProFTPD; S3), as provider specifications the
+// factory can build, for tests that must pass the same way on every kind. Each
+// test works below a remote folder of its own, so test processes may run in
+// parallel against one server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/provider_kinds.h"
@@ -48,6 +50,8 @@ public:
     void prepare(const std::string& remotePrefix) const;
     // Removes everything below the prefix, the metadata folder included.
     void removeAll(const std::string& remotePrefix) const;
+    // Whether its listings show names that begin with "." (nginx hides them).
+    bool listsDotNames() const;
 
 private:
     ProviderKind kind_ = ProviderKind::webdav;
@@ -92,6 +96,14 @@ private:
 
 // A test parameterised by kind, with the fixture above.
 class RemoteTargetTest : public ::testing::TestWithParam<TestServer>,
+                         protected RemoteTargetFixture {
+protected:
+    void SetUp() override { open(GetParam()); }
+    void TearDown() override { close(); }
+};
+
+// The same, parameterised by server.
+class RemoteServerTest : public ::testing::TestWithParam<TestServer>,
                          protected RemoteTargetFixture {
 protected:
     void SetUp() override { open(GetParam()); }

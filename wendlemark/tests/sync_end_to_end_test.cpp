@@ -112,7 +112,7 @@ private:
     std::string content_;
 };
 
-class SyncEndToEndIntegrationTest : public testkit::RemoteTargetTest {
+class SyncEndToEndIntegrationTest : public testkit::RemoteServerTest {
 protected:
     fs::path folder(const std::string& name) {
         const fs::path p = scratch().path() / name;
@@ -424,6 +424,46 @@ TEST_P(SyncEndToEndIntegrationTest, BothSidesHoldingTheSameFileWithoutARowMakeNo
     EXPECT_EQ(localFiles(local), tree);
     EXPECT_EQ(remote(), tree);
     expectNoOp(run(local, SyncDirection::twoWay, "pairing"));
+}
+
+TEST_P(SyncEndToEndIntegrationTest, AFileTheListingLeavesOutIsNeitherDeletedNorSentAgain) {
+    // nginx leaves every name that begins with "." out of its listings; the
+    // files are there all the same. Elsewhere they sync like any other.
+    const Files tree = {
+        {".hidden", "a dot file"}, {"docs/.env", "deeper down"}, {"plain.txt", "x"}};
+    const fs::path local = folder("local");
+    writeTree(local, tree);
+    const EventLog first = run(local, SyncDirection::twoWay, "pairing");
+    EXPECT_EQ(first.report().filesTransferred, 3) << first.report().toJsonText();
+
+    std::vector<std::string> notes;
+    if (!target().listsDotNames()) {
+        notes = {"not synced (left out of the server's listing): .hidden",
+                 "not synced (left out of the server's listing): docs/.env"};
+    }
+    const EventLog again = run(local, SyncDirection::twoWay, "pairing");
+    EXPECT_TRUE(planOf(again).ops().empty()) << again.report().toJsonText();
+    EXPECT_EQ(again.report().status, SyncStatus::ok);
+    EXPECT_EQ(again.report().notes, notes);
+    EXPECT_EQ(localFiles(local), tree);
+
+    // A push of the same pairing does not send them again.
+    const EventLog push = run(local, SyncDirection::push, "pairing");
+    EXPECT_TRUE(planOf(push).ops().empty()) << push.report().toJsonText();
+    EXPECT_EQ(push.report().notes, notes);
+
+    // A pull into a folder that holds them already, with no index, keeps them.
+    const fs::path mirror = folder("mirror");
+    writeTree(mirror, tree);
+    const EventLog pull = run(mirror, SyncDirection::pull, "mirror");
+    EXPECT_EQ(pull.report().filesDeleted, 0) << pull.report().toJsonText();
+    EXPECT_EQ(pull.report().notes, notes);
+    EXPECT_EQ(localFiles(mirror), tree);
+
+    auto provider = build();
+    for (const auto& [path, content] : tree)
+        EXPECT_EQ(testkit::downloadBytes(*provider, path), content) << path;
+    ProviderFactory::disposeProvider(std::move(provider));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SyncEndToEndIntegrationTest,

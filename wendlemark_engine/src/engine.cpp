@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <stop_token>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "diff/one_way_differ.h"
 #include "diff/remote_listing_check.h"
 #include "diff/two_way_differ.h"
+#include "diff/unlisted_files.h"
 #include "filter/filter_evaluator.h"
 #include "local/local_folder.h"
 #include "local/local_scan.h"
@@ -85,9 +87,14 @@ public:
         auto [local, listing] = scanAndList(sides, sides.indexCount() == 0);  // throw
         excludeFromComparison(*evaluator_, sides, std::move(listing), local.excludedPaths);
         PathSet().swap(local.excludedPaths);
+        // A root that does not exist hides nothing.
+        std::vector<std::string> unlisted;
+        if (!remoteRootMissing_)
+            unlisted = leaveOutUnlistedFiles(sides, pairing_.direction, provider_, stop_);  // throw
         emit(ScanCompleted{});
         throwIfStopped(stop_);
 
+        loadUnfinishedUploads(sides);  // throw SqliteError
         const std::int64_t nowMs = currentTimeMs();
         // Reads below the root never follow a link, like every write.
         const LocalFolder folder(pairing_.localPath);  // throw FileSystemError
@@ -96,8 +103,11 @@ public:
         // user must learn which, or they would silently never sync.
         for (const std::string& path : local.unsafePaths)
             planned.notes.push_back(std::string(kUnsafeLocalNameNotePrefix) + printableName(path));
+        planned.notes.insert(planned.notes.end(), std::make_move_iterator(unlisted.begin()),
+                             std::make_move_iterator(unlisted.end()));
         // Only the remote entries the transfers check go on to the executor.
         const RemoteMap remote = remoteEntriesFor(planned.plan, sides);
+        std::vector<PlannedUpload> uploads = uploadsOf(planned.plan, sides);
         sides = ComparedSides();
 
         emit(PlanReady{planned.plan});
@@ -109,7 +119,8 @@ public:
         }
         removeStaleTemporaryFiles(folder, local.temporaryFiles, writesRemote_, provider_,
                                   planned.notes, stop_);
-        execute(planned, remote, nowMs);  // throw CancelledError, the consumer's errors
+        execute(planned, remote, std::move(uploads),
+                nowMs);  // throw CancelledError, the consumer's errors
     }
 
 private:
@@ -148,6 +159,64 @@ private:
                 remote.insert_or_assign(op.relPath, entry->toEntry(op.relPath));
         }
         return remote;
+    }
+
+    // Every upload of the plan (a conflict uploads its copy) with the row's
+    // token as it stands: the marks the executor writes before it starts.
+    std::vector<PlannedUpload> uploadsOf(const SyncPlan& plan, const ComparedSides& sides) const {
+        std::vector<PlannedUpload> out;
+        for (const SyncOp& op : plan.ops()) {
+            if (op.kind != OpKind::upload && op.kind != OpKind::conflict)
+                continue;
+            const ComparedSides::PathId id = sides.find(op.relPath);
+            if (id == ComparedSides::kNoPath)
+                continue;
+            const auto local = sides.local(id);
+            if (!local)
+                continue;
+            PlannedUpload planned;
+            if (op.kind == OpKind::conflict) {
+                if (!op.conflictRelPath)
+                    continue;
+                planned.upload.relPath = *op.conflictRelPath;  // a new name: no row
+            } else {
+                planned.upload.relPath = op.relPath;
+                if (const auto row = sides.index(id); row && row->remoteRef)
+                    planned.upload.baseRef = std::string(*row->remoteRef);
+            }
+            planned.upload.localSize = local->size;
+            planned.markedBefore = unfinished_.contains(planned.upload.relPath);
+            out.push_back(std::move(planned));
+        }
+        return out;
+    }
+
+    // The marks of uploads that did not finish: what a two-way comparison
+    // must not take for remote edits. Those that no longer speak for their
+    // path (a row written since, or no trace of the path on any side) go.
+    void loadUnfinishedUploads(const ComparedSides& sides) {
+        std::vector<std::string> stale;
+        for (UnfinishedUpload& upload : index_.loadUnfinishedUploads(pairing_.pairingId)) {
+            const ComparedSides::PathId id = sides.find(upload.relPath);
+            if (id != ComparedSides::kNoPath && sides.isExcluded(id)) {
+                unfinished_.emplace(upload.relPath, std::move(upload));
+                continue;
+            }
+            std::optional<std::string> rowRef;
+            if (id != ComparedSides::kNoPath) {
+                if (const auto row = sides.index(id); row && row->remoteRef)
+                    rowRef = std::string(*row->remoteRef);
+            }
+            const bool known = id != ComparedSides::kNoPath &&
+                               (sides.hasLocal(id) || sides.hasRemote(id) || sides.hasIndex(id));
+            if (!known || upload.baseRef != rowRef) {
+                stale.push_back(upload.relPath);
+                continue;
+            }
+            unfinished_.emplace(upload.relPath, std::move(upload));
+        }
+        if (!options_.previewOnly)
+            index_.forgetUnfinishedUploads(pairing_.pairingId, stale);  // throw SqliteError
     }
 
     // The local side and the remote one, checked for unsafe paths, with the
@@ -213,6 +282,7 @@ private:
         } catch (const RemoteRootMissingError&) {
             if (!rootMayBeMissing)
                 throw;
+            remoteRootMissing_ = true;
         }
         throwIfStopped(stop);
         checkRemoteListing(entries);  // throw StateError
@@ -240,6 +310,7 @@ private:
                            .nowMs = nowMs,
                            .localPathExists = localPathExists,
                            .stop = stop_,
+                           .unfinishedUploads = &unfinished_,
                        });  // throw
             if (!options_.previewOnly)
                 index_.writeBatch(pairing_.pairingId, diff.indexUpdates, diff.indexRemovals);
@@ -268,7 +339,8 @@ private:
         return !plan.tripsDeleteGuard() || approved;
     }
 
-    void execute(Planned& planned, const RemoteMap& remote, std::int64_t nowMs) {
+    void execute(Planned& planned, const RemoteMap& remote, std::vector<PlannedUpload> uploads,
+                 std::int64_t nowMs) {
         Executor::apply(
             Executor::Input{
                 .concurrency = concurrency_,
@@ -279,6 +351,7 @@ private:
                 .provider = provider_,
                 .remote = remote,
                 .nowMs = nowMs,
+                .uploadMarks = std::move(uploads),
             },
             consumer_, stop_, options_.retry);  // throw CancelledError, the consumer's errors
     }
@@ -292,6 +365,8 @@ private:
     const std::stop_token stop_;
     const bool writesRemote_;
     std::optional<FilterEvaluator> evaluator_;  // from the scan on
+    bool remoteRootMissing_ = false;            // the listing found no remote root
+    UnfinishedUploadMap unfinished_;            // this device's uploads that did not finish
 };
 
 }  // namespace

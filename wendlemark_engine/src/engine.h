@@ -64,6 +64,17 @@ public:
     // fails with that error before anything is written on either side: the
     // listing comes before the layout marker there.
     //
+    // A file that the local side (and, unless a pull, the index) knows but
+    // the listing lacks is looked up on its own before the run acts on its
+    // absence: one the storage still holds (a server that hides some names
+    // from its listings) is left out of the run with a note, never deleted
+    // or sent again.
+    //
+    // Before its transfers start, an applied run marks each of its uploads
+    // as unfinished in the index (one durable commit); a two-way run never
+    // reads a remote copy that such a mark still speaks for as a remote edit
+    // (TwoWayDiffer), so an upload cut short is sent again.
+    //
     // An applied run first removes the temporary files of downloads that
     // never finished and have not changed for kStaleTemporaryAge, and (push
     // and two-way) the provider's own stale temporary files, each named in a

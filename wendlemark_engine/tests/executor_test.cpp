@@ -59,6 +59,42 @@ protected:
     }
 };
 
+TEST_F(ExecutorTest, AnUploadKeepsItsUnfinishedMarkOnlyWhenItStartedAndDidNotFinish) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        writeLocal(name, name);
+    const auto marked = [this] {
+        std::vector<std::string> paths;
+        for (const UnfinishedUpload& u : index().loadUnfinishedUploads(kPairingId))
+            paths.push_back(u.relPath);
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    // One worker, stopped once b.txt has started (after a.txt is done; its
+    // upload waits for the stop); c.txt and d.txt never start.
+    std::stop_source stop;
+    provider().beforeUploadReads([&stop](const std::string& relPath) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (relPath == "b.txt" && !stop.stop_requested() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    });
+    EventLog log;
+    const SyncEventConsumer consumer = [&, record = log.consumer()](const SyncEvent& event) {
+        record(event);
+        const auto* started = std::get_if<OpStarted>(&event);
+        if (started != nullptr && started->op.relPath == "b.txt")
+            stop.request_stop();
+    };
+    EXPECT_THROW(runWith(consumer, SyncDirection::twoWay, quick(), 1, stop.get_token()),
+                 CancelledError);
+    EXPECT_EQ(marked(), std::vector<std::string>{"b.txt"});
+
+    // The next run finishes all three and leaves no mark.
+    provider().beforeUploadReads({});
+    EXPECT_EQ(run(SyncDirection::twoWay).report().filesTransferred, 3);
+    EXPECT_THAT(marked(), IsEmpty());
+}
+
 double secondsFor(const std::function<void()>& fn) {
     const auto start = std::chrono::steady_clock::now();
     fn();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <latch>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,12 +84,46 @@ TEST(SqliteIndexStoreTest, FileLayoutAndJournalMode) {
     EXPECT_EQ(columns,
               (std::vector<std::string>{"pairing_id", "rel_path", "local_size", "local_mtime_ms",
                                         "content_hash", "remote_ref", "last_synced_at_ms"}));
-    auto objects = db.prepare("SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
-    objects.step();
-    EXPECT_EQ(objects.columnInt64(0), 1) << "one table, no other index or object";
+    std::vector<std::string> objects;
+    auto names =
+        db.prepare("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+    while (names.step())
+        objects.push_back(names.columnText(0));
+    EXPECT_EQ(objects, (std::vector<std::string>{"sync_index", "unfinished_upload"}))
+        << "the rows and the marks of unfinished uploads, no other index or object";
     auto mode = db.prepare("PRAGMA journal_mode");
     mode.step();
     EXPECT_EQ(mode.columnText(0), "wal");
+}
+
+TEST(SqliteIndexStoreTest, UnfinishedUploadsAreDurableAndLastUntilForgotten) {
+    TempDir dir;
+    const std::string path = (dir / "sync_index.db").string();
+    const auto marks = [](IndexStore& store, std::string_view pairing) {
+        std::map<std::string, std::pair<std::int64_t, std::optional<std::string>>> out;
+        for (const UnfinishedUpload& u : store.loadUnfinishedUploads(pairing))
+            out[u.relPath] = {u.localSize, u.baseRef};
+        return out;
+    };
+    using Marks = std::map<std::string, std::pair<std::int64_t, std::optional<std::string>>>;
+    {
+        SqliteIndexStore store(path);
+        store.markUploadsStarting("p1", {{"a.bin", 100, "r1"}, {"new.txt", 5, std::nullopt}});
+        store.markUploadsStarting("p2", {{"a.bin", 7, std::nullopt}});
+        // Again with the same row's token: the larger size stays; with another
+        // token the mark starts afresh.
+        store.markUploadsStarting("p1", {{"a.bin", 40, "r1"}, {"new.txt", 3, "r2"}});
+        EXPECT_EQ(marks(store, "p1"), (Marks{{"a.bin", {100, "r1"}}, {"new.txt", {3, "r2"}}}));
+    }
+    // Durable: another connection, as after the program was killed.
+    SqliteIndexStore store(path);
+    EXPECT_EQ(marks(store, "p1"), (Marks{{"a.bin", {100, "r1"}}, {"new.txt", {3, "r2"}}}));
+
+    store.forgetUnfinishedUploads("p1", {"new.txt", "never-marked"});
+    EXPECT_EQ(marks(store, "p1"), (Marks{{"a.bin", {100, "r1"}}}));
+    EXPECT_EQ(marks(store, "p2"), (Marks{{"a.bin", {7, std::nullopt}}}));
+    store.removeAllForPairing("p2");
+    EXPECT_TRUE(marks(store, "p2").empty());
 }
 
 TEST(SqliteIndexStoreTest, UpsertReplacesAndPairingsStayApart) {

@@ -46,6 +46,53 @@ std::string fileText(const std::string& path) {
     return testkit::readFile(path);
 }
 
+// What a run asks the storage about paths its listing lacks, and what it
+// does with the answer: the known ones only, never a new local file, and a
+// file still there is left out with a note while a file really gone is
+// deleted or sent as before.
+TEST_F(SyncEngineTest, PathsTheListingLacksAreLookedUpBeforeTheRunActsOnTheirAbsence) {
+    provider().setHidesDotNames(true);
+    writeLocal(".hidden", "dot");
+    writeLocal("gone.txt", "deleted remotely");
+    EXPECT_EQ(run(SyncDirection::twoWay).report().filesTransferred, 2);
+    provider().removeFile("gone.txt");
+    writeLocal("new.txt", "not uploaded yet");
+    const std::string note = "not synced (left out of the server's listing): .hidden";
+
+    const EventLog twoWay = run(SyncDirection::twoWay);
+    EXPECT_THAT(
+        twoWay.opEvents("OpCompleted"),
+        UnorderedElementsAre("OpCompleted upload new.txt", "OpCompleted deleteLocal gone.txt"));
+    EXPECT_THAT(twoWay.report().notes, ElementsAre(note));
+    EXPECT_EQ(readLocal(".hidden"), "dot");
+    EXPECT_EQ(provider().callCount(FakeOp::entryAt, ".hidden"), 1);
+    EXPECT_EQ(provider().callCount(FakeOp::entryAt, "gone.txt"), 1);
+    EXPECT_EQ(provider().callCount(FakeOp::entryAt, "new.txt"), 0);
+
+    // A push does not send it again; a file it never synced is not asked.
+    writeLocal("newer.txt", "another");
+    const EventLog push = run(SyncDirection::push);
+    EXPECT_THAT(push.opEvents("OpCompleted"), ElementsAre("OpCompleted upload newer.txt"));
+    EXPECT_THAT(push.report().notes, ElementsAre(note));
+    EXPECT_EQ(provider().callCount(FakeOp::entryAt, "newer.txt"), 0);
+
+    // A pull asks about every local file the listing lacks, with a row or not.
+    writeLocal("local-only.txt", "never synced");
+    const EventLog pull = run(SyncDirection::pull);
+    EXPECT_THAT(pull.opEvents("OpCompleted"),
+                ElementsAre("OpCompleted deleteLocal local-only.txt"));
+    EXPECT_THAT(pull.report().notes, ElementsAre(note));
+    EXPECT_EQ(readLocal(".hidden"), "dot");
+
+    // A look-up that fails ends the run before anything is planned.
+    provider().injectFailure(
+        {.op = FakeOp::entryAt, .times = 0, .kind = FakeFailureKind::permanent});
+    EventLog failed;
+    EXPECT_THROW(runInto(failed, SyncDirection::twoWay), FakePermanentError);
+    EXPECT_THAT(failed.kinds(), ElementsAre("ScanStarted"));
+    EXPECT_EQ(readLocal(".hidden"), "dot");
+}
+
 TEST_F(SyncEngineTest, PushUploadsEverythingAndASecondRunDoesNothing) {
     writeLocal("a.txt", "alpha");
     writeLocal("dir/b.txt", "bravo!");

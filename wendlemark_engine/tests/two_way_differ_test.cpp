@@ -94,6 +94,88 @@ TEST_P(TwoWayDifferTableTest, PlansThePath) {
     EXPECT_EQ(result.plan.targetFileCount(), t.remote ? 1 : 0);
 }
 
+// A path whose upload from this device began and was not seen to finish.
+struct UnfinishedRow {
+    const char* what;
+    std::optional<L> local;
+    std::optional<R> remote;
+    std::optional<X> index;
+    UnfinishedUpload mark;
+    std::vector<std::string> ops;
+};
+
+void PrintTo(const UnfinishedRow& row, std::ostream* os) {
+    *os << row.what;
+}
+
+class TwoWayDifferUnfinishedUploadTest : public ::testing::TestWithParam<UnfinishedRow> {};
+
+TEST_P(TwoWayDifferUnfinishedUploadTest, PlansThePath) {
+    const UnfinishedRow& t = GetParam();
+    LocalMap local;
+    RemoteMap remote;
+    IndexMap index;
+    const PathSet excluded;
+    if (t.local)
+        local.emplace(kPath, toLocal(kPath, *t.local));
+    if (t.remote)
+        remote.emplace(kPath, toRemote(kPath, *t.remote));
+    if (t.index)
+        index.emplace(kPath, toIndex(kPath, *t.index));
+    UnfinishedUploadMap marks;
+    UnfinishedUpload mark = t.mark;
+    mark.relPath = kPath;
+    marks.emplace(kPath, mark);
+    FakeHasher hasher;
+    hasher.set(kPath, kMd5B);
+
+    const TwoWayDiffResult result = TwoWayDiffer::compute({
+        .capabilities = {},
+        .dateStamp = "2024-03-07",
+        .deviceName = "Laptop",
+        .hashLocal = hasher.callback(),
+        .index = index,
+        .local = local,
+        .nowMs = kNowMs,
+        .remote = remote,
+        .excludedPaths = excluded,
+        .unfinishedUploads = &marks,
+    });
+    EXPECT_EQ(describe(result.plan), t.ops);
+    EXPECT_TRUE(result.indexUpdates.empty());
+    EXPECT_TRUE(result.notes.empty());
+}
+
+// The recorded state 5 bytes, token v1; the unfinished upload sent 9 bytes.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Situations, TwoWayDifferUnfinishedUploadTest, ::testing::Values(
+    UnfinishedRow{"edited locally, remote cut short by the upload: upload again, no conflict",
+                  L{9, 200}, R{4, {}, "v2"}, X{5, 100, {}, "v1"}, {"", 9, "v1"},
+                  {"upload dir/f.txt 9"}},
+    UnfinishedRow{"the upload wrote it all but its row was never written: upload again",
+                  L{9, 200}, R{9, {}, "v2"}, X{5, 100, {}, "v1"}, {"", 9, "v1"},
+                  {"upload dir/f.txt 9"}},
+    UnfinishedRow{"a new file cut short: upload again, no conflict",
+                  L{9, 200}, R{3, {}, "v7"}, {}, {"", 9, std::nullopt},
+                  {"upload dir/f.txt 9"}},
+    UnfinishedRow{"edited again since, smaller than the cut-short copy: the larger mark holds",
+                  L{2, 300}, R{4, {}, "v2"}, X{5, 100, {}, "v1"}, {"", 9, "v1"},
+                  {"upload dir/f.txt 2"}},
+    UnfinishedRow{"deleted locally since: the cut-short copy goes, nothing comes down",
+                  {}, R{4, {}, "v2"}, X{5, 100, {}, "v1"}, {"", 9, "v1"},
+                  {"deleteRemote dir/f.txt 0"}},
+    UnfinishedRow{"the upload never reached the storage: the plain local edit",
+                  L{9, 200}, R{5, {}, "v1"}, X{5, 100, {}, "v1"}, {"", 9, "v1"},
+                  {"upload dir/f.txt 9"}},
+    UnfinishedRow{"remote longer than anything sent: another device wrote it, a conflict",
+                  L{9, 200}, R{12, {}, "v3"}, X{5, 100, {}, "v1"}, {"", 9, "v1"},
+                  {"conflict dir/f.txt 21 -> " + kCopy}},
+    UnfinishedRow{"row written since the mark (a download): the mark no longer counts",
+                  L{5, 100}, R{4, {}, "v3"}, X{5, 100, {}, "v2"}, {"", 9, "v1"},
+                  {"download dir/f.txt 4"}}
+));
+// clang-format on
+
 constexpr bool s3 = true;       // checksums comparable
 constexpr bool webdav = false;  // no comparable checksums
 

@@ -86,7 +86,7 @@ void runConflict(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
                 Uploaded copyUpload = uploadOnce(ctx, op, copy, now);  // throw
                 copyUploaded = true;
                 effects.conflict = ConflictRecord{op.relPath, copy, ctx.pairing.deviceName};
-                effects.upsert(std::move(copyUpload.row));
+                effects.uploaded(std::move(copyUpload.row));
                 effects.bytesMoved += copyUpload.bytesSent;
             }
         }

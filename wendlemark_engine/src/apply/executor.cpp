@@ -124,6 +124,10 @@ private:
     // --- run thread
     bool deliver(const SyncEvent& event);
     void execute();
+    void markUploads();
+    // The marks of the uploads that completed, and of those new in this run
+    // that never started, in one commit.
+    void unmarkSettledUploads() noexcept;
     std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
@@ -157,6 +161,7 @@ private:
     std::vector<ConflictRecord> conflicts_;
     std::exception_ptr consumerError_;
     std::exception_ptr outsideError_;
+    std::vector<std::string> finishedUploads_;
 
     // Shared with the transfer threads, under mutex_.
     std::mutex mutex_;
@@ -232,6 +237,8 @@ void Execution::finishOperation(OpOutcome& outcome) {
         try {
             if (change.upsert) {
                 in_.index.upsert(in_.pairing.pairingId, *change.upsert);
+                if (change.finishesUpload)
+                    finishedUploads_.push_back(change.relPath);
             } else {
                 in_.index.remove(in_.pairing.pairingId, change.relPath);
             }
@@ -484,11 +491,13 @@ void Execution::execute() {
     }
 
     if (!transfers_.empty()) {
+        markUploads();  // throw SqliteError: no transfer starts unmarked
         std::vector<std::thread> threads;
         startWorkers(threads, folder);  // throw std::system_error when none starts
         dispatchUntilWorkersEnd();
         for (std::thread& thread : threads)
             thread.join();
+        unmarkSettledUploads();
         if (outsideError_)
             std::rethrow_exception(outsideError_);
         if (readsBackTokens_ && stopped())
@@ -507,6 +516,36 @@ void Execution::execute() {
     }
     if (stopped())
         throw CancelledError();
+}
+
+void Execution::markUploads() {
+    std::vector<UnfinishedUpload> marks;
+    marks.reserve(in_.uploadMarks.size());
+    for (const PlannedUpload& planned : in_.uploadMarks)
+        marks.push_back(planned.upload);
+    in_.index.markUploadsStarting(in_.pairing.pairingId, marks);  // throw SqliteError
+}
+
+void Execution::unmarkSettledUploads() noexcept {
+    try {
+        std::vector<std::string> forget = std::move(finishedUploads_);
+        PathSet notStarted;
+        for (std::size_t i = nextTransfer_; i < transfers_.size(); ++i) {
+            const SyncOp& op = *transfers_[i];
+            if (op.kind == OpKind::upload)
+                notStarted.insert(op.relPath);
+            else if (op.kind == OpKind::conflict && op.conflictRelPath)
+                notStarted.insert(*op.conflictRelPath);
+        }
+        for (const PlannedUpload& planned : in_.uploadMarks) {
+            if (!planned.markedBefore && notStarted.contains(planned.upload.relPath))
+                forget.push_back(planned.upload.relPath);
+        }
+        in_.index.forgetUnfinishedUploads(in_.pairing.pairingId, forget);
+    } catch (...) {
+        // Left behind, such a mark speaks for its path only while the row
+        // stays as it is and the remote copy is no longer than the file.
+    }
 }
 
 SyncReport Execution::report(SyncStatus status) const {

@@ -52,6 +52,13 @@ namespace wendlemark {
 // single operation ends the execution with a failed report. An exception
 // thrown by the consumer stops the execution like a stop request and then
 // propagates out of apply().
+// One upload of a plan as the index marks it, and whether an earlier run
+// had marked it already (that mark still stands when this upload never starts).
+struct PlannedUpload {
+    UnfinishedUpload upload;
+    bool markedBefore = false;
+};
+
 class Executor {
 public:
     struct Input {
@@ -65,6 +72,12 @@ public:
         // of the plan's downloads and conflicts, which are checked against them.
         const RemoteMap& remote;
         std::int64_t nowMs = 0;  // the run's timestamp: the report's startedAtMs
+        // The uploads of the plan (conflict copies included) to mark as
+        // unfinished, in one durable commit before any transfer starts. Once
+        // the transfers have ended, the marks of the uploads that completed,
+        // and of those new in this run that never started, go in one more
+        // commit; a program killed in between leaves them (see IndexStore).
+        std::vector<PlannedUpload> uploadMarks = {};
     };
 
     static constexpr int kMaxConcurrency = 8;

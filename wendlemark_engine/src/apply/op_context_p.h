@@ -36,6 +36,8 @@ public:
 struct IndexChange {
     std::string relPath;
     std::optional<IndexEntry> upsert;  // absent: remove the row
+    // The row of an upload that completed: its unfinished mark can go.
+    bool finishesUpload = false;
 };
 struct OpEffects {
     std::vector<IndexChange> index;
@@ -49,6 +51,10 @@ struct OpEffects {
     void upsert(IndexEntry row) {
         std::string path = row.relPath;
         index.push_back(IndexChange{std::move(path), std::move(row)});
+    }
+    void uploaded(IndexEntry row) {
+        std::string path = row.relPath;
+        index.push_back(IndexChange{std::move(path), std::move(row), true});
     }
     void remove(std::string relPath) {
         index.push_back(IndexChange{std::move(relPath), std::nullopt});

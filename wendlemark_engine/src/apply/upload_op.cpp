@@ -30,7 +30,7 @@ void runUpload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
                                   ctx.transientTest(), ctx.stop, ctx.retry);
     // Recorded even when stop was requested meanwhile: the remote side holds
     // the file now, and the next run must know it came from here.
-    effects.upsert(std::move(uploaded.row));
+    effects.uploaded(std::move(uploaded.row));
     effects.bytesMoved += uploaded.bytesSent;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -17,6 +18,8 @@ namespace wendlemark {
 using LocalMap = std::unordered_map<std::string, LocalEntry>;
 using RemoteMap = std::unordered_map<std::string, RemoteEntry>;
 using PathSet = std::unordered_set<std::string>;
+// This device's uploads that began and were not seen to finish, by path.
+using UnfinishedUploadMap = std::map<std::string, UnfinishedUpload, std::less<>>;
 
 // The three sides as maps, for callers that build them by hand: the same
 // entries in the compact table, with every path of `excluded` marked

@@ -133,6 +133,15 @@ private:
             }
         };
 
+        if (isOwnUnfinishedUpload(path, x, r, remoteState)) {
+            if (l) {
+                upload();
+            } else {
+                deletes_.push_back(SyncOp{OpKind::deleteRemote, std::string(path), 0, {}});
+            }
+            return;
+        }
+
         using S = State;
         constexpr auto pair = statePair;
         switch (pair(localState, remoteState)) {
@@ -176,6 +185,25 @@ private:
             default:
                 throw StateError("impossible state pair for " + std::string(path));
         }
+    }
+
+    // Whether the remote copy may be this device's upload cut short: what
+    // would read as a remote edit is then not one.
+    bool isOwnUnfinishedUpload(std::string_view path, const std::optional<ComparedSides::Index>& x,
+                               const std::optional<ComparedSides::Remote>& r,
+                               State remoteState) const {
+        if (in_.unfinishedUploads == nullptr || !r ||
+            (remoteState != State::changed && remoteState != State::added))
+            return false;
+        const auto it = in_.unfinishedUploads->find(path);
+        if (it == in_.unfinishedUploads->end())
+            return false;
+        const UnfinishedUpload& upload = it->second;
+        const std::optional<std::string_view> rowRef = x ? x->remoteRef : std::nullopt;
+        if (upload.baseRef != rowRef)
+            return false;
+        // An upload never leaves more than it sends.
+        return !r->sizeKnown || r->size <= upload.localSize;
     }
 
     void emitConflict(std::string_view path, const std::optional<ComparedSides::Local>& l,
@@ -241,7 +269,7 @@ private:
 TwoWayDiffResult TwoWayDiffer::compute(const Input& in) {
     return compute(comparedSidesOf(in.local, in.remote, in.index, in.excludedPaths),
                    Options{in.capabilities, in.dateStamp, in.deviceName, in.hashLocal, in.nowMs,
-                           in.localPathExists, in.stop});
+                           in.localPathExists, in.stop, in.unfinishedUploads});
 }
 
 TwoWayDiffResult TwoWayDiffer::compute(const ComparedSides& sides, const Options& options) {

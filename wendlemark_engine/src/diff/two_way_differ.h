@@ -53,6 +53,8 @@ public:
         // files). Asked only for conflict copy candidates.
         std::function<bool(const std::string& relPath)> localPathExists = {};
         std::stop_token stop = {};
+        // Optional: this device's uploads that did not finish (below).
+        const UnfinishedUploadMap* unfinishedUploads = nullptr;
     };
 
     // The same comparison over the sides a run prepared: their excluded
@@ -65,8 +67,16 @@ public:
         std::int64_t nowMs = 0;
         std::function<bool(const std::string& relPath)> localPathExists = {};
         std::stop_token stop = {};
+        const UnfinishedUploadMap* unfinishedUploads = nullptr;
     };
 
+    // An upload of this device that did not finish, whose mark still speaks
+    // for the path (its baseRef is the row's remoteRef, both absent without
+    // a row), never reads as a remote edit while the remote copy is no
+    // longer than that upload: such a copy may be the upload cut short. The
+    // local file is then sent again, or, when it is gone, the remote copy is
+    // deleted; no conflict copy, no download.
+    //
     // Transfers (uploads, downloads, conflicts) in ascending path order
     // (UTF-16 code units), then deletes of both kinds in the same order;
     // targetFileCount is the number of remote files, and the guard verdict is

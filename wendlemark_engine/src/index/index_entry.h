@@ -16,4 +16,18 @@ struct IndexEntry {
     std::int64_t lastSyncedAtMs = 0;
 };
 
+// An upload of this device that began and was never seen to finish. Until
+// it is, the remote copy at that path may be the upload cut short (a server
+// that writes a body straight into the target, an upload cancelled, a
+// program killed), which must never read as someone else's edit.
+struct UnfinishedUpload {
+    std::string relPath;
+    // The largest local size an attempt sent: a cut-short copy is no longer.
+    std::int64_t localSize = 0;
+    // The index row's remoteRef when the upload began (absent: no row, or a
+    // row without one). A row written since (a download, a delete) leaves a
+    // different one, and the mark then no longer speaks for the path.
+    std::optional<std::string> baseRef;
+};
+
 }  // namespace wendlemark

@@ -40,6 +40,23 @@ public:
             remove(pairingId, relPath);
     }
     virtual void removeAllForPairing(std::string_view pairingId) = 0;
+
+    // Unfinished uploads. Marked all at once before a run's transfers begin,
+    // durably (a program killed during the transfers still finds them);
+    // marking a path again keeps the larger size when its baseRef is the same.
+    // The defaults keep none: a store without them loses only the protection.
+    virtual void markUploadsStarting(std::string_view /*pairingId*/,
+                                     const std::vector<UnfinishedUpload>& /*uploads*/) {}
+    virtual std::vector<UnfinishedUpload> loadUnfinishedUploads(std::string_view /*pairingId*/) {
+        return {};
+    }
+    // The marks of these paths gone (uploads that completed or never began,
+    // marks that no longer speak for their path), all in one commit. A
+    // completed upload's mark needs no commit of its own: the upload's row
+    // carries another remoteRef than the mark's baseRef, so a mark left by a
+    // program killed before this call no longer speaks for the path.
+    virtual void forgetUnfinishedUploads(std::string_view /*pairingId*/,
+                                         const std::vector<std::string>& /*relPaths*/) {}
     virtual void close() = 0;
 };
 

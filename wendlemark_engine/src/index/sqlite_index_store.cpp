@@ -24,6 +24,32 @@ constexpr std::string_view kCreateTable =
     "  PRIMARY KEY (pairing_id, rel_path)\n"
     ")";
 
+// A table of its own: a row of sync_index is a synchronised state, which an
+// upload that did not finish is not, and a new file has no row at all.
+constexpr std::string_view kCreateUnfinishedUploads =
+    "CREATE TABLE IF NOT EXISTS unfinished_upload (\n"
+    "  pairing_id TEXT NOT NULL,\n"
+    "  rel_path TEXT NOT NULL,\n"
+    "  local_size INTEGER NOT NULL,\n"
+    "  base_ref TEXT,\n"
+    "  PRIMARY KEY (pairing_id, rel_path)\n"
+    ")";
+
+constexpr std::string_view kMarkUpload =
+    "INSERT INTO unfinished_upload (pairing_id, rel_path, local_size, base_ref) "
+    "VALUES (?, ?, ?, ?) ON CONFLICT(pairing_id, rel_path) DO UPDATE SET "
+    "local_size = CASE WHEN base_ref IS excluded.base_ref "
+    "THEN max(local_size, excluded.local_size) ELSE excluded.local_size END, "
+    "base_ref = excluded.base_ref";
+
+constexpr std::string_view kLoadUploads =
+    "SELECT rel_path, local_size, base_ref FROM unfinished_upload WHERE pairing_id = ?";
+
+constexpr std::string_view kForgetUpload =
+    "DELETE FROM unfinished_upload WHERE pairing_id = ? AND rel_path = ?";
+
+constexpr std::string_view kRemoveAllUploads = "DELETE FROM unfinished_upload WHERE pairing_id = ?";
+
 constexpr std::string_view kLoadAll =
     "SELECT rel_path, local_size, local_mtime_ms, content_hash, remote_ref, last_synced_at_ms "
     "FROM sync_index WHERE pairing_id = ?";
@@ -85,6 +111,7 @@ SqliteIndexStore::SqliteIndexStore(const std::string& path)
     switchToWal(*db_);
     db_->exec("PRAGMA synchronous = NORMAL");
     db_->exec(kCreateTable);
+    db_->exec(kCreateUnfinishedUploads);
 }
 
 SqliteIndexStore::~SqliteIndexStore() {
@@ -102,6 +129,10 @@ void SqliteIndexStore::close() {
     upsert_.reset();
     remove_.reset();
     removeAll_.reset();
+    markUpload_.reset();
+    loadUploads_.reset();
+    forgetUpload_.reset();
+    removeAllUploads_.reset();
     if (db_)
         db_->close();
 }
@@ -209,8 +240,79 @@ void SqliteIndexStore::remove(std::string_view pairingId, std::string_view relPa
     st.run();  // throw SqliteError
 }
 
+void SqliteIndexStore::markUploadsStarting(std::string_view pairingId,
+                                           const std::vector<UnfinishedUpload>& uploads) {
+    if (uploads.empty())
+        return;
+    if (!isOpen())
+        throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
+    // The transfers start right after this returns: the marks must be on
+    // the disk by then, not only in the log's pages in memory.
+    db_->exec("PRAGMA synchronous = FULL");
+    try {
+        sqlite::inTransaction(
+            *db_,
+            [&] {
+                sqlite::Statement& st = statement(markUpload_, kMarkUpload);
+                for (const UnfinishedUpload& upload : uploads) {
+                    ResetOnExit reset(st);
+                    st.bind(1, pairingId)
+                        .bind(2, upload.relPath)
+                        .bind(3, upload.localSize)
+                        .bind(4, upload.baseRef);
+                    st.run();  // throw SqliteError
+                }
+            },
+            sqlite::TransactionMode::immediate);  // throw SqliteError
+    } catch (...) {
+        db_->exec("PRAGMA synchronous = NORMAL");
+        throw;
+    }
+    db_->exec("PRAGMA synchronous = NORMAL");
+}
+
+std::vector<UnfinishedUpload> SqliteIndexStore::loadUnfinishedUploads(std::string_view pairingId) {
+    sqlite::Statement& st = statement(loadUploads_, kLoadUploads);
+    ResetOnExit reset(st);
+    st.bind(1, pairingId);
+    std::vector<UnfinishedUpload> out;
+    while (st.step()) {  // throw SqliteError
+        UnfinishedUpload& upload = out.emplace_back();
+        upload.relPath = st.requireText(0);
+        upload.localSize = st.requireInt64(1);
+        upload.baseRef = st.optionalText(2);
+    }
+    return out;
+}
+
+void SqliteIndexStore::forgetUnfinishedUploads(std::string_view pairingId,
+                                               const std::vector<std::string>& relPaths) {
+    if (relPaths.empty())
+        return;
+    if (!isOpen())
+        throw SqliteError(SQLITE_MISUSE, "the index store is closed", "BEGIN IMMEDIATE");
+    sqlite::inTransaction(
+        *db_,
+        [&] {
+            sqlite::Statement& st = statement(forgetUpload_, kForgetUpload);
+            for (const std::string& relPath : relPaths) {
+                ResetOnExit reset(st);
+                st.bind(1, pairingId).bind(2, relPath);
+                st.run();  // throw SqliteError
+            }
+        },
+        sqlite::TransactionMode::immediate);  // throw SqliteError
+}
+
 void SqliteIndexStore::removeAllForPairing(std::string_view pairingId) {
-    sqlite::Statement& st = statement(removeAll_, kRemoveAll);
+    {
+        sqlite::Statement& st = statement(removeAll_, kRemoveAll);
+        ResetOnExit reset(st);
+        st.bind(1, pairingId);
+        st.run();  // throw SqliteError
+    }
+    // A pairing's marks go with its rows.
+    sqlite::Statement& st = statement(removeAllUploads_, kRemoveAllUploads);
     ResetOnExit reset(st);
     st.bind(1, pairingId);
     st.run();  // throw SqliteError

@@ -24,7 +24,12 @@ class Statement;
 // A store belongs to the thread that opened it. Several stores (one per run,
 // plus short openings on the main thread) may have the file open at once;
 // each waits up to 5 s for another connection's lock before a statement fails.
-// writeBatch is the one call that groups statements into a transaction.
+// writeBatch and the marks of unfinished uploads group their statements into
+// transactions.
+//
+// Beside the rows, the file holds the uploads this device began and was not
+// seen to finish (table unfinished_upload, created when missing, so files of
+// earlier versions open unchanged).
 class SqliteIndexStore final : public IndexStore {
 public:
     // Opens the file, creating it and the table when missing. Throws
@@ -49,6 +54,14 @@ public:
     void writeBatch(std::string_view pairingId, const std::vector<IndexEntry>& upserts,
                     const std::vector<std::string>& removals) override;
     void removeAllForPairing(std::string_view pairingId) override;
+    // One transaction with a sync of the log before it returns (synchronous
+    // FULL for that commit): the marks survive a power cut too, and a run
+    // pays for one sync however many files it uploads.
+    void markUploadsStarting(std::string_view pairingId,
+                             const std::vector<UnfinishedUpload>& uploads) override;
+    std::vector<UnfinishedUpload> loadUnfinishedUploads(std::string_view pairingId) override;
+    void forgetUnfinishedUploads(std::string_view pairingId,
+                                 const std::vector<std::string>& relPaths) override;
     // Every row of these pairings, all or nothing: one commit for the lot,
     // where one per pairing would dominate clearing hundreds of them.
     void removeAllForPairings(const std::vector<std::string>& pairingIds);
@@ -66,6 +79,10 @@ private:
     std::unique_ptr<sqlite::Statement> upsert_;
     std::unique_ptr<sqlite::Statement> remove_;
     std::unique_ptr<sqlite::Statement> removeAll_;
+    std::unique_ptr<sqlite::Statement> markUpload_;
+    std::unique_ptr<sqlite::Statement> loadUploads_;
+    std::unique_ptr<sqlite::Statement> forgetUpload_;
+    std::unique_ptr<sqlite::Statement> removeAllUploads_;
 };
 
 }  // namespace wendlemark

@@ -179,6 +179,14 @@ public:
     // Afterwards the file is gone; deleting a missing file succeeds.
     virtual void deleteFile(const std::string& relPath, std::stop_token stop) = 0;
 
+    // The file at relPath as its own storage answers for it alone, or none
+    // when no file is there (nothing at all, or a folder). Some servers
+    // leave names out of their listings (nginx every name that begins with
+    // "."), so a path a listing lacks is asked here before the run acts on
+    // its absence. The entry's fields are those a listing would report.
+    virtual std::optional<RemoteEntry> entryAt(const std::string& relPath,
+                                               std::stop_token stop) = 0;
+
     // Removes what this provider's own interrupted uploads left on the
     // storage (a temporary file not yet moved into place) when last changed
     // before `olderThan`, and nothing else; returns their paths relative to

@@ -81,8 +81,44 @@ TEST_P(ProviderContractIntegrationTest, ListingsNeverShowTheMetadataFolder) {
     upload(".wendlemark/inner/state.json", "{}");
     upload(".wendlemark-notes.txt", "a name that only begins like the metadata folder");
     upload("docs/.wendlemark", "a file of that name deeper down is the user's");
-    EXPECT_EQ(pathsOf(listing(provider())),
-              (std::vector<std::string>{".wendlemark-notes.txt", "docs/.wendlemark"}));
+    upload("docs/plain.txt", "shown everywhere");
+    std::vector<std::string> expected{".wendlemark-notes.txt", "docs/.wendlemark",
+                                      "docs/plain.txt"};
+    if (!target().listsDotNames()) {
+        // Such a server shows none of these names, but still holds the files.
+        expected = {"docs/plain.txt"};
+        EXPECT_EQ(downloadBytes(provider(), ".wendlemark-notes.txt"),
+                  "a name that only begins like the metadata folder");
+        EXPECT_EQ(downloadBytes(provider(), "docs/.wendlemark"),
+                  "a file of that name deeper down is the user's");
+    }
+    EXPECT_EQ(pathsOf(listing(provider())), expected);
+}
+
+TEST_P(ProviderContractIntegrationTest, EntryAtAnswersForOneFileAsTheListingDoes) {
+    upload("a.txt", "twelve bytes");
+    upload("dir/sub/b.bin", randomContent(70 * 1024, 3));
+    upload("dir/.hidden", "shown or not, it is there");
+    const auto listed = listing(provider());
+    for (const std::string path : {"a.txt", "dir/sub/b.bin"}) {
+        const auto entry = provider().entryAt(path, {});
+        ASSERT_TRUE(entry) << path;
+        ASSERT_EQ(listed.count(path), 1u) << path;
+        EXPECT_EQ(entry->relPath, path);
+        EXPECT_EQ(entry->size, listed.at(path).size) << path;
+        EXPECT_EQ(entry->versionToken, listed.at(path).versionToken) << path;
+        EXPECT_EQ(entry->checksum, listed.at(path).checksum) << path;
+    }
+    // Found whether or not the listing shows it.
+    const auto hidden = provider().entryAt("dir/.hidden", {});
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->size, 25);
+    EXPECT_EQ(listed.count("dir/.hidden"), target().listsDotNames() ? 1u : 0u);
+    // No file: nothing there, a folder, a name that only begins like one.
+    EXPECT_FALSE(provider().entryAt("missing.txt", {}));
+    EXPECT_FALSE(provider().entryAt("dir/sub", {}));
+    EXPECT_FALSE(provider().entryAt("a.tx", {}));
+    EXPECT_FALSE(provider().entryAt("nowhere/c.txt", {}));
 }
 
 TEST_P(ProviderContractIntegrationTest, UploadAnswersWhatTheListingReports) {

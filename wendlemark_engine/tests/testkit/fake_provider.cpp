@@ -182,8 +182,11 @@ std::vector<RemoteEntry> FakeProvider::list(std::stop_token stop) {
         throw RemoteRootMissingError("fake-root");
     std::vector<RemoteEntry> out;
     out.reserve(files_.size() + listingExtras_.size());
-    for (const auto& [path, file] : files_)
+    for (const auto& [path, file] : files_) {
+        if (hidesDotNames_ && (path.starts_with('.') || path.find("/.") != std::string::npos))
+            continue;
         out.push_back(entryOf(path, file));
+    }
     out.insert(out.end(), listingExtras_.begin(), listingExtras_.end());
     return out;
 }
@@ -303,6 +306,23 @@ void FakeProvider::deleteFile(const std::string& relPath, std::stop_token stop) 
         fail(*failure, relPath);
     std::lock_guard lock(mutex_);
     files_.erase(relPath);
+}
+
+std::optional<RemoteEntry> FakeProvider::entryAt(const std::string& relPath, std::stop_token stop) {
+    const auto failure = beginCall(FakeOp::entryAt, relPath);
+    wait(options_.callLatency, stop);
+    if (failure)
+        fail(*failure, relPath);
+    std::lock_guard lock(mutex_);
+    const auto it = files_.find(relPath);
+    if (it == files_.end())
+        return std::nullopt;
+    return entryOf(relPath, it->second);
+}
+
+void FakeProvider::setHidesDotNames(bool hides) {
+    std::lock_guard lock(mutex_);
+    hidesDotNames_ = hides;
 }
 
 std::optional<FakeFailure> FakeProvider::beginCall(FakeOp op, const std::string& relPath,

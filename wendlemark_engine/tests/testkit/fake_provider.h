@@ -23,10 +23,18 @@
 
 namespace wendlemark::testkit {
 
-enum class FakeOp { ensureLayoutVersion, list, upload, openDownload, deleteFile, listFolder };
+enum class FakeOp {
+    ensureLayoutVersion,
+    list,
+    upload,
+    openDownload,
+    deleteFile,
+    listFolder,
+    entryAt
+};
 
-inline constexpr std::array<std::string_view, 6> kFakeOpNames = {
-    "ensureLayoutVersion", "list", "upload", "openDownload", "deleteFile", "listFolder"};
+inline constexpr std::array<std::string_view, 7> kFakeOpNames = {
+    "ensureLayoutVersion", "list", "upload", "openDownload", "deleteFile", "listFolder", "entryAt"};
 constexpr std::string_view toName(FakeOp v) {
     return enumName(kFakeOpNames, v);
 }
@@ -107,6 +115,9 @@ public:
     // An entry list() reports as given, after the stored files: for unsafe
     // paths or metadata entries that a real storage might report.
     void addListingEntry(RemoteEntry entry);
+    // list() leaves out every file with a name that begins with ".", as
+    // nginx does; entryAt still finds them.
+    void setHidesDotNames(bool hides);
 
     // Until ensureLayoutVersion creates it, list() finds no remote root
     // (as after the remote folder was renamed).
@@ -150,6 +161,7 @@ public:
     void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
                             const ByteSink& sink, std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
+    std::optional<RemoteEntry> entryAt(const std::string& relPath, std::stop_token stop) override;
     std::vector<std::string> removeStaleTemporaryFiles(
         std::chrono::system_clock::time_point olderThan, std::stop_token stop) override;
 
@@ -181,6 +193,7 @@ private:
     std::optional<std::string> layoutMarker_;
     std::vector<RemoteEntry> listingExtras_;
     bool rootMissing_ = false;
+    bool hidesDotNames_ = false;
     std::function<void(const std::string&)> beforeUploadReads_;
     std::map<std::string, std::shared_ptr<const std::string>> served_;
     std::int64_t bytesDelivered_ = 0;

@@ -42,6 +42,9 @@ public:
     void deleteFile(const std::string& relPath, std::stop_token stop) override {
         inner_.deleteFile(relPath, stop);
     }
+    std::optional<RemoteEntry> entryAt(const std::string& relPath, std::stop_token stop) override {
+        return inner_.entryAt(relPath, stop);
+    }
     std::vector<std::string> removeStaleTemporaryFiles(
         std::chrono::system_clock::time_point olderThan, std::stop_token stop) override {
         return inner_.removeStaleTemporaryFiles(olderThan, stop);

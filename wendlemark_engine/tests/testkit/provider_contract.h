@@ -48,6 +48,9 @@ public:
     }
     // Whether listings carry modification times (all kinds of this system do).
     virtual bool listsModificationTimes() const { return true; }
+    // Whether listings show names that begin with "."; a server that hides
+    // them still stores and serves such files.
+    virtual bool listsDotNames() const { return true; }
 };
 
 // How a provider package hands its storage to the suite.

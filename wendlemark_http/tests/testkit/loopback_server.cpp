@@ -152,6 +152,8 @@ void LoopbackServer::serve(int fd) {
                 if (n <= 0)
                     return false;
                 buffer.append(chunk, static_cast<std::size_t>(n));
+                if (const long long pause = receivePauseMs_; pause > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
                 return true;
             }
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -50,6 +51,9 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     int port() const { return port_; }
+    // Waits this long after each piece of a request it receives, so that a
+    // client's body arrives slowly (to stop or kill the client part-way).
+    void setReceivePause(std::chrono::milliseconds pause) { receivePauseMs_ = pause.count(); }
     std::string url(const std::string& path = "/") const;
     std::vector<ReceivedRequest> requests() const;
     // How many replies went out whole (their last byte sent).
@@ -73,6 +77,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> repliesSent_{0};
+    std::atomic<long long> receivePauseMs_{0};
     mutable std::mutex mutex_;
     std::vector<ReceivedRequest> requests_;
     std::vector<int> connections_;

@@ -186,6 +186,18 @@ void S3Provider::deleteFile(const std::string& relPath, std::stop_token stop) {
     client_.deleteObject(config_.bucket, objectKey(relPath), stop);
 }
 
+std::optional<RemoteEntry> S3Provider::entryAt(const std::string& relPath, std::stop_token stop) {
+    // The same request and the same fields as a listing, so the entry is
+    // what a listing that showed the object would give.
+    const std::string key = objectKey(relPath);
+    const ListBucketResult page = client_.listObjects(config_.bucket, key, std::nullopt, 1, stop);
+    for (const ListedObject& object : page.contents) {
+        if (object.key == key)
+            return entryOf(object, keyPrefix_);
+    }
+    return std::nullopt;
+}
+
 std::optional<RemoteEntry> S3Provider::entryOf(const ListedObject& object,
                                                std::string_view keyPrefix) {
     if (!object.key)

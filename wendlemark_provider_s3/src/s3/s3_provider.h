@@ -67,6 +67,9 @@ public:
     void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
                             std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
+    // A listing of one key from the object's own key on: the object when
+    // that key is the first.
+    std::optional<RemoteEntry> entryAt(const std::string& relPath, std::stop_token stop) override;
 
     const S3Config& config() const noexcept { return config_; }
     // The key prefix: folderPrefix + "/", or "".

@@ -779,6 +779,21 @@ void SftpProvider::deleteFile(const std::string& relPath, std::stop_token stop) 
     }
 }
 
+std::optional<RemoteEntry> SftpProvider::entryAt(const std::string& relPath, std::stop_token stop) {
+    auto client = sftp(stop);
+    SftpAttributes attributes;
+    try {
+        attributes = client->stat(config_.absolutePath(relPath), stop);
+    } catch (const SftpStatusError& e) {
+        if (e.code() != kStatusNoSuchFile)
+            throw;
+        return std::nullopt;
+    }
+    if (!attributes.isRegularFile())
+        return std::nullopt;
+    return entryOf(relPath, attributes);
+}
+
 void SftpProvider::testConnection(std::stop_token stop) {
     auto client = sftp(stop);
     SftpAttributes attributes;

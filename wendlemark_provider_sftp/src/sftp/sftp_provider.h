@@ -72,6 +72,8 @@ public:
     void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
                             const ByteSink& sink, std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
+    // A stat of the path: "no such file" and anything but a regular file are no file.
+    std::optional<RemoteEntry> entryAt(const std::string& relPath, std::stop_token stop) override;
     // The files of uploads that never finished, beside the files they stood
     // for (sftp_temporary_name.h), as the last listing found them; without
     // one, it lists first. A file moved aside whose own name is still free

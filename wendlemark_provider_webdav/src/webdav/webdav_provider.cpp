@@ -479,6 +479,32 @@ void WebDavProvider::deleteFile(const std::string& relPath, std::stop_token stop
     throw WebDavException("DELETE", static_cast<int>(r.status), relPath);
 }
 
+std::optional<RemoteEntry> WebDavProvider::entryAt(const std::string& relPath,
+                                                   std::stop_token stop) {
+    const HttpResponse p = propfind(paths_.urlFor(relPath), "0", stop);  // throw
+    if (p.status == 404)
+        return std::nullopt;
+    if (p.status != 207)
+        throw WebDavException("PROPFIND", static_cast<int>(p.status), relPath);
+    const auto resources = parseMultistatus(p.body, p.charset());  // throw FormatError
+    if (resources.empty())
+        throw FormatError("The WebDAV reply for " + printableName(relPath) + " lists no resource");
+    const WebDavResource& resource = resources.front();
+    // Neither a file nor a folder for sure: the caller must not read it as none.
+    if (resource.unreadableStatus)
+        throw FormatError("the server answered " + std::to_string(*resource.unreadableStatus) +
+                          " for '" + printableName(relPath) + "' instead of its properties");
+    if (resource.isCollection)
+        return std::nullopt;
+    RemoteEntry e;
+    e.relPath = relPath;
+    e.size = resource.size.value_or(0);
+    e.sizeKnown = resource.size.has_value();
+    e.modifiedMs = resource.lastModifiedMs;
+    e.versionToken = resource.etag;
+    return e;
+}
+
 bool WebDavProvider::isTransientError(const std::exception& error) const {
     // Every failure of the HTTP client: the network (refused, reset, timed
     // out, a broken TLS handshake) and the client's own (a malformed reply).

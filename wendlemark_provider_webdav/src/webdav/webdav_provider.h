@@ -77,6 +77,8 @@ public:
     void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
                             std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
+    // A PROPFIND of depth 0 of the path itself: 404 and a collection are no file.
+    std::optional<RemoteEntry> entryAt(const std::string& relPath, std::stop_token stop) override;
 
     const WebDavPaths& paths() const noexcept { return paths_; }
 

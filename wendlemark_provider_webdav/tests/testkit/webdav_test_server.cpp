@@ -10,7 +10,8 @@ namespace {
 
 class WebDavContractTarget final : public ContractTarget {
 public:
-    explicit WebDavContractTarget(WebDavTestServer server) : server_(std::move(server)) {}
+    WebDavContractTarget(WebDavTestServer server, bool listsDotNames)
+        : server_(std::move(server)), listsDotNames_(listsDotNames) {}
 
     // Test roots are plain ASCII, so they need no encoding in a URL.
     void prepare(const std::string& root) override {
@@ -23,18 +24,30 @@ public:
         return std::make_unique<WebDavProvider>(server_.config(root));
     }
     void removeAll(const std::string& root) override { server_.raw("DELETE", root + "/"); }
+    bool listsDotNames() const override { return listsDotNames_; }
 
 private:
     WebDavTestServer server_;
+    bool listsDotNames_;
 };
+
+ContractKind contractKind(std::string name, std::string_view variables, bool listsDotNames) {
+    return {std::move(name), [variables, listsDotNames]() -> std::unique_ptr<ContractTarget> {
+                auto server = WebDavTestServer::fromEnvironment(variables);
+                if (!server)
+                    return nullptr;
+                return std::make_unique<WebDavContractTarget>(std::move(*server), listsDotNames);
+            }};
+}
 
 }  // namespace
 
-std::optional<WebDavTestServer> WebDavTestServer::fromEnvironment() {
+std::optional<WebDavTestServer> WebDavTestServer::fromEnvironment(std::string_view prefix) {
+    const std::string p(prefix);
     WebDavTestServer s;
-    s.baseUrl = env("WENDLEMARK_WEBDAV_URL");
-    s.user = env("WENDLEMARK_WEBDAV_USER");
-    s.password = env("WENDLEMARK_WEBDAV_PASS");
+    s.baseUrl = env((p + "URL").c_str());
+    s.user = env((p + "USER").c_str());
+    s.password = env((p + "PASS").c_str());
     if (s.baseUrl.empty() || s.user.empty())
         return std::nullopt;
     if (s.baseUrl.back() != '/')
@@ -57,12 +70,11 @@ HttpResponse WebDavTestServer::raw(const std::string& method,
 }
 
 ContractKind webDavContractKind() {
-    return {"webdav", []() -> std::unique_ptr<ContractTarget> {
-                auto server = WebDavTestServer::fromEnvironment();
-                if (!server)
-                    return nullptr;
-                return std::make_unique<WebDavContractTarget>(std::move(*server));
-            }};
+    return contractKind("webdav", WebDavTestServer::kApacheVariables, true);
+}
+
+ContractKind nginxWebDavContractKind() {
+    return contractKind("webdav_nginx", WebDavTestServer::kNginxVariables, false);
 }
 
 }  // namespace wendlemark::testkit
