@@ -39,11 +39,15 @@ TableLine {
 
     objectName: "pairing-row-" + pairingId
     minHeight: 56
-    activeFocusOnTab: true
-    // Qt 6.4's QML has no function-typed properties, so the actions are vars.
-    Keys.onReturnPressed: tapAction() // qmllint disable type
-    Keys.onEnterPressed: tapAction() // qmllint disable type
+    keyboardReach: true
     semanticLabel: a11yLabel
+    // The line's menu is its actions: the Menu key puts the keyboard on the
+    // first of them.
+    menuAction: function () {
+        const row = actions.item as Item
+        if (row && row.children.length > 0)
+            row.children[0].forceActiveFocus(Qt.TabFocusReason)
+    }
     tapAction: function () { if (line.openAction) line.openAction(line.pairingId) }
 
     cells: [
