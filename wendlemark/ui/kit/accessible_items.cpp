@@ -2,6 +2,7 @@
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qaccessiblequickview_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <QAccessible>
@@ -32,6 +33,17 @@ public:
             st.focusable = false;
         }
         return st;
+    }
+
+    // A password field keeps its label: Qt 6.4 names it only by its text,
+    // which it hides.
+    QString text(QAccessible::Text kind) const override {
+        QString text = QAccessibleQuickItem::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty()) {
+            if (const auto* attached = QQuickAccessibleAttached::attachedProperties(item()))
+                text = attached->name();
+        }
+        return text;
     }
 };
 

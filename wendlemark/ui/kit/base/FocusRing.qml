@@ -16,12 +16,12 @@ Item {
     // The control is filled with the accent colour.
     property bool filled: false
 
+    objectName: "focus-ring"
     anchors.fill: parent
     visible: shown
     z: 100
 
     Rectangle {
-        objectName: "focus-ring"
         anchors.fill: parent
         color: "transparent"
         border.width: 2

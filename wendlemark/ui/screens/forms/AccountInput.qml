@@ -124,6 +124,16 @@ Item {
                 selectionColor: Kit.alpha(input.colors.accent, 0.3)
                 selectedTextColor: input.colors.ink
                 Accessible.name: input.row.label || ""
+                // A key never holds a tab: Tab and Shift+Tab leave the field,
+                // as in every other field of the form.
+                Keys.onTabPressed: function (event) {
+                    event.accepted = true
+                    area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                }
+                Keys.onBacktabPressed: function (event) {
+                    event.accepted = true
+                    area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                }
                 onTextChanged: if (input.formModel && input.field) input.formModel.setValue(input.fieldId, text)
                 background: Rectangle {
                     color: input.colors.fieldFill
