@@ -177,10 +177,7 @@ def walk(program, screen, presses=60, expect=(), must_be_disabled=()):
         if node.getRole() not in CONTROL_ROLES:
             fail("%s: Tab %d: the focus is on %s, not a control" % (screen, press + 1,
                                                                      describe(node)))
-        # Qt 6.4's bridge names a password field by nothing (not by its
-        # Accessible.name); a reader says "password text" and the label
-        # above it.
-        if not node.name and node.getRole() != pyatspi.ROLE_PASSWORD_TEXT:
+        if not node.name:
             fail("%s: Tab %d: the focused %s has no name" % (screen, press + 1, describe(node)))
         k = key_of(node)
         if k == first and len(seen) > 1:
@@ -265,10 +262,24 @@ def main():
         program.key("Escape")
         program.settle(0.5)
 
-        # The pairing form, from the sidebar.
+        # The pairing form, from the sidebar. The folder dialog is a window
+        # of its own: once it has gone, the keyboard is back on "Choose".
         press_named(program, "New pairing")
         check_covered(program, "pairing form", home_names)
         walk(program, "pairing form", presses=80)
+        if press_named(program, "Choose folder"):
+            program.settle(1.5)
+            program.key("Escape")
+            program.settle(0.8)
+            node = program.focused()
+            if node is None or node.name != "Choose folder":
+                fail("after the folder dialog the focus is on %s, not on Choose folder"
+                     % (describe(node) if node else "nothing"))
+            program.key("Tab")
+            node = program.focused()
+            if node is None or node.name != "Push":
+                fail("the Tab after the folder dialog reaches %s, not Push"
+                     % (describe(node) if node else "nothing"))
         program.key("Escape")
         program.settle(0.5)
 
@@ -277,6 +288,13 @@ def main():
         press_named(program, "Pairings")
         press_named(program, "Documents. Never synced")
         walk(program, "detail page")
+        # Paused, the pairing cannot sync: Sync now is announced disabled
+        # and the Tab key passes it by.
+        press_named(program, "Pause syncing")
+        names = walk(program, "detail page, paused", must_be_disabled=("Sync now",))
+        if "Sync now" in names:
+            fail("detail page, paused: Tab stops on Sync now, which cannot act")
+        press_named(program, "Resume syncing")
         press_named(program, "Filters: 4 active rules")
         walk(program, "filter manager", presses=80)
         press_named(program, "Add rule")

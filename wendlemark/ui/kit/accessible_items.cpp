@@ -2,7 +2,6 @@
 
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qaccessiblequickview_p.h>
-#include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
 #include <QAccessible>
@@ -35,14 +34,12 @@ public:
         return st;
     }
 
-    // A password field keeps its label: Qt 6.4 names it only by its text,
-    // which it hides.
+    // Qt 6.4 gives a password field no name at all; the kit's text field
+    // names its label (accessibleName), which is no secret.
     QString text(QAccessible::Text kind) const override {
         QString text = QAccessibleQuickItem::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty()) {
-            if (const auto* attached = QQuickAccessibleAttached::attachedProperties(item()))
-                text = attached->name();
-        }
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = item()->property("accessibleName").toString();
         return text;
     }
 };

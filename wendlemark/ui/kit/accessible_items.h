@@ -8,7 +8,8 @@
 // - While a modal sheet is open, the window's accessible children are that
 //   sheet alone: what the sheet covers is not in the tree (a reader moving
 //   through the window meets only what can be used).
-// - A password field is named by its Accessible.name, which Qt 6.4 drops.
+// - A password field is named by its label: Qt 6.4 names it by nothing,
+//   so the kit's text field gives its label as `accessibleName` too.
 //
 // Both come from one accessibility factory, installed ahead of Qt Quick's,
 // that makes Qt's own interfaces for items and windows with these two

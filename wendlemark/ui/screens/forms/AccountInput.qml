@@ -93,7 +93,7 @@ Item {
                 font.family: input.row.secret ? Theme.bodyFont : Theme.monoFont
                 font.pointSize: KitLayout.points(input.row.secret ? 13 : 12.5)
                 font.letterSpacing: input.row.secret ? 2.3 : 0
-                Accessible.name: input.row.label || ""
+                accessibleName: input.row.label || ""
                 onTextEdited: if (input.formModel && input.field) input.formModel.setValue(input.fieldId, text)
             }
         }
