@@ -4,8 +4,9 @@ import Wendlemark.Kit
 // A row with a hairline below (and above with topLine). Only with a
 // tapAction does it highlight under the pointer, take clicks and announce
 // itself as a button; a click on a button inside the row stays that
-// button's own (the row's click area lies under the content). With
-// keyboardReach the row is also a stop of the Tab key, announced focused
+// button's own (the row's click area lies under the content). With a
+// tapAction the row is also a stop of the Tab key (unless keyboardReach is
+// turned off, for a row whose own buttons are its keyboard's way), announced focused
 // while it is: Return, Enter and Space tap it, the up and down arrows go to
 // the rows beside it that are reachable too (a chooser's list of rows), and
 // the Menu key and Shift+F10 call menuAction where there is one. The
@@ -26,7 +27,7 @@ Item {
     property real topPadding: padding
     property real bottomPadding: padding
     property string semanticLabel
-    property bool keyboardReach: false
+    property bool keyboardReach: true
     readonly property bool hovered: hover.hovered
     // The keyboard is on the row (reached by Tab or an arrow key).
     readonly property bool keyboardFocus: activeFocus && reachable
