@@ -42,11 +42,15 @@ TableLine {
     keyboardReach: true
     semanticLabel: a11yLabel
     // The line's menu is its actions: the Menu key puts the keyboard on the
-    // first of them.
+    // first of them that can act.
     menuAction: function () {
         const row = actions.item as Item
-        if (row && row.children.length > 0)
-            row.children[0].forceActiveFocus(Qt.TabFocusReason)
+        for (let i = 0; row && i < row.children.length; ++i) {
+            if (row.children[i].enabled) {
+                row.children[i].forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
     }
     tapAction: function () { if (line.openAction) line.openAction(line.pairingId) }
 
