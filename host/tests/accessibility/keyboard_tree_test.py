@@ -243,6 +243,17 @@ def main():
         for section in ("Accounts", "Activity", "Settings"):
             if press_named(program, section):
                 walk(program, section.lower())
+        # A file dialog is a window of its own: once it has gone, the keys
+        # reach the program again.
+        if press_named(program, "Import setup"):
+            program.settle(1.5)
+            program.key("Escape")
+            program.settle(0.8)
+            program.key("Tab")
+            node = program.focused()
+            if node is None or node.name != "Show setup code":
+                fail("the Tab after the file dialog reaches %s, not Show setup code"
+                     % (describe(node) if node else "nothing"))
         # Settings: the three switches are Tab stops (walked above); back to
         # the accounts and into the kind chooser.
         press_named(program, "Accounts")

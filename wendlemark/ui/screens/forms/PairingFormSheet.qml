@@ -35,10 +35,9 @@ SheetScaffold {
 
     Component.onDestruction: life.open = false
 
-    // The dialog is a window of its own: once it has gone, the form's
-    // window takes the keyboard back (without a window manager nothing
-    // gives it back) and the control that opened the dialog has the focus
-    // again, shown as it was when the keyboard opened it.
+    // The dialog is a window of its own: once it has gone (and the form's
+    // window has the keyboard back), the control that opened the dialog has
+    // the focus again, shown as it was when the keyboard opened it.
     function pickFolder() {
         const life = sheetForm.life
         const window = sheetForm.Window.window
@@ -49,8 +48,6 @@ SheetScaffold {
                 return
             if (result.ok && result.value)
                 form.localPath = result.value
-            if (window)
-                window.requestActivate()
             if (opener)
                 opener.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         })
