@@ -76,11 +76,14 @@ def application():
 
 
 def nodes(node, out=None):
-    """Every node under `node` with its state, depth first."""
+    """Every node under `node` with its state, depth first; what is not
+    showing is read without its children (a page under the current one)."""
     out = [] if out is None else out
     try:
         state = node.getState()
         out.append((node, state))
+        if not state.contains(pyatspi.STATE_SHOWING) and node.getRole() != pyatspi.ROLE_APPLICATION:
+            return out
         for child in node:
             if child is not None:
                 nodes(child, out)
@@ -125,7 +128,7 @@ class Program:
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         self.settle()
 
-    def settle(self, seconds=0.12):
+    def settle(self, seconds=0.08):
         time.sleep(seconds)
 
     def key(self, *names):
@@ -162,6 +165,7 @@ def walk(program, screen, presses=60, expect=(), must_be_disabled=()):
     focused control. Then every enabled focusable control showing must
     have been among them; the names in `must_be_disabled` are announced as
     disabled."""
+    started = time.time()
     controls = program.showing_controls()
     seen = []
     first = None
@@ -201,7 +205,8 @@ def walk(program, screen, presses=60, expect=(), must_be_disabled=()):
         for node, state in matching:
             if state.contains(pyatspi.STATE_ENABLED) or state.contains(pyatspi.STATE_SENSITIVE):
                 fail("%s: %s cannot act but is announced as enabled" % (screen, describe(node)))
-    print("%s: %d Tab stops: %s" % (screen, len(seen), names), flush=True)
+    print("%s: %d Tab stops in %.1f s: %s" % (screen, len(seen), time.time() - started, names),
+          flush=True)
     return names
 
 
