@@ -76,7 +76,10 @@ set(UI_DIR "${CMAKE_CURRENT_LIST_DIR}")
 # The kit: Qt and the engine's error types alone.
 wendlemark_ui_library(wendlemark_ui_kit "${UI_DIR}/kit")
 target_include_directories(wendlemark_ui_kit PUBLIC "${PROJECT_SOURCE_DIR}/wendlemark")
-target_link_libraries(wendlemark_ui_kit PUBLIC wendlemark_engine PRIVATE Fontconfig::Fontconfig)
+# Qt Quick's private accessibility classes: the kit's accessible items are
+# Qt's own with the disabled state and modal sheets added (accessible_items.h).
+target_link_libraries(wendlemark_ui_kit PUBLIC wendlemark_engine
+  PRIVATE Fontconfig::Fontconfig Qt6::QuickPrivate)
 wendlemark_qml_module(wendlemark_ui_kit URI Wendlemark.Kit DIR "${UI_DIR}/kit"
   SINGLETONS Kit.qml Sheets.qml SheetActionStyle.qml Messenger.qml)
 wendlemark_compile_in_groups(wendlemark_ui_kit)

@@ -9,10 +9,9 @@ import Wendlemark.L10n
 //
 //     RowMenu { editAction: function () { edit(account) }
 //               deleteAction: function () { remove(account) } }
-AbstractButton {
+KitButton {
     id: control
 
-    property Palette colors: NativeColors.current
     property var editAction: null
     property var deleteAction: null
     readonly property alias menu: menu
@@ -21,13 +20,10 @@ AbstractButton {
     implicitWidth: 32
     implicitHeight: 32
     padding: 0
-    focusPolicy: Qt.StrongFocus
     text: L10n.moreAction
     Accessible.role: Accessible.ButtonMenu
-    Accessible.name: text
     onClicked: menu.opened ? menu.close() : menu.open()
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
+    menuAction: function () { if (!menu.opened) menu.open() }
 
     ToolTip.visible: hovered && !menu.visible
     ToolTip.text: text

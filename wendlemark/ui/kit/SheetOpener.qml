@@ -4,6 +4,12 @@ import Wendlemark.Kit
 // Sheets.open's work (see Sheets.qml).
 QtObject {
     property var openSheets: []
+    // What a screen reader reaches of the window: the top sheet alone while
+    // one is open.
+    onOpenSheetsChanged: {
+        const top = openSheets.length > 0 ? openSheets[openSheets.length - 1] : null
+        AccessibleModal.item = top && top.contentItem ? top.contentItem.parent : null
+    }
     // When the keyboard closed the last sheet: it follows into the next
     // sheet that its caller opens at once in that one's place (the answer
     // reaches the caller a little later, through the event loop), never

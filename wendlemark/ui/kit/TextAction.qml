@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Wendlemark.Kit
 
 // A text-only action: the label at 13/600 in accent (inkMuted when
@@ -9,10 +8,9 @@ import Wendlemark.Kit
 // `textAction: { label, onPressed }`; elsewhere:
 //
 //     TextAction { label: L10n.copyAction; tapAction: copy; height: 48 }
-AbstractButton {
+KitButton {
     id: control
 
-    property Palette colors: NativeColors.current
     property string label
     property var tapAction: null
     property string controlKey
@@ -27,13 +25,9 @@ AbstractButton {
     rightPadding: 4
     topPadding: 0
     bottomPadding: 0
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
     Accessible.name: label
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     onClicked: if (tapAction) tapAction() // qmllint disable type
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Text {
         text: control.label

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Wendlemark.Kit
 
-// The flat text button: accent text, 13/600, at least 44 × 44, square.
+// The flat text button: accent text, 13/600, at least 44 × 44, square;
+// the focus ring and Return and Enter as every kit button has them.
 Button {
     id: control
 
@@ -14,6 +15,21 @@ Button {
     rightPadding: 12
     flat: true
     focusPolicy: Qt.StrongFocus
+    Keys.onReturnPressed: function (event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            clicked()
+    }
+    Keys.onEnterPressed: function (event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            clicked()
+    }
+
+    FocusRing {
+        colors: control.colors
+        shown: control.visualFocus
+    }
 
     contentItem: Text {
         text: control.text

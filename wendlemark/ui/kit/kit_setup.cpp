@@ -17,6 +17,7 @@
 #include <future>
 #include <vector>
 
+#include "ui/kit/accessible_items.h"
 #include "ui/kit/cut_text_tips.h"
 #include "ui/kit/native_colors.h"
 #include "ui/kit/theme.h"
@@ -213,6 +214,7 @@ void installKit(QQmlEngine& engine, KitFonts fonts) {
     if (engine.imageProvider(QStringLiteral("tinted")) == nullptr)
         engine.addImageProvider(QStringLiteral("tinted"), new TintedImageProvider);
     installCutTextTips();
+    installAccessibleStates();
 }
 
 }  // namespace wendlemark

@@ -43,8 +43,8 @@ NativeColors& kitColors();
 Theme& kitTheme();
 
 // Makes the kit's image provider and the modules' import path known to
-// `engine`, installs the fonts named and the tool tips of cut texts
-// (cut_text_tips.h).
+// `engine`, installs the fonts named, the tool tips of cut texts
+// (cut_text_tips.h) and the kit's accessibility answers (accessible_items.h).
 // throw StateError (a bundled font that does not load)
 void installKit(QQmlEngine& engine, KitFonts fonts = KitFonts::all);
 

@@ -116,6 +116,24 @@ Page {
             id: stack
             objectName: "pageStack"
             anchors.fill: parent
+            focus: true
+
+            // Escape leaves a pushed page as its back control does (a sheet
+            // over the page takes Escape first). The page's own way back
+            // runs when it has one: backAction, else pop().
+            Keys.onEscapePressed: function (event) {
+                const page = stack.currentItem
+                if (stack.depth < 2 || !page || stack.busy) {
+                    event.accepted = false
+                    return
+                }
+                if (typeof page.backAction === "function")
+                    page.backAction()
+                else if (typeof page.pop === "function")
+                    page.pop()
+                else
+                    stack.pop()
+            }
 
             // A page slides in from the side it is pushed on and out to the
             // other, as the standard controls' stack does; the root needs

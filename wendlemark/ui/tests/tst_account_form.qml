@@ -220,7 +220,7 @@ Item {
             Forms.showAccountForm(container, undefined)
             const chooser = topSheet()
             const keys = function (kind) {
-                return findChild(findChild(chooser, "provider-" + kind), "hairline-row-keys")
+                return findChild(chooser, "provider-" + kind)
             }
             keyClick(Qt.Key_Tab)
             verify(keys("s3").activeFocus, "Tab reaches the first kind")

@@ -264,6 +264,19 @@ TestCase {
         verify(!seg.Accessible.checked)
         compare(seg.Accessible.name, "Theirs")
         compare(seg.Accessible.role, Accessible.Button)
+        // Return and Enter choose as Space does; the keyboard's segment shows
+        // the focus ring, a tapped one does not.
+        const last = segment(view, rows[0], 2)
+        last.forceActiveFocus(Qt.TabFocusReason)
+        keyClick(Qt.Key_Return)
+        compare(view.resolution.choiceOf(rows[0].id), "keepBoth")
+        keyClick(Qt.Key_Enter)
+        compare(view.resolution.choiceOf(rows[0].id), "")
+        const ring = findChild(grid, "focus-ring")
+        verify(ring.visible, "the keyboard's segment shows the ring")
+        compare(ring.x, last.x - grid.labelInset)
+        mouseClick(seg)
+        verify(!ring.visible, "a tapped segment shows none")
     }
 
     function test_theChoiceShadesThePointedSegmentAndIgnoresDrags() {

@@ -150,6 +150,37 @@ Item {
             compare(args(0), ["sync", "p0"])
         }
 
+        // Return and Enter press the focused action as Space does, and only
+        // it: the line under it opens nothing. Return on the line opens it;
+        // the Menu key and Shift+F10 put the keyboard on its actions.
+        function test_returnOnAnActionPressesItAndTheLineOpensByReturn() {
+            store(2)
+            const view = open(container)
+            const row = findChild(view, "pairing-row-p0")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Tab)
+            verify(findChild(row, "pairing-sync-p0").activeFocus)
+            keyClick(Qt.Key_Return)
+            compare(requests.count, 1)
+            compare(args(0), ["sync", "p0"])
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Enter)
+            compare(requests.count, 2)
+            compare(args(1), ["pause", "p0"])
+            row.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            compare(requests.count, 3)
+            compare(args(2), ["open", "p0"])
+            // p1 stays as it was: its first action can act.
+            const other = findChild(view, "pairing-row-p1")
+            other.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Menu)
+            verify(findChild(other, "pairing-sync-p1").activeFocus, "the Menu key reaches the actions")
+            other.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_F10, Qt.ShiftModifier)
+            verify(findChild(other, "pairing-sync-p1").activeFocus, "and so does Shift+F10")
+        }
+
         function test_syncAllRequestsEveryPairingPausedOnesToo() {
             store(3, 1)
             const view = open(container)

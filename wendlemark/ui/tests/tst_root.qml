@@ -254,6 +254,43 @@ Item {
             compare(HomeActions.openTickets(), 0)
         }
 
+        // Escape leaves a pushed page as its back control does: the filter
+        // manager for the detail page, the detail page for home; a sheet
+        // over a page takes Escape first, and on the first screen it does
+        // nothing.
+        function test_escapeLeavesPushedPages() {
+            Harness.completeOnboarding()
+            Harness.loadDemo()
+            const app = start()
+            const home = screen(app)
+            let closed
+            HomeActions.open(home, "photos", function (result) { closed = result })
+            const page = screen(app)
+            page.view.filtersAction()
+            compare(app.pageStack.depth, 3)
+            tryVerify(function () { return !app.pageStack.busy })
+            screen(app).forceActiveFocus()
+            page.view.editAction()
+            tryVerify(function () { return Sheets.openSheets.length === 1 && Sheets.openSheets[0].opened })
+            keyClick(Qt.Key_Escape)
+            tryVerify(function () { return Sheets.openSheets.length === 0 })
+            compare(app.pageStack.depth, 3, "the sheet took that Escape")
+            screen(app).forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            tryCompare(app.pageStack, "depth", 2)
+            compare(screen(app), page)
+            tryVerify(function () { return !app.pageStack.busy })
+            page.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            tryCompare(app.pageStack, "depth", 1)
+            tryVerify(function () { return closed !== undefined })
+            tryVerify(function () { return !app.pageStack.busy })
+            screen(app).forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(app.pageStack.depth, 1)
+            compare(screen(app), home)
+        }
+
         function test_checkRunsOncePerStart() {
             const app = startWithRelease()
             mouseClick(findChild(notice(app), "update-later"))

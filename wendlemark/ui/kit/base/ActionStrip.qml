@@ -35,15 +35,13 @@ Item {
                     height: 52
                     color: root.colors.hairline
                 }
-                AbstractButton {
+                KitButton {
                     id: action
                     objectName: slot.modelData.controlKey || ""
                     width: slot.slotWidth
                     height: 52
                     text: slot.modelData.label
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
+                    colors: root.colors
                     onClicked: if (slot.modelData.tapAction) slot.modelData.tapAction()
                     // Its parts measure each other by id, so it is built at once, not deferred.
                     contentItem: Item { // qmllint disable deferred-property-id

@@ -26,7 +26,7 @@ Rectangle {
         y: 13
         Repeater {
             model: root.items
-            AbstractButton {
+            KitButton {
                 id: tab
                 required property var modelData
                 required property int index
@@ -36,9 +36,7 @@ Rectangle {
                 height: 42
                 padding: 0
                 text: modelData.label
-                focusPolicy: Qt.StrongFocus
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.label
+                colors: root.colors
                 Accessible.checkable: true
                 Accessible.checked: isSelected
                 // Qt 6.4's QML has no function-typed properties, so the action is a var.

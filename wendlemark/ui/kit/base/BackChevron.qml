@@ -1,14 +1,12 @@
 import QtQuick
-import QtQuick.Templates
 import Wendlemark.Kit
 import Wendlemark.L10n
 
 // The back control of a compact page: a left chevron in a 44 × 44 tap area.
 // The page places it 12 to the left of its line start.
-AbstractButton {
+KitButton {
     id: control
 
-    property Palette colors: NativeColors.current
     property var tapAction: null
     property real iconSize: 20
 
@@ -16,9 +14,6 @@ AbstractButton {
     height: 44
     padding: 0
     text: L10n.backSemantics
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: text
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     onClicked: if (tapAction) tapAction() // qmllint disable type
 

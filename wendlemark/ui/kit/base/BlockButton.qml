@@ -1,17 +1,14 @@
 import QtQuick
-import QtQuick.Controls
 import Wendlemark.Kit
 
 // A full-width flat button. With a fill it is a filled box without a
 // border (label onAccent unless textColor), else an outline in borderColor
 // or hairline (label ink). Without a tapAction it is half transparent,
-// inert, and announced as disabled. Return and Enter press it, as Space
-// does, so that the key a form would take for its own button is never
-// passed on from a focused button.
-AbstractButton {
+// inert, and announced as disabled. The keys and the focus ring are
+// KitButton's.
+KitButton {
     id: control
 
-    property Palette colors: NativeColors.current
     property string label
     property var tapAction: null
     // Colours; null: none.
@@ -35,13 +32,9 @@ AbstractButton {
     rightPadding: 12
     topPadding: 0
     bottomPadding: 0
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: label
+    accentFilled: fill !== null
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     onClicked: if (tapAction) tapAction() // qmllint disable type
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
 
     contentItem: Text {
         objectName: "block-button-label"

@@ -1,19 +1,24 @@
 import QtQuick
-import QtQuick.Templates as T
 import Wendlemark.Kit
 
 // A row with a hairline below (and above with topLine). Only with a
 // tapAction does it highlight under the pointer, take clicks and announce
 // itself as a button; a click on a button inside the row stays that
-// button's own (the row's click area lies under the content). With
-// keyboardReach the row is also a stop of the Tab key: Return, Enter and
-// Space tap it, and the up and down arrows go to the rows beside it that
-// are reachable too (a chooser's list of rows).
+// button's own (the row's click area lies under the content). With a
+// tapAction the row is also a stop of the Tab key (unless keyboardReach is
+// turned off, for a row whose own buttons are its keyboard's way), announced focused
+// while it is: Return, Enter and Space tap it, the up and down arrows go to
+// the rows beside it that are reachable too (a chooser's list of rows), and
+// the Menu key and Shift+F10 call menuAction where there is one. The
+// pointer never gives the row the focus, so while it has it the keyboard
+// (or the program for the keyboard) put it there, and the focus ring shows.
 Item {
     id: root
 
     property Palette colors: NativeColors.current
     property var tapAction: null
+    // Called by the Menu key and Shift+F10 while the row has the focus.
+    property var menuAction: null
     property bool topLine: false
     property real minHeight: 44
     property real padding: 0
@@ -22,24 +27,47 @@ Item {
     property real topPadding: padding
     property real bottomPadding: padding
     property string semanticLabel
-    property bool keyboardReach: false
+    property bool keyboardReach: true
     readonly property bool hovered: hover.hovered
     // The keyboard is on the row (reached by Tab or an arrow key).
-    readonly property bool keyboardFocus: keyStop ? keyStop.visualFocus : false
+    readonly property bool keyboardFocus: activeFocus && reachable
+    readonly property bool reachable: keyboardReach && tapAction !== null
     default property alias content: body.data
 
     width: parent ? parent.width : 0
     implicitHeight: Math.max(minHeight, topPadding + body.childrenRect.height + bottomPadding)
+    activeFocusOnTab: reachable
     Accessible.role: tapAction !== null ? Accessible.Button : Accessible.NoRole
     Accessible.name: semanticLabel
+    Accessible.focusable: reachable
     Accessible.ignored: tapAction === null
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     Accessible.onPressAction: if (tapAction) tapAction() // qmllint disable type
 
+    Keys.enabled: reachable
+    Keys.onReturnPressed: function (event) { root._tapByKey(event) }
+    Keys.onEnterPressed: function (event) { root._tapByKey(event) }
+    Keys.onSpacePressed: function (event) { root._tapByKey(event) }
+    Keys.onUpPressed: root.stepKeyboardFocus(-1)
+    Keys.onDownPressed: root.stepKeyboardFocus(1)
+    Keys.onPressed: function (event) {
+        if (root.menuAction !== null && (event.key === Qt.Key_Menu
+                || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
+            event.accepted = true
+            root.menuAction() // qmllint disable type
+        }
+    }
+
+    function _tapByKey(event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            tapAction() // qmllint disable type
+    }
+
     // Puts the keyboard on the row, shown as it is for the Tab key.
     function takeKeyboardFocus() {
-        if (keyStop)
-            keyStop.forceActiveFocus(Qt.TabFocusReason)
+        if (reachable)
+            forceActiveFocus(Qt.TabFocusReason)
     }
 
     // The nearest reachable row above (step -1) or below (+1) among the
@@ -50,8 +78,7 @@ Item {
         const rows = []
         for (let i = 0; i < parent.children.length; ++i) {
             const c = parent.children[i]
-            if (c.keyboardReach === true && c.visible && c.tapAction !== null
-                    && c.takeKeyboardFocus !== undefined)
+            if (c.reachable === true && c.visible && c.takeKeyboardFocus !== undefined)
                 rows.push(c)
         }
         rows.sort(function (a, b) { return a.y - b.y })
@@ -68,28 +95,6 @@ Item {
             visible: root.keyboardFocus
             color: Kit.alpha(root.colors.accent, Kit.focusOpacity)
         }
-    }
-    // The row's stop for the keyboard (only where asked for); the pointer
-    // never gives it the focus. The keys it leaves come up to its loader.
-    Loader {
-        id: keys
-        anchors.fill: parent
-        active: root.keyboardReach && root.tapAction !== null
-        sourceComponent: T.AbstractButton {
-            objectName: "hairline-row-keys"
-            focusPolicy: Qt.TabFocus
-            hoverEnabled: false
-            Accessible.ignored: true
-        }
-        Keys.onReturnPressed: root.tapAction() // qmllint disable type
-        Keys.onEnterPressed: root.tapAction() // qmllint disable type
-        Keys.onUpPressed: root.stepKeyboardFocus(-1)
-        Keys.onDownPressed: root.stepKeyboardFocus(1)
-    }
-    readonly property T.AbstractButton keyStop: keys.item as T.AbstractButton
-    Connections {
-        target: root.keyStop
-        function onClicked() { root.tapAction() } // qmllint disable type
     }
     MouseArea {
         objectName: "hairline-row-tap"
@@ -118,5 +123,9 @@ Item {
         colors: root.colors
         width: root.width
         y: root.height - 1
+    }
+    FocusRing {
+        colors: root.colors
+        shown: root.keyboardFocus
     }
 }

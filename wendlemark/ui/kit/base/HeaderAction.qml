@@ -1,14 +1,12 @@
 import QtQuick
-import QtQuick.Templates
 import Wendlemark.Kit
 
 // An action of a desktop page header: a hairline box 44 high, as wide as
 // its icon and label. Without a tapAction it stays opaque but greys its
 // icon and label and does nothing.
-AbstractButton {
+KitButton {
     id: control
 
-    property Palette colors: NativeColors.current
     property string iconName: ""
     property string label
     property var tapAction: null
@@ -25,9 +23,6 @@ AbstractButton {
     bottomPadding: 0
     implicitWidth: leftPadding + rightPadding + (iconName !== "" ? glyph.implicitWidth + 9 : 0)
                    + caption.implicitWidth
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: label
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     onClicked: if (tapAction) tapAction() // qmllint disable type
 

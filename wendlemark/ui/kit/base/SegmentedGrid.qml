@@ -73,6 +73,7 @@ Item {
             const segment = segments.itemAt(index)
             if (!segment)
                 return
+            segment.pointerFocus = true
             segment.forceActiveFocus(Qt.MouseFocusReason)
             root.tap(segment.modelData.value)
         }
@@ -96,13 +97,30 @@ Item {
             y: 1
             width: Math.max(0, strip.segmentWidth)
             height: root.height - 2
+            // The pointer put the focus here (a tap): no focus ring.
+            property bool pointerFocus: false
+            onActiveFocusChanged: if (!activeFocus) pointerFocus = false
             activeFocusOnTab: true
             Accessible.role: Accessible.Button
             Accessible.name: modelData.label
             Accessible.checkable: true
             Accessible.checked: isSelected
+            Accessible.focusable: true
             Accessible.onPressAction: root.tap(modelData.value)
-            Keys.onSpacePressed: root.tap(modelData.value)
+            Keys.onSpacePressed: function (event) { segment.tapByKey(event) }
+            Keys.onReturnPressed: function (event) { segment.tapByKey(event) }
+            Keys.onEnterPressed: function (event) { segment.tapByKey(event) }
+
+            function tapByKey(event) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    root.tap(modelData.value)
+            }
+
+            FocusRing {
+                colors: root.colors
+                shown: segment.activeFocus && !segment.pointerFocus
+            }
 
             Item {
                 x: segment.hasDetail ? 10 : 8

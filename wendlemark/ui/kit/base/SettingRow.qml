@@ -3,7 +3,8 @@ import Wendlemark.Kit
 
 // A compact settings line: label, then the value at the right, then a
 // chevron when tappable. One accessibility node: "label: value", a button
-// only with a tapAction.
+// only with a tapAction; then also a Tab stop with the focus ring, tapped
+// by Return, Enter and Space.
 Item {
     id: root
 
@@ -18,6 +19,12 @@ Item {
     objectName: controlKey
     width: parent ? parent.width : 0
     implicitHeight: 48
+    activeFocusOnTab: tapAction !== null
+    Keys.enabled: tapAction !== null
+    Keys.onReturnPressed: function (event) { root._tapByKey(event) }
+    Keys.onEnterPressed: function (event) { root._tapByKey(event) }
+    Keys.onSpacePressed: function (event) { root._tapByKey(event) }
+    Accessible.focusable: tapAction !== null
     Accessible.role: tapAction !== null ? Accessible.Button : Accessible.StaticText
     Accessible.name: value !== "" ? label + ": " + value : label
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
@@ -78,5 +85,17 @@ Item {
     HoverHandler {
         id: hover
         enabled: root.tapAction !== null
+    }
+    // The pointer never gives the row the focus: while it has it, the
+    // keyboard put it there.
+    FocusRing {
+        colors: root.colors
+        shown: root.activeFocus
+    }
+
+    function _tapByKey(event) {
+        event.accepted = true
+        if (!event.isAutoRepeat)
+            tapAction() // qmllint disable type
     }
 }

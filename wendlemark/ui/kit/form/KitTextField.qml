@@ -9,6 +9,10 @@ TextField {
 
     property Palette colors: NativeColors.current
     property string controlKey
+    // The field's name for a screen reader (default: the placeholder). A
+    // password field keeps it: Qt 6.4 drops a password field's
+    // Accessible.name, and the kit's accessible items read this instead.
+    property string accessibleName: placeholderText
 
     objectName: controlKey
     implicitHeight: Math.max(40, contentHeight + topPadding + bottomPadding)
@@ -21,7 +25,7 @@ TextField {
     placeholderTextColor: colors.inkMuted
     selectionColor: Kit.alpha(colors.accent, 0.3)
     selectedTextColor: colors.ink
-    Accessible.name: placeholderText
+    Accessible.name: accessibleName
 
     background: Rectangle {
         objectName: "text-field-background"

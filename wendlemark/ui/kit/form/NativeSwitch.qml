@@ -3,7 +3,9 @@ import Wendlemark.Kit
 
 // A small on/off switch: a 44 × 26 place, drawn at 72 % about the middle
 // of its right edge. A tap calls changeAction(!value); without one it is
-// drawn at 40 % and inert. It keeps no state: the screen changes `value`.
+// drawn at 40 %, inert and announced as disabled. It keeps no state: the
+// screen changes `value`. On its own (interactive) it is a Tab stop with the
+// focus ring, toggled by Space, Return and Enter.
 Item {
     id: root
 
@@ -24,7 +26,14 @@ Item {
     width: 44
     height: 26
     opacity: active ? 1 : 0.4
+    enabled: active
+    activeFocusOnTab: interactive
+    Keys.enabled: interactive
+    Keys.onSpacePressed: function (event) { root._toggleByKey(event) }
+    Keys.onReturnPressed: function (event) { root._toggleByKey(event) }
+    Keys.onEnterPressed: function (event) { root._toggleByKey(event) }
     Accessible.role: Accessible.CheckBox
+    Accessible.focusable: interactive
     Accessible.checkable: true
     Accessible.checked: value
     Accessible.name: label
@@ -83,5 +92,22 @@ Item {
     TapHandler {
         enabled: root.active && root.interactive
         onTapped: root.changeAction(!root.value) // qmllint disable type
+    }
+    // The pointer never gives the switch the focus: while it has it, the
+    // keyboard put it there.
+    FocusRing {
+        anchors.fill: undefined
+        x: 44 * 0.28 - 3
+        y: 13 - 26 * 0.36 - 3
+        width: 44 * 0.72 + 6
+        height: 26 * 0.72 + 6
+        colors: root.colors
+        shown: root.activeFocus
+    }
+
+    function _toggleByKey(event) {
+        event.accepted = true
+        if (active && !event.isAutoRepeat)
+            changeAction(!value) // qmllint disable type
     }
 }

@@ -3,7 +3,9 @@ import Wendlemark.Kit
 
 // A label (and help) with a switch at the end. One tap handler over the
 // whole row, the switch's own input off, so a tap anywhere toggles once.
-// One accessibility node: a toggle labelled with the label.
+// One accessibility node: a toggle labelled with the label, announced as
+// disabled without a changeAction. A Tab stop when enabled, with the focus
+// ring; Space, Return and Enter toggle it.
 Item {
     id: root
 
@@ -24,7 +26,13 @@ Item {
 
     width: parent ? parent.width : 0
     implicitHeight: Math.max(44, endPadding * 2 + Math.max(texts.implicitHeight, 26))
+    enabled: active
+    activeFocusOnTab: true
+    Keys.onSpacePressed: function (event) { root._toggleByKey(event) }
+    Keys.onReturnPressed: function (event) { root._toggleByKey(event) }
+    Keys.onEnterPressed: function (event) { root._toggleByKey(event) }
     Accessible.role: Accessible.CheckBox
+    Accessible.focusable: true
     Accessible.checkable: true
     Accessible.checked: value
     Accessible.name: label
@@ -77,5 +85,17 @@ Item {
     TapHandler {
         enabled: root.active
         onTapped: root.changeAction(!root.value) // qmllint disable type
+    }
+    // The pointer never gives the row the focus: while it has it, the
+    // keyboard put it there.
+    FocusRing {
+        colors: root.colors
+        shown: root.activeFocus
+    }
+
+    function _toggleByKey(event) {
+        event.accepted = true
+        if (active && !event.isAutoRepeat)
+            changeAction(!value) // qmllint disable type
     }
 }

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls
 import Wendlemark.Kit
 
 // A SheetButton in the text style: the label alone.
-AbstractButton {
+KitButton {
     id: plain
 
     required property SheetButton owner
@@ -14,13 +13,9 @@ AbstractButton {
     implicitWidth: Math.ceil(implicitContentWidth) + 24
     implicitHeight: owner.height
     padding: 0
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: text
+    colors: owner.colors
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     onClicked: if (owner.pressed) owner.pressed() // qmllint disable type
-    Keys.onReturnPressed: if (enabled) clicked()
-    Keys.onEnterPressed: if (enabled) clicked()
     contentItem: Text {
         text: plain.text
         horizontalAlignment: Text.AlignHCenter

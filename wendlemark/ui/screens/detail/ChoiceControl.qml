@@ -63,6 +63,10 @@ SegmentStrip {
         elide: Text.ElideRight
         maximumLineCount: 1
         activeFocusOnTab: true
+        // The pointer put the focus here (a tap): no focus ring.
+        property bool pointerFocus: false
+        onActiveFocusChanged: if (!activeFocus) pointerFocus = false
+        Accessible.focusable: true
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.checkable: true
@@ -74,17 +78,41 @@ SegmentStrip {
     Segment { id: theirs; objectName: "segment-1"; index: 1; value: NameTables.keepTheirs; text: L10n.theirsChoice }
     Segment { id: both; objectName: "segment-2"; index: 2; value: NameTables.keepBoth; text: L10n.bothChoice }
 
-    // Space on a focused segment (the texts take no keys themselves).
-    Keys.onSpacePressed: {
-        const segment = mine.activeFocus ? mine : theirs.activeFocus ? theirs
-                      : both.activeFocus ? both : null
-        if (segment)
+    readonly property Segment focusedSegment: mine.activeFocus ? mine : theirs.activeFocus ? theirs
+                                         : both.activeFocus ? both : null
+
+    // Space, Return and Enter on a focused segment (the texts take no keys
+    // themselves).
+    Keys.onSpacePressed: function (event) { control.tapByKey(event) }
+    Keys.onReturnPressed: function (event) { control.tapByKey(event) }
+    Keys.onEnterPressed: function (event) { control.tapByKey(event) }
+    function tapByKey(event) {
+        const segment = focusedSegment
+        if (!segment) {
+            event.accepted = false
+            return
+        }
+        event.accepted = true
+        if (!event.isAutoRepeat)
             control.tap(segment.value)
     }
 
     onTapped: function (index) {
         const segment = [mine, theirs, both][index]
+        segment.pointerFocus = true
         segment.forceActiveFocus(Qt.MouseFocusReason)
         control.tap(segment.value)
+    }
+
+    // The focus ring on the segment the keyboard is on (one per choice).
+    FocusRing {
+        readonly property Segment segment: control.focusedSegment
+        anchors.fill: undefined
+        x: segment ? segment.x - control.labelInset : 0
+        y: segment ? segment.y : 0
+        width: segment ? segment.width + 2 * control.labelInset : 0
+        height: segment ? segment.height : 0
+        colors: control.colors
+        shown: !!segment && !segment.pointerFocus
     }
 }

@@ -6,10 +6,9 @@ import Wendlemark.L10n
 // An action of the compact footer: icon and label centred in 56; greyed
 // without an action. A label too long for its share of the footer takes a
 // second line rather than losing the end of what the action does.
-AbstractButton {
+KitButton {
     id: footerAction
 
-    property Palette colors: NativeColors.current
     property string iconName
     property string label
     property var tapAction: null
@@ -19,8 +18,7 @@ AbstractButton {
     enabled: tapAction !== null
     height: 56
     padding: 0
-    Accessible.role: Accessible.Button
-    Accessible.name: label
+    text: label
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     onClicked: if (tapAction) tapAction() // qmllint disable type
 

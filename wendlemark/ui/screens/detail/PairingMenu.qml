@@ -4,10 +4,9 @@ import Wendlemark.Kit
 import Wendlemark.L10n
 
 // The page's menu: an ellipsis opening Preview, Edit and Delete (danger).
-AbstractButton {
+KitButton {
     id: control
 
-    property Palette colors: NativeColors.current
     property var previewAction: null
     property var editAction: null
     property var deleteAction: null
@@ -15,11 +14,10 @@ AbstractButton {
 
     objectName: "detail-menu"
     padding: 0
-    focusPolicy: Qt.StrongFocus
     text: L10n.moreAction
     Accessible.role: Accessible.ButtonMenu
-    Accessible.name: text
     onClicked: menu.opened ? menu.close() : menu.open()
+    menuAction: function () { if (!menu.opened) menu.open() }
     ToolTip.visible: hovered && !menu.visible
     ToolTip.text: text
     ToolTip.delay: 600

@@ -6,10 +6,9 @@ import Wendlemark.L10n
 // One cell of the desktop fact strip: the label upper-cased in the small
 // mono caption style and, 8 below, the value (semibold in the warning
 // colour). With an action the whole cell is a button.
-AbstractButton {
+KitButton {
     id: cell
 
-    property Palette colors: NativeColors.current
     property string label
     property string value
     // A palette colour or null (ink).

@@ -136,13 +136,22 @@ Item {
             anchors.fill: parent
             focusPolicy: root.touch ? Qt.NoFocus : Qt.TabFocus
             hoverEnabled: false
-            Accessible.ignored: true
+            // The row as a screen reader reads it: its sentence, a button
+            // that edits the rule (the switch beside it turns it on or off).
+            Accessible.role: Accessible.Button
+            Accessible.name: root.headText + root.rule.pattern
+            Accessible.focusable: true
+            Accessible.onPressAction: root.edit()
             onClicked: root.enabledRequested(!root.ruleEnabled)
             Keys.onReturnPressed: root.edit()
             Keys.onEnterPressed: root.edit()
             Keys.onDeletePressed: root.askToDelete()
             Keys.onUpPressed: root.focusRequested(root.index - 1)
             Keys.onDownPressed: root.focusRequested(root.index + 1)
+            FocusRing {
+                colors: root.colors
+                shown: keys.visualFocus && !root.touch
+            }
             Keys.onPressed: function (event) {
                 if (event.key === Qt.Key_Backspace) {
                     root.askToDelete()

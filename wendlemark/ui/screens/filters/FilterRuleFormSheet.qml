@@ -105,6 +105,7 @@ SheetScaffold {
             id: patternField
             controlKey: "rule-pattern"
             text: form.first.pattern
+            Accessible.name: L10n.patternSection
             focus: true
             font.family: Theme.monoFont
             font.pointSize: KitLayout.points(13)

@@ -93,7 +93,7 @@ Item {
                 font.family: input.row.secret ? Theme.bodyFont : Theme.monoFont
                 font.pointSize: KitLayout.points(input.row.secret ? 13 : 12.5)
                 font.letterSpacing: input.row.secret ? 2.3 : 0
-                Accessible.name: input.row.label || ""
+                accessibleName: input.row.label || ""
                 onTextEdited: if (input.formModel && input.field) input.formModel.setValue(input.fieldId, text)
             }
         }
@@ -124,6 +124,16 @@ Item {
                 selectionColor: Kit.alpha(input.colors.accent, 0.3)
                 selectedTextColor: input.colors.ink
                 Accessible.name: input.row.label || ""
+                // A key never holds a tab: Tab and Shift+Tab leave the field,
+                // as in every other field of the form.
+                Keys.onTabPressed: function (event) {
+                    event.accepted = true
+                    area.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                }
+                Keys.onBacktabPressed: function (event) {
+                    event.accepted = true
+                    area.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                }
                 onTextChanged: if (input.formModel && input.field) input.formModel.setValue(input.fieldId, text)
                 background: Rectangle {
                     color: input.colors.fieldFill

@@ -35,11 +35,21 @@ SheetScaffold {
 
     Component.onDestruction: life.open = false
 
+    // The dialog is a window of its own: once it has gone (and the form's
+    // window has the keyboard back), the control that opened the dialog has
+    // the focus again, shown as it was when the keyboard opened it.
     function pickFolder() {
         const life = sheetForm.life
+        const window = sheetForm.Window.window
+        const opener = window ? window.activeFocusItem : null
+        const keyboard = !!opener && opener.visualFocus === true
         FolderDialog.choose(function (result) {
-            if (life.open && result.ok && result.value)
+            if (!life.open)
+                return
+            if (result.ok && result.value)
                 form.localPath = result.value
+            if (opener)
+                opener.forceActiveFocus(keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
         })
     }
 

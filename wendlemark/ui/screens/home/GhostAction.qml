@@ -1,14 +1,13 @@
 import QtQuick
-import QtQuick.Templates
+import QtQuick.Controls
 import Wendlemark.Kit
 
 // A small square action of a pairing line: a hairline box 28 × 28 with an
 // icon, its label as accessible name and tooltip. Without a tapAction it is
 // disabled and its icon muted.
-AbstractButton {
+KitButton {
     id: control
 
-    property Palette colors: NativeColors.current
     property string iconName
     property string label
     property var tapAction: null
@@ -18,9 +17,6 @@ AbstractButton {
     padding: 0
     enabled: tapAction !== null
     text: label
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: label
     // Qt 6.4's QML has no function-typed properties, so the action is a var.
     onClicked: if (tapAction) tapAction() // qmllint disable type
 

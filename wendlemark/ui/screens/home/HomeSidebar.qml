@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Templates
 import Wendlemark.Kit
 import Wendlemark.L10n
 
@@ -85,7 +84,7 @@ Rectangle {
         }
     }
 
-    AbstractButton {
+    KitButton {
         id: newPairing
         objectName: "home-new-pairing"
         anchors.bottom: parent.bottom
@@ -93,9 +92,7 @@ Rectangle {
         height: 1 + 52
         padding: 0
         text: L10n.newPairingTitle
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Button
-        Accessible.name: L10n.newPairingTitle
+        colors: sidebar.colors
         // Qt 6.4's QML has no function-typed properties, so the action is a var.
         onClicked: if (sidebar.newPairingAction) sidebar.newPairingAction() // qmllint disable type
 

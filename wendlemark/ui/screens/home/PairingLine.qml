@@ -39,11 +39,19 @@ TableLine {
 
     objectName: "pairing-row-" + pairingId
     minHeight: 56
-    activeFocusOnTab: true
-    // Qt 6.4's QML has no function-typed properties, so the actions are vars.
-    Keys.onReturnPressed: tapAction() // qmllint disable type
-    Keys.onEnterPressed: tapAction() // qmllint disable type
+    keyboardReach: true
     semanticLabel: a11yLabel
+    // The line's menu is its actions: the Menu key puts the keyboard on the
+    // first of them that can act.
+    menuAction: function () {
+        const row = actions.item as Item
+        for (let i = 0; row && i < row.children.length; ++i) {
+            if (row.children[i].enabled) {
+                row.children[i].forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+        }
+    }
     tapAction: function () { if (line.openAction) line.openAction(line.pairingId) }
 
     cells: [

@@ -1,13 +1,11 @@
 import QtQuick
-import QtQuick.Templates
 import Wendlemark.Kit
 
 // One section of the desktop sidebar: a 2-wide accent bar when selected,
 // the icon, the label and an optional count.
-AbstractButton {
+KitButton {
     id: item
 
-    property Palette colors: NativeColors.current
     property string iconName
     property string label
     property string count
@@ -18,9 +16,6 @@ AbstractButton {
     height: 44
     padding: 0
     text: label
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: label
     Accessible.checkable: true
     Accessible.checked: selected
     // Qt 6.4's QML has no function-typed properties, so the action is a var.

@@ -21,6 +21,10 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
+    KeepFocusInView {
+        flickable: page
+    }
+
     Column {
         id: content
         width: page.width

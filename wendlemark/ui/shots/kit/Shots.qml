@@ -3,13 +3,16 @@ import QtQuick
 import Wendlemark.Harness
 import Wendlemark.Kit
 
-// The design kit's components on the page colour: two gallery pages, and
-// the pairings table at the full width and at 700.
+// The design kit's components on the page colour: two gallery pages, the
+// pairings table at the full width and at 700, and the focus ring on each
+// kind of control.
 QtObject {
     id: family
 
     readonly property string screen: "kit"
-    readonly property var states: ["gallery", "gallery-forms", "table-1080", "table-700"]
+    readonly property var states: ["gallery", "gallery-forms", "table-1080", "table-700",
+        "focus-outlined", "focus-filled", "focus-segments", "focus-switch-row", "focus-switch",
+        "focus-row", "focus-header-action", "focus-text-action"]
     readonly property bool compact: true
     readonly property bool gallery: true
     property string state: "gallery"
@@ -43,6 +46,9 @@ QtObject {
                         setSource(Qt.resolvedUrl("GalleryPage.qml"))
                     else if (family.state === "gallery-forms")
                         setSource(Qt.resolvedUrl("GalleryFormsPage.qml"))
+                    else if (family.state.startsWith("focus-"))
+                        setSource(Qt.resolvedUrl("FocusPage.qml"),
+                                  { focused: family.state.substring(6) })
                     else
                         setSource(Qt.resolvedUrl("TablePage.qml"), {
                             columns: family.columns,
