@@ -397,8 +397,10 @@ TEST_P(SyncEndToEndIntegrationTest, ADownloadOfAnotherLengthThanListedFailsAndKe
         EXPECT_EQ(report.status, SyncStatus::partial) << report.toJsonText();
         ASSERT_EQ(report.failures.size(), 1u);
         // A GET that names the file's entity tag shows the change before its
-        // first byte; over SFTP the length shows it.
-        const bool tagged = GetParam().kind != ProviderKind::sftp;
+        // first byte; over SFTP, and on nginx whose listing carries no entity
+        // tag, the length shows it.
+        const bool tagged =
+            GetParam().kind != ProviderKind::sftp && GetParam().name != "webdav_nginx";
         EXPECT_NE(
             report.failures[0].message.find(tagged ? "is not the listed file" : "listed 30 bytes"),
             std::string::npos)

@@ -183,7 +183,10 @@ public:
     // when no file is there (nothing at all, or a folder). Some servers
     // leave names out of their listings (nginx every name that begins with
     // "."), so a path a listing lacks is asked here before the run acts on
-    // its absence. The entry's fields are those a listing would report.
+    // its absence. The entry's path, size and checksum are those a listing
+    // would report; its version token may not be (an SFTP stat can give a
+    // file's time a second off its folder listing), so a run takes only the
+    // answer that the file is there from it.
     virtual std::optional<RemoteEntry> entryAt(const std::string& relPath,
                                                std::stop_token stop) = 0;
 

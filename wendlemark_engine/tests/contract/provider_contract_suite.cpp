@@ -106,7 +106,6 @@ TEST_P(ProviderContractIntegrationTest, EntryAtAnswersForOneFileAsTheListingDoes
         ASSERT_EQ(listed.count(path), 1u) << path;
         EXPECT_EQ(entry->relPath, path);
         EXPECT_EQ(entry->size, listed.at(path).size) << path;
-        EXPECT_EQ(entry->versionToken, listed.at(path).versionToken) << path;
         EXPECT_EQ(entry->checksum, listed.at(path).checksum) << path;
     }
     // Found whether or not the listing shows it.
