@@ -22,7 +22,9 @@
 //
 // Quitting (the shell's quit, or a close that ends the application) disposes
 // of the coordinator, cancels the runs, joins their workers for at most
-// kWorkerJoinLimit, closes the database and ends the event loop. A worker
+// kWorkerJoinLimit, records each stopped run as a failed run that was
+// interrupted (AppDatabase::recordInterruptedRuns), closes the database and
+// ends the event loop. A worker
 // still running after the limit is logged and the process ends at once
 // (after the database is closed), so that nothing stuck can hold it.
 //

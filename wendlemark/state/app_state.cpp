@@ -84,6 +84,16 @@ AppState::AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keycha
         runner_ = workerRunner_.get();
     }
 
+    // Before any controller reads its pairing's last report: a run that a
+    // crash, a kill or a power loss cut short is a failed run of its own.
+    try {
+        if (const std::int64_t n = database_.recordInterruptedRuns(std::nullopt); n > 0)
+            qCInfo(lcState) << "recorded" << n << "interrupted runs";
+    } catch (...) {
+        qCWarning(lcState).noquote() << "Interrupted runs could not be recorded:"
+                                     << QString::fromStdString(errorText(std::current_exception()));
+    }
+
     settings_ = std::make_unique<SettingsNotifier>(database_, this);
     accounts_ = std::make_unique<AccountsNotifier>(database_, secrets_, this);
     conflicts_ = std::make_unique<ConflictsNotifier>(database_, this);

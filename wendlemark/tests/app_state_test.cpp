@@ -13,6 +13,8 @@
 #include "app_state_fixture.h"
 #include "data/keychain_error.h"
 #include "index/sqlite_index_store.h"
+#include "l10n/app_localizations_lookup.h"
+#include "l10n/localized_sync_error.h"
 #include "state/state_messages.h"
 #include "util/errors.h"
 
@@ -431,6 +433,49 @@ TEST_F(AppStateTest, AFailingIndexStoreLeavesThePairingStored) {
     EXPECT_EQ(db().listPairings().size(), 1u);
     EXPECT_EQ(state().pairings().state().size(), 1u);
     EXPECT_EQ(db().listFilterRules("p").size(), 4u);
+}
+
+}  // namespace
+}  // namespace wendlemark
+
+namespace wendlemark {
+namespace {
+
+// The file as a kill -9 in the middle of a run leaves it: the run's start on
+// record, its end never written. The next start shows it as a failed run
+// that was interrupted, in the pairing's status, its history and the
+// activity of all pairings.
+TEST_F(AppStateTest, ARunThatAKillCutShortIsAFailedRunAtTheNextStart) {
+    storeAccount("acc");
+    storePairing("p");
+    SyncReport earlier;
+    earlier.pairingId = "p";
+    earlier.startedAtMs = kStartMs - 600'000;
+    db().insertReport("p", earlier);
+    {
+        sqlite::Database raw((dir_.path() / "wendlemark.db").string());
+        raw.prepare("INSERT INTO runs_in_progress (pairing_id, started_at_ms) VALUES (?, ?)")
+            .bind(1, "p")
+            .bind(2, kStartMs - 300'000)
+            .run();
+    }
+
+    const PairingStatus& status = state().controllers().controller("p").status();
+    const auto* idle = std::get_if<StatusIdle>(&status);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_TRUE(idle->lastReport);
+    EXPECT_EQ(idle->lastReport->status, SyncStatus::failed);
+    EXPECT_EQ(idle->lastReport->startedAtMs, kStartMs - 300'000);
+    ASSERT_EQ(idle->lastReport->failures.size(), 1u);
+    const std::string& text = idle->lastReport->failures[0].message;
+    EXPECT_EQ(humanizeSyncError(text, lookupAppLocalizations("en")), "Run interrupted");
+    EXPECT_EQ(localizedSyncError(lookupAppLocalizations("de"), QString::fromStdString(text)),
+              "Lauf unterbrochen");
+
+    const std::vector<PairingReport>& recent = state().recentActivity().value();
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].report.status, SyncStatus::failed);
+    EXPECT_EQ(db().listReports("p").size(), 2u);
 }
 
 }  // namespace

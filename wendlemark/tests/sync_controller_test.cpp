@@ -410,6 +410,38 @@ TEST_F(SyncControllerTest, ACompletedRunAddsOneConflictRowPerConflictAtItsStartT
     EXPECT_EQ(conflictReloads_, 1);
 }
 
+// A run is on record from its start to its end, whichever way it ends: a
+// record left over is what a quit, a crash or a power loss leaves.
+TEST_F(SyncControllerTest, ARunIsRecordedAsUnderWayUntilItsEndIsStored) {
+    const auto underWay = [this] {
+        sqlite::Database raw = store_.raw();
+        return test::queryText(raw,
+                               "SELECT coalesce(group_concat(pairing_id || ' ' || started_at_ms), "
+                               "'none') FROM runs_in_progress");
+    };
+    const std::function<void(ScriptedRunner&)> endings[] = {
+        [](ScriptedRunner& r) {
+            r.play(CycleCompleted{test::makeReport("p1", 4000, "done")}).end();
+        },
+        [](ScriptedRunner& r) { r.fail("Exception: boom").end(); },
+        [](ScriptedRunner& r) {
+            r.play(NeedsAttention{planOf({op(OpKind::deleteLocal, "a")}, 1)}).end();
+        },
+        [](ScriptedRunner& r) { r.end(); },
+    };
+    for (std::size_t i = 0; i < std::size(endings); ++i) {
+        clock_ = 4000 + static_cast<std::int64_t>(i);
+        QFuture<bool> answer = controller().syncNow();
+        waitForRun(i + 1);
+        EXPECT_EQ(underWay(), "p1 " + std::to_string(clock_)) << i;
+        endings[i](runner_);
+        EXPECT_TRUE(testkit::waitFor(answer)) << i;
+        EXPECT_EQ(underWay(), "none") << i;
+        EXPECT_EQ(db().recordInterruptedRuns(std::nullopt), 0) << i;
+    }
+    EXPECT_EQ(reports().size(), std::size(endings));
+}
+
 TEST_F(SyncControllerTest, AStreamThatEndsWithoutAResultIsAFailureNotASyncingStatus) {
     QFuture<bool> answer = controller().syncNow();
     waitForRun();

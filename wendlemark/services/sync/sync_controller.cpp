@@ -63,6 +63,8 @@ void endMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, c
 struct SyncController::Run {
     bool preview = false;
     std::int64_t startedAtMs = 0;
+    // The database's record of this run under way, until its end is stored.
+    std::optional<std::int64_t> runRecord;
     std::int64_t done = 0;
     std::int64_t total = 0;
     // The plan's bytes, those of the finished operations, and what each
@@ -382,6 +384,16 @@ void SyncController::startSync(const Pairing& pairing, const ProviderSpec& spec,
     runs_.insert(run);
     setStatus(StatusSyncing{});
     qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "starts";
+    // So that a run cut short by a quit, a crash or a power loss still
+    // leaves its trace; without the record the run goes ahead all the same.
+    try {
+        if (isStillStored())
+            run->runRecord = deps_.database->insertRunStart(pairingId_, startedAtMs);
+    } catch (...) {
+        qCWarning(lcController).noquote()
+            << "the start of the sync of" << qs(pairingId_)
+            << "could not be recorded:" << qs(errorText(std::current_exception()));
+    }
     try {
         SyncRunRequest request = requestFor(pairing, spec);
         request.approvedDeleteCount = approvedDeleteCount;
@@ -445,12 +457,12 @@ void SyncController::onEvent(const RunPtr& run, const SyncEvent& event) {
                 },
                 [&](const NeedsAttention& e) {
                     run->hasResult = true;
-                    storeAttention(e.plan, run->startedAtMs);
+                    storeAttention(*run, e.plan);
                     setStatus(StatusAttention{e.plan});
                 },
                 [&](const CycleCompleted& e) {
                     run->hasResult = true;
-                    storeCompleted(e.report);
+                    storeCompleted(*run, e.report);
                     setStatus(StatusIdle{e.report});
                 },
             },
@@ -494,7 +506,8 @@ void SyncController::failRun(const RunPtr& run, const std::string& errorText) {
     }
     std::exception_ptr recordingError;
     try {
-        recordFailure(errorText, run->startedAtMs);
+        recordFailure(errorText, run->startedAtMs, run->runRecord);
+        run->runRecord.reset();
     } catch (...) {
         recordingError = std::current_exception();
     }
@@ -504,11 +517,25 @@ void SyncController::failRun(const RunPtr& run, const std::string& errorText) {
 void SyncController::endRun(const RunPtr& run, std::exception_ptr recordingError) {
     run->ended = true;
     runs_.erase(run);
+    // A run whose end stored nothing because its pairing went meanwhile is
+    // over all the same. One whose end could not be stored keeps its start,
+    // so that the next start records it as cut short.
+    if (const auto record = std::exchange(run->runRecord, std::nullopt);
+        record && !recordingError) {
+        try {
+            deps_.database->deleteRunStart(*record);
+        } catch (...) {
+            qCWarning(lcController).noquote()
+                << "the end of the sync of" << qs(pairingId_)
+                << "could not be recorded:" << qs(errorText(std::current_exception()));
+        }
+    }
     qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "ended";
     run->onSyncEnded(recordingError);
 }
 
-void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAtMs) {
+void SyncController::storeAttention(Run& run, const SyncPlan& plan) {
+    const std::int64_t startedAtMs = run.startedAtMs;
     if (!isStillStored()) {
         qCInfo(lcController).noquote()
             << "pairing" << qs(pairingId_) << "was removed during its run; its report is dropped";
@@ -523,24 +550,25 @@ void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAt
     report.filesDeleted = plan.deleteCount();
     report.status = SyncStatus::attention;
     report.notes.push_back(attentionNote(guardedDeletesOf(plan)));
-    deps_.database->insertReport(pairingId_, report);
+    deps_.database->recordRunEnd(pairingId_, run.runRecord, report, false);
+    run.runRecord.reset();
 }
 
-void SyncController::storeCompleted(const SyncReport& report) {
+void SyncController::storeCompleted(Run& run, const SyncReport& report) {
     if (!isStillStored()) {
         qCInfo(lcController).noquote()
             << "pairing" << qs(pairingId_)
             << "was removed during its run; its report and conflicts are dropped";
         return;
     }
-    deps_.database->insertReport(pairingId_, report);
-    for (const ConflictRecord& conflict : report.conflicts)
-        deps_.database->insertConflict(pairingId_, conflict, report.startedAtMs);
+    deps_.database->recordRunEnd(pairingId_, run.runRecord, report, true);
+    run.runRecord.reset();
     if (deps_.conflictsChanged)
         deps_.conflictsChanged();
 }
 
-void SyncController::recordFailure(const std::string& errorText, std::int64_t startedAtMs) {
+void SyncController::recordFailure(const std::string& errorText, std::int64_t startedAtMs,
+                                   std::optional<std::int64_t> runRecord) {
     const std::string text = shortErrorText(errorText, kErrorTextUnits);
     qCInfo(lcController).noquote() << "sync of" << qs(pairingId_) << "failed:" << qs(text);
     SyncReport report;
@@ -551,7 +579,7 @@ void SyncController::recordFailure(const std::string& errorText, std::int64_t st
     report.failures.push_back(FileFailure{"", text});
     try {
         if (isStillStored())
-            deps_.database->insertReport(pairingId_, report);
+            deps_.database->recordRunEnd(pairingId_, runRecord, report, false);
     } catch (...) {
         // Not left syncing even when the report cannot be stored.
         setStatus(StatusError{text});

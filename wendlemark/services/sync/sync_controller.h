@@ -15,10 +15,14 @@
 // store that report reaches the caller, through the future. No exception
 // leaves a callback of the event loop.
 //
-// Records. Reports and conflict rows are written only while the pairing is
-// still stored: a pairing removed during its run gets no rows. Records are
-// written before the status that announces them, so a view that re-reads
-// the database when the status changes finds them.
+// Records. A run records its start when it starts and its end (the report,
+// with its conflict rows) when it ends, in one transaction that also removes
+// the start: a start still recorded later is a run that was cut short, which
+// AppDatabase::recordInterruptedRuns turns into a failed report. Reports and
+// conflict rows are written only while the pairing is still stored: a
+// pairing removed during its run gets no rows. Records are written before
+// the status that announces them, so a view that re-reads the database when
+// the status changes finds them.
 #pragma once
 
 #include <QFuture>
@@ -157,10 +161,13 @@ private:
     void failRun(const RunPtr& run, const std::string& errorText);
     void endRun(const RunPtr& run, std::exception_ptr recordingError);
 
-    void storeAttention(const SyncPlan& plan, std::int64_t startedAtMs);
-    void storeCompleted(const SyncReport& report);
-    // throw what AppDatabase::insertReport throws
-    void recordFailure(const std::string& errorText, std::int64_t startedAtMs);
+    // Each stores the run's end with its report, which also removes the
+    // record of the run under way.
+    void storeAttention(Run& run, const SyncPlan& plan);
+    void storeCompleted(Run& run, const SyncReport& report);
+    // throw what AppDatabase::recordRunEnd throws
+    void recordFailure(const std::string& errorText, std::int64_t startedAtMs,
+                       std::optional<std::int64_t> runRecord = std::nullopt);
     void previewFailed(const std::string& errorText);
 
     std::string pairingId_;
