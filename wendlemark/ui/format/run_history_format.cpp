@@ -93,6 +93,10 @@ AppLocalizations engineCatalogue(QQmlEngine* engine) {
 RunHistoryFormat::RunHistoryFormat(QQmlEngine* engine, QObject* parent)
     : QObject(parent), engine_(engine) {}
 
+std::int64_t finishedAtMs(const SyncReport& report) {
+    return report.startedAtMs + std::max<std::int64_t>(report.durationMs, 0);
+}
+
 RunHistoryFormat* RunHistoryFormat::create(QQmlEngine* engine, QJSEngine*) {
     return new RunHistoryFormat(engine);
 }
@@ -103,6 +107,10 @@ QString RunHistoryFormat::fmtBytes(double bytes) const {
 
 QString RunHistoryFormat::stamp(double ms) const {
     return wendlemark::stamp(wholeOrZero(ms));
+}
+
+QString RunHistoryFormat::finished(const SyncReportValue& report) const {
+    return wendlemark::stamp(finishedAtMs(report.report()));
 }
 
 QString RunHistoryFormat::hhmm(double ms) const {

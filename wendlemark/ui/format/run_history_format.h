@@ -43,6 +43,10 @@ QString runDetail(const AppLocalizations& catalogue, const SyncReport& report);
 // their defaults; never throws.
 SyncReport syncReportFromMap(const QVariantMap& map);
 
+// When the report's run ended: its start plus its duration (a record that
+// took no time, such as a conflict resolution's, ends when it started).
+std::int64_t finishedAtMs(const SyncReport& report);
+
 // A JS number as a whole number for display, never failing: truncated, NaN
 // as 0, held to ±2^53 (what a double counts exactly).
 std::int64_t wholeOrZero(double value);
@@ -65,6 +69,8 @@ public:
 
     Q_INVOKABLE QString fmtBytes(double bytes) const;
     Q_INVOKABLE QString stamp(double ms) const;
+    // stamp() of when the report's run ended: the runs table's "Finished".
+    Q_INVOKABLE QString finished(const wendlemark::SyncReportValue& report) const;
     Q_INVOKABLE QString hhmm(double ms) const;
     Q_INVOKABLE QString took(const wendlemark::SyncReportValue& report) const;
     // The status's label and its palette role: "ink", "danger" or "warning".
