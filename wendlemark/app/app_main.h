@@ -64,7 +64,11 @@ class AppMain final : public QObject {
 public:
     enum class Stage { created, launching, running, failed, quitting };
 
-    static constexpr std::chrono::milliseconds kWorkerJoinLimit{10000};
+    // Every blocking step of a run gives up at its next stop check, within
+    // milliseconds; a worker still going after this is stuck in a call that
+    // does not look, and the process ends without it, within two seconds of
+    // the quit.
+    static constexpr std::chrono::milliseconds kWorkerJoinLimit{1500};
 
     struct Options {
         std::chrono::milliseconds workerJoinLimit = kWorkerJoinLimit;
