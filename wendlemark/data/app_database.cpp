@@ -543,6 +543,16 @@ std::optional<SyncReport> AppDatabase::lastReport(const std::string& pairingId) 
     return std::move(reports.front());
 }
 
+std::optional<std::int64_t> AppDatabase::lastSyncedAtMs(const std::string& pairingId) {
+    auto st = db_.prepare(
+        "SELECT MAX(started_at_ms) FROM activity WHERE pairing_id = ? "
+        "AND json_extract(report_json, '$.status') IN ('ok', 'partial')");
+    st.bind(1, pairingId);
+    if (!st.step() || st.isNull(0))
+        return std::nullopt;
+    return st.columnInt64(0);
+}
+
 std::optional<std::int64_t> AppDatabase::lastReportStartedAtMs(const std::string& pairingId) {
     auto st = db_.prepare("SELECT MAX(started_at_ms) FROM activity WHERE pairing_id = ?");
     st.bind(1, pairingId);

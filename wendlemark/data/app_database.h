@@ -123,6 +123,9 @@ public:
     // The newest start time among the pairing's reports (no report read);
     // none when it has none.
     std::optional<std::int64_t> lastReportStartedAtMs(const std::string& pairingId);
+    // The newest start among the pairing's reports of runs that synced its
+    // files (status ok or partial); none when it has none.
+    std::optional<std::int64_t> lastSyncedAtMs(const std::string& pairingId);
     // lastReport of each of these pairings in one pass over the log, newest
     // first, which ends once every one of them is found: an entry for each
     // pairing that has a report, none for the others.

@@ -442,6 +442,48 @@ TEST_F(SyncControllerTest, ARunIsRecordedAsUnderWayUntilItsEndIsStored) {
     EXPECT_EQ(reports().size(), std::size(endings));
 }
 
+// "Last sync" is the newest run that synced the files, whatever failed or
+// stopped since: read from the log when the newest report is not one, and
+// moved by each completed run that is.
+TEST_F(SyncControllerTest, TheLastSyncIsTheNewestRunThatSyncedTheFiles) {
+    struct Case {
+        const char* situation;
+        std::vector<std::pair<std::int64_t, SyncStatus>> reports;
+        std::optional<std::int64_t> lastSynced;
+    };
+    const Case cases[] = {
+        {"never ran", {}, std::nullopt},
+        {"one ok run", {{100, SyncStatus::ok}}, 100},
+        {"a failed run after an ok one", {{100, SyncStatus::ok}, {200, SyncStatus::failed}}, 100},
+        {"a partial run, then a stop and a failure",
+         {{100, SyncStatus::partial}, {200, SyncStatus::attention}, {300, SyncStatus::failed}},
+         100},
+        {"only failures", {{200, SyncStatus::failed}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        db().deletePairing("p2");
+        db().insertPairing(test::makePairing("p2", "Photos"));
+        for (const auto& [at, status] : c.reports) {
+            SyncReport report = test::makeReport("p2", at, "run");
+            report.status = status;
+            db().insertReport("p2", report);
+        }
+        EXPECT_EQ(SyncController("p2", deps()).lastSyncedAtMs(), c.lastSynced);
+    }
+
+    QFuture<bool> answer = controller().syncNow();
+    waitForRun();
+    runner_.play(CycleCompleted{test::makeReport("p1", 5000, "done")}).end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+    EXPECT_EQ(controller().lastSyncedAtMs(), 5000);
+    answer = controller().syncNow();
+    waitForRun(2);
+    runner_.fail("Exception: WebDAV MKCOL failed with 401 for .wendlemark").end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+    EXPECT_EQ(controller().lastSyncedAtMs(), 5000);
+}
+
 TEST_F(SyncControllerTest, AStreamThatEndsWithoutAResultIsAFailureNotASyncingStatus) {
     QFuture<bool> answer = controller().syncNow();
     waitForRun();

@@ -49,6 +49,11 @@ void setMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, c
     it->second = now;
 }
 
+// A run that synced the pairing's files, some of them perhaps failing.
+bool synced(const SyncReport& report) {
+    return report.status == SyncStatus::ok || report.status == SyncStatus::partial;
+}
+
 void endMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, const SyncOp& op) {
     const auto it = moving.find(op.relPath);
     if (it == moving.end())
@@ -86,7 +91,25 @@ struct SyncController::Run {
 
 SyncController::SyncController(std::string pairingId, ControllerDeps deps, QObject* parent)
     : SyncController(std::move(pairingId), std::move(deps), std::nullopt, parent) {
-    status_ = StatusIdle{deps_.database->lastReport(pairingId_)};
+    std::optional<SyncReport> last = deps_.database->lastReport(pairingId_);
+    lastSyncedAtMs_ = lastSyncedOf(last);
+    status_ = StatusIdle{std::move(last)};
+}
+
+std::optional<std::int64_t> SyncController::lastSyncedOf(const std::optional<SyncReport>& last) {
+    if (!last)
+        return std::nullopt;
+    if (synced(*last))
+        return last->startedAtMs;
+    // The newest run did not sync: the log tells when one last did.
+    try {
+        return deps_.database->lastSyncedAtMs(pairingId_);
+    } catch (...) {
+        qCWarning(lcController).noquote()
+            << "the last sync of" << qs(pairingId_)
+            << "could not be read:" << qs(errorText(std::current_exception()));
+        return std::nullopt;
+    }
 }
 
 SyncController::SyncController(std::string pairingId, ControllerDeps deps,
@@ -96,6 +119,7 @@ SyncController::SyncController(std::string pairingId, ControllerDeps deps,
         throw ArgumentError(
             "A sync controller needs a gate, a pairing lookup, a specification "
             "lookup, a runner and a database");
+    lastSyncedAtMs_ = lastSyncedOf(lastReport);
     status_ = StatusIdle{std::move(lastReport)};
 }
 
@@ -463,6 +487,8 @@ void SyncController::onEvent(const RunPtr& run, const SyncEvent& event) {
                 [&](const CycleCompleted& e) {
                     run->hasResult = true;
                     storeCompleted(*run, e.report);
+                    if (synced(e.report))
+                        lastSyncedAtMs_ = e.report.startedAtMs;
                     setStatus(StatusIdle{e.report});
                 },
             },

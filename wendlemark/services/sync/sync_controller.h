@@ -112,6 +112,10 @@ public:
     const PairingStatus& status() const noexcept { return status_; }
     // A sync or preview of this controller is in progress.
     bool isRunning() const noexcept { return running_; }
+    // When the newest run that synced the pairing's files (ok or partial)
+    // started, none when none did: what "Last sync" shows, which a failed
+    // or stopped run since then does not change.
+    std::optional<std::int64_t> lastSyncedAtMs() const noexcept { return lastSyncedAtMs_; }
 
     // Runs the pairing now. True when the controller ran it or recorded a
     // failure for it; false when it did nothing (gate held, a run or preview
@@ -142,6 +146,7 @@ private:
     struct Run;
     using RunPtr = std::shared_ptr<Run>;
 
+    std::optional<std::int64_t> lastSyncedOf(const std::optional<SyncReport>& last);
     bool begin();
     void finish();
     void setStatus(PairingStatus status);
@@ -173,6 +178,7 @@ private:
     std::string pairingId_;
     ControllerDeps deps_;
     PairingStatus status_;
+    std::optional<std::int64_t> lastSyncedAtMs_;
     bool running_ = false;
     std::unique_ptr<QPromise<void>> runEnd_;
     std::set<RunPtr> runs_;
