@@ -25,6 +25,7 @@ using ::testing::HasSubstr;
 using testkit::failureText;
 using testkit::thrownText;
 using testkit::waitFor;
+using testkit::waitUntil;
 
 std::vector<std::string> accountIds(const std::vector<Account>& accounts) {
     std::vector<std::string> ids;
@@ -476,6 +477,75 @@ TEST_F(AppStateTest, ARunThatAKillCutShortIsAFailedRunAtTheNextStart) {
     ASSERT_EQ(recent.size(), 2u);
     EXPECT_EQ(recent[0].report.status, SyncStatus::failed);
     EXPECT_EQ(db().listReports("p").size(), 2u);
+}
+
+TEST_F(AppStateTest, AnAccountIsRefusedWhileWhatItLastDidWasRefusedForItsLogin) {
+    // Start-up: the newest run of the account's pairings was refused.
+    storeAccount("acc");
+    storeAccount("other");
+    storePairing("p");
+    storePairing("q", "other");
+    SyncReport refused;
+    refused.pairingId = "p";
+    refused.startedAtMs = kStartMs - 60'000;
+    refused.status = SyncStatus::failed;
+    refused.failures = {{"", "WebDAV PROPFIND failed with 401 for <root>"}};
+    db().insertReport("p", refused);
+    SyncReport cut = refused;
+    cut.pairingId = "q";
+    cut.failures = {{"", "SocketException: Connection refused (127.0.0.1:1)"}};
+    db().insertReport("q", cut);
+
+    AccountsNotifier& accounts = state().accounts();
+    ASSERT_TRUE(accounts.refusal("acc"));
+    EXPECT_EQ(accounts.refusal("acc")->kind, AccountRefusalKind::credentials);
+    EXPECT_EQ(accounts.refusal("acc")->errorText, "WebDAV PROPFIND failed with 401 for <root>");
+    EXPECT_FALSE(accounts.refusal("other"));
+
+    // A run of the pairing that reaches the storage clears it; one refused
+    // again sets it, and the list hears of both.
+    int changes = 0;
+    QObject::connect(&accounts, &AccountsNotifier::credentialsChanged, [&] { ++changes; });
+    QFuture<bool> run = state().controllers().controller("p").syncNow();
+    ASSERT_TRUE(waitUntil([&] { return runner_.calls.size() == 1; }));
+    SyncReport ok;
+    ok.pairingId = "p";
+    ok.startedAtMs = kStartMs;
+    runner_.play(ScanStarted{}).play(CycleCompleted{ok}).end();
+    EXPECT_TRUE(waitFor(run));
+    EXPECT_FALSE(accounts.refusal("acc"));
+    run = state().controllers().controller("p").syncNow();
+    ASSERT_TRUE(waitUntil([&] { return runner_.calls.size() == 2; }));
+    runner_.play(ScanStarted{}).fail("SshAuthError: The server refused the login");
+    EXPECT_TRUE(waitFor(run));
+    ASSERT_TRUE(accounts.refusal("acc"));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(AppStateTest, ANewAccountSavedAfterAFailedTestOfItsValuesIsRefused) {
+    const Account fresh{"fresh",
+                        "Fresh",
+                        ProviderKind::webdav,
+                        {{"baseUrl", "http://127.0.0.1:1/dav/"}, {"username", "u"}}};
+    AccountsNotifier& accounts = state().accounts();
+    Account tested = fresh;
+    tested.id.clear();
+    accounts.recordTest(tested, "WebDAV PROPFIND failed with 401 for <root>");
+    waitFor(accounts.add(fresh, {{"password", "wrong"}}));
+    ASSERT_TRUE(accounts.refusal("fresh"));
+
+    // Tested again as a stored account, it takes the outcome at once.
+    accounts.recordTest(fresh, std::nullopt);
+    EXPECT_FALSE(accounts.refusal("fresh"));
+
+    // A test of other values says nothing of the account saved next.
+    Account another = tested;
+    another.settings["username"] = "v";
+    accounts.recordTest(another, "SshHostKeyError: The key store could not be read");
+    Account second = fresh;
+    second.id = "second";
+    waitFor(accounts.add(second, {{"password", "pw"}}));
+    EXPECT_FALSE(accounts.refusal("second"));
 }
 
 }  // namespace

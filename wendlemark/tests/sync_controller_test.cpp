@@ -88,6 +88,10 @@ protected:
         d.indexDbPath = "/data/sync_index.db";
         d.nowMs = [this] { return clock_; };
         d.conflictsChanged = [this] { ++conflictReloads_; };
+        d.outcome = [this](const std::string& pairingId,
+                           const std::optional<std::string>& failure) {
+            outcomes_.push_back(pairingId + ": " + failure.value_or("ok"));
+        };
         return d;
     }
 
@@ -120,6 +124,7 @@ protected:
     std::optional<Pairing> pairingOverride_;
     std::int64_t clock_ = 1'700'000'000'000;
     int conflictReloads_ = 0;
+    Lines outcomes_;
     std::map<std::string, std::unique_ptr<SyncController>> controllers_;
     std::map<std::string, Lines> statuses_;
 };
@@ -601,6 +606,38 @@ TEST_F(SyncControllerTest, APreviewAnswersItsLastPlanAndShowsOnlyItsFailure) {
     EXPECT_FALSE(testkit::waitFor(preview).has_value());
     EXPECT_EQ(statuses(), Lines{"error Bad state: SocketError: Connection refused"});
     EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(SyncControllerTest, EveryEndTellsWhatTheAccountMetARefusalOrNone) {
+    QFuture<bool> answer = controller().syncNow();
+    waitForRun();
+    runner_.play(ScanStarted{}).fail("WebDAV PROPFIND failed with 401 for <root>");
+    EXPECT_TRUE(testkit::waitFor(answer));
+    QFuture<std::optional<SyncPlan>> preview = controller().preview();
+    waitForRun(2);
+    runner_.play(ScanStarted{}).play(ScanCompleted{}).play(PlanReady{planOf({})}).end();
+    EXPECT_TRUE(testkit::waitFor(preview).has_value());
+
+    // A completed run with a refused file tells that refusal; one whose
+    // failures say nothing against the account tells none.
+    SyncReport report;
+    report.pairingId = "p1";
+    report.startedAtMs = clock_;
+    report.status = SyncStatus::partial;
+    report.failures = {{"a.txt", "SocketError: Connection reset by peer"},
+                       {"b.txt", "WebDAV PUT failed with 401 for b.txt"}};
+    answer = controller().syncNow();
+    waitForRun(3);
+    runner_.play(ScanStarted{}).play(CycleCompleted{report}).end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+    report.failures.pop_back();
+    answer = controller().syncNow();
+    waitForRun(4);
+    runner_.play(ScanStarted{}).play(CycleCompleted{report}).end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+
+    EXPECT_EQ(outcomes_, (Lines{"p1: Bad state: WebDAV PROPFIND failed with 401 for <root>",
+                                "p1: ok", "p1: WebDAV PUT failed with 401 for b.txt", "p1: ok"}));
 }
 
 TEST_F(SyncControllerTest, RecordErrorShowsTheWholeMessageAndStoresNothing) {

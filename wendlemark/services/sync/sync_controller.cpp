@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "services/overloaded.h"
+#include "services/sync/account_refusal.h"
 #include "services/sync/attention_note.h"
 #include "services/sync/pairing_run_config.h"
 #include "services/sync/short_error_text.h"
@@ -506,6 +507,8 @@ void SyncController::onDone(const RunPtr& run) {
         run->ended = true;
         runs_.erase(run);
         qCDebug(lcController).noquote() << "preview of" << qs(pairingId_) << "ended";
+        if (plan)
+            tellOutcome(std::nullopt);
         run->onPreviewEnded(plan);
         return;
     }
@@ -578,6 +581,19 @@ void SyncController::storeAttention(Run& run, const SyncPlan& plan) {
     report.notes.push_back(attentionNote(guardedDeletesOf(plan)));
     deps_.database->recordRunEnd(pairingId_, run.runRecord, report, false);
     run.runRecord.reset();
+    tellOutcome(std::nullopt);
+}
+
+void SyncController::tellOutcome(const std::optional<std::string>& failure) {
+    if (!deps_.outcome)
+        return;
+    try {
+        deps_.outcome(pairingId_, failure);
+    } catch (...) {
+        qCWarning(lcController).noquote()
+            << "the outcome of" << qs(pairingId_)
+            << "could not be passed on:" << qs(errorText(std::current_exception()));
+    }
 }
 
 void SyncController::storeCompleted(Run& run, const SyncReport& report) {
@@ -589,6 +605,7 @@ void SyncController::storeCompleted(Run& run, const SyncReport& report) {
     }
     deps_.database->recordRunEnd(pairingId_, run.runRecord, report, true);
     run.runRecord.reset();
+    tellOutcome(accountOutcomeOf(report.failures));
     if (deps_.conflictsChanged)
         deps_.conflictsChanged();
 }
@@ -611,12 +628,14 @@ void SyncController::recordFailure(const std::string& errorText, std::int64_t st
         setStatus(StatusError{text});
         throw;
     }
+    tellOutcome(text);
     setStatus(StatusError{text});
 }
 
 void SyncController::previewFailed(const std::string& errorText) {
     const std::string text = shortErrorText(errorText, kErrorTextUnits);
     qCInfo(lcController).noquote() << "preview of" << qs(pairingId_) << "failed:" << qs(text);
+    tellOutcome(text);
     setStatus(StatusError{text});
 }
 

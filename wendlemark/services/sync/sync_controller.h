@@ -87,6 +87,11 @@ struct ControllerDeps {
     // Called after a completed run stored its conflicts, so the open-conflict
     // counts can be read again. Optional.
     std::function<void()> conflictsChanged;
+    // Called when a run or preview of the pairing ends: with its failure's
+    // text, none when it reached the storage without one. What the
+    // pairing's account last did, for the account's standing. Optional.
+    std::function<void(const std::string& pairingId, const std::optional<std::string>& failure)>
+        outcome;
 };
 
 class SyncController : public QObject {
@@ -168,6 +173,7 @@ private:
 
     // Each stores the run's end with its report, which also removes the
     // record of the run under way.
+    void tellOutcome(const std::optional<std::string>& failure);
     void storeAttention(Run& run, const SyncPlan& plan);
     void storeCompleted(Run& run, const SyncReport& report);
     // throw what AppDatabase::recordRunEnd throws
