@@ -391,8 +391,20 @@ void AppMain::quit() {
                                  << "ms; ending at once";
         }
     }
-    if (database_)
+    if (database_) {
+        // The runs the quit stopped end here, each a failed run that says it
+        // was interrupted; their own ends were dropped above, unrecorded.
+        try {
+            using namespace std::chrono;
+            database_->recordInterruptedRuns(
+                duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+        } catch (...) {
+            qCWarning(lcStartup).noquote()
+                << "The stopped runs could not be recorded:"
+                << QString::fromStdString(errorText(std::current_exception()));
+        }
         database_->close();
+    }
     if (!joined) {
         // The state stays: its workers would hold its destruction for ever.
         options_.exitNow();

@@ -22,7 +22,9 @@
 //
 // Quitting (the shell's quit, or a close that ends the application) disposes
 // of the coordinator, cancels the runs, joins their workers for at most
-// kWorkerJoinLimit, closes the database and ends the event loop. A worker
+// kWorkerJoinLimit, records each stopped run as a failed run that was
+// interrupted (AppDatabase::recordInterruptedRuns), closes the database and
+// ends the event loop. A worker
 // still running after the limit is logged and the process ends at once
 // (after the database is closed), so that nothing stuck can hold it.
 //
@@ -61,7 +63,11 @@ class AppMain final : public QObject {
 public:
     enum class Stage { created, launching, running, failed, quitting };
 
-    static constexpr std::chrono::milliseconds kWorkerJoinLimit{10000};
+    // Every blocking step of a run gives up at its next stop check, within
+    // milliseconds; a worker still going after this is stuck in a call that
+    // does not look, and the process ends without it, within two seconds of
+    // the quit.
+    static constexpr std::chrono::milliseconds kWorkerJoinLimit{1500};
 
     struct Options {
         std::chrono::milliseconds workerJoinLimit = kWorkerJoinLimit;

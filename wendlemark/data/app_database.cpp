@@ -8,6 +8,7 @@
 
 #include "data/app_database_p.h"
 #include "data/filter_presets.h"
+#include "data/interrupted_run.h"
 #include "data/pairing_validation.h"
 #include "model/sync_report_json.h"
 #include "util/errors.h"
@@ -401,6 +402,7 @@ void AppDatabase::updatePairing(const Pairing& pairing) {
 void AppDatabase::deletePairing(const std::string& id) {
     inTransaction(db_, [&] {
         db_.prepare("DELETE FROM activity WHERE pairing_id=?").bind(1, id).run();
+        db_.prepare("DELETE FROM runs_in_progress WHERE pairing_id=?").bind(1, id).run();
         db_.prepare("DELETE FROM conflicts WHERE pairing_id=?").bind(1, id).run();
         db_.prepare("DELETE FROM filter_rules WHERE pairing_id=?").bind(1, id).run();
         db_.prepare("DELETE FROM pairings WHERE id=?").bind(1, id).run();
@@ -474,6 +476,55 @@ void AppDatabase::insertReport(const std::string& pairingId, const SyncReport& r
         .run();
 }
 
+std::int64_t AppDatabase::insertRunStart(const std::string& pairingId, std::int64_t startedAtMs) {
+    db_.prepare("INSERT INTO runs_in_progress (pairing_id, started_at_ms) VALUES (?, ?)")
+        .bind(1, pairingId)
+        .bind(2, startedAtMs)
+        .run();
+    return sqlite3_last_insert_rowid(db_.handle());
+}
+
+void AppDatabase::recordRunEnd(const std::string& pairingId, std::optional<std::int64_t> runId,
+                               const SyncReport& report, bool withConflicts) {
+    inTransaction(db_, [&] {
+        insertReport(pairingId, report);
+        if (withConflicts) {
+            for (const ConflictRecord& conflict : report.conflicts)
+                insertConflict(pairingId, conflict, report.startedAtMs);
+        }
+        if (runId)
+            deleteRunStart(*runId);
+    });
+}
+
+void AppDatabase::deleteRunStart(std::int64_t runId) {
+    db_.prepare("DELETE FROM runs_in_progress WHERE id = ?").bind(1, runId).run();
+}
+
+std::int64_t AppDatabase::recordInterruptedRuns(std::optional<std::int64_t> endedAtMs) {
+    std::int64_t stored = 0;
+    inTransaction(db_, [&] {
+        auto st = db_.prepare(
+            "SELECT r.pairing_id, r.started_at_ms FROM runs_in_progress r "
+            "WHERE EXISTS (SELECT 1 FROM pairings p WHERE p.id = r.pairing_id) ORDER BY r.id");
+        std::vector<std::pair<std::string, std::int64_t>> runs;
+        while (st.step())
+            runs.emplace_back(st.requireText(0), st.requireInt64(1));
+        for (const auto& [pairingId, startedAtMs] : runs) {
+            SyncReport report;
+            report.pairingId = pairingId;
+            report.startedAtMs = startedAtMs;
+            report.durationMs = endedAtMs ? std::max<std::int64_t>(*endedAtMs - startedAtMs, 0) : 0;
+            report.status = SyncStatus::failed;
+            report.failures.push_back(FileFailure{"", std::string(kRunInterruptedText)});
+            insertReport(pairingId, report);
+            ++stored;
+        }
+        db_.exec("DELETE FROM runs_in_progress");
+    });
+    return stored;
+}
+
 std::vector<SyncReport> AppDatabase::listReports(const std::string& pairingId, std::int64_t limit) {
     auto st = db_.prepare(
         "SELECT report_json FROM activity WHERE pairing_id = ? "
@@ -490,6 +541,16 @@ std::optional<SyncReport> AppDatabase::lastReport(const std::string& pairingId) 
     if (reports.empty())
         return std::nullopt;
     return std::move(reports.front());
+}
+
+std::optional<std::int64_t> AppDatabase::lastSyncedAtMs(const std::string& pairingId) {
+    auto st = db_.prepare(
+        "SELECT MAX(started_at_ms) FROM activity WHERE pairing_id = ? "
+        "AND json_extract(report_json, '$.status') IN ('ok', 'partial')");
+    st.bind(1, pairingId);
+    if (!st.step() || st.isNull(0))
+        return std::nullopt;
+    return st.columnInt64(0);
 }
 
 std::optional<std::int64_t> AppDatabase::lastReportStartedAtMs(const std::string& pairingId) {
@@ -738,6 +799,7 @@ void AppDatabase::replaceSetup(const SetupDocument& document) {
     }
     inTransaction(db_, [&] {
         db_.exec("DELETE FROM activity");
+        db_.exec("DELETE FROM runs_in_progress");
         db_.exec("DELETE FROM conflicts");
         db_.exec("DELETE FROM filter_rules");
         db_.exec("DELETE FROM pairings");

@@ -48,7 +48,7 @@ inline constexpr std::string_view kRuleOrderInvalid =
 // cannot become its record fails the whole read.
 class AppDatabase {
 public:
-    static constexpr int kSchemaVersion = 9;
+    static constexpr int kSchemaVersion = 10;
 
     // Takes over the connection and migrates it (throws what the migration
     // raised; the file then stays at the last version reached).
@@ -99,12 +99,33 @@ public:
                             const std::vector<std::string>& orderedIds);
 
     void insertReport(const std::string& pairingId, const SyncReport& report);
+
+    // The record of a run under way, written when it starts; its row id.
+    std::int64_t insertRunStart(const std::string& pairingId, std::int64_t startedAtMs);
+    // The end of the run `runId` (none: a run that wrote no start), all or
+    // none: its report, one open conflict per conflict record when
+    // `withConflicts` (created at the report's start), and its start record
+    // removed.
+    void recordRunEnd(const std::string& pairingId, std::optional<std::int64_t> runId,
+                      const SyncReport& report, bool withConflicts);
+    // Only the start record, for a run that ends with no report to store.
+    void deleteRunStart(std::int64_t runId);
+    // Every run whose start is recorded but whose end is not becomes a
+    // failed report whose one failure is kRunInterruptedText, all or none:
+    // its duration runs to `endedAtMs` when that is known (a quit that
+    // stopped it), and is 0 otherwise (a run found at start-up, cut short
+    // by a crash, a kill or a power loss). Runs of pairings no longer stored
+    // are dropped. Answers how many reports it stored.
+    std::int64_t recordInterruptedRuns(std::optional<std::int64_t> endedAtMs);
     // Newest first: by start time, then row id, descending.
     std::vector<SyncReport> listReports(const std::string& pairingId, std::int64_t limit = 50);
     std::optional<SyncReport> lastReport(const std::string& pairingId);
     // The newest start time among the pairing's reports (no report read);
     // none when it has none.
     std::optional<std::int64_t> lastReportStartedAtMs(const std::string& pairingId);
+    // The newest start among the pairing's reports of runs that synced its
+    // files (status ok or partial); none when it has none.
+    std::optional<std::int64_t> lastSyncedAtMs(const std::string& pairingId);
     // lastReport of each of these pairings in one pass over the log, newest
     // first, which ends once every one of them is found: an entry for each
     // pairing that has a report, none for the others.

@@ -184,6 +184,17 @@ void step9(sqlite::Database& db) {
     db.exec("PRAGMA user_version = 9");
 }
 
+// A run writes its row here when it starts and removes it with its report
+// when it ends, in one transaction: a row still here at the next start is a
+// run cut short by a crash, a kill or a power loss, which then becomes a
+// failed report of its own. The report itself keeps its format.
+void step10(sqlite::Database& db) {
+    db.exec(
+        "CREATE TABLE IF NOT EXISTS runs_in_progress (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "pairing_id TEXT NOT NULL, started_at_ms INTEGER NOT NULL)");
+    db.exec("PRAGMA user_version = 10");
+}
+
 }  // namespace
 
 int AppDatabase::userVersion(sqlite::Database& connection) {
@@ -221,6 +232,9 @@ void AppDatabase::runMigrationStep(sqlite::Database& connection, int step) {
             return;
         case 9:
             step9(connection);
+            return;
+        case 10:
+            step10(connection);
             return;
         default:
             throw RangeError("no migration step " + std::to_string(step));

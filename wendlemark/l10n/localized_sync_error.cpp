@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "data/interrupted_run.h"
 #include "sftp/sftp_errors.h"
 #include "util/errors.h"
 
@@ -77,6 +78,9 @@ QString categoryMessage(MarkedCategory category, const AppLocalizations& texts) 
 }  // namespace
 
 QString humanizeSyncError(std::string_view error, const AppLocalizations& texts) {
+    // The whole text, which says nothing of a path or a network.
+    if (error == kRunInterruptedText)
+        return texts.runInterruptedError();
     const auto category = markedCategory([error](std::string_view fragment) {
         return error.find(fragment) != std::string_view::npos;
     });
@@ -99,6 +103,8 @@ QString localizedSyncError(const AppLocalizations& catalogue, const QString& err
     }
     if (text == latin1(m::kAccountCredentialsMissingText))
         return catalogue.accountCredentialsMissing();
+    if (text == latin1(kRunInterruptedText))
+        return catalogue.runInterruptedError();
     // The provider factory refuses the GitHub kind with an unsupported-operation
     // error, whose text form keeps its prefix; both forms mean the same refusal.
     if (text == latin1(m::kGitHubProviderUnavailableText) ||

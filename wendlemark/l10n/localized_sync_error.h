@@ -12,7 +12,8 @@
 namespace wendlemark {
 
 // The category of a stored error text, by substrings matched as they stand
-// (case-sensitive, no prefix removed): a missing path ("PathNotFoundError",
+// (case-sensitive, no prefix removed): the whole text of an interrupted run
+// gives its own message; otherwise a missing path ("PathNotFoundError",
 // "No such file", "Folder unreachable") gives the folder message, else a
 // network failure ("SocketError", "Connection") the remote one, else the
 // generic one, also for the empty text.
@@ -23,7 +24,8 @@ QString humanizeSyncError(std::string_view error, const AppLocalizations& texts)
 // are removed (repeatedly, only at the start), then a recognised error becomes
 // its category message (an SSH host key not trusted or changed, which sends
 // the user to the account; folder unreachable, remote unreachable,
-// credentials missing, GitHub unavailable, unknown error). Any other text is returned as
+// credentials missing, an interrupted run, GitHub unavailable, unknown
+// error). Any other text is returned as
 // it now is, in whatever language it was raised in. Never fails.
 QString localizedSyncError(const AppLocalizations& catalogue, const QString& error);
 

@@ -25,6 +25,8 @@ AccountsNotifier::AccountsNotifier(AppDatabase& database, SecretsStore secrets, 
 
 const std::vector<Account>& AccountsNotifier::reload() {
     state_ = database_.listAccounts();  // throw SqliteError, FormatError
+    // A refusal goes with its account (a setup replaced removes them all).
+    std::erase_if(refusals_, [this](const auto& entry) { return find(entry.first) == nullptr; });
     emit changed();
     if (watchingCredentials_)
         readCredentials();
@@ -68,6 +70,40 @@ void AccountsNotifier::readCredentials() {
                          }
                      });
     }
+}
+
+std::optional<AccountRefusal> AccountsNotifier::refusal(const std::string& accountId) const {
+    const auto it = refusals_.find(accountId);
+    if (it == refusals_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void AccountsNotifier::recordOutcome(const std::string& accountId,
+                                     const std::optional<std::string>& failure) {
+    std::optional<AccountRefusal> now = failure ? accountRefusalOf(*failure) : std::nullopt;
+    const auto it = refusals_.find(accountId);
+    if (!now) {
+        if (it == refusals_.end())
+            return;
+        refusals_.erase(it);
+    } else if (it == refusals_.end()) {
+        refusals_.emplace(accountId, std::move(*now));
+    } else if (it->second == *now) {
+        return;
+    } else {
+        it->second = std::move(*now);
+    }
+    emit credentialsChanged();
+}
+
+void AccountsNotifier::recordTest(const Account& tested,
+                                  const std::optional<std::string>& failure) {
+    if (!tested.id.empty() && find(tested.id) != nullptr) {
+        recordOutcome(tested.id, failure);
+        return;
+    }
+    newAccountTest_ = NewAccountTest{tested, failure};
 }
 
 void AccountsNotifier::setCredentials(const std::string& accountId, CredentialsState state) {
@@ -124,6 +160,12 @@ QFuture<void> AccountsNotifier::addNow(const Account& account, const FieldValues
             return;
         }
         setCredentials(account.id, CredentialsState::stored);
+        // The form's test of these very values is the new account's first
+        // outcome.
+        if (newAccountTest_ && newAccountTest_->tested.kind == account.kind &&
+            newAccountTest_->tested.settings == account.settings)
+            recordOutcome(account.id, newAccountTest_->failure);
+        newAccountTest_.reset();
         reload();  // throw SqliteError
         steps::succeed(promise);
     });
@@ -173,6 +215,7 @@ QFuture<void> AccountsNotifier::removeNow(const std::string& id) {
     database_.deleteAccount(id);  // throw SqliteError
     auto promise = steps::startPromise<void>();
     whenFinished(secrets_.deleteSecret(id), this, [this, id, promise](QFuture<void> done) {
+        refusals_.erase(id);
         setCredentials(id, CredentialsState::unknown);
         // The row is gone either way: the list shows that before any error
         // of the keychain passes on.

@@ -13,6 +13,7 @@
 #include "data/app_database.h"
 #include "data/field_values.h"
 #include "data/secrets.h"
+#include "services/sync/account_refusal.h"
 #include "state/serial_task_queue.h"
 #include "util/errors.h"
 
@@ -88,6 +89,20 @@ public:
     // first show the accounts, so that start-up asks the keychain nothing.
     void watchCredentials();
 
+    // What the storage last answered the account, when that was a refusal
+    // of its credentials or its host key; none while the last thing it did
+    // (a connection test, a run or preview of a pairing on it) was not
+    // refused. Known for this session, and from the newest run's report at
+    // start-up. A change is published through credentialsChanged.
+    std::optional<AccountRefusal> refusal(const std::string& accountId) const;
+    // The outcome of something the account did: its failure's error text,
+    // none for a success.
+    void recordOutcome(const std::string& accountId, const std::optional<std::string>& failure);
+    // The outcome of a connection test of the account form's values. A
+    // stored account (its id given) takes it at once; a new one takes it
+    // when add() stores an account of the same kind and settings.
+    void recordTest(const Account& tested, const std::optional<std::string>& failure);
+
 signals:
     // After every reload.
     void changed();
@@ -117,6 +132,13 @@ private:
     };
     std::map<std::string, Credentials> credentials_;
     bool watchingCredentials_ = false;
+    std::map<std::string, AccountRefusal> refusals_;
+    // The last test of values not yet stored as an account.
+    struct NewAccountTest {
+        Account tested;
+        std::optional<std::string> failure;
+    };
+    std::optional<NewAccountTest> newAccountTest_;
 };
 
 }  // namespace wendlemark

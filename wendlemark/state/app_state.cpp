@@ -84,6 +84,16 @@ AppState::AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keycha
         runner_ = workerRunner_.get();
     }
 
+    // Before any controller reads its pairing's last report: a run that a
+    // crash, a kill or a power loss cut short is a failed run of its own.
+    try {
+        if (const std::int64_t n = database_.recordInterruptedRuns(std::nullopt); n > 0)
+            qCInfo(lcState) << "recorded" << n << "interrupted runs";
+    } catch (...) {
+        qCWarning(lcState).noquote() << "Interrupted runs could not be recorded:"
+                                     << QString::fromStdString(errorText(std::current_exception()));
+    }
+
     settings_ = std::make_unique<SettingsNotifier>(database_, this);
     accounts_ = std::make_unique<AccountsNotifier>(database_, secrets_, this);
     conflicts_ = std::make_unique<ConflictsNotifier>(database_, this);
@@ -92,6 +102,7 @@ AppState::AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keycha
         database_, *conflicts_,
         [this](const std::string& pairingId) { return removeIndexRows({pairingId}); }, this);
     filterRules_ = std::make_unique<FilterRulesRegistry>(database_, this);
+    takeAccountOutcomesFromReports();
     controllers_ = std::make_unique<SyncControllerRegistry>(
         [this](const std::string& pairingId) { return makeController(pairingId); },
         [this](const std::vector<std::string>& pairingIds) { return makeControllers(pairingIds); },
@@ -129,6 +140,10 @@ ControllerDeps AppState::controllerDeps() {
     deps.deviceName = [this] { return settings_->state().deviceName; };
     deps.nowMs = nowMs_;
     deps.conflictsChanged = [this] { conflicts_->reload(); };
+    deps.outcome = [this](const std::string& pairingId, const std::optional<std::string>& failure) {
+        if (const Pairing* pairing = pairings_->find(pairingId))
+            accounts_->recordOutcome(pairing->accountId, failure);
+    };
     return deps;
 }
 
@@ -148,6 +163,32 @@ std::vector<std::unique_ptr<SyncController>> AppState::makeControllers(
         made.push_back(std::make_unique<SyncController>(id, controllerDeps(), std::move(last)));
     }
     return made;
+}
+
+void AppState::takeAccountOutcomesFromReports() {
+    try {
+        std::vector<std::string> ids;
+        for (const Pairing& pairing : pairings_->state())
+            ids.push_back(pairing.id);
+        if (ids.empty())
+            return;
+        const std::map<std::string, SyncReport> last = database_.lastReports(ids);
+        // Per account, its pairings' newest report.
+        std::map<std::string, const SyncReport*> newest;
+        for (const Pairing& pairing : pairings_->state()) {
+            const auto report = last.find(pairing.id);
+            if (report == last.end())
+                continue;
+            const SyncReport*& slot = newest[pairing.accountId];
+            if (slot == nullptr || report->second.startedAtMs > slot->startedAtMs)
+                slot = &report->second;
+        }
+        for (const auto& [accountId, report] : newest)
+            accounts_->recordOutcome(accountId, accountOutcomeOf(report->failures));
+    } catch (...) {
+        qCWarning(lcState).noquote() << "The accounts' last outcomes could not be read:"
+                                     << QString::fromStdString(errorText(std::current_exception()));
+    }
 }
 
 UpdateService& AppState::updateService() {

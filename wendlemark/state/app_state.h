@@ -212,6 +212,9 @@ private:
     std::vector<std::unique_ptr<SyncController>> makeControllers(
         const std::vector<std::string>& pairingIds);
     void applyPairings();
+    // An account whose newest run was refused for its credentials or host
+    // key starts as refused.
+    void takeAccountOutcomesFromReports();
     QFuture<void> notifyAfterBackgroundRun(const std::string& pairingId);
 
     AppDatabase& database_;

@@ -22,10 +22,11 @@ protected:
     testkit::TempDir dir_;
 };
 
-TEST_F(AppDatabaseMigrationTest, NewFileReachesVersion9WithSixEmptyTablesAndTheActivityIndex) {
+TEST_F(AppDatabaseMigrationTest,
+       NewFileReachesTheCurrentVersionWithEmptyTablesAndTheActivityIndex) {
     {
         AppDatabase db{sqlite::Database(path())};
-        EXPECT_EQ(db.userVersion(), 9);
+        EXPECT_EQ(db.userVersion(), 10);
     }
     sqlite::Database raw(path());
     std::set<std::string> objects;
@@ -33,11 +34,12 @@ TEST_F(AppDatabaseMigrationTest, NewFileReachesVersion9WithSixEmptyTablesAndTheA
         raw.prepare("SELECT type || ':' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%'");
     while (st.step())
         objects.insert(st.columnText(0));
-    EXPECT_EQ(objects, (std::set<std::string>{"table:accounts", "table:pairings", "table:activity",
-                                              "table:conflicts", "table:settings",
-                                              "table:filter_rules", "index:activity_started_at"}));
-    for (const char* table :
-         {"accounts", "pairings", "activity", "conflicts", "settings", "filter_rules"}) {
+    EXPECT_EQ(objects,
+              (std::set<std::string>{"table:accounts", "table:pairings", "table:activity",
+                                     "table:conflicts", "table:settings", "table:filter_rules",
+                                     "table:runs_in_progress", "index:activity_started_at"}));
+    for (const char* table : {"accounts", "pairings", "activity", "conflicts", "settings",
+                              "filter_rules", "runs_in_progress"}) {
         EXPECT_EQ(queryInt(raw, std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
     }
 
@@ -267,7 +269,7 @@ TEST_F(AppDatabaseMigrationTest, Version8ActivityGainsTheStartTimeIndex) {
         }
     }
     AppDatabase db{sqlite::Database(path())};
-    EXPECT_EQ(db.userVersion(), 9);
+    EXPECT_EQ(db.userVersion(), AppDatabase::kSchemaVersion);
 
     sqlite::Database raw(path());
     EXPECT_EQ(queryInt(raw, "SELECT COUNT(*) FROM activity"), 200);

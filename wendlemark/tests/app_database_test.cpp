@@ -3,6 +3,7 @@
 
 #include "app_db_test_support.h"
 #include "data/host_name.h"
+#include "data/interrupted_run.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -276,6 +277,63 @@ TEST_F(AppDatabaseTest, DeletePairingRemovesItsRowsInOneTransaction) {
     EXPECT_EQ(db().listReports("b").size(), 1u);
     EXPECT_EQ(db().listOpenConflicts("b").size(), 1u);
     EXPECT_EQ(db().listFilterRules("b").size(), 4u);
+}
+
+// What a kill leaves: the starts of runs whose ends never came. Each becomes
+// a failed report that says so, once; a quit, which knows when it stopped
+// them, gives them their duration; a deleted pairing's run is dropped.
+TEST_F(AppDatabaseTest, RunsWhoseEndNeverCameBecomeFailedRunsThatWereInterrupted) {
+    db().insertPairing(makePairing("a", "A"));
+    db().insertPairing(makePairing("b", "B"));
+    db().insertPairing(makePairing("gone", "Gone"));
+    const std::int64_t finished = db().insertRunStart("a", 100);
+    db().recordRunEnd("a", finished, makeReport("a", 100, "done"), true);
+    db().insertRunStart("a", 200);
+    db().insertRunStart("b", 300);
+    db().insertRunStart("gone", 400);
+    db().deletePairing("gone");
+    auto r = raw();
+    EXPECT_EQ(test::queryInt(r, "SELECT COUNT(*) FROM runs_in_progress"), 2);
+
+    EXPECT_EQ(db().recordInterruptedRuns(std::nullopt), 2);
+    const std::vector<SyncReport> a = db().listReports("a");
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].startedAtMs, 200);
+    EXPECT_EQ(a[0].status, SyncStatus::failed);
+    EXPECT_EQ(a[0].durationMs, 0);
+    ASSERT_EQ(a[0].failures.size(), 1u);
+    EXPECT_EQ(a[0].failures[0].relPath, "");
+    EXPECT_EQ(a[0].failures[0].message, kRunInterruptedText);
+    EXPECT_EQ(a[1].status, SyncStatus::ok);
+    EXPECT_EQ(db().listReports("b").at(0).failures.at(0).message, kRunInterruptedText);
+    EXPECT_TRUE(db().listReports("gone").empty());
+    EXPECT_EQ(test::queryInt(r, "SELECT COUNT(*) FROM runs_in_progress"), 0);
+    EXPECT_EQ(db().recordInterruptedRuns(std::nullopt), 0);
+
+    db().insertRunStart("b", 1000);
+    EXPECT_EQ(db().recordInterruptedRuns(4500), 1);
+    EXPECT_EQ(db().lastReport("b")->durationMs, 3500);
+}
+
+// The report, its conflicts and the removal of the run's start are one
+// write: a failure part-way leaves the run on record as under way.
+TEST_F(AppDatabaseTest, ARunsEndIsStoredAllOrNothing) {
+    db().insertPairing(makePairing("a", "A"));
+    const std::int64_t run = db().insertRunStart("a", 100);
+    SyncReport report = makeReport("a", 100, "done");
+    report.conflicts = {{"x.txt", "x (conflict).txt", "desk"}};
+    auto r = raw();
+    r.exec(
+        "CREATE TRIGGER keep BEFORE DELETE ON runs_in_progress "
+        "BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    EXPECT_THROW(db().recordRunEnd("a", run, report, true), SqliteError);
+    EXPECT_TRUE(db().listReports("a").empty());
+    EXPECT_TRUE(db().listOpenConflicts("a").empty());
+    r.exec("DROP TRIGGER keep");
+    db().recordRunEnd("a", run, report, true);
+    EXPECT_EQ(db().listReports("a").size(), 1u);
+    EXPECT_EQ(db().listOpenConflicts("a").size(), 1u);
+    EXPECT_EQ(db().recordInterruptedRuns(std::nullopt), 0);
 }
 
 // When a failing statement makes SQLite end the transaction itself, the

@@ -13,6 +13,8 @@
 #include "app_state_fixture.h"
 #include "data/keychain_error.h"
 #include "index/sqlite_index_store.h"
+#include "l10n/app_localizations_lookup.h"
+#include "l10n/localized_sync_error.h"
 #include "state/state_messages.h"
 #include "util/errors.h"
 
@@ -23,6 +25,7 @@ using ::testing::HasSubstr;
 using testkit::failureText;
 using testkit::thrownText;
 using testkit::waitFor;
+using testkit::waitUntil;
 
 std::vector<std::string> accountIds(const std::vector<Account>& accounts) {
     std::vector<std::string> ids;
@@ -431,6 +434,118 @@ TEST_F(AppStateTest, AFailingIndexStoreLeavesThePairingStored) {
     EXPECT_EQ(db().listPairings().size(), 1u);
     EXPECT_EQ(state().pairings().state().size(), 1u);
     EXPECT_EQ(db().listFilterRules("p").size(), 4u);
+}
+
+}  // namespace
+}  // namespace wendlemark
+
+namespace wendlemark {
+namespace {
+
+// The file as a kill -9 in the middle of a run leaves it: the run's start on
+// record, its end never written. The next start shows it as a failed run
+// that was interrupted, in the pairing's status, its history and the
+// activity of all pairings.
+TEST_F(AppStateTest, ARunThatAKillCutShortIsAFailedRunAtTheNextStart) {
+    storeAccount("acc");
+    storePairing("p");
+    SyncReport earlier;
+    earlier.pairingId = "p";
+    earlier.startedAtMs = kStartMs - 600'000;
+    db().insertReport("p", earlier);
+    {
+        sqlite::Database raw((dir_.path() / "wendlemark.db").string());
+        raw.prepare("INSERT INTO runs_in_progress (pairing_id, started_at_ms) VALUES (?, ?)")
+            .bind(1, "p")
+            .bind(2, kStartMs - 300'000)
+            .run();
+    }
+
+    const PairingStatus& status = state().controllers().controller("p").status();
+    const auto* idle = std::get_if<StatusIdle>(&status);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_TRUE(idle->lastReport);
+    EXPECT_EQ(idle->lastReport->status, SyncStatus::failed);
+    EXPECT_EQ(idle->lastReport->startedAtMs, kStartMs - 300'000);
+    ASSERT_EQ(idle->lastReport->failures.size(), 1u);
+    const std::string& text = idle->lastReport->failures[0].message;
+    EXPECT_EQ(humanizeSyncError(text, lookupAppLocalizations("en")), "Run interrupted");
+    EXPECT_EQ(localizedSyncError(lookupAppLocalizations("de"), QString::fromStdString(text)),
+              "Lauf unterbrochen");
+
+    const std::vector<PairingReport>& recent = state().recentActivity().value();
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].report.status, SyncStatus::failed);
+    EXPECT_EQ(db().listReports("p").size(), 2u);
+}
+
+TEST_F(AppStateTest, AnAccountIsRefusedWhileWhatItLastDidWasRefusedForItsLogin) {
+    // Start-up: the newest run of the account's pairings was refused.
+    storeAccount("acc");
+    storeAccount("other");
+    storePairing("p");
+    storePairing("q", "other");
+    SyncReport refused;
+    refused.pairingId = "p";
+    refused.startedAtMs = kStartMs - 60'000;
+    refused.status = SyncStatus::failed;
+    refused.failures = {{"", "WebDAV PROPFIND failed with 401 for <root>"}};
+    db().insertReport("p", refused);
+    SyncReport cut = refused;
+    cut.pairingId = "q";
+    cut.failures = {{"", "SocketException: Connection refused (127.0.0.1:1)"}};
+    db().insertReport("q", cut);
+
+    AccountsNotifier& accounts = state().accounts();
+    ASSERT_TRUE(accounts.refusal("acc"));
+    EXPECT_EQ(accounts.refusal("acc")->kind, AccountRefusalKind::credentials);
+    EXPECT_EQ(accounts.refusal("acc")->errorText, "WebDAV PROPFIND failed with 401 for <root>");
+    EXPECT_FALSE(accounts.refusal("other"));
+
+    // A run of the pairing that reaches the storage clears it; one refused
+    // again sets it, and the list hears of both.
+    int changes = 0;
+    QObject::connect(&accounts, &AccountsNotifier::credentialsChanged, [&] { ++changes; });
+    QFuture<bool> run = state().controllers().controller("p").syncNow();
+    ASSERT_TRUE(waitUntil([&] { return runner_.calls.size() == 1; }));
+    SyncReport ok;
+    ok.pairingId = "p";
+    ok.startedAtMs = kStartMs;
+    runner_.play(ScanStarted{}).play(CycleCompleted{ok}).end();
+    EXPECT_TRUE(waitFor(run));
+    EXPECT_FALSE(accounts.refusal("acc"));
+    run = state().controllers().controller("p").syncNow();
+    ASSERT_TRUE(waitUntil([&] { return runner_.calls.size() == 2; }));
+    runner_.play(ScanStarted{}).fail("SshAuthError: The server refused the login");
+    EXPECT_TRUE(waitFor(run));
+    ASSERT_TRUE(accounts.refusal("acc"));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(AppStateTest, ANewAccountSavedAfterAFailedTestOfItsValuesIsRefused) {
+    const Account fresh{"fresh",
+                        "Fresh",
+                        ProviderKind::webdav,
+                        {{"baseUrl", "http://127.0.0.1:1/dav/"}, {"username", "u"}}};
+    AccountsNotifier& accounts = state().accounts();
+    Account tested = fresh;
+    tested.id.clear();
+    accounts.recordTest(tested, "WebDAV PROPFIND failed with 401 for <root>");
+    waitFor(accounts.add(fresh, {{"password", "wrong"}}));
+    ASSERT_TRUE(accounts.refusal("fresh"));
+
+    // Tested again as a stored account, it takes the outcome at once.
+    accounts.recordTest(fresh, std::nullopt);
+    EXPECT_FALSE(accounts.refusal("fresh"));
+
+    // A test of other values says nothing of the account saved next.
+    Account another = tested;
+    another.settings["username"] = "v";
+    accounts.recordTest(another, "SshHostKeyError: The key store could not be read");
+    Account second = fresh;
+    second.id = "second";
+    waitFor(accounts.add(second, {{"password", "pw"}}));
+    EXPECT_FALSE(accounts.refusal("second"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "remote_targets.h"
 #include "s3/s3_config.h"
 #include "s3/s3_provider.h"
+#include "services/sync/account_refusal.h"
 #include "sftp/sftp_config.h"
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_provider.h"
@@ -366,6 +367,10 @@ TEST_P(ProviderConnectionIntegrationTest, WrongSecretFailsWithTheProvidersErrorA
         } else {
             EXPECT_NE(std::string(e.what()), "");
         }
+        // What makes the account count as not connected.
+        const std::optional<AccountRefusal> refusal = accountRefusalOf(e.what());
+        ASSERT_TRUE(refusal) << e.what();
+        EXPECT_EQ(refusal->kind, AccountRefusalKind::credentials) << e.what();
     }
     EXPECT_EQ(openConnectionsTo(serverPort(spec())), 0);
 }

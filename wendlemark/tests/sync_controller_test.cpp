@@ -88,6 +88,10 @@ protected:
         d.indexDbPath = "/data/sync_index.db";
         d.nowMs = [this] { return clock_; };
         d.conflictsChanged = [this] { ++conflictReloads_; };
+        d.outcome = [this](const std::string& pairingId,
+                           const std::optional<std::string>& failure) {
+            outcomes_.push_back(pairingId + ": " + failure.value_or("ok"));
+        };
         return d;
     }
 
@@ -120,6 +124,7 @@ protected:
     std::optional<Pairing> pairingOverride_;
     std::int64_t clock_ = 1'700'000'000'000;
     int conflictReloads_ = 0;
+    Lines outcomes_;
     std::map<std::string, std::unique_ptr<SyncController>> controllers_;
     std::map<std::string, Lines> statuses_;
 };
@@ -410,6 +415,80 @@ TEST_F(SyncControllerTest, ACompletedRunAddsOneConflictRowPerConflictAtItsStartT
     EXPECT_EQ(conflictReloads_, 1);
 }
 
+// A run is on record from its start to its end, whichever way it ends: a
+// record left over is what a quit, a crash or a power loss leaves.
+TEST_F(SyncControllerTest, ARunIsRecordedAsUnderWayUntilItsEndIsStored) {
+    const auto underWay = [this] {
+        sqlite::Database raw = store_.raw();
+        return test::queryText(raw,
+                               "SELECT coalesce(group_concat(pairing_id || ' ' || started_at_ms), "
+                               "'none') FROM runs_in_progress");
+    };
+    const std::function<void(ScriptedRunner&)> endings[] = {
+        [](ScriptedRunner& r) {
+            r.play(CycleCompleted{test::makeReport("p1", 4000, "done")}).end();
+        },
+        [](ScriptedRunner& r) { r.fail("Exception: boom").end(); },
+        [](ScriptedRunner& r) {
+            r.play(NeedsAttention{planOf({op(OpKind::deleteLocal, "a")}, 1)}).end();
+        },
+        [](ScriptedRunner& r) { r.end(); },
+    };
+    for (std::size_t i = 0; i < std::size(endings); ++i) {
+        clock_ = 4000 + static_cast<std::int64_t>(i);
+        QFuture<bool> answer = controller().syncNow();
+        waitForRun(i + 1);
+        EXPECT_EQ(underWay(), "p1 " + std::to_string(clock_)) << i;
+        endings[i](runner_);
+        EXPECT_TRUE(testkit::waitFor(answer)) << i;
+        EXPECT_EQ(underWay(), "none") << i;
+        EXPECT_EQ(db().recordInterruptedRuns(std::nullopt), 0) << i;
+    }
+    EXPECT_EQ(reports().size(), std::size(endings));
+}
+
+// "Last sync" is the newest run that synced the files, whatever failed or
+// stopped since: read from the log when the newest report is not one, and
+// moved by each completed run that is.
+TEST_F(SyncControllerTest, TheLastSyncIsTheNewestRunThatSyncedTheFiles) {
+    struct Case {
+        const char* situation;
+        std::vector<std::pair<std::int64_t, SyncStatus>> reports;
+        std::optional<std::int64_t> lastSynced;
+    };
+    const Case cases[] = {
+        {"never ran", {}, std::nullopt},
+        {"one ok run", {{100, SyncStatus::ok}}, 100},
+        {"a failed run after an ok one", {{100, SyncStatus::ok}, {200, SyncStatus::failed}}, 100},
+        {"a partial run, then a stop and a failure",
+         {{100, SyncStatus::partial}, {200, SyncStatus::attention}, {300, SyncStatus::failed}},
+         100},
+        {"only failures", {{200, SyncStatus::failed}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        db().deletePairing("p2");
+        db().insertPairing(test::makePairing("p2", "Photos"));
+        for (const auto& [at, status] : c.reports) {
+            SyncReport report = test::makeReport("p2", at, "run");
+            report.status = status;
+            db().insertReport("p2", report);
+        }
+        EXPECT_EQ(SyncController("p2", deps()).lastSyncedAtMs(), c.lastSynced);
+    }
+
+    QFuture<bool> answer = controller().syncNow();
+    waitForRun();
+    runner_.play(CycleCompleted{test::makeReport("p1", 5000, "done")}).end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+    EXPECT_EQ(controller().lastSyncedAtMs(), 5000);
+    answer = controller().syncNow();
+    waitForRun(2);
+    runner_.fail("Exception: WebDAV MKCOL failed with 401 for .wendlemark").end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+    EXPECT_EQ(controller().lastSyncedAtMs(), 5000);
+}
+
 TEST_F(SyncControllerTest, AStreamThatEndsWithoutAResultIsAFailureNotASyncingStatus) {
     QFuture<bool> answer = controller().syncNow();
     waitForRun();
@@ -527,6 +606,38 @@ TEST_F(SyncControllerTest, APreviewAnswersItsLastPlanAndShowsOnlyItsFailure) {
     EXPECT_FALSE(testkit::waitFor(preview).has_value());
     EXPECT_EQ(statuses(), Lines{"error Bad state: SocketError: Connection refused"});
     EXPECT_TRUE(reports().empty());
+}
+
+TEST_F(SyncControllerTest, EveryEndTellsWhatTheAccountMetARefusalOrNone) {
+    QFuture<bool> answer = controller().syncNow();
+    waitForRun();
+    runner_.play(ScanStarted{}).fail("WebDAV PROPFIND failed with 401 for <root>");
+    EXPECT_TRUE(testkit::waitFor(answer));
+    QFuture<std::optional<SyncPlan>> preview = controller().preview();
+    waitForRun(2);
+    runner_.play(ScanStarted{}).play(ScanCompleted{}).play(PlanReady{planOf({})}).end();
+    EXPECT_TRUE(testkit::waitFor(preview).has_value());
+
+    // A completed run with a refused file tells that refusal; one whose
+    // failures say nothing against the account tells none.
+    SyncReport report;
+    report.pairingId = "p1";
+    report.startedAtMs = clock_;
+    report.status = SyncStatus::partial;
+    report.failures = {{"a.txt", "SocketError: Connection reset by peer"},
+                       {"b.txt", "WebDAV PUT failed with 401 for b.txt"}};
+    answer = controller().syncNow();
+    waitForRun(3);
+    runner_.play(ScanStarted{}).play(CycleCompleted{report}).end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+    report.failures.pop_back();
+    answer = controller().syncNow();
+    waitForRun(4);
+    runner_.play(ScanStarted{}).play(CycleCompleted{report}).end();
+    EXPECT_TRUE(testkit::waitFor(answer));
+
+    EXPECT_EQ(outcomes_, (Lines{"p1: Bad state: WebDAV PROPFIND failed with 401 for <root>",
+                                "p1: ok", "p1: WebDAV PUT failed with 401 for b.txt", "p1: ok"}));
 }
 
 TEST_F(SyncControllerTest, RecordErrorShowsTheWholeMessageAndStoresNothing) {

@@ -7,6 +7,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -203,6 +204,30 @@ TEST(WorkerRegistryTest, ALongBurstLeavesRoomForOtherEventsInBetween) {
     ASSERT_TRUE(testkit::waitUntil([&] { return handled == kJobs; }));
     EXPECT_GT(handledWhenOthersRan, 0);
     EXPECT_LT(handledWhenOthersRan, kJobs);
+}
+
+// Jobs that each cost far more than usual (a status change that a page full
+// of bindings redraws) end a slice by its time, long before its count: a
+// close or a click waits for a few of them, never for thousands.
+TEST(WorkerRegistryTest, ASliceOfCostlyJobsEndsByItsTimeNotItsCount) {
+    WorkerRegistry workers;
+    constexpr int kJobs = 200;
+    int handled = 0;
+    int handledWhenOthersRan = -1;
+    for (int i = 0; i < kJobs; ++i) {
+        workers.post([&, i] {
+            ++handled;
+            if (i == 0) {
+                QMetaObject::invokeMethod(
+                    &workers, [&] { handledWhenOthersRan = handled; }, Qt::QueuedConnection);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+    }
+    ASSERT_TRUE(testkit::waitUntil([&] { return handled == kJobs; }, 10000));
+    EXPECT_GT(handledWhenOthersRan, 0);
+    // Eight milliseconds of two-millisecond jobs, give or take a slow clock.
+    EXPECT_LT(handledWhenOthersRan, 40);
 }
 
 TEST(WorkerRegistryTest, ThreadNamesKeepFifteenBytesAndWholeCharacters) {

@@ -11,6 +11,7 @@
 
 #include "apply/executor.h"
 #include "diff/conflict_name.h"
+#include "diff/equal_content_check.h"
 #include "diff/exclusion.h"
 #include "diff/one_way_differ.h"
 #include "diff/remote_listing_check.h"
@@ -312,6 +313,11 @@ private:
                            .stop = stop_,
                            .unfinishedUploads = &unfinished_,
                        });  // throw
+            // The preview and the run alike: a plan lists only the conflicts
+            // the run makes.
+            diff.plan = EqualContentCheck{sides,          provider_, hashLocal, concurrency_,
+                                          options_.retry, nowMs,     stop_}
+                            .settle(diff.plan, diff.indexUpdates);  // throw CancelledError
             if (!options_.previewOnly)
                 index_.writeBatch(pairing_.pairingId, diff.indexUpdates, diff.indexRemovals);
             planned.plan = std::move(diff.plan);

@@ -604,6 +604,51 @@ TEST_F(SyncEngineTest, AFailedReadBackKeepsTheUploadsOwnTokenAndTheRunOk) {
               provider().entry("a.txt")->versionToken.value() + "+1s");
 }
 
+// The plan of a run's PlanReady: what a preview shows.
+std::vector<std::string> plannedOps(const EventLog& log) {
+    std::vector<std::string> ops;
+    for (const SyncEvent& event : log.events()) {
+        if (const auto* ready = std::get_if<PlanReady>(&event)) {
+            for (const SyncOp& op : ready->plan.ops())
+                ops.push_back(std::string(toName(op.kind)) + " " + op.relPath);
+        }
+    }
+    return ops;
+}
+
+// What a kill between a transfer and its index row leaves in a two-way
+// pairing on storage without checksums: both sides hold the same new bytes,
+// the index the old ones. The preview lists exactly what the run then does:
+// no conflict for the file both sides hold alike, one for each that differs,
+// also at the same size.
+TEST_F(SyncEngineTest, APreviewAfterAKillPlansExactlyWhatTheRunDoes) {
+    writeLocal("same.txt", "base");
+    writeLocal("same-size.txt", "base");
+    writeLocal("differs.txt", "base");
+    run(SyncDirection::twoWay);
+    writeLocal("same.txt", "the new version");
+    provider().putFile("same.txt", "the new version");
+    writeLocal("same-size.txt", "mine 1");
+    provider().putFile("same-size.txt", "them 2");
+    writeLocal("differs.txt", "mine, and longer");
+    provider().putFile("differs.txt", "theirs");
+
+    SyncRunOptions preview = quick();
+    preview.previewOnly = true;
+    const EventLog previewed = run(SyncDirection::twoWay, preview);
+    EXPECT_THAT(plannedOps(previewed),
+                ElementsAre("conflict differs.txt", "conflict same-size.txt"));
+    EXPECT_EQ(rows().at("same.txt").contentHash, md5("base")) << "a preview writes no row";
+
+    const EventLog ran = run(SyncDirection::twoWay);
+    EXPECT_EQ(plannedOps(ran), plannedOps(previewed));
+    EXPECT_EQ(ran.report().conflicts.size(), 2u);
+    EXPECT_EQ(readLocal("same.txt"), "the new version");
+    EXPECT_EQ(rows().at("same.txt").contentHash, md5("the new version"));
+    EXPECT_EQ(rows().at("same.txt").remoteRef, provider().entry("same.txt")->versionToken);
+    EXPECT_TRUE(plannedOps(run(SyncDirection::twoWay)).empty());
+}
+
 TEST_F(SyncEngineTest, FilteredPathsAreNeitherTransferredNorDeleted) {
     // Push: a local file a size rule rejects while its remote copy exists.
     writeLocal("big.bin", std::string(50, 'b'));

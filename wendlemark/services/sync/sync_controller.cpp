@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "services/overloaded.h"
+#include "services/sync/account_refusal.h"
 #include "services/sync/attention_note.h"
 #include "services/sync/pairing_run_config.h"
 #include "services/sync/short_error_text.h"
@@ -49,6 +50,11 @@ void setMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, c
     it->second = now;
 }
 
+// A run that synced the pairing's files, some of them perhaps failing.
+bool synced(const SyncReport& report) {
+    return report.status == SyncStatus::ok || report.status == SyncStatus::partial;
+}
+
 void endMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, const SyncOp& op) {
     const auto it = moving.find(op.relPath);
     if (it == moving.end())
@@ -63,6 +69,8 @@ void endMoving(std::map<std::string, std::int64_t>& moving, std::int64_t& sum, c
 struct SyncController::Run {
     bool preview = false;
     std::int64_t startedAtMs = 0;
+    // The database's record of this run under way, until its end is stored.
+    std::optional<std::int64_t> runRecord;
     std::int64_t done = 0;
     std::int64_t total = 0;
     // The plan's bytes, those of the finished operations, and what each
@@ -84,7 +92,25 @@ struct SyncController::Run {
 
 SyncController::SyncController(std::string pairingId, ControllerDeps deps, QObject* parent)
     : SyncController(std::move(pairingId), std::move(deps), std::nullopt, parent) {
-    status_ = StatusIdle{deps_.database->lastReport(pairingId_)};
+    std::optional<SyncReport> last = deps_.database->lastReport(pairingId_);
+    lastSyncedAtMs_ = lastSyncedOf(last);
+    status_ = StatusIdle{std::move(last)};
+}
+
+std::optional<std::int64_t> SyncController::lastSyncedOf(const std::optional<SyncReport>& last) {
+    if (!last)
+        return std::nullopt;
+    if (synced(*last))
+        return last->startedAtMs;
+    // The newest run did not sync: the log tells when one last did.
+    try {
+        return deps_.database->lastSyncedAtMs(pairingId_);
+    } catch (...) {
+        qCWarning(lcController).noquote()
+            << "the last sync of" << qs(pairingId_)
+            << "could not be read:" << qs(errorText(std::current_exception()));
+        return std::nullopt;
+    }
 }
 
 SyncController::SyncController(std::string pairingId, ControllerDeps deps,
@@ -94,6 +120,7 @@ SyncController::SyncController(std::string pairingId, ControllerDeps deps,
         throw ArgumentError(
             "A sync controller needs a gate, a pairing lookup, a specification "
             "lookup, a runner and a database");
+    lastSyncedAtMs_ = lastSyncedOf(lastReport);
     status_ = StatusIdle{std::move(lastReport)};
 }
 
@@ -382,6 +409,16 @@ void SyncController::startSync(const Pairing& pairing, const ProviderSpec& spec,
     runs_.insert(run);
     setStatus(StatusSyncing{});
     qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "starts";
+    // So that a run cut short by a quit, a crash or a power loss still
+    // leaves its trace; without the record the run goes ahead all the same.
+    try {
+        if (isStillStored())
+            run->runRecord = deps_.database->insertRunStart(pairingId_, startedAtMs);
+    } catch (...) {
+        qCWarning(lcController).noquote()
+            << "the start of the sync of" << qs(pairingId_)
+            << "could not be recorded:" << qs(errorText(std::current_exception()));
+    }
     try {
         SyncRunRequest request = requestFor(pairing, spec);
         request.approvedDeleteCount = approvedDeleteCount;
@@ -445,12 +482,14 @@ void SyncController::onEvent(const RunPtr& run, const SyncEvent& event) {
                 },
                 [&](const NeedsAttention& e) {
                     run->hasResult = true;
-                    storeAttention(e.plan, run->startedAtMs);
+                    storeAttention(*run, e.plan);
                     setStatus(StatusAttention{e.plan});
                 },
                 [&](const CycleCompleted& e) {
                     run->hasResult = true;
-                    storeCompleted(e.report);
+                    storeCompleted(*run, e.report);
+                    if (synced(e.report))
+                        lastSyncedAtMs_ = e.report.startedAtMs;
                     setStatus(StatusIdle{e.report});
                 },
             },
@@ -468,6 +507,8 @@ void SyncController::onDone(const RunPtr& run) {
         run->ended = true;
         runs_.erase(run);
         qCDebug(lcController).noquote() << "preview of" << qs(pairingId_) << "ended";
+        if (plan)
+            tellOutcome(std::nullopt);
         run->onPreviewEnded(plan);
         return;
     }
@@ -494,7 +535,8 @@ void SyncController::failRun(const RunPtr& run, const std::string& errorText) {
     }
     std::exception_ptr recordingError;
     try {
-        recordFailure(errorText, run->startedAtMs);
+        recordFailure(errorText, run->startedAtMs, run->runRecord);
+        run->runRecord.reset();
     } catch (...) {
         recordingError = std::current_exception();
     }
@@ -504,11 +546,25 @@ void SyncController::failRun(const RunPtr& run, const std::string& errorText) {
 void SyncController::endRun(const RunPtr& run, std::exception_ptr recordingError) {
     run->ended = true;
     runs_.erase(run);
+    // A run whose end stored nothing because its pairing went meanwhile is
+    // over all the same. One whose end could not be stored keeps its start,
+    // so that the next start records it as cut short.
+    if (const auto record = std::exchange(run->runRecord, std::nullopt);
+        record && !recordingError) {
+        try {
+            deps_.database->deleteRunStart(*record);
+        } catch (...) {
+            qCWarning(lcController).noquote()
+                << "the end of the sync of" << qs(pairingId_)
+                << "could not be recorded:" << qs(errorText(std::current_exception()));
+        }
+    }
     qCDebug(lcController).noquote() << "sync of" << qs(pairingId_) << "ended";
     run->onSyncEnded(recordingError);
 }
 
-void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAtMs) {
+void SyncController::storeAttention(Run& run, const SyncPlan& plan) {
+    const std::int64_t startedAtMs = run.startedAtMs;
     if (!isStillStored()) {
         qCInfo(lcController).noquote()
             << "pairing" << qs(pairingId_) << "was removed during its run; its report is dropped";
@@ -523,24 +579,39 @@ void SyncController::storeAttention(const SyncPlan& plan, std::int64_t startedAt
     report.filesDeleted = plan.deleteCount();
     report.status = SyncStatus::attention;
     report.notes.push_back(attentionNote(guardedDeletesOf(plan)));
-    deps_.database->insertReport(pairingId_, report);
+    deps_.database->recordRunEnd(pairingId_, run.runRecord, report, false);
+    run.runRecord.reset();
+    tellOutcome(std::nullopt);
 }
 
-void SyncController::storeCompleted(const SyncReport& report) {
+void SyncController::tellOutcome(const std::optional<std::string>& failure) {
+    if (!deps_.outcome)
+        return;
+    try {
+        deps_.outcome(pairingId_, failure);
+    } catch (...) {
+        qCWarning(lcController).noquote()
+            << "the outcome of" << qs(pairingId_)
+            << "could not be passed on:" << qs(errorText(std::current_exception()));
+    }
+}
+
+void SyncController::storeCompleted(Run& run, const SyncReport& report) {
     if (!isStillStored()) {
         qCInfo(lcController).noquote()
             << "pairing" << qs(pairingId_)
             << "was removed during its run; its report and conflicts are dropped";
         return;
     }
-    deps_.database->insertReport(pairingId_, report);
-    for (const ConflictRecord& conflict : report.conflicts)
-        deps_.database->insertConflict(pairingId_, conflict, report.startedAtMs);
+    deps_.database->recordRunEnd(pairingId_, run.runRecord, report, true);
+    run.runRecord.reset();
+    tellOutcome(accountOutcomeOf(report.failures));
     if (deps_.conflictsChanged)
         deps_.conflictsChanged();
 }
 
-void SyncController::recordFailure(const std::string& errorText, std::int64_t startedAtMs) {
+void SyncController::recordFailure(const std::string& errorText, std::int64_t startedAtMs,
+                                   std::optional<std::int64_t> runRecord) {
     const std::string text = shortErrorText(errorText, kErrorTextUnits);
     qCInfo(lcController).noquote() << "sync of" << qs(pairingId_) << "failed:" << qs(text);
     SyncReport report;
@@ -551,18 +622,20 @@ void SyncController::recordFailure(const std::string& errorText, std::int64_t st
     report.failures.push_back(FileFailure{"", text});
     try {
         if (isStillStored())
-            deps_.database->insertReport(pairingId_, report);
+            deps_.database->recordRunEnd(pairingId_, runRecord, report, false);
     } catch (...) {
         // Not left syncing even when the report cannot be stored.
         setStatus(StatusError{text});
         throw;
     }
+    tellOutcome(text);
     setStatus(StatusError{text});
 }
 
 void SyncController::previewFailed(const std::string& errorText) {
     const std::string text = shortErrorText(errorText, kErrorTextUnits);
     qCInfo(lcController).noquote() << "preview of" << qs(pairingId_) << "failed:" << qs(text);
+    tellOutcome(text);
     setStatus(StatusError{text});
 }
 

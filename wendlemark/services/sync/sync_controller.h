@@ -15,10 +15,14 @@
 // store that report reaches the caller, through the future. No exception
 // leaves a callback of the event loop.
 //
-// Records. Reports and conflict rows are written only while the pairing is
-// still stored: a pairing removed during its run gets no rows. Records are
-// written before the status that announces them, so a view that re-reads
-// the database when the status changes finds them.
+// Records. A run records its start when it starts and its end (the report,
+// with its conflict rows) when it ends, in one transaction that also removes
+// the start: a start still recorded later is a run that was cut short, which
+// AppDatabase::recordInterruptedRuns turns into a failed report. Reports and
+// conflict rows are written only while the pairing is still stored: a
+// pairing removed during its run gets no rows. Records are written before
+// the status that announces them, so a view that re-reads the database when
+// the status changes finds them.
 #pragma once
 
 #include <QFuture>
@@ -83,6 +87,11 @@ struct ControllerDeps {
     // Called after a completed run stored its conflicts, so the open-conflict
     // counts can be read again. Optional.
     std::function<void()> conflictsChanged;
+    // Called when a run or preview of the pairing ends: with its failure's
+    // text, none when it reached the storage without one. What the
+    // pairing's account last did, for the account's standing. Optional.
+    std::function<void(const std::string& pairingId, const std::optional<std::string>& failure)>
+        outcome;
 };
 
 class SyncController : public QObject {
@@ -108,6 +117,10 @@ public:
     const PairingStatus& status() const noexcept { return status_; }
     // A sync or preview of this controller is in progress.
     bool isRunning() const noexcept { return running_; }
+    // When the newest run that synced the pairing's files (ok or partial)
+    // started, none when none did: what "Last sync" shows, which a failed
+    // or stopped run since then does not change.
+    std::optional<std::int64_t> lastSyncedAtMs() const noexcept { return lastSyncedAtMs_; }
 
     // Runs the pairing now. True when the controller ran it or recorded a
     // failure for it; false when it did nothing (gate held, a run or preview
@@ -138,6 +151,7 @@ private:
     struct Run;
     using RunPtr = std::shared_ptr<Run>;
 
+    std::optional<std::int64_t> lastSyncedOf(const std::optional<SyncReport>& last);
     bool begin();
     void finish();
     void setStatus(PairingStatus status);
@@ -157,15 +171,20 @@ private:
     void failRun(const RunPtr& run, const std::string& errorText);
     void endRun(const RunPtr& run, std::exception_ptr recordingError);
 
-    void storeAttention(const SyncPlan& plan, std::int64_t startedAtMs);
-    void storeCompleted(const SyncReport& report);
-    // throw what AppDatabase::insertReport throws
-    void recordFailure(const std::string& errorText, std::int64_t startedAtMs);
+    // Each stores the run's end with its report, which also removes the
+    // record of the run under way.
+    void tellOutcome(const std::optional<std::string>& failure);
+    void storeAttention(Run& run, const SyncPlan& plan);
+    void storeCompleted(Run& run, const SyncReport& report);
+    // throw what AppDatabase::recordRunEnd throws
+    void recordFailure(const std::string& errorText, std::int64_t startedAtMs,
+                       std::optional<std::int64_t> runRecord = std::nullopt);
     void previewFailed(const std::string& errorText);
 
     std::string pairingId_;
     ControllerDeps deps_;
     PairingStatus status_;
+    std::optional<std::int64_t> lastSyncedAtMs_;
     bool running_ = false;
     std::unique_ptr<QPromise<void>> runEnd_;
     std::set<RunPtr> runs_;

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 
 #include "services/shell/shell_log.h"
@@ -25,6 +26,11 @@ constexpr std::size_t kThreadNameBytes = 15;
 // Jobs handled per wake-up: a long burst is worked through in slices so that
 // the main loop still paints and answers input in between.
 constexpr std::size_t kJobsPerDrain = 2048;
+// And the time a slice may take, whatever its count: a job can cost far more
+// than usual (a status change that a screen with many bindings redraws), and
+// a slice of 2048 such jobs kept the window from answering a close or a
+// click for seconds.
+constexpr std::chrono::milliseconds kDrainBudget{8};
 
 }  // namespace
 
@@ -200,6 +206,7 @@ void WorkerRegistry::woken() {
 void WorkerRegistry::drain() {
     // One job at a time off the shared queue, so that a job which spins a
     // nested event loop cannot make later jobs overtake earlier ones.
+    const auto deadline = std::chrono::steady_clock::now() + kDrainBudget;
     for (std::size_t handled = 0;; ++handled) {
         Job job;
         {
@@ -208,7 +215,8 @@ void WorkerRegistry::drain() {
                 inbox_->wakePosted = false;
                 return;
             }
-            if (handled == kJobsPerDrain) {
+            if (handled == kJobsPerDrain ||
+                (handled > 0 && std::chrono::steady_clock::now() >= deadline)) {
                 QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
                 return;
             }

@@ -14,8 +14,10 @@ namespace wendlemark {
 DetailStatusRule detailStatusRule(const DetailStatusFacts& facts) {
     if (facts.paused)
         return DetailStatusRule::paused;
-    if (isReviewMode(facts.openConflicts))
-        return DetailStatusRule::reviewMode;
+    // One open conflict is as much in need of the user as several: only what
+    // the page offers differs (a card, or the table of choices).
+    if (facts.openConflicts > 0)
+        return DetailStatusRule::openConflicts;
     switch (facts.kind) {
         case PairingStatusKind::syncing:
             return DetailStatusRule::syncing;
@@ -33,7 +35,7 @@ QString detailStatusText(const DetailStatusFacts& facts, const AppLocalizations&
     switch (detailStatusRule(facts)) {
         case DetailStatusRule::paused:
             return texts.pausedStatus();
-        case DetailStatusRule::reviewMode:
+        case DetailStatusRule::openConflicts:
             return texts.needsAttentionStatus();
         case DetailStatusRule::syncing:
             return texts.syncingProgress(facts.done, facts.total);

@@ -42,7 +42,8 @@ struct DetailStatusFacts {
 // The rule that gives the status text; the first that applies, in this order.
 enum class DetailStatusRule {
     paused,
-    reviewMode,
+    // At least one open conflict, in review mode or not.
+    openConflicts,
     syncing,
     attention,
     error,

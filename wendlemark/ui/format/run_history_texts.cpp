@@ -73,4 +73,8 @@ std::int64_t wholeFieldOrZero(const QVariantMap& map, const char* name) {
     return wholeOrZero(map.value(QLatin1String(name)).toDouble());
 }
 
+std::int64_t finishedAtMs(const SyncReport& report) {
+    return report.startedAtMs + std::max<std::int64_t>(report.durationMs, 0);
+}
+
 }  // namespace wendlemark

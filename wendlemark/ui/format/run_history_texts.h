@@ -32,6 +32,10 @@ QString runDetail(const AppLocalizations& catalogue, const SyncReport& report);
 // their defaults; never throws.
 SyncReport syncReportFromMap(const QVariantMap& map);
 
+// When the report's run ended: its start plus its duration (a record that
+// took no time, such as a conflict resolution's, ends when it started).
+std::int64_t finishedAtMs(const SyncReport& report);
+
 // A JS number as a whole number for display, never failing: truncated, NaN
 // as 0, held to ±2^53 (what a double counts exactly).
 std::int64_t wholeOrZero(double value);

@@ -545,6 +545,12 @@ void UiFixture::storeImportedAccount(const QVariantMap& account) {
     state_->accounts().reload();
 }
 
+void UiFixture::recordAccountOutcome(const QString& accountId, const QString& failure) {
+    state_->accounts().recordOutcome(
+        accountId.toStdString(),
+        failure.isEmpty() ? std::nullopt : std::optional<std::string>(failure.toStdString()));
+}
+
 // Activity view.
 
 void UiFixture::addReport(const QString& pairingId, const QVariantMap& report) {

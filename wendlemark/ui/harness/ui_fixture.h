@@ -234,6 +234,9 @@ public:
     // item and reloads the accounts, as a setup import on a new device
     // leaves one.
     Q_INVOKABLE void storeImportedAccount(const QVariantMap& account);
+    // What the account last met, as a run or a test tells it: an error
+    // text, or none ("") for a success.
+    Q_INVOKABLE void recordAccountOutcome(const QString& accountId, const QString& failure);
 
     // Activity view.
     // Records a finished run of a pairing as the sync controller does (the

@@ -171,6 +171,31 @@ Item {
             verify(texts(v).indexOf("3 connected · storage you already own") < 0)
         }
 
+        function test_anAccountRefusedForItsLoginOrHostKeyIsNotConnected() {
+            store()
+            const v = make(container)
+            verify(texts(v).indexOf("2 connected · storage you already own") >= 0)
+            Harness.recordAccountOutcome("a-cloud", "WebDAV PROPFIND failed with 401 for <root>")
+            Harness.recordAccountOutcome(
+                        "a-pi", "SshHostKeyError: The host key of pi.local:22 is not trusted yet: "
+                        + "ssh-ed25519 SHA256:abc. Open the account and test it to check the key "
+                        + "and trust it.")
+            tryVerify(function () {
+                return texts(v).indexOf("0 connected · storage you already own") >= 0
+            }, 5000, texts(v).join(" | "))
+            compare(findChild(v, "account-credentials-a-cloud").text,
+                    "WebDAV PROPFIND failed with 401 for <root>")
+            verify(findChild(v, "account-credentials-a-cloud").visible)
+            compare(findChild(v, "account-credentials-a-pi").text,
+                    "The server's host key is not trusted on this device yet. Open the account and test the connection to check the key.")
+            // Reaching the storage again makes it connected again.
+            Harness.recordAccountOutcome("a-cloud", "")
+            tryVerify(function () {
+                return texts(v).indexOf("1 connected · storage you already own") >= 0
+            }, 5000, texts(v).join(" | "))
+            verify(!findChild(v, "account-credentials-a-cloud").visible)
+        }
+
         function test_compactRowsShowTheKindAt9_5() {
             const v = (store(), make(phoneItem))
             const cloud = findChild(v, "account-row-a-cloud")

@@ -87,8 +87,9 @@ TestCase {
         return [
             { tag: "no conflict", paused: false, n: 0, status: { kind: "idle", report: report },
               text: "Completed", schedule: "Manual", fifth: "Parallel transfers", fifthValue: "4", sync: true },
+            // One conflict is the same state as several; only the page's offer differs.
             { tag: "one conflict", paused: false, n: 1, status: { kind: "idle", report: report },
-              text: "Completed", schedule: "Manual", fifth: "Parallel transfers", fifthValue: "4", sync: true },
+              text: "Needs attention", schedule: "Manual", fifth: "Conflicts", fifthValue: "1 open", sync: true },
             { tag: "two conflicts", paused: false, n: 2, status: { kind: "idle", report: report },
               text: "Needs attention", schedule: "Manual", fifth: "Conflicts", fifthValue: "2 open", sync: false },
             { tag: "paused with three", paused: true, n: 3, status: { kind: "idle", report: report },
@@ -161,8 +162,10 @@ TestCase {
         const view = makeView({ exists: false, conflicts: conflicts(1) })
         verify(!findChild(view, "detail-pause").enabled)
         verify(!findChild(view, "detail-sync-now").enabled)
-        verify(!findChild(view, "detail-concurrency").enabled)
         verify(!findChild(view, "conflict-keep-mine").enabled)
+        // The concurrency cell shows while no conflict is open.
+        const without = makeView({ exists: false, conflicts: conflicts(0) })
+        verify(!findChild(without, "detail-concurrency").enabled)
     }
 
     function test_theCardIsBusyWhileSyncing() {

@@ -206,6 +206,22 @@ Item {
             compare(word.detail, "3/10")
         }
 
+        // "Last sync" is when a run last synced: a failed run since then
+        // does not make it "just now".
+        function test_lastSyncIsTheLastRunThatSynced() {
+            store(1)
+            verify(Harness.startRun("p0"))
+            verify(Harness.finishRun("p0", { filesTransferred: 3 }))
+            const view = open(container)
+            const cell = findChild(findChild(view, "pairing-row-p0"), "pairing-last-sync")
+            tryCompare(cell, "text", "just now")
+            Harness.setNow(Harness.nowMs + 2 * 3600 * 1000)
+            verify(Harness.startRun("p0"))
+            verify(Harness.failRun("p0", "Exception: WebDAV MKCOL failed with 401 for .wendlemark"))
+            PairingsModel.settle()
+            tryCompare(cell, "text", "2h")
+        }
+
         function test_aRunsBytesShowInABarBesideItsCounts() {
             store(1)
             const desktop = open(container)

@@ -118,6 +118,17 @@ Item {
             compare(findChild(second, "run-took").text, "1.2 s")
         }
 
+        // "Finished" is when the run ended: its start plus what it took; a
+        // record that took no time ends when it started.
+        function test_finishedIsWhenTheRunEnded() {
+            const start = new Date(2026, 2, 5, 9, 7, 30).getTime()
+            const lasting = container.report({ startedAtMs: start, durationMs: (62 * 60 + 3) * 1000 })
+            const resolution = container.report({ startedAtMs: start, notes: ["resolved 1 conflict"] })
+            const runs = createTemporaryObject(recentRuns, container, { runs: Harness.runHistory([lasting, resolution]) })
+            compare(findChild(findChild(runs, "run-line-0"), "run-finished").text, "03-05 10:09")
+            compare(findChild(findChild(runs, "run-line-1"), "run-finished").text, "03-05 09:07")
+        }
+
         function test_aDetailCutShortReadsWholeInItsToolTip() {
             const message = "Exception: The server refused the upload of Projects/2024/Quarterly "
                           + "reports/final version (reviewed).pdf"

@@ -26,6 +26,10 @@ QString RunHistoryFormat::stamp(double ms) const {
     return wendlemark::stamp(wholeOrZero(ms));
 }
 
+QString RunHistoryFormat::finished(const SyncReportValue& report) const {
+    return wendlemark::stamp(finishedAtMs(report.report()));
+}
+
 QString RunHistoryFormat::hhmm(double ms) const {
     return clockText(wholeOrZero(ms));
 }

@@ -31,6 +31,8 @@ public:
 
     Q_INVOKABLE QString fmtBytes(double bytes) const;
     Q_INVOKABLE QString stamp(double ms) const;
+    // stamp() of when the report's run ended: the runs table's "Finished".
+    Q_INVOKABLE QString finished(const wendlemark::SyncReportValue& report) const;
     Q_INVOKABLE QString hhmm(double ms) const;
     Q_INVOKABLE QString took(const wendlemark::SyncReportValue& report) const;
     // The status's label and its palette role: "ink", "danger" or "warning".

@@ -107,7 +107,12 @@ void AccountsViewModel::rebuild() {
                 ProviderDescriptor::of(account.kind).subtitle(account.settings));
             const auto used = uses.find(account.id);
             row.usedBy = used != uses.end() ? texts.pairingCount(used->second) : texts.nothingYet();
-            if (value.credentialsState() == CredentialsState::stored)
+            // Connected only while the storage took what it was last given.
+            const std::optional<AccountRefusal> refused = accounts_->refusal(account.id);
+            if (refused)
+                row.credentialsNote = localizedSyncError(
+                    texts, QString::fromStdString(refused->errorText).section(u'\n', 0, 0));
+            else if (value.credentialsState() == CredentialsState::stored)
                 ++connected;
             else if (value.credentialsState() == CredentialsState::missing)
                 row.credentialsNote = texts.accountCredentialsMissing();

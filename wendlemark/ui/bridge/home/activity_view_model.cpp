@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <algorithm>
 
+#include "l10n/localized_sync_error.h"
 #include "state/l10n_cell.h"
 #include "ui/bridge/home/activity_singleton.h"
 #include "ui/format/activity_days.h"
@@ -12,6 +13,15 @@
 #include "ui/format/times.h"
 
 namespace wendlemark {
+namespace {
+
+std::string failureOf(const SyncReport& report) {
+    if (report.status != SyncStatus::failed || report.failures.empty())
+        return {};
+    return report.failures.front().message;
+}
+
+}  // namespace
 
 ActivityViewModel::ActivityViewModel(QObject* parent) : CatalogueListModel(parent) {}
 
@@ -98,6 +108,7 @@ void ActivityViewModel::takeFeed() {
         to.filesDeleted = from.report.filesDeleted;
         to.status = toName(from.report.status);
         to.wouldDelete = wouldDeleteOf(from.report);
+        to.failure = failureOf(from.report);
     }
     refresh(true);
 }
@@ -115,11 +126,11 @@ void ActivityViewModel::setRecords(const QVariantList& records) {
         const auto whole = [&report](const char* name) {
             return static_cast<std::int64_t>(report.value(QLatin1String(name)).toDouble());
         };
-        records_.push_back(Record{record.value(QStringLiteral("pairingId")).toString(),
-                                  whole("startedAtMs"), whole("durationMs"),
-                                  whole("filesTransferred"), whole("filesDeleted"),
-                                  report.value(QStringLiteral("status")).toString().toStdString(),
-                                  wouldDeleteOf(syncReportFromMap(report))});
+        records_.push_back(
+            Record{record.value(QStringLiteral("pairingId")).toString(), whole("startedAtMs"),
+                   whole("durationMs"), whole("filesTransferred"), whole("filesDeleted"),
+                   report.value(QStringLiteral("status")).toString().toStdString(),
+                   wouldDeleteOf(syncReportFromMap(report)), failureOf(syncReportFromMap(report))});
     }
     refresh(true);
 }
@@ -232,6 +243,9 @@ ActivityViewModel::Row ActivityViewModel::runRow(Key key, std::int64_t day, cons
     run.ok = record.status == "ok";
     run.counts = attention ? attentionCounts(counts.filesTransferred, record.wouldDelete, texts)
                            : activityCounts(counts.filesTransferred, counts.filesDeleted, texts);
+    if (!record.failure.empty())
+        run.counts += QStringLiteral(" · ") +
+                      localizedSyncError(texts, QString::fromStdString(record.failure));
     run.took = counts.durationMs != 0 ? secondsText(counts.durationMs) : QString();
     run.detail = counts.durationMs > 0 ? run.counts + QStringLiteral(" · ") + run.took : run.counts;
     run.day = day;

@@ -124,6 +124,9 @@ public:
         // What an attention record's run would have deleted (it deleted
         // nothing), when its record says so.
         std::optional<GuardedDeletes> wouldDelete;
+        // A failed run's error (its first failure), shown after the counts
+        // so that the row says why it failed; empty for the others.
+        std::string failure;
 
         bool operator==(const Record&) const = default;
     };

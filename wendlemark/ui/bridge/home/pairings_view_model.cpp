@@ -268,7 +268,6 @@ void PairingsViewModel::recompute() {
             const auto runtime = runtimes.find(pairing.id);
             const PairingStatusLine line = pairingStatusLine(
                 pairing, status, state_.conflicts().countFor(pairing.id), texts, now);
-            const auto* idle = std::get_if<StatusIdle>(&status);
             Row row;
             row.pairingId = QString::fromStdString(pairing.id);
             row.name = QString::fromStdString(pairing.name);
@@ -280,8 +279,12 @@ void PairingsViewModel::recompute() {
                                                  static_cast<qsizetype>(line.colorRole.size()));
             row.statusLabel = line.label;
             row.statusDetail = line.detail.value_or(QString());
-            if (idle != nullptr && idle->lastReport)
-                row.lastSync = relativeSyncAge(idle->lastReport->startedAtMs, texts, now);
+            // The last run that synced, also after a failed one since.
+            if (const SyncController* c = state_.controllers().find(pairing.id);
+                c != nullptr && !std::holds_alternative<StatusSyncing>(status)) {
+                if (const auto at = c->lastSyncedAtMs())
+                    row.lastSync = relativeSyncAge(*at, texts, now);
+            }
             row.paused = pairing.paused;
             const auto* syncing = std::get_if<StatusSyncing>(&status);
             row.progress = pace_.shown(

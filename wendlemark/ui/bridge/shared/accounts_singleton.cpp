@@ -102,6 +102,10 @@ void AccountsSingleton::rebuildList() {
         list_.append(mapOf(account));
 }
 
+std::optional<AccountRefusal> AccountsSingleton::refusal(const std::string& accountId) const {
+    return state_.accounts().refusal(accountId);
+}
+
 QVariant AccountsSingleton::byId(const QString& id) const {
     const Account* account = state_.accounts().find(id.toStdString());
     return account ? QVariant(mapOf(*account)) : QVariant();
@@ -140,8 +144,25 @@ int AccountsSingleton::testConnection(const QString& kind, const QVariantMap& se
                           .trustedHostKey = trustedHostKey.isEmpty()
                                                 ? std::nullopt
                                                 : std::optional(trustedHostKey.toStdString())};
+        // What the test met is what the account last did (or, for values
+        // not stored yet, what the account saved with them did).
+        Account tested{accountId.toStdString(), {}, spec.kind, {}};
+        for (const auto& [id, value] : spec.settings)
+            tested.settings[id] = value;
+        const auto record = [this, tested](const QFuture<void>& done) {
+            std::optional<std::string> failure;
+            try {
+                resultOrCancelled(done);
+            } catch (const CancelledError&) {
+                return;
+            } catch (const std::exception& e) {
+                failure = errorText(e);
+            }
+            state_.accounts().recordTest(tested, failure);
+        };
         if (accountId.isEmpty()) {
             test = state_.providerWorkers().testConnection(std::move(spec), stop);
+            whenFinished(test, this, record);
             return test;
         }
         // The stored secrets stay in C++: read here, laid under the typed
@@ -160,6 +181,7 @@ int AccountsSingleton::testConnection(const QString& kind, const QVariantMap& se
                         });
         });
         test = promise->future();
+        whenFinished(test, this, record);
         return test;
     });
     if (test.isFinished() || !test.isValid())

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/account.h"
+#include "services/sync/account_refusal.h"
 #include "state/keyed_objects.h"
 #include "ui/bridge/shared/account_record_object.h"
 #include "ui/bridge/shared/account_value.h"
@@ -55,6 +56,9 @@ public:
     // pairing form's models), without the conversion, and with the same
     // first read of the keychain items; listChanged() tells of a new value.
     std::vector<AccountValue> values();
+    // The storage's refusal of the account's credentials or host key, when
+    // that was the last thing it answered.
+    std::optional<AccountRefusal> refusal(const std::string& accountId) const;
 
     // The account map (with "credentials" as in list), or undefined.
     Q_INVOKABLE QVariant byId(const QString& id) const;

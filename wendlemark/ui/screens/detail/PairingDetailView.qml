@@ -129,7 +129,7 @@ Rectangle {
             width: parent.width
             readonly property var cells: (L10n.revision, [
                 { label: L10n.statusColumn, value: view.statusText,
-                  color: view.reviewMode ? view.colors.warning : null,
+                  color: view.openCount > 0 ? view.colors.warning : null,
                   progress: view.progress, key: "detail-status" },
                 { label: L10n.directionSection, value: view.directionText },
                 // Runs go on in review mode: the schedule stays what it is.
@@ -137,7 +137,8 @@ Rectangle {
                 { label: L10n.filtersTitle, value: L10n.activeRules(view.enabledRules),
                   color: view.colors.accent, action: view.act(view.filtersAction),
                   key: "detail-filters" },
-                view.reviewMode
+                // One conflict as several: the count shows whenever one is open.
+                view.openCount > 0
                     ? { label: L10n.conflictsColumn, value: L10n.openConflicts(view.openCount),
                         color: view.colors.warning }
                     : { label: L10n.parallelTransfersLabel,

@@ -54,7 +54,7 @@ Column {
                     objectName: "run-finished"
                     colors: root.colors
                     size: 11.5
-                    text: RunHistoryFormat.stamp(line.report.startedAtMs)
+                    text: RunHistoryFormat.finished(line.report)
                 },
                 Text {
                     objectName: "run-result"
