@@ -48,7 +48,7 @@ start_server() {
 
   cat > "$dir/sshd_config" <<EOF
 Port $port
-ListenAddress 127.0.0.1
+ListenAddress $server_address
 HostKey $dir/ssh_host_ed25519_key
 PidFile $dir/sshd.pid
 AuthorizedKeysFile $dir/auth/%u
@@ -70,7 +70,7 @@ EOF
   register_pid "$dir" $!
   wait_port "$port"
 
-  add_env "$dir" WENDLEMARK_SFTP_HOST 127.0.0.1
+  add_env "$dir" WENDLEMARK_SFTP_HOST "$server_address"
   add_env "$dir" WENDLEMARK_SFTP_PORT "$port"
   add_env "$dir" WENDLEMARK_SFTP_USER "$user"
   add_env "$dir" WENDLEMARK_SFTP_PASSWORD "$pass"
@@ -82,6 +82,6 @@ EOF
 
   # The server's host key travels with the specification, so that a scripted
   # run trusts it without asking.
-  printf '{"kind":"sftp","settings":{"host":"127.0.0.1","port":"%s","username":"%s","basePath":"%s"},"secrets":{"password":"%s"},"remotePrefix":"wendlemark","hostKeySha256":"%s"}\n' \
-    "$port" "$user" "$dir/home" "$pass" "$fp"
+  printf '{"kind":"sftp","settings":{"host":"%s","port":"%s","username":"%s","basePath":"%s"},"secrets":{"password":"%s"},"remotePrefix":"wendlemark","hostKeySha256":"%s"}\n' \
+    "$server_address" "$port" "$user" "$dir/home" "$pass" "$fp"
 }
