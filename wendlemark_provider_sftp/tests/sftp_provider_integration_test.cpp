@@ -2,7 +2,7 @@
 // 127.0.0.1 (scripts/test-servers/start sftp), whose files this machine can
 // see: size-and-time tokens, uploads through a temporary file, links and
 // special files on the server, the posix-rename fallback, directory
-// creation from the top. The contract every provider keeps is in
+// creation below the deepest folder that exists. The contract every provider keeps is in
 // sftp_contract_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
