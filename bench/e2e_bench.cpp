@@ -6,7 +6,11 @@
 //   benchmarks' baselines;
 // - the following no-op run, beside the provider's own listing of the same
 //   tree (a fresh provider, connecting included) plus the local scan,
-//   measured in the same run.
+//   measured in the same run;
+// - a pull of the tree into an empty folder with a fresh index, beside the
+//   same client fetching the same files at the same concurrency (curl -o,
+//   curl with our signed headers for S3, four `sftp -b` clients), the
+//   listing given; the pulled folder is checked byte for byte.
 // Our figures are the wall time that sync_run reports for the run itself
 // (building the provider to disposing of it), without the tool's start-up.
 // Usage: e2e_bench SYNC_RUN KIND... (the servers' variables in the
@@ -18,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -65,6 +71,11 @@ std::string cfgQuoted(const std::string& s) {
 }
 
 using Fixture = bench::SmallFileTree;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 nlohmann::ordered_json specJson(const ProviderSpec& spec) {
     nlohmann::ordered_json j;
@@ -192,6 +203,86 @@ double s3Baseline(const Fixture& f, const fs::path& scratch, const ProviderFacto
     return curlConfigRun(config, 4);
 }
 
+std::string urlPath(const std::string& rel) {
+    std::string out;
+    for (const char c : rel) {
+        if (c == ' ')
+            out += "%20";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The same client fetching every pushed file (their paths known), 4 at a time.
+double pullBaseline(ProviderKind kind, const Fixture& f, const fs::path& scratch,
+                    const ProviderFactory& factory, const std::string& prefix,
+                    const fs::path& into) {
+    fs::create_directories(into);
+    if (kind == ProviderKind::sftp) {
+        const std::string client =
+            "sftp -q -i " + shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
+            " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
+            " -o UserKnownHostsFile=" + shellQuote((scratch / "sftp_known_hosts").string()) +
+            " -o Compression=no -o LogLevel=ERROR -P " + env("WENDLEMARK_SFTP_PORT");
+        const std::string destination =
+            " " + env("WENDLEMARK_SFTP_USER") + "@" + env("WENDLEMARK_SFTP_HOST");
+        std::string command;
+        for (int c = 0; c < 4; ++c) {
+            const fs::path batch = scratch / ("batch-get-" + std::to_string(c));
+            std::ofstream out(batch);
+            for (std::size_t i = static_cast<std::size_t>(c); i < f.files.size(); i += 4)
+                out << "get \"" << env("WENDLEMARK_SFTP_BASE_PATH") << "/" << prefix << "/"
+                    << fs::relative(f.files[i], f.root).generic_string() << "\" \""
+                    << (into / flatName(i)).string() << "\"\n";
+            out.close();
+            command += client + " -b " + shellQuote(batch.string()) + destination +
+                       " >/dev/null & p" + std::to_string(c) + "=$!; ";
+        }
+        for (int c = 0; c < 4; ++c)
+            command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
+        return bench::timeCommand("sh -c " + shellQuote(command));
+    }
+    const fs::path config = scratch / "pull-curl.cfg";
+    {
+        std::ofstream cfg(config, std::ios::trunc);
+        std::unique_ptr<RemoteProvider> provider;
+        if (kind == ProviderKind::s3)
+            provider = factory.buildProvider(specFor(ProviderKind::s3, prefix));
+        const auto now = std::chrono::system_clock::now();
+        for (std::size_t i = 0; i < f.files.size(); ++i) {
+            const std::string rel = fs::relative(f.files[i], f.root).generic_string();
+            if (i > 0)
+                cfg << "next\n";
+            if (kind == ProviderKind::webdav) {
+                cfg << "user = "
+                    << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" +
+                                 env("WENDLEMARK_WEBDAV_PASS"))
+                    << "\nurl = "
+                    << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + prefix + "/" +
+                                 urlPath(rel))
+                    << "\n";
+            } else {
+                auto& s3 = dynamic_cast<S3Provider&>(*provider);
+                S3Client::Call call;
+                call.method = "GET";
+                call.bucket = s3.config().bucket;
+                call.key = s3.objectKey(rel);
+                call.payloadHash = std::string(kUnsignedPayload);
+                const HttpRequest request = s3.client().signedRequest(call, now);
+                cfg << "url = " << cfgQuoted(request.url) << "\npath-as-is\n";
+                for (const auto& h : request.headers)
+                    cfg << "header = " << cfgQuoted(h.name + ": " + h.value) << "\n";
+            }
+            cfg << "output = " << cfgQuoted((into / flatName(i)).string()) << "\n";
+        }
+        if (provider)
+            ProviderFactory::disposeProvider(std::move(provider));
+    }
+    fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+    return curlConfigRun(config, 4);
+}
+
 // Four `sftp -b` clients, each putting a quarter of the files into one folder.
 double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string& folder) {
     const std::string base = env("WENDLEMARK_SFTP_BASE_PATH");
@@ -277,6 +368,34 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     const FilterEvaluator evaluator;
     const double scan = bench::timeIt([&] { scanLocalFiltered(f.root.string(), evaluator); });
 
+    // A pull of the pushed tree into an empty folder, checked byte for byte,
+    // and the same files fetched by the plain client.
+    const fs::path pulled = scratch / (name + "-pulled");
+    fs::create_directories(pulled);
+    const std::string pullRun = shellQuote(syncRun) + " " + shellQuote(pulled.string()) + " " +
+                                shellQuote(specFile.string()) + " " +
+                                shellQuote((scratch / (name + ".pull-index.db")).string()) +
+                                " pull 4 --known-hosts " +
+                                shellQuote((scratch / "known_hosts").string()) + " >/dev/null 2>" +
+                                shellQuote(errFile.string());
+    double pull = 0;
+    {
+        bench::timeCommand(pullRun);
+        std::ifstream in(errFile);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("wall: ", 0) == 0)
+                pull = std::stod(line.substr(6));
+        }
+    }
+    for (const fs::path& file : f.files) {
+        const fs::path there = pulled / fs::relative(file, f.root);
+        if (fs::file_size(there) != fs::file_size(file) || readAll(there) != readAll(file))
+            throw std::runtime_error(name + ": pulled " + there.string() + " differs");
+    }
+    const double pullClient =
+        pullBaseline(kind, f, scratch, factory, ours, scratch / (name + "-client-pulled"));
+
     double baseline = 0;
     if (kind == ProviderKind::webdav)
         baseline = webdavBaseline(f, scratch, base + "/curl");
@@ -293,6 +412,9 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
         static_cast<double>(f.bytes) / (1024 * 1024), noop, list, scan);
     bench::report("e2e." + name + "_first_push_" + n + "files_c4", push, baseline, 2.0);
     bench::report("e2e." + name + "_noop_run_" + n + "files_c4", noop, list + scan, 1.5);
+    std::printf("%s: pull into an empty folder %.3f s (%s %.3f s)\n", name.c_str(), pull,
+                kind == ProviderKind::sftp ? "sftp" : "curl", pullClient);
+    bench::report("e2e." + name + "_pull_into_empty_" + n + "files_c4", pull, pullClient, 1.5);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #   WENDLEMARK_S3_BUCKET      a bucket that exists
 #   WENDLEMARK_S3_ACCESS_KEY  the only access key the server accepts
 #   WENDLEMARK_S3_SECRET_KEY  its secret
+#   WENDLEMARK_S3_DATA_DIR    the server's data folder (a folder per bucket)
 # and prints a provider specification that reaches the bucket root.
 
 start_server() {
@@ -29,23 +30,25 @@ start_server() {
   secret=$(python3 -c 'import secrets; print(secrets.token_urlsafe(30))')
 
   (cd "$root" && WENDLEMARK_S3RVER_ACCESS_KEY=$access WENDLEMARK_S3RVER_SECRET_KEY=$secret \
+    WENDLEMARK_S3RVER_ADDRESS=$server_address \
     exec node scripts/test-servers/s3rver.js "$port" "$d/data" "$bucket") >"$d/s3rver.log" 2>&1 &
   register_pid "$dir" $!
   wait_port "$port" || { cat "$d/s3rver.log" >&2; return 1; }
 
-  add_env "$dir" WENDLEMARK_S3_ENDPOINT 127.0.0.1
+  add_env "$dir" WENDLEMARK_S3_ENDPOINT "$server_address"
+  add_env "$dir" WENDLEMARK_S3_DATA_DIR "$d/data"
   add_env "$dir" WENDLEMARK_S3_PORT "$port"
   add_env "$dir" WENDLEMARK_S3_REGION "$region"
   add_env "$dir" WENDLEMARK_S3_BUCKET "$bucket"
   add_env "$dir" WENDLEMARK_S3_ACCESS_KEY "$access"
   add_env "$dir" WENDLEMARK_S3_SECRET_KEY "$secret"
 
-  python3 - "$port" "$region" "$bucket" "$access" "$secret" <<'PY'
+  python3 - "$server_address" "$port" "$region" "$bucket" "$access" "$secret" <<'PY'
 import json, sys
-port, region, bucket, access, secret = sys.argv[1:6]
+address, port, region, bucket, access, secret = sys.argv[1:7]
 print(json.dumps({
     "kind": "s3",
-    "settings": {"endpoint": "127.0.0.1", "port": port, "useSsl": "false",
+    "settings": {"endpoint": address, "port": port, "useSsl": "false",
                  "region": region, "bucket": bucket},
     "secrets": {"accessKey": access, "secretKey": secret},
     "remotePrefix": "",

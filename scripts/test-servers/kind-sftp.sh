@@ -55,7 +55,7 @@ start_server() {
   cat > "$dir/sshd_config" <<EOF
 Port $port
 Port $skewed_port
-ListenAddress 127.0.0.1
+ListenAddress $server_address
 HostKey $dir/ssh_host_ed25519_key
 PidFile $dir/sshd.pid
 AuthorizedKeysFile $dir/auth/%u
@@ -80,7 +80,7 @@ EOF
   wait_port "$port"
   wait_port "$skewed_port"
 
-  add_env "$dir" WENDLEMARK_SFTP_HOST 127.0.0.1
+  add_env "$dir" WENDLEMARK_SFTP_HOST "$server_address"
   add_env "$dir" WENDLEMARK_SFTP_PORT "$port"
   add_env "$dir" WENDLEMARK_SFTP_SKEWED_PORT "$skewed_port"
   add_env "$dir" WENDLEMARK_SFTP_USER "$user"
@@ -93,6 +93,6 @@ EOF
 
   # The server's host key travels with the specification, so that a scripted
   # run trusts it without asking.
-  printf '{"kind":"sftp","settings":{"host":"127.0.0.1","port":"%s","username":"%s","basePath":"%s"},"secrets":{"password":"%s"},"remotePrefix":"wendlemark","hostKeySha256":"%s"}\n' \
-    "$port" "$user" "$dir/home" "$pass" "$fp"
+  printf '{"kind":"sftp","settings":{"host":"%s","port":"%s","username":"%s","basePath":"%s"},"secrets":{"password":"%s"},"remotePrefix":"wendlemark","hostKeySha256":"%s"}\n' \
+    "$server_address" "$port" "$user" "$dir/home" "$pass" "$fp"
 }

@@ -35,8 +35,8 @@ start_server() {
 
   cat > "$d/httpd.conf" <<EOF
 ServerRoot "$d"
-ServerName 127.0.0.1
-Listen 127.0.0.1:$port
+ServerName $server_address
+Listen $server_address:$port
 DefaultRuntimeDir "$d/run"
 PidFile "$d/run/httpd.pid"
 Mutex file:$d/run default
@@ -79,7 +79,7 @@ EOF
   register_pid "$dir" $!
   wait_port "$port" || { cat "$d/logs/error.log" "$d/logs/out.log" >&2; return 1; }
 
-  local url="http://127.0.0.1:$port/dav/"
+  local url="http://$server_address:$port/dav/"
   add_env "$dir" WENDLEMARK_WEBDAV_URL "$url"
   add_env "$dir" WENDLEMARK_WEBDAV_USER "$user"
   add_env "$dir" WENDLEMARK_WEBDAV_PASS "$pass"

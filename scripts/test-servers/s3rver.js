@@ -1,4 +1,5 @@
-// The S3 test server: @20minutes/s3rver on 127.0.0.1, which verifies
+// The S3 test server: @20minutes/s3rver on 127.0.0.1 (or
+// WENDLEMARK_S3RVER_ADDRESS), which verifies
 // Signature Version 4 signatures.
 //   node s3rver.js PORT DATA_DIR BUCKET
 // The only accepted credentials come from WENDLEMARK_S3RVER_ACCESS_KEY and
@@ -60,7 +61,7 @@ account.revokeAccessKey('S3RVER');
 account.createKeyPair(accessKey, secretKey);
 
 new S3rver({
-  address: '127.0.0.1',
+  address: process.env.WENDLEMARK_S3RVER_ADDRESS || '127.0.0.1',
   port,
   directory,
   silent: true,

@@ -2,11 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diff/conflict_name.h"
@@ -210,6 +212,51 @@ TEST_F(ExecutorTest, PermanentFailureIsCollectedWhileTheOthersComplete) {
     const IndexMap index = rows();
     EXPECT_EQ(index.count("a.txt") + index.count("c.txt"), 2u);
     EXPECT_EQ(index.count("b.txt"), 0u);
+}
+
+// Rows of downloads that finish together are committed together; a row the
+// index refuses (here a trigger of the real index file) fails only its own
+// operation, and every other row is written.
+TEST_F(ExecutorTest, ARowTheIndexRefusesFailsOnlyItsOperationAmongRowsWrittenTogether) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"})
+        provider().putFile(name, std::string("remote ") + name);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(indexPath().c_str(), &db), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db,
+                               "CREATE TRIGGER refuse_c BEFORE INSERT ON sync_index "
+                               "WHEN NEW.rel_path = 'c.txt' "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                               nullptr, nullptr, &error),
+                  SQLITE_OK)
+            << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    // The run thread is held up at the first start, so that every download
+    // has finished and queued its outcome before any row is written.
+    EventLog log;
+    bool held = false;
+    runWith(
+        [record = log.consumer(), &held](const SyncEvent& event) {
+            record(event);
+            if (std::holds_alternative<OpStarted>(event) && !held) {
+                held = true;
+                std::this_thread::sleep_for(300ms);
+            }
+        },
+        SyncDirection::pull);
+    const SyncReport& report = log.report();
+    EXPECT_EQ(report.status, SyncStatus::partial);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].relPath, "c.txt");
+    EXPECT_THAT(report.failures[0].message, HasSubstr("refused"));
+    EXPECT_EQ(report.filesTransferred, 5);
+    const IndexMap index = rows();
+    for (const char* name : {"a.txt", "b.txt", "d.txt", "e.txt", "f.txt"})
+        EXPECT_EQ(index.count(name), 1u) << name;
+    EXPECT_EQ(index.count("c.txt"), 0u);
 }
 
 TEST_F(ExecutorTest, DeletionsRunOneByOneAfterEveryTransfer) {

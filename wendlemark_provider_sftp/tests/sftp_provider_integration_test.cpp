@@ -4,7 +4,7 @@
 // target (also into a folder that is a mount point, and in place where no
 // rename reaches the target), links and special files on the server, the
 // replacement without posix-rename and what it leaves when cut short,
-// directory creation from the top. The contract every provider keeps is in
+// directory creation below the deepest folder that exists. The contract every provider keeps is in
 // sftp_contract_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

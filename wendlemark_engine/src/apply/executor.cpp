@@ -10,7 +10,9 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -32,6 +34,7 @@ struct OpOutcome {
     FailureCategory category = FailureCategory::other;  // of the error
     bool cancelled = false;  // stopped part-way: record the effects, report nothing
     OpEffects effects;
+    bool rowsWritten = false;  // its index changes are written already
 };
 // The tokens that a folder's listing gave for files uploaded there, to
 // replace what their rows recorded from the uploads themselves.
@@ -131,6 +134,8 @@ private:
     std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
+    void writeRowsTogether(std::deque<Message>& messages);
+    void writeRows(OpOutcome& outcome);
     void finishOperation(OpOutcome& outcome);
     void addConflict(ConflictRecord record);
     SyncReport report(SyncStatus status) const;
@@ -229,10 +234,10 @@ void Execution::addConflict(ConflictRecord record) {
     conflicts_.push_back(std::move(record));
 }
 
-void Execution::finishOperation(OpOutcome& outcome) {
-    // The rows first, also for a failed or stopped operation: each records a
-    // step that changed a side. A row that cannot be written fails the
-    // operation, since the next run would misread that side.
+void Execution::writeRows(OpOutcome& outcome) {
+    if (outcome.rowsWritten)
+        return;
+    outcome.rowsWritten = true;
     for (const apply_detail::IndexChange& change : outcome.effects.index) {
         try {
             if (change.upsert) {
@@ -249,6 +254,82 @@ void Execution::finishOperation(OpOutcome& outcome) {
             }
         }
     }
+}
+
+// The rows of the operations that finished while the run thread was busy go
+// into one transaction, not one each. That is as safe as a commit per row:
+// every file these rows describe is in place already when its outcome
+// arrives, so a crash before the commit leaves files whose rows are missing,
+// which a commit per row leaves as well when the crash comes between a
+// file's rename and its row, and the next run finds such a file as it finds
+// any file it has no row for. A group's rows are all written or none,
+// each state one a commit per row can also leave behind. A path met twice
+// starts a new group, keeping the changes of one path in their order; a
+// group that fails is written again row by row, so that only the
+// operations whose rows cannot be written fail.
+void Execution::writeRowsTogether(std::deque<Message>& messages) {
+    std::vector<OpOutcome*> group;
+    std::vector<IndexEntry> upserts;
+    std::vector<std::string> removals;
+    std::unordered_set<std::string_view> paths;
+    auto flush = [&] {
+        if (group.empty())
+            return;
+        try {
+            in_.index.writeBatch(in_.pairing.pairingId, upserts, removals);
+            for (OpOutcome* outcome : group) {
+                outcome->rowsWritten = true;
+                for (const apply_detail::IndexChange& change : outcome->effects.index) {
+                    if (change.upsert && change.finishesUpload)
+                        finishedUploads_.push_back(change.relPath);
+                }
+            }
+        } catch (...) {
+            for (OpOutcome* outcome : group)
+                writeRows(*outcome);
+        }
+        group.clear();
+        upserts.clear();
+        removals.clear();
+        paths.clear();
+    };
+    for (Message& message : messages) {
+        auto* outcome = std::get_if<OpOutcome>(&message);
+        if (outcome == nullptr || outcome->effects.index.empty())
+            continue;
+        std::unordered_set<std::string_view> own;
+        bool repeats = false;
+        for (const apply_detail::IndexChange& change : outcome->effects.index)
+            repeats = !own.insert(change.relPath).second || repeats;
+        if (repeats) {
+            // Changes of one path in one operation: in their order, alone.
+            flush();
+            writeRows(*outcome);
+            continue;
+        }
+        for (const apply_detail::IndexChange& change : outcome->effects.index) {
+            if (paths.contains(change.relPath)) {
+                flush();
+                break;
+            }
+        }
+        group.push_back(outcome);
+        for (const apply_detail::IndexChange& change : outcome->effects.index) {
+            paths.insert(change.relPath);
+            if (change.upsert)
+                upserts.push_back(*change.upsert);
+            else
+                removals.push_back(change.relPath);
+        }
+    }
+    flush();
+}
+
+void Execution::finishOperation(OpOutcome& outcome) {
+    // The rows first, also for a failed or stopped operation: each records a
+    // step that changed a side. A row that cannot be written fails the
+    // operation, since the next run would misread that side.
+    writeRows(outcome);
     if (outcome.effects.conflict)
         addConflict(std::move(*outcome.effects.conflict));
     if (outcome.cancelled)
@@ -461,16 +542,26 @@ void Execution::dispatchUntilWorkersEnd() {
         wakeup_.wait(lock, [this] { return !inbox_.empty() || activeWorkers_ == 0; });
         if (inbox_.empty())
             return;  // and no worker is left
-        Message message = std::move(inbox_.front());
-        inbox_.pop_front();
+        // Everything queued at once: the rows of its outcomes are written
+        // together, then each message is handled in order.
+        std::deque<Message> messages;
+        messages.swap(inbox_);
         lock.unlock();
         try {
-            handle(message);
+            writeRowsTogether(messages);
         } catch (...) {
-            // Only memory can fail here. The loop must go on regardless:
-            // the outcomes still queued carry index rows to write.
-            if (!outsideError_)
-                outsideError_ = std::current_exception();
+            // Only memory can fail here: handling the outcomes writes any
+            // rows not yet written one by one.
+        }
+        for (Message& message : messages) {
+            try {
+                handle(message);
+            } catch (...) {
+                // Only memory can fail here. The loop must go on regardless:
+                // the outcomes still queued carry index rows to write.
+                if (!outsideError_)
+                    outsideError_ = std::current_exception();
+            }
         }
         lock.lock();
     }

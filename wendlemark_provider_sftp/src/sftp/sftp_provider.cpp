@@ -198,34 +198,34 @@ void SftpProvider::close() noexcept {
     }
 }
 
+// A folder is asked about before anything is made: most runs find their
+// folders there, one stat each, where making every ancestor from the top
+// would cost a round trip per level. Only what is missing is made, downwards
+// from the deepest ancestor that exists.
 void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolutePath,
                                    std::stop_token stop) {
-    if (knownDirs_.isKnown(absolutePath))
+    if (absolutePath.empty() || absolutePath == "/" || knownDirs_.isKnown(absolutePath))
         return;
-    std::string path;
-    std::size_t start = 0;
-    while (start < absolutePath.size()) {
-        std::size_t end = absolutePath.find('/', start);
-        if (end == std::string::npos)
-            end = absolutePath.size();
-        if (end == start) {
-            start = end + 1;
-            continue;
+    knownDirs_.ensure(absolutePath, stop, [&] {
+        try {
+            client.stat(absolutePath, stop);
+            return;
+        } catch (const SftpStatusError& e) {
+            if (e.code() != kStatusNoSuchFile)
+                throw;
         }
-        path += "/";
-        path.append(absolutePath, start, end - start);
-        start = end + 1;
-        knownDirs_.ensure(path, stop, [&] {
-            try {
-                client.mkdir(path, stop);
-            } catch (const SftpStatusError& e) {
-                // Servers answer an existing directory with "failure" or
-                // "already exists".
-                if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists)
-                    throw;
-            }
-        });
-    }
+        const std::size_t slash = absolutePath.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            ensureDirectory(client, absolutePath.substr(0, slash), stop);
+        try {
+            client.mkdir(absolutePath, stop);
+        } catch (const SftpStatusError& e) {
+            // Another client may have made it since the stat: servers answer
+            // an existing directory with "failure" or "already exists".
+            if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists)
+                throw;
+        }
+    });
 }
 
 void SftpProvider::ensureAncestors(SftpClient& client, const std::string& relPath,
@@ -713,8 +713,11 @@ void SftpProvider::download(const std::string& relPath, std::optional<std::int64
         auto chunk = static_cast<std::uint32_t>(kChunk);
         bool atEnd = false;
         // With a listed size, a read is needed at each chunk's offset up to
-        // and including the size itself, the last one finding the end. A
-        // file that turns out longer is read on with the full window.
+        // and including the size itself, the last one finding the end. The
+        // chunk before the end asks for just the bytes left, so that its
+        // full answer is no short read and the read at the size goes out
+        // with the others: a small file takes one round trip after its open.
+        // A file that turns out longer is read on with the full window.
         constexpr auto kUnlimited = std::numeric_limits<std::uint64_t>::max();
         std::uint64_t lastOffset = kUnlimited;
         if (listedSize && *listedSize >= 0)
@@ -722,10 +725,14 @@ void SftpProvider::download(const std::string& relPath, std::optional<std::int64
         auto wanted = [&] { return next <= lastOffset; };
         for (;;) {
             while (!atEnd && inFlight.size() < kInFlight && wanted()) {
+                std::uint32_t length = chunk;
+                if (lastOffset != kUnlimited && next < lastOffset)
+                    length = static_cast<std::uint32_t>(
+                        std::min<std::uint64_t>(chunk, lastOffset - next));
                 SftpPacket read(kRead);
-                read.str(handle).u64(next).u32(chunk);
-                inFlight.push_back({client->send(std::move(read)), next, chunk});
-                next += chunk;
+                read.str(handle).u64(next).u32(length);
+                inFlight.push_back({client->send(std::move(read)), next, length});
+                next += length;
             }
             if (inFlight.empty())
                 break;
