@@ -338,7 +338,7 @@ TestCase {
         Harness.loadDemo()
         pops = 0
         const screen = createTemporaryObject(screenComponent, test, {
-            pairing: Pairings.of(id).value,
+            pairing: Pairings.of(id).record,
             popAction: function () { test.pops += 1 }
         })
         verify(screen !== null)
@@ -471,7 +471,7 @@ TestCase {
     function test_keepTheirsCancelledChangesNothing() {
         Harness.loadDemo()
         const keep = Harness.addConflict("sketches", "a.txt", "a (conflict).txt")
-        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("sketches").value })
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("sketches").record })
         Harness.waitForFrame(screen)
         compare(screen.view.conflicts.length, 1)
         mouseClick(findChild(screen, "conflict-keep-theirs"))
@@ -502,7 +502,7 @@ TestCase {
     // changed while the question was open (the card shows none by then).
     function test_keepTheirsConfirmedResolvesTheRowItAskedAbout() {
         const asked = storedConflicts(1)[0]
-        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("p1").value })
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("p1").record })
         Harness.waitForFrame(screen)
         const log = createTemporaryObject(resolvingLog, test, { resolution: screen.resolution })
         mouseClick(findChild(screen, "conflict-keep-theirs"))

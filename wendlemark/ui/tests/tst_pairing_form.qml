@@ -65,7 +65,7 @@ Item {
             const r = Pairings.add(p)
             // The bridge answers with a map, whose keys the tools cannot see.
             verify(r.ok, r.error) // qmllint disable type
-            return Pairings.of(p.id).value
+            return Pairings.of(p.id).record
         }
 
         function open(pairing, context) {
@@ -112,7 +112,7 @@ Item {
             mouseClick(container, 10, 690)
             tryVerify(function () { return plain.done }, 1000, "an untouched form is dismissed")
 
-            const r = open(Pairings.of("p1").value)
+            const r = open(Pairings.of("p1").record)
             r.model.direction = "push"
             verify(r.model.changed)
             mouseClick(container, 10, 690)

@@ -27,7 +27,7 @@ Item {
         id: storedRuns
         RecentRuns {
             property string pairingId
-            runs: PairingDetail.of(pairingId).runs
+            runs: Pairings.of(pairingId).runs
         }
     }
     Component {

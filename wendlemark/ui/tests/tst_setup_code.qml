@@ -43,7 +43,7 @@ Item {
         function ruleCount() {
             let n = 0
             for (const p of Pairings.list)
-                n += FilterRules.of(p.id).rules.count
+                n += Pairings.of(p.id).rules.count
             return n
         }
         function summaryOf(rules) {
@@ -66,7 +66,7 @@ Item {
                                rule: { action: "exclude", pattern: pattern + "/**",
                                        target: "files", enabled: true } })
             }
-            const result = FilterRules.of("photos").replace(records)
+            const result = Pairings.of("photos").replaceRules(records)
             verify(result.ok, result.error)
         }
 

@@ -1,7 +1,7 @@
 // The singleton Pairings of the module Wendlemark.State: the stored
-// pairings as lists of maps (ui/bridge/shared/state_maps.h) and one object
-// per pairing, replaced as a whole when the notifier changes, and the
-// notifier's operations. Synchronous operations answer {ok, value, error};
+// pairings as lists of maps (ui/bridge/shared/state_maps.h), one object per
+// stored pairing with all that the screens show of it (PairingObject), and
+// the notifier's operations. Synchronous operations answer {ok, value, error};
 // asynchronous ones call a callback once with it. Nothing thrown reaches
 // QML.
 //
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "state/keyed_objects.h"
-#include "ui/bridge/shared/pairing_record_object.h"
+#include "ui/bridge/shared/pairing_object.h"
 
 namespace wendlemark {
 
@@ -48,8 +48,9 @@ public:
     // The pairing map, or undefined.
     Q_INVOKABLE QVariant byId(const QString& id) const;
     // The object of a stored pairing (kept by the bridge while the pairing
-    // is stored), else null.
-    Q_INVOKABLE wendlemark::PairingRecordObject* of(const QString& id);
+    // is stored, then deleted from the event loop, as bindings may still
+    // hold it in this turn), else null.
+    Q_INVOKABLE wendlemark::PairingObject* of(const QString& id);
     Q_INVOKABLE QVariantMap add(const QVariantMap& pairing);
     Q_INVOKABLE QVariantMap update(const QVariantMap& pairing);
     Q_INVOKABLE QVariantMap pause(const QString& id);
@@ -64,7 +65,7 @@ signals:
 
 private:
     AppState& state_;
-    KeyedObjects<PairingRecordObject> objects_;
+    KeyedObjects<PairingObject> objects_;
     mutable QVariantList list_;
     mutable bool listStale_ = true;
 };

@@ -111,7 +111,7 @@ QtObject {
             Forms.showPairingForm(pageRoot, undefined)
         } else {
             // Opened as the user opens it: at the top of its body.
-            Forms.showPairingForm(pageRoot, Pairings.of(Pairings.list[0].id).value)
+            Forms.showPairingForm(pageRoot, Pairings.of(Pairings.list[0].id).record)
         }
     }
 
