@@ -437,12 +437,12 @@ TestCase {
         mouseClick(sheetItem("confirm-cancel"))
         wait(50)
         compare(pops, 0)
-        verify(Pairings.byId("sketches") !== undefined)
+        verify(Pairings.of("sketches") !== null)
         tryVerify(function () { return findChild(test.Window.window.contentItem, "confirmDeleteSheet") === null })
         screen.deleteHere()
         mouseClick(sheetItem("confirm-delete"))
         tryCompare(test, "pops", 1)
-        compare(Pairings.byId("sketches"), undefined)
+        compare(Pairings.of("sketches"), null)
         wait(50)
         compare(pops, 1, "popped once")
     }
@@ -450,18 +450,18 @@ TestCase {
     SignalSpy {
         id: pairingChanges
         target: Pairings
-        signalName: "listChanged"
+        signalName: "changed"
     }
 
     function test_reChoosingTheSameConcurrencyStoresIt() {
         const screen = openScreen("sketches")
-        const before = Pairings.byId("sketches").concurrency
+        const before = Pairings.of("sketches").record.concurrency
         pairingChanges.clear()
         screen.chooseConcurrency()
         const sheet = sheetItem("concurrencySheet")
-        mouseClick(findChild(sheet, "segment-" + [1, 2, 4, 8].indexOf(before)))
+        mouseClick(findChild(sheet, "segment-" + [1, 2, 4, 8].indexOf(before))) // qmllint disable type
         tryCompare(pairingChanges, "count", 1)
-        compare(Pairings.byId("sketches").concurrency, before)
+        compare(Pairings.of("sketches").record.concurrency, before)
         screen.chooseConcurrency()
         mouseClick(sheetItem("concurrency-cancel"))
         wait(50)

@@ -71,7 +71,7 @@ void PairingFormModel::setAccounts(AccountsSingleton* accounts) {
         takeAccounts(std::move(records));
     };
     if (accounts != nullptr)
-        accountsConnection_ = connect(accounts, &AccountsSingleton::listChanged, this, take);
+        accountsConnection_ = connect(accounts, &AccountsSingleton::changed, this, take);
     take();
 }
 

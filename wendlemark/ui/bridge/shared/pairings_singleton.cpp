@@ -29,9 +29,7 @@ PairingsSingleton::PairingsSingleton(AppState& state, QObject* parent)
             if (!object->stored())
                 objects_.discard(id);
         }
-        listStale_ = true;
-        list_.clear();
-        emit listChanged();
+        emit changed();
     });
     SyncControllerRegistry& controllers = state_.controllers();
     connect(&controllers, &SyncControllerRegistry::statusChanged, this,
@@ -63,17 +61,11 @@ PairingObject* PairingsSingleton::of(const QString& id) {
     });
 }
 
-QVariantList PairingsSingleton::list() const {
-    if (listStale_) {
-        list_ = maps::toList(state_.pairings().state());
-        listStale_ = false;
-    }
-    return list_;
-}
-
-QVariant PairingsSingleton::byId(const QString& id) const {
-    const Pairing* pairing = state_.pairings().find(id.toStdString());
-    return pairing ? QVariant(maps::toMap(*pairing)) : QVariant();
+QStringList PairingsSingleton::ids() const {
+    QStringList ids;
+    for (const Pairing& pairing : state_.pairings().state())
+        ids.append(QString::fromStdString(pairing.id));
+    return ids;
 }
 
 QVariantMap PairingsSingleton::add(const QVariantMap& pairing) {

@@ -1,9 +1,8 @@
-// The singleton Pairings of the module Wendlemark.State: the stored
-// pairings as lists of maps (ui/bridge/shared/state_maps.h), one object per
-// stored pairing with all that the screens show of it (PairingObject), and
-// the notifier's operations. Synchronous operations answer {ok, value, error};
-// asynchronous ones call a callback once with it. Nothing thrown reaches
-// QML.
+// The singleton Pairings of the module Wendlemark.State: the ids of the
+// stored pairings, one object per stored pairing with all that the screens
+// show of it (PairingObject), and the notifier's operations. Synchronous
+// operations answer {ok, value, error}; asynchronous ones call a callback
+// once with it. Nothing thrown reaches QML.
 //
 // Main thread only; the state must outlive it.
 #pragma once
@@ -13,6 +12,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -29,7 +29,8 @@ class PairingsSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Pairings)
     QML_SINGLETON
-    Q_PROPERTY(QVariantList list READ list NOTIFY listChanged)
+    // In the notifier's order.
+    Q_PROPERTY(QStringList ids READ ids NOTIFY changed)
 
 public:
     // The module's object of the state module installed last
@@ -38,15 +39,10 @@ public:
 
     explicit PairingsSingleton(AppState& state, QObject* parent = nullptr);
 
-    // Converted for QML when first read after a change: the first screen
-    // reads the pairings through the pairings model, not this list.
-    QVariantList list() const;
-
-    // The same pairings for C++ readers, without the conversion.
+    QStringList ids() const;
+    // The same pairings for C++ readers.
     const std::vector<Pairing>& records() const;
 
-    // The pairing map, or undefined.
-    Q_INVOKABLE QVariant byId(const QString& id) const;
     // The object of a stored pairing (kept by the bridge while the pairing
     // is stored, then deleted from the event loop, as bindings may still
     // hold it in this turn), else null.
@@ -59,15 +55,14 @@ public:
     Q_INVOKABLE void remove(const QString& id, const QJSValue& callback);
 
 signals:
-    void listChanged();
+    // The stored pairings changed (after their objects took the change).
+    void changed();
     // After each remove, before its callback.
     void removeFinished(const QString& id, bool ok);
 
 private:
     AppState& state_;
     KeyedObjects<PairingObject> objects_;
-    mutable QVariantList list_;
-    mutable bool listStale_ = true;
 };
 
 }  // namespace wendlemark
