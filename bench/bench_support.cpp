@@ -1,11 +1,15 @@
 #include "bench_support.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <stdexcept>
 
@@ -71,6 +75,39 @@ std::string scratchDir() {
 int envInt(const char* name, int fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::atoi(value) : fallback;
+}
+
+void makeFileTree(const std::string& rootPath, long files) {
+    namespace fs = std::filesystem;
+    const fs::path root(rootPath);
+    const fs::path marker = rootPath + ".complete";
+    {
+        std::ifstream in(marker);
+        long have = -1;
+        if (in >> have && have == files)
+            return;
+    }
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string content(64, 'x');
+    for (long i = 0; i < files; ++i) {
+        const long folder = i / 100;
+        const fs::path dir =
+            root / ("d" + std::to_string(folder / 10)) / ("s" + std::to_string(folder % 10));
+        if (i % 100 == 0)
+            fs::create_directories(dir);
+        const std::string path = (dir / ("file-" + std::to_string(i) + ".dat")).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            throw std::runtime_error("cannot create " + path);
+        const auto n = static_cast<std::size_t>(i % 64);
+        if (::write(fd, content.data(), n) != static_cast<ssize_t>(n)) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path);
+        }
+        ::close(fd);
+    }
+    std::ofstream(marker) << files;
 }
 
 }  // namespace wendlemark::bench

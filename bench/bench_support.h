@@ -47,4 +47,10 @@ std::string scratchDir();
 // An integer from the environment (a fixture size), or `fallback` when unset.
 int envInt(const char* name, int fallback);
 
+// A tree of `files` files under `root` in the shape of a photo or source
+// tree: 100 files per folder, 10 folders per parent, file number i holding
+// i % 64 bytes "x" (root/d<n>/s<m>/file-<i>.dat). Kept between runs: a tree
+// completed with the same count is reused as it is.
+void makeFileTree(const std::string& root, long files);
+
 }  // namespace wendlemark::bench

@@ -16,11 +16,9 @@
 // Peak memory is the kernel's high-water mark of resident memory during the
 // run, less what was resident before it (the fake remote side's own files
 // included there).
-#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,39 +50,9 @@ long envCount(const char* name, long fallback) {
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
 
+// What bench::makeFileTree writes into file number i.
 std::string contentOf(long i) {
     return std::string(static_cast<std::size_t>(i % 64), 'x');
-}
-
-// 100 files per folder, 10 folders per parent, 0 to 63 bytes each; reused
-// between runs of the benchmark when complete.
-void makeTree(const fs::path& root, long files) {
-    const fs::path marker = root.string() + ".complete";
-    {
-        std::ifstream in(marker);
-        long have = -1;
-        if (in >> have && have == files)
-            return;
-    }
-    fs::remove_all(root);
-    fs::create_directories(root);
-    for (long i = 0; i < files; ++i) {
-        const long folder = i / 100;
-        const fs::path dir =
-            root / ("d" + std::to_string(folder / 10)) / ("s" + std::to_string(folder % 10));
-        if (i % 100 == 0)
-            fs::create_directories(dir);
-        const std::string path = (dir / ("file-" + std::to_string(i) + ".dat")).string();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            throw std::runtime_error("cannot create " + path);
-        const std::string content = contentOf(i);
-        if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
-            throw std::runtime_error("cannot write " + path);
-        }
-        ::close(fd);
-    }
-    std::ofstream(marker) << files;
 }
 
 void freshIndex(const fs::path& path) {
@@ -167,7 +135,7 @@ NoOpFigures noOpRuns(long files, bool full) {
     const fs::path scratch = bench::scratchDir();
     const fs::path root = scratch / ("sync-run-tree-" + std::to_string(files));
     std::printf("generating %ld files under %s\n", files, root.c_str());
-    makeTree(root, files);
+    bench::makeFileTree(root.string(), files);
 
     // Both sides and the index as a finished sync leaves them.
     const fs::path indexFile = scratch / "sync-run-noop.db";
@@ -274,7 +242,7 @@ void firstPush(long files) {
     const fs::path scratch = bench::scratchDir();
     const fs::path root = scratch / ("sync-push-tree-" + std::to_string(files));
     std::printf("generating %ld files under %s\n", files, root.c_str());
-    makeTree(root, files);
+    bench::makeFileTree(root.string(), files);
     const fs::path indexFile = scratch / "sync-run-push.db";
 
     std::size_t uploads = 0;

@@ -74,7 +74,15 @@ Item {
         }
 
         function stored(id) {
-            return Accounts.byId(id)
+            const object = Accounts.of(id)
+            return object ? object.value : undefined
+        }
+
+        // A stored account as the accounts section hands it to the form.
+        function editable(id) {
+            const value = Accounts.of(id).value
+            return { id: value.id, label: value.label, kind: value.kind, settings: value.settings,
+                     credentials: value.credentials }
         }
 
         function webdavServer() {
@@ -172,7 +180,7 @@ Item {
             // The tested key needs no second look when saving.
             press(r.form, "account-form-save")
             tryVerify(function () { return r.done }, 10000, "the sheet closed")
-            compare(Accounts.list.length, 1)
+            compare(Accounts.ids.length, 1)
         }
 
         function test_aSaveWithoutATestAsksAboutTheHostKeyBeforeStoring() {
@@ -182,12 +190,12 @@ Item {
             press(r.form, "account-form-save")
             tryVerify(function () { return hostKeyShown(r.form) }, 10000, "the key is asked about")
             verify(!r.form.model.saving)
-            compare(Accounts.list.length, 0, "nothing stored before the key is trusted")
+            compare(Accounts.ids.length, 0, "nothing stored before the key is trusted")
             compare(findChild(r.form, "host-key-shown").text, "ssh-ed25519 " + server.key)
             pressInView(r.form, "host-key-trust")
             tryVerify(function () { return r.done }, 10000, "the sheet closed")
-            compare(Accounts.list.length, 1)
-            compare(Accounts.list[0].settings.host, server.host)
+            compare(Accounts.ids.length, 1)
+            compare(Accounts.of(Accounts.ids[0]).value.settings.host, server.host)
 
             // The key is trusted now: the next form's test logs in at once.
             const again = openNew("sftp")
@@ -308,7 +316,7 @@ Item {
             type(typed.form, "field-label", "Home")
             keyClick(Qt.Key_Escape)
             tryVerify(function () { return typed.done }, 1000, "Escape still cancels")
-            compare(Accounts.list.length, 0)
+            compare(Accounts.ids.length, 0)
         }
 
         function test_saveStops_data() {
@@ -322,7 +330,7 @@ Item {
         }
 
         function test_saveStops(data) {
-            const before = Accounts.list.length
+            const before = Accounts.ids.length
             const r = openNew("sftp")
             type(r.form, "field-label", data.label)
             type(r.form, "field-host", "127.0.0.1")
@@ -336,7 +344,7 @@ Item {
                 compare(r.form.model.labelError, "Required")
             wait(50)
             verify(!r.done, "the sheet stays")
-            compare(Accounts.list.length, before)
+            compare(Accounts.ids.length, before)
         }
 
         function test_aTestReportsConnectedOrTheFailure() {
@@ -356,7 +364,7 @@ Item {
             verify(result(r.form).startsWith("Failed: "), result(r.form))
             compare(String(findChild(r.form, "account-form-result-dot").color),
                     String(colors.danger))
-            compare(Accounts.list.length, 0)
+            compare(Accounts.ids.length, 0)
         }
 
         function test_saveDuringATestCompletesBoth() {
@@ -367,9 +375,9 @@ Item {
             verify(r.form.model.testing)
             press(r.form, "account-form-save")
             tryVerify(function () { return r.done }, 10000, "the sheet closed")
-            compare(Accounts.list.length, 1)
-            compare(Accounts.list[0].label, "Home")
-            compare(Accounts.list[0].settings.baseUrl, server.url)
+            compare(Accounts.ids.length, 1)
+            compare(Accounts.of(Accounts.ids[0]).value.label, "Home")
+            compare(Accounts.of(Accounts.ids[0]).value.settings.baseUrl, server.url)
         }
 
         function test_anEditWithBlankSecretsKeepsTheStoredOnesAndItsTestConnects() {
@@ -378,11 +386,11 @@ Item {
             fillWebdav(r.form, server, server.password)
             press(r.form, "account-form-save")
             tryVerify(function () { return r.done }, 5000)
-            const account = Accounts.list[0]
+            const account = Accounts.of(Accounts.ids[0]).value
             const digest = Harness.keychainDigest(account.id)
             verify(digest !== "")
 
-            const e = openEdit(account)
+            const e = openEdit(editable(account.id))
             compare(e.form.title, "Edit WebDAV account")
             compare(findChild(e.form, "field-password").text, "")
             type(e.form, "field-label", "Home server")
@@ -391,7 +399,7 @@ Item {
             compare(result(e.form), "Connected.")
             press(e.form, "account-form-save")
             tryVerify(function () { return e.done }, 5000)
-            compare(Accounts.byId(account.id).label, "Home server")
+            compare(stored(account.id).label, "Home server")
             compare(Harness.keychainDigest(account.id), digest)
         }
 
@@ -399,9 +407,9 @@ Item {
             // As a setup import on a new device leaves it.
             Harness.storeImportedAccount({ id: "imported", label: "Imported", kind: "webdav",
                                            settings: { baseUrl: "http://127.0.0.1:9/dav/", username: "me" } })
-            compare(Accounts.list.length, 1)  // the first look reads the keychain
+            compare(Accounts.ids.length, 1)  // the first look reads the keychain
             tryVerify(function () { return stored("imported").credentials === "missing" })
-            const e = openEdit(stored("imported"))
+            const e = openEdit(editable("imported"))
             const password = e.form.model.row(e.form.model.rowOf("password"))
             verify(password.required)
             verify(password.help !== "Leave blank to keep the stored value", password.help)
@@ -427,7 +435,7 @@ Item {
             verify(!r.form.model.saving)
             compare(findChild(r.form, "field-username").text, "me")
             compare(findChild(r.form, "field-label").text, "Home")
-            compare(Accounts.list.length, 0)
+            compare(Accounts.ids.length, 0)
             verify(!r.done)
         }
 
@@ -439,7 +447,7 @@ Item {
                          {}, function (res) { added = res })
             tryVerify(function () { return added !== null })
             verify(added.ok, added.error)
-            const r = openEdit(Accounts.byId("gh-1"))
+            const r = openEdit(editable("gh-1"))
             for (const id of ["owner", "repo", "branch", "apiBaseUrl", "token"])
                 verify(findChild(r.form, "field-" + id), id)
             compare(r.form.model.rowCount(), 5)
@@ -473,7 +481,7 @@ Item {
                              { password: "pw" }, function (res) { added = res })
                 tryVerify(function () { return added !== null })
                 verify(added.ok, added.error)
-                r = openEdit(Accounts.byId("nas-1"))
+                r = openEdit(editable("nas-1"))
             } else {
                 r = openNew("sftp")
                 type(r.form, "field-label", "NAS")

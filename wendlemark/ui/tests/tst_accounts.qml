@@ -235,7 +235,7 @@ Item {
             tryVerify(function () { return Sheets.openSheets.length === 0 })
             wait(20)
             compare(world.snacks, [])
-            compare(Accounts.list.length, 2)
+            compare(Accounts.ids.length, 2)
             verify(Harness.keychainHolds("a-cloud"))
         }
 
@@ -271,7 +271,7 @@ Item {
             choose(v, "a-pi", 1)
             mouseClick(findChild(confirmSheet().content, "confirm-delete"))
             tryVerify(function () { return findChild(v, "account-row-a-pi") === null })
-            compare(Accounts.list.length, 1)
+            compare(Accounts.ids.length, 1)
             verify(!Harness.keychainHolds("a-pi"))
             verify(Harness.keychainHolds("a-cloud"))
             compare(world.snacks, [])

@@ -79,7 +79,16 @@ Item {
             }
             for (const r of records)
                 Harness.addReport(r.pairingId, r.report)
-            tryCompare(Activity.recent, "length", records.length)
+            tryCompare(Activity, "recentCount", records.length)
+        }
+
+        // A stored pairing as a map to change and store again.
+        function editable(id) {
+            const r = Pairings.of(id).record
+            return { id: r.id, name: r.name, localPath: r.localPath, accountId: r.accountId,
+                     remotePrefix: r.remotePrefix, direction: r.direction,
+                     scheduleKind: r.scheduleKind, intervalMinutes: r.intervalMinutes,
+                     paused: r.paused, concurrency: r.concurrency }
         }
 
         function make(parentItem, records) {
@@ -140,7 +149,7 @@ Item {
             // deleted, 16 deletes waiting for approval.
             store([])
             verify(Harness.stopAtDeleteGuard("p-photos", 16, 20))
-            tryCompare(Activity.recent, "length", 1)
+            tryCompare(Activity, "recentCount", 1)
             const v = createTemporaryObject(view, container)
             Harness.waitForFrame(v)
             const l = list(v)
@@ -206,9 +215,9 @@ Item {
             const v = make(container, [record("p-photos", 1), first])
             resets.target = v.model
             resets.clear()
-            const renamed = Pairings.byId("p-photos")
+            const renamed = editable("p-photos")
             renamed.name = "Pictures"
-            verify(Pairings.update(renamed).ok)
+            verify(Pairings.update(renamed).ok) // qmllint disable type
             tryCompare(v.model.row(1), "name", "Pictures")
             compare(v.model.row(2).statusLabel, "Failed")
             // A later run of Documents with the same start is listed first:

@@ -34,8 +34,7 @@ Item {
         }
 
         function listed(id) {
-            // The bridge answers with a list of maps, which the tools take for a C++ list.
-            return Pairings.list.some(function (p) { return p.id === id }) // qmllint disable type
+            return Pairings.ids.indexOf(id) >= 0 // qmllint disable type
         }
 
         function test_deletePairing_data() {
@@ -50,7 +49,7 @@ Item {
         function test_deletePairing(data) {
             if (data.language)
                 Harness.setLanguage(data.language)
-            const pairing = Pairings.list[0]
+            const pairing = Pairings.of(Pairings.ids[0]).record
             verify(listed(pairing.id))
             if (data.fails)
                 Harness.failNextPairingRemoval()
@@ -71,7 +70,7 @@ Item {
         }
 
         function test_theMessageShowsAfterTheCallerIsGone() {
-            const pairing = Pairings.list[0]
+            const pairing = Pairings.of(Pairings.ids[0]).record
             Harness.failNextPairingRemoval()
             const caller = Qt.createQmlObject("import QtQuick; Item {}", container)
             const r = { done: false }

@@ -32,7 +32,7 @@ Item {
         // The demo's idle pairing, its rules replaced by `rules` (ids r0, r1, …).
         readonly property string pairingId: "photos"
         property FilterManagerScreen manager: null
-        property FilterRulesObject store: null
+        property PairingObject store: null
 
         function rule(pattern, extra) {
             const r = { action: "exclude", pattern: pattern, target: "files", enabled: true }
@@ -41,7 +41,7 @@ Item {
             return r
         }
         function fill(rules) {
-            const result = store.replace(rules.map(function (r, i) {
+            const result = store.replaceRules(rules.map(function (r, i) {
                 return { id: "r" + i, pairingId: pairingId, position: i, rule: r }
             }))
             // The tools cannot see the keys of a result map.
@@ -53,11 +53,11 @@ Item {
             Harness.reset()
             Harness.loadDemo()
             container.Metrics.reducedMotion = true
-            store = FilterRules.of(pairingId)
+            store = Pairings.of(pairingId)
             writes.target = store
             fill([rule("A"), rule("B"), rule("C")])
             manager = createTemporaryObject(managerComponent, container, { pairingId: pairingId })
-            verify(manager.rules === store)
+            verify(manager.stored === store)
             Harness.waitForFrame(manager)
         }
 
@@ -397,7 +397,7 @@ Item {
             const form = Sheets.openSheets[0].content
             // Elsewhere, r0 goes while the form is open.
             // The tools cannot see the keys of a result map.
-            verify(store.replace(records().slice(1)).ok) // qmllint disable type
+            verify(store.replaceRules(records().slice(1)).ok) // qmllint disable type
             writes.clear()
             findChild(form, "rule-pattern").text = "B2"
             mouseClick(findChild(form, "rule-save"))

@@ -213,9 +213,9 @@ Item {
             compare(app.pageStack.currentItem.initialSection, "pairings")
             compare(app.pageStack.currentItem.openAddAccount, false)
             compare(Settings.value.onboardingCompleted, true)
-            compare(Pairings.list.length, 6)
-            for (const pairing of Pairings.list)
-                compare(pairing.paused, true, pairing.id)
+            compare(Pairings.ids.length, 6)
+            for (const id of Pairings.ids)
+                compare(Pairings.of(id).record.paused, true, id)
             compare(Harness.filesAsked, 0)
         }
 
@@ -246,9 +246,9 @@ Item {
             compare(app.pageStack.currentItem.initialSection, "pairings")
             compare(app.pageStack.currentItem.openAddAccount, false)
             compare(Settings.value.onboardingCompleted, true)
-            compare(Pairings.list.length, 6)
-            for (const pairing of Pairings.list)
-                compare(pairing.paused, true, pairing.id)
+            compare(Pairings.ids.length, 6)
+            for (const id of Pairings.ids)
+                compare(Pairings.of(id).record.paused, true, id)
         }
 
         function test_invalidScannedDocumentShowsItsMessage() {
@@ -264,7 +264,7 @@ Item {
             verify(errorText(screen).indexOf("That file is not a valid Wendlemark setup: ") === 0,
                    errorText(screen))
             compare(Settings.value.onboardingCompleted, false)
-            compare(Pairings.list.length, 0)
+            compare(Pairings.ids.length, 0)
         }
 
         function test_getStartedLeavesWithAnErrorShown() {

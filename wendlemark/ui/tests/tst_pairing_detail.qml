@@ -354,7 +354,7 @@ TestCase {
         Harness.loadDemo()
         pops = 0
         const screen = createTemporaryObject(screenComponent, test, {
-            pairing: Pairings.of(id).value,
+            pairing: Pairings.of(id).record,
             popAction: function () { test.pops += 1 }
         })
         verify(screen !== null)
@@ -453,12 +453,12 @@ TestCase {
         mouseClick(sheetItem("confirm-cancel"))
         wait(50)
         compare(pops, 0)
-        verify(Pairings.byId("sketches") !== undefined)
+        verify(Pairings.of("sketches") !== null)
         tryVerify(function () { return findChild(test.Window.window.contentItem, "confirmDeleteSheet") === null })
         screen.deleteHere()
         mouseClick(sheetItem("confirm-delete"))
         tryCompare(test, "pops", 1)
-        compare(Pairings.byId("sketches"), undefined)
+        compare(Pairings.of("sketches"), null)
         wait(50)
         compare(pops, 1, "popped once")
     }
@@ -466,18 +466,18 @@ TestCase {
     SignalSpy {
         id: pairingChanges
         target: Pairings
-        signalName: "listChanged"
+        signalName: "changed"
     }
 
     function test_reChoosingTheSameConcurrencyStoresIt() {
         const screen = openScreen("sketches")
-        const before = Pairings.byId("sketches").concurrency
+        const before = Pairings.of("sketches").record.concurrency
         pairingChanges.clear()
         screen.chooseConcurrency()
         const sheet = sheetItem("concurrencySheet")
-        mouseClick(findChild(sheet, "segment-" + [1, 2, 4, 8].indexOf(before)))
+        mouseClick(findChild(sheet, "segment-" + [1, 2, 4, 8].indexOf(before))) // qmllint disable type
         tryCompare(pairingChanges, "count", 1)
-        compare(Pairings.byId("sketches").concurrency, before)
+        compare(Pairings.of("sketches").record.concurrency, before)
         screen.chooseConcurrency()
         mouseClick(sheetItem("concurrency-cancel"))
         wait(50)
@@ -487,7 +487,7 @@ TestCase {
     function test_keepTheirsCancelledChangesNothing() {
         Harness.loadDemo()
         const keep = Harness.addConflict("sketches", "a.txt", "a (conflict).txt")
-        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("sketches").value })
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("sketches").record })
         Harness.waitForFrame(screen)
         compare(screen.view.conflicts.length, 1)
         mouseClick(findChild(screen, "conflict-keep-theirs"))
@@ -518,7 +518,7 @@ TestCase {
     // changed while the question was open (the card shows none by then).
     function test_keepTheirsConfirmedResolvesTheRowItAskedAbout() {
         const asked = storedConflicts(1)[0]
-        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("p1").value })
+        const screen = createTemporaryObject(screenComponent, test, { pairing: Pairings.of("p1").record })
         Harness.waitForFrame(screen)
         const log = createTemporaryObject(resolvingLog, test, { resolution: screen.resolution })
         mouseClick(findChild(screen, "conflict-keep-theirs"))

@@ -65,7 +65,7 @@ Item {
             const r = Pairings.add(p)
             // The bridge answers with a map, whose keys the tools cannot see.
             verify(r.ok, r.error) // qmllint disable type
-            return Pairings.of(p.id).value
+            return Pairings.of(p.id).record
         }
 
         function open(pairing, context) {
@@ -112,7 +112,7 @@ Item {
             mouseClick(container, 10, 690)
             tryVerify(function () { return plain.done }, 1000, "an untouched form is dismissed")
 
-            const r = open(Pairings.of("p1").value)
+            const r = open(Pairings.of("p1").record)
             r.model.direction = "push"
             verify(r.model.changed)
             mouseClick(container, 10, 690)
@@ -159,7 +159,7 @@ Item {
             save(r)
             tryCompare(snacks, "current", "Name, folder and account are required.")
             verify(!r.done)
-            compare(Pairings.list.length, 0)
+            compare(Pairings.ids.length, 0)
         }
 
         function test_aNewPairingIsStoredTrimmed() {
@@ -168,8 +168,8 @@ Item {
             type(r.form, "pairing-prefix", " photos/2026  ")
             save(r)
             tryVerify(function () { return r.done })
-            compare(Pairings.list.length, 1)
-            const p = Pairings.list[0]
+            compare(Pairings.ids.length, 1)
+            const p = Pairings.of(Pairings.ids[0]).record
             compare(p.name, "Photos")
             compare(p.remotePrefix, "photos/2026")
             compare(p.direction, "push")
@@ -193,12 +193,12 @@ Item {
             save(r)
             if (data.stored) {
                 tryVerify(function () { return r.done })
-                compare(Pairings.list[0].remotePrefix, data.prefix)
+                compare(Pairings.of(Pairings.ids[0]).record.remotePrefix, data.prefix)
             } else {
                 tryVerify(function () { return snack().startsWith("Save failed: ") }, 1000, snack())
                 verify(snack().indexOf("segments") > 0, snack())
                 verify(!r.done)
-                compare(Pairings.list.length, 0)
+                compare(Pairings.ids.length, 0)
                 compare(findChild(r.form, "pairing-prefix").text, data.prefix)
             }
         }
@@ -208,7 +208,7 @@ Item {
             compare(findChild(r.form, "pairing-schedule").currentIndex, -1)
             save(r)
             tryVerify(function () { return r.done })
-            compare(Pairings.byId("p1").intervalMinutes, 45)
+            compare(Pairings.of("p1").record.intervalMinutes, 45)
         }
 
         function test_anIntervalWithoutMinutesShowsEveryHourAndStaysWithout() {
@@ -216,8 +216,8 @@ Item {
             compare(findChild(r.form, "pairing-schedule").currentText, "Every hour")
             save(r)
             tryVerify(function () { return r.done })
-            compare(Pairings.byId("p1").scheduleKind, "interval")
-            compare(Pairings.byId("p1").intervalMinutes, undefined)
+            compare(Pairings.of("p1").record.scheduleKind, "interval")
+            compare(Pairings.of("p1").record.intervalMinutes, undefined)
         }
 
         function test_aCompactWindowHasNoConcurrencyAndKeepsTheStoredOne() {
@@ -226,7 +226,7 @@ Item {
             r.model.concurrency = 1  // not shown, so not taken
             save(r)
             tryVerify(function () { return r.done })
-            compare(Pairings.byId("p1").concurrency, 8)
+            compare(Pairings.of("p1").record.concurrency, 8)
         }
 
         function test_anEditKeepsItsIdAndPausedState() {
@@ -238,8 +238,8 @@ Item {
             r.model.direction = "twoWay"
             save(r)
             tryVerify(function () { return r.done })
-            compare(Pairings.list.length, 1)
-            const p = Pairings.byId("p1")
+            compare(Pairings.ids.length, 1)
+            const p = Pairings.of("p1").record
             compare(p.name, "Pictures")
             compare(p.direction, "twoWay")
             compare(p.paused, true)

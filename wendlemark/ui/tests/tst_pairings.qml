@@ -67,6 +67,15 @@ Item {
             PairingsModel.settle()
         }
 
+        // A stored pairing as a map to change and store again.
+        function editable(id) {
+            const r = Pairings.of(id).record
+            return { id: r.id, name: r.name, localPath: r.localPath, accountId: r.accountId,
+                     remotePrefix: r.remotePrefix, direction: r.direction,
+                     scheduleKind: r.scheduleKind, intervalMinutes: r.intervalMinutes,
+                     paused: r.paused, concurrency: r.concurrency }
+        }
+
         function open(parentItem) {
             const view = createTemporaryObject(pairingsView, parentItem,
                                                { width: parentItem.width,
@@ -291,9 +300,9 @@ Item {
             const beta = findChild(view, "pairing-row-p1")
             const gamma = findChild(view, "pairing-row-p2")
             // Renamed to the end: a move.
-            const renamed = Pairings.byId("p0")
+            const renamed = editable("p0")
             renamed.name = "Zeta"
-            verify(Pairings.update(renamed).ok)
+            verify(Pairings.update(renamed).ok) // qmllint disable type
             PairingsModel.settle()
             Harness.waitForFrame(list)
             compare(list.itemAtIndex(0), beta)

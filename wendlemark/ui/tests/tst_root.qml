@@ -243,7 +243,7 @@ Item {
             page.view.filtersAction()
             compare(app.pageStack.depth, 3)
             compare(screen(app).pairingId, "photos")
-            verify(screen(app).rules !== null)
+            verify(screen(app).stored !== null)
             app.pageStack.pop(StackView.Immediate)
             compare(screen(app), page)
             compare(closed, undefined)

@@ -27,7 +27,7 @@ Item {
         id: storedRuns
         RecentRuns {
             property string pairingId
-            runs: PairingDetail.of(pairingId).runs
+            runs: Pairings.of(pairingId).runs
         }
     }
     Component {
@@ -56,7 +56,7 @@ Item {
         CollapsedRuns {
             property string pairingId
             // The bridge answers with a map, whose keys the tools cannot see.
-            count: (Activity.recent, (Activity.countsSince(App.now() - 72 * 3600000)
+            count: (Activity.recentCount, (Activity.countsSince(App.now() - 72 * 3600000)
                                             .value.byPairing[pairingId] || { total: 0 }).total) // qmllint disable type
         }
     }

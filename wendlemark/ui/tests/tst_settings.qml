@@ -615,8 +615,8 @@ Item {
                    world.snacks[0])
             tryCompare(v, "busy", false)
             // Nothing on the device changed.
-            compare(Accounts.list.length, 1)
-            compare(Accounts.list[0].id, "a1")
+            compare(Accounts.ids.length, 1)
+            compare(Accounts.ids[0], "a1")
         }
 
         // Leaving mid-export: the message is still shown.

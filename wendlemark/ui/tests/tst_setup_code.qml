@@ -42,13 +42,13 @@ Item {
         function qr() { return findChild(page, "setup-code-qr") }
         function ruleCount() {
             let n = 0
-            for (const p of Pairings.list)
-                n += FilterRules.of(p.id).rules.count
+            for (const id of Pairings.ids)
+                n += Pairings.of(id).rules.count
             return n
         }
         function summaryOf(rules) {
-            return L10n.setupCodeSummary(L10n.accountCount(Accounts.list.length),
-                                         L10n.pairingCount(Pairings.list.length),
+            return L10n.setupCodeSummary(L10n.accountCount(Accounts.ids.length),
+                                         L10n.pairingCount(Pairings.ids.length),
                                          L10n.filterRuleCount(rules))
         }
         // `count` rules on the demo's idle pairing, each with a pattern of
@@ -66,7 +66,7 @@ Item {
                                rule: { action: "exclude", pattern: pattern + "/**",
                                        target: "files", enabled: true } })
             }
-            const result = FilterRules.of("photos").replace(records)
+            const result = Pairings.of("photos").replaceRules(records)
             verify(result.ok, result.error)
         }
 
@@ -91,7 +91,7 @@ Item {
             const decoded = Setup.decodeCode(controller.code, Harness.nowMs)
             // The bridge answers with a map, whose keys the tools cannot see.
             verify(decoded.ok, decoded.error) // qmllint disable type
-            compare(decoded.value.pairings.length, Pairings.list.length)
+            compare(decoded.value.pairings.length, Pairings.ids.length)
             compare(qr().Accessible.name, "Setup code")
 
             Harness.setNow(start + 400)
@@ -322,7 +322,7 @@ Item {
             // And it is the setup.
             const decoded = Setup.decodeCode(Harness.readCodes(page)[0], Harness.nowMs)
             verify(decoded.ok, decoded.error)
-            compare(decoded.value.pairings.length, Pairings.list.length)
+            compare(decoded.value.pairings.length, Pairings.ids.length)
         }
     }
 }

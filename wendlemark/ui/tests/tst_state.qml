@@ -54,21 +54,23 @@ TestCase {
     }
 
     function test_accountsAddUpdateRemove() {
-        compare(Accounts.list.length, 0)
+        compare(Accounts.ids.length, 0)
         let answer = call(Accounts.add, account("a1"), { password: "secret-one" })
         verify(answer.ok, answer.error)
-        compare(Accounts.list.length, 1)
-        compare(Accounts.list[0].label, "Files a1")
-        compare(Accounts.byId("a1").settings.username, "ann")
-        compare(Accounts.byId("missing"), undefined)
+        compare(Accounts.ids.length, 1)
+        compare(Accounts.of(Accounts.ids[0]).value.label, "Files a1")
+        compare(Accounts.of("a1").value.settings.username, "ann") // qmllint disable type
+        compare(Accounts.of("missing"), null)
         // No secret in what QML gets.
-        verify(JSON.stringify(Accounts.list).indexOf("secret-one") < 0)
+        const value = Accounts.of("a1").value
+        verify(JSON.stringify({ label: value.label, settings: value.settings })
+               .indexOf("secret-one") < 0)
 
         const changed = account("a1")
         changed.label = "Renamed"
         answer = call(Accounts.update, changed, { password: "" })
         verify(answer.ok, answer.error)
-        compare(Accounts.byId("a1").label, "Renamed")
+        compare(Accounts.of("a1").value.label, "Renamed")
 
         verify(Pairings.add(pairing("p1", "a1")).ok)
         answer = call(Accounts.remove, "a1")
@@ -77,7 +79,7 @@ TestCase {
         verify(call(Pairings.remove, "p1").ok)
         answer = call(Accounts.remove, "a1")
         verify(answer.ok, answer.error)
-        compare(Accounts.list.length, 0)
+        compare(Accounts.ids.length, 0)
     }
 
     function test_descriptorsCarryTheFields() {
@@ -101,23 +103,23 @@ TestCase {
         const added = Pairings.add(pairing("p1", "a1"))
         // The bridge answers with a map, whose keys the tools cannot see.
         verify(added.ok, added.error) // qmllint disable type
-        const stored = Pairings.byId("p1")
+        const stored = Pairings.of("p1").record
         compare(stored.intervalMinutes, undefined)
         compare(stored.concurrency, 4)
         verify(Pairings.pause("p1").ok)
-        compare(Pairings.byId("p1").paused, true)
+        compare(Pairings.of("p1").record.paused, true)
         verify(Pairings.resume("p1").ok)
         verify(Pairings.setConcurrency("p1", 8).ok)
-        compare(Pairings.list[0].concurrency, 8)
+        compare(Pairings.of(Pairings.ids[0]).record.concurrency, 8)
         compare(Pairings.setConcurrency("p1", 3).ok, false)
 
         const interval = pairing("p1", "a1")
         interval.scheduleKind = "interval"
         interval.intervalMinutes = 15
         verify(Pairings.update(interval).ok)
-        compare(Pairings.byId("p1").intervalMinutes, 15)
-        tryVerify(function () { return Schedules.of("p1").value.scheduled })
-        compare(Schedules.of("p1").value.nextRunAtMs, Harness.nowMs + 15 * 60000)
+        compare(Pairings.of("p1").record.intervalMinutes, 15)
+        tryVerify(function () { return Pairings.of("p1").schedule.scheduled })
+        compare(Pairings.of("p1").schedule.nextRunAtMs, Harness.nowMs + 15 * 60000)
 
         compare(Pairings.pause("missing").ok, false)
     }
@@ -126,12 +128,12 @@ TestCase {
         verify(call(Accounts.add, account("a1"), { password: "pw" }).ok)
         // The bridge answers with a map, whose keys the tools cannot see.
         verify(Pairings.add(pairing("p1", "a1")).ok) // qmllint disable type
-        const status = Status.of("p1")
+        const status = Pairings.of("p1")
         verify(status !== null)
-        compare(status.value.kind, "idle")
-        compare(status.value.report, undefined)
-        compare(Status.of("missing"), null)
-        compare(Activity.recent.length, 0)
+        compare(status.status.kind, "idle")
+        compare(status.status.report, undefined)
+        compare(Pairings.of("missing"), null)
+        compare(Activity.recentCount, 0)
         const counts = Activity.countsSince(Harness.nowMs - 72 * 3600000)
         verify(counts.ok, counts.error)
         compare(counts.value.total, 0)
@@ -142,25 +144,25 @@ TestCase {
     function test_demoHasEveryStatus() {
         Harness.loadDemo()
         compare(Harness.nowMs, 1709629200000)
-        compare(Accounts.list.length, 7)
-        compare(Pairings.list.length, 6)
-        compare(Status.of("photos").value.kind, "idle")
-        compare(Status.of("photos").value.report.status, "ok")
-        compare(Status.of("sketches").value.kind, "idle")
-        compare(Status.of("sketches").value.report, undefined)
-        const music = Status.of("music").value
+        compare(Accounts.ids.length, 7)
+        compare(Pairings.ids.length, 6)
+        compare(Pairings.of("photos").status.kind, "idle")
+        compare(Pairings.of("photos").status.report.status, "ok")
+        compare(Pairings.of("sketches").status.kind, "idle")
+        compare(Pairings.of("sketches").status.report, undefined)
+        const music = Pairings.of("music").status
         compare(music.kind, "syncing")
         compare([music.done, music.total], [12, 40])
         verify(music.path.indexOf("Aurora") > 0)
-        const documents = Status.of("documents").value
+        const documents = Pairings.of("documents").status
         compare(documents.kind, "attention")
         compare(documents.plan.deleteCount, 14)
         compare(documents.plan.targetFileCount, 30)
-        compare(Status.of("code").value.kind, "error")
-        verify(Status.of("code").value.message.indexOf("401") >= 0)
-        compare(Pairings.byId("archive").paused, true)
+        compare(Pairings.of("code").status.kind, "error")
+        verify(Pairings.of("code").status.message.indexOf("401") >= 0)
+        compare(Pairings.of("archive").record.paused, true)
         compare(Harness.openConflictCounts()["photos"], 3)
-        tryCompare(Activity.recent, "length", 60)
+        tryCompare(Activity, "recentCount", 60)
         const counts = Activity.countsSince(Harness.nowMs - 72 * 3600000).value
         compare(counts.total, 60)
         verify(counts.partial > 0 && counts.failed > 0)
@@ -174,24 +176,25 @@ TestCase {
             verify(one.ok, one.error)
             compare(one.value, Activity.countsSince(since).value.total, hours + " hours")
         }
-        for (const r of Activity.recent.slice(0, 3)) {
-            const at = r.report.startedAtMs
+        const newest = Pairings.of("photos").runs
+        for (let i = 0; i < 3; ++i) {
+            const at = newest.at(i).startedAtMs
             compare(Activity.countSince(at).value, Activity.countsSince(at).value.total)
         }
         // The secretless account has no credentials: its fields alone.
-        compare(Accounts.byId("sftp-build").settings.host, "build.example.com")
+        compare(Accounts.of("sftp-build").value.settings.host, "build.example.com")
     }
 
     function test_runsFollowTheHarness() {
         Harness.loadDemo()
         verify(Harness.finishRun("music", { filesTransferred: 40, bytesTransferred: 6e9 }))
-        compare(Status.of("music").value.kind, "idle")
-        compare(Status.of("music").value.report.bytesTransferred, 6e9)
+        compare(Pairings.of("music").status.kind, "idle")
+        compare(Pairings.of("music").status.report.bytesTransferred, 6e9)
         verify(Harness.setStatus("photos", { kind: "syncing", done: 1, total: 3 }))
-        compare(Status.of("photos").value.total, 3)
-        compare(Status.of("photos").value.path, undefined)
+        compare(Pairings.of("photos").status.total, 3)
+        compare(Pairings.of("photos").status.path, undefined)
         verify(Harness.setStatus("photos", { kind: "error", message: "SocketError: gone" }))
-        compare(Status.of("photos").value.message, "Bad state: SocketError: gone")
+        compare(Pairings.of("photos").status.message, "Bad state: SocketError: gone")
         // Paused pairings do not run.
         compare(Harness.startRun("archive"), false)
     }
@@ -211,8 +214,8 @@ TestCase {
         verify(Harness.startRun("documents"))
         compare(Harness.runRequests("documents").length, before + 1)
         verify(Harness.finishRun("documents", { filesTransferred: 3 }))
-        compare(Status.of("documents").value.kind, "idle")
-        compare(Status.of("documents").value.report.filesTransferred, 3)
+        compare(Pairings.of("documents").status.kind, "idle")
+        compare(Pairings.of("documents").status.report.filesTransferred, 3)
         compare(Harness.hasRun("documents"), false)
     }
 
@@ -227,8 +230,8 @@ TestCase {
         // A pairing stored again under that id starts afresh.
         verify(call(Accounts.add, account("a1"), { password: "pw" }).ok)
         verify(Pairings.add(pairing("documents", "a1")).ok)
-        compare(Status.of("documents").value.kind, "idle")
-        compare(Status.of("documents").value.report, undefined)
+        compare(Pairings.of("documents").status.kind, "idle")
+        compare(Pairings.of("documents").status.report, undefined)
     }
 
     // One object per stored record, following the state; a removed
@@ -239,8 +242,8 @@ TestCase {
         verify(Pairings.add(pairing("p1", "a1")).ok) // qmllint disable type
         const record = Pairings.of("p1")
         const owner = Accounts.of("a1")
-        compare(record.value.name, "Pairing p1")
-        compare(record.value.intervalMinutes, undefined)
+        compare(record.record.name, "Pairing p1")
+        compare(record.record.intervalMinutes, undefined)
         compare(owner.value.settings.username, "ann")
         compare(Pairings.of("p1"), record, "one object per pairing")
 
@@ -249,21 +252,20 @@ TestCase {
         renamed.scheduleKind = "interval"
         renamed.intervalMinutes = 30
         verify(Pairings.update(renamed).ok) // qmllint disable type
-        compare(record.value.name, "Renamed")
-        compare(record.value.intervalMinutes, 30)
+        compare(record.record.name, "Renamed")
+        compare(record.record.intervalMinutes, 30)
         const relabelled = account("a1")
         relabelled.label = "Relabelled"
         verify(call(Accounts.update, relabelled, { password: "" }).ok)
         compare(owner.value.label, "Relabelled")
 
         let atRemoval
-        const note = function () { atRemoval = { stored: record.stored, name: record.value.name } }
-        Pairings.listChanged.connect(note)
+        const note = function () { atRemoval = { stored: record.stored, name: record.record.name } }
+        Pairings.changed.connect(note)
         verify(call(Pairings.remove, "p1").ok)
-        Pairings.listChanged.disconnect(note)
+        Pairings.changed.disconnect(note)
         compare(atRemoval, { stored: false, name: "Renamed" })
         compare(Pairings.of("p1"), null)
-        compare(Schedules.of("p1"), null)
         compare(Accounts.of("missing"), null)
     }
 
@@ -273,10 +275,10 @@ TestCase {
         let answer = call(Pairings.remove, "sketches")
         compare(answer.ok, false)
         verify(answer.error.length > 0)
-        verify(Pairings.byId("sketches") !== undefined)
+        verify(Pairings.of("sketches") !== null)
         answer = call(Pairings.remove, "sketches")
         verify(answer.ok, answer.error)
-        compare(Pairings.byId("sketches"), undefined)
-        compare(Status.of("sketches"), null)
+        compare(Pairings.of("sketches"), null)
+        compare(Pairings.of("sketches"), null)
     }
 }

@@ -72,9 +72,9 @@ TestCase {
         verify(Harness.finishRun("music", {}))
         const applied = call(Setup.applySetup, decoded.value)
         verify(applied.ok, applied.error)
-        compare(Pairings.list.length, 6)
-        verify(Pairings.list.every(function (p) { return p.paused }))
-        compare(Activity.recent.length, 0)
+        compare(Pairings.ids.length, 6)
+        verify(Pairings.ids.every(function (id) { return Pairings.of(id).record.paused }))
+        compare(Activity.recentCount, 0)
     }
 
     function test_importWithoutFileDialogsFails() {
@@ -120,7 +120,7 @@ TestCase {
         compare(imported.value, true)
         compare(Harness.lastFileDialog.kind, "open")
         compare(Harness.lastFileDialog.suggestedName, "")
-        compare(Pairings.list.length, 6)
+        compare(Pairings.ids.length, 6)
 
         // A reset cancels a dialog still held open.
         Harness.holdNextFile()
@@ -142,7 +142,7 @@ TestCase {
         compare(Setup.errorMessage(tooLarge, L10n),
                 "That file is not a valid Wendlemark setup: Setup file exceeds 2 MiB")
         // Nothing on the device changed.
-        compare(Pairings.list.length, 6)
+        compare(Pairings.ids.length, 6)
         Harness.setLanguage("de")
         compare(Setup.errorMessage(tooLarge, L10n),
                 "Die Datei ist keine gültige Wendlemark-Konfiguration.")

@@ -64,6 +64,28 @@ const std::string& metadataPrefix() {
     return prefix;
 }
 
+// Whether `reply` ends a folder or file being read: the server's EOF status.
+bool isEof(const SftpClient::Reply& reply) {
+    return reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof;
+}
+
+// Each name of a READDIR reply with its attributes, "." and ".." left out.
+// Throws SftpStatusError (for `path`) when the reply is a failure status.
+template <typename Visit>
+void forEachName(const SftpClient::Reply& reply, const std::string& path, Visit&& visit) {
+    SftpClient::expectType(reply, kName, path);
+    SftpReader reader(reply.body);
+    const std::uint32_t count = reader.u32();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::string name(reader.str());
+        reader.str();  // the long, ls-style form
+        const SftpAttributes attributes = reader.attributes();
+        if (name == "." || name == "..")
+            continue;
+        visit(name, attributes);
+    }
+}
+
 }  // namespace
 
 SftpProvider::SftpProvider(SftpConfig config, std::string knownHostsPath)
@@ -267,19 +289,9 @@ void SftpProvider::readFolder(
             SftpPacket readdir(kReaddir);
             readdir.str(handle);
             const SftpClient::Reply reply = client.call(std::move(readdir), stop);
-            if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof)
+            if (isEof(reply))
                 break;
-            SftpClient::expectType(reply, kName, path);
-            SftpReader reader(reply.body);
-            const std::uint32_t count = reader.u32();
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const std::string name(reader.str());
-                reader.str();  // the long, ls-style form
-                const SftpAttributes attributes = reader.attributes();
-                if (name == "." || name == "..")
-                    continue;
-                visit(name, attributes);
-            }
+            forEachName(reply, path, visit);
         }
     } catch (...) {
         client.closeQuietly(handle);
@@ -380,23 +392,16 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
                     client->closeQuietly(folder.handle);
                 throw;
             }
-            if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof) {
+            if (isEof(reply)) {
                 client->closeQuietly(folder.handle);
                 openNext();
                 continue;
             }
             try {
-                SftpClient::expectType(reply, kName, path);
-                SftpReader reader(reply.body);
-                const std::uint32_t count = reader.u32();
-                for (std::uint32_t i = 0; i < count; ++i) {
-                    const std::string name(reader.str());
-                    reader.str();  // the long, ls-style form
-                    const SftpAttributes attributes = reader.attributes();
-                    if (name == "." || name == "..")
-                        continue;
-                    visit(folder.relPath, name, attributes);
-                }
+                forEachName(reply, path,
+                            [&](const std::string& name, const SftpAttributes& attributes) {
+                                visit(folder.relPath, name, attributes);
+                            });
             } catch (...) {
                 client->closeQuietly(folder.handle);
                 throw;
@@ -739,7 +744,7 @@ void SftpProvider::download(const std::string& relPath, std::optional<std::int64
             const Request request = inFlight.front();
             inFlight.pop_front();
             const SftpClient::Reply reply = client->wait(request.id, stop);
-            if (reply.type == kStatus && SftpReader(reply.body).u32() == kStatusEof) {
+            if (isEof(reply)) {
                 atEnd = true;
                 giveUp();
                 continue;

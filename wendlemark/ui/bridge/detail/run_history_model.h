@@ -21,7 +21,7 @@ namespace wendlemark {
 class RunHistoryModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("A pairing's runs come from PairingDetail.of(id).runs")
+    QML_UNCREATABLE("A pairing's runs come from Pairings.of(id).runs")
     Q_PROPERTY(int count READ count NOTIFY changed)
 
 public:

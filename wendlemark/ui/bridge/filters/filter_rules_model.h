@@ -23,7 +23,7 @@ namespace wendlemark {
 class FilterRulesModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("A pairing's rules come from FilterRules.of(id).rules")
+    QML_UNCREATABLE("A pairing's rules come from Pairings.of(id).rules")
     Q_PROPERTY(int count READ count NOTIFY changed)
 
 public:

@@ -119,19 +119,12 @@ void AccountFormModel::setAccount(const QVariantMap& account) {
 }
 
 QObject* AccountFormModel::catalogue() const {
-    return catalogue_.data();
+    return catalogue_.cell();
 }
 
 void AccountFormModel::setCatalogue(QObject* catalogue) {
-    auto* cell = qobject_cast<L10nCell*>(catalogue);
-    if (cell == catalogue_.data())
-        return;
-    disconnect(catalogueConnection_);
-    catalogue_ = cell;
-    if (cell)
-        catalogueConnection_ =
-            connect(cell, &L10nCell::textsChanged, this, &AccountFormModel::rebuild);
-    rebuild();
+    if (catalogue_.follow(catalogue, this, [this] { rebuild(); }))
+        rebuild();
 }
 
 QString AccountFormModel::title() const {
@@ -402,7 +395,7 @@ bool AccountFormModel::askAboutHostKey(const QString& error, const QString& afte
 }
 
 const AppLocalizations AccountFormModel::catalogueNow() const {
-    return l10n(catalogue_.data());
+    return l10n(catalogue_.cell());
 }
 
 const ProviderDescriptor& AccountFormModel::descriptor() const {

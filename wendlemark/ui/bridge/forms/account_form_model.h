@@ -22,6 +22,7 @@
 
 #include "data/account.h"
 #include "sftp/sftp_errors.h"
+#include "ui/bridge/shared/followed_catalogue.h"
 #include "ui/format/account_form.h"
 
 namespace wendlemark {
@@ -185,8 +186,7 @@ private:
     ProviderKind kind_ = ProviderKind::s3;
     QVariantMap accountMap_;
     std::optional<Account> edited_;
-    QPointer<L10nCell> catalogue_;
-    QMetaObject::Connection catalogueConnection_;
+    FollowedCatalogue catalogue_;
     std::optional<QStringList> storedSecretIds_;
     bool credentialsMissing_ = false;
     std::vector<Row> rows_;

@@ -71,7 +71,7 @@ void PairingFormModel::setAccounts(AccountsSingleton* accounts) {
         takeAccounts(std::move(records));
     };
     if (accounts != nullptr)
-        accountsConnection_ = connect(accounts, &AccountsSingleton::listChanged, this, take);
+        accountsConnection_ = connect(accounts, &AccountsSingleton::changed, this, take);
     take();
 }
 
@@ -89,19 +89,12 @@ void PairingFormModel::setDeviceName(const QString& name) {
 }
 
 QObject* PairingFormModel::catalogue() const {
-    return catalogue_.data();
+    return catalogue_.cell();
 }
 
 void PairingFormModel::setCatalogue(QObject* catalogue) {
-    auto* cell = qobject_cast<L10nCell*>(catalogue);
-    if (cell == catalogue_.data())
-        return;
-    disconnect(catalogueConnection_);
-    catalogue_ = cell;
-    if (cell)
-        catalogueConnection_ =
-            connect(cell, &L10nCell::textsChanged, this, &PairingFormModel::valuesChanged);
-    emit valuesChanged();
+    if (catalogue_.follow(catalogue, this, [this] { emit valuesChanged(); }))
+        emit valuesChanged();
 }
 
 void PairingFormModel::setCompact(bool compact) {
@@ -245,7 +238,7 @@ QString PairingFormModel::saveFailedText(const QString& error) const {
 }
 
 AppLocalizations PairingFormModel::catalogueNow() const {
-    return l10n(catalogue_.data());
+    return l10n(catalogue_.cell());
 }
 
 const Account* PairingFormModel::selectedAccount() const {

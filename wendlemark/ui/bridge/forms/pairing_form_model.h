@@ -20,6 +20,7 @@
 #include "data/account.h"
 #include "data/pairing.h"
 #include "ui/bridge/shared/accounts_singleton.h"
+#include "ui/bridge/shared/followed_catalogue.h"
 #include "ui/bridge/shared/pairing_value.h"
 #include "ui/format/pairing_form.h"
 
@@ -129,8 +130,7 @@ private:
     QMetaObject::Connection accountsConnection_;
     std::vector<Account> accounts_;
     QString deviceName_;
-    QPointer<L10nCell> catalogue_;
-    QMetaObject::Connection catalogueConnection_;
+    FollowedCatalogue catalogue_;
     bool compact_ = false;
     PairingFormValues values_;
     PairingFormValues firstValues_;

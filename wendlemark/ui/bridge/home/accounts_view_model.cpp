@@ -8,6 +8,7 @@
 #include "l10n/localized_sync_error.h"
 #include "l10n/provider_localizations.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/shared/state_maps.h"
 
 namespace wendlemark {
 
@@ -65,7 +66,7 @@ void AccountsViewModel::setAccounts(AccountsSingleton* accounts) {
     accounts_ = accounts;
     if (accounts != nullptr)
         accountsConnection_ =
-            connect(accounts, &AccountsSingleton::listChanged, this, &AccountsViewModel::rebuild);
+            connect(accounts, &AccountsSingleton::changed, this, &AccountsViewModel::rebuild);
     emit accountsChanged();
     rebuild();
 }
@@ -77,7 +78,7 @@ void AccountsViewModel::setPairings(PairingsSingleton* pairings) {
     pairings_ = pairings;
     if (pairings != nullptr)
         pairingsConnection_ =
-            connect(pairings, &PairingsSingleton::listChanged, this, &AccountsViewModel::rebuild);
+            connect(pairings, &PairingsSingleton::changed, this, &AccountsViewModel::rebuild);
     emit pairingsChanged();
     rebuild();
 }
@@ -101,7 +102,8 @@ void AccountsViewModel::rebuild() {
             Row row;
             row.accountId = value.id();
             row.label = value.label();
-            row.account = accounts_->byId(row.accountId).toMap();
+            row.account = state_maps::toMap(account);
+            row.account.insert(QStringLiteral("credentials"), value.credentials());
             row.kind = providerLabel(texts, account.kind).toUpper();
             row.summary = QString::fromStdString(
                 ProviderDescriptor::of(account.kind).subtitle(account.settings));

@@ -8,7 +8,7 @@
 #include "state/app_state.h"
 #include "ui/bridge/shared/js_callback.h"
 #include "ui/bridge/shared/state_maps.h"
-#include "ui/bridge/shared/stored_pairing_objects.h"
+#include "ui/bridge/shared/stored_object.h"
 
 namespace wendlemark {
 
@@ -22,16 +22,11 @@ ActivitySingleton::ActivitySingleton(AppState& state, QObject* parent)
 }
 
 void ActivitySingleton::take() {
-    recentStale_ = true;
     emit recentChanged();
 }
 
-QVariantList ActivitySingleton::recent() const {
-    if (recentStale_) {
-        recent_ = maps::toList(recentReports());
-        recentStale_ = false;
-    }
-    return recent_;
+int ActivitySingleton::recentCount() const {
+    return static_cast<int>(recentReports().size());
 }
 
 const std::vector<PairingReport>& ActivitySingleton::recentReports() const {

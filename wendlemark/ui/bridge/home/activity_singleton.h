@@ -1,5 +1,5 @@
 // The singleton Activity of the module Wendlemark.State: the newest reports
-// of all pairings, replaced as a whole at each change, and their counts.
+// of all pairings (for the activity section's model) and their counts.
 //
 // Main thread only; the state must outlive it.
 #pragma once
@@ -22,8 +22,8 @@ class ActivitySingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Activity)
     QML_SINGLETON
-    // The 60 newest reports of all pairings, newest first: {pairingId, report}.
-    Q_PROPERTY(QVariantList recent READ recent NOTIFY recentChanged)
+    // How many of the newest reports (60 at most) there are.
+    Q_PROPERTY(int recentCount READ recentCount NOTIFY recentChanged)
     // Rises whenever the activity changed in a way no status announces.
     Q_PROPERTY(double revision READ revision NOTIFY revisionChanged)
 
@@ -34,12 +34,11 @@ public:
 
     explicit ActivitySingleton(AppState& state, QObject* parent = nullptr);
 
-    // Converted when first read after a change.
-    QVariantList recent() const;
+    int recentCount() const;
     double revision() const;
 
-    // The same records for C++ readers (the activity section's model),
-    // without the conversion; recentChanged() tells of a new value.
+    // The 60 newest reports of all pairings, newest first, for C++ readers
+    // (the activity section's model); recentChanged() tells of a new value.
     const std::vector<PairingReport>& recentReports() const;
     // The reports started in the 72 hours before the state's clock, counted
     // with the records.
@@ -64,8 +63,6 @@ private:
     void take();
 
     AppState& state_;
-    mutable QVariantList recent_;
-    mutable bool recentStale_ = true;
 };
 
 }  // namespace wendlemark

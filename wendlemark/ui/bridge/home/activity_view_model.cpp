@@ -141,8 +141,8 @@ void ActivityViewModel::setPairings(PairingsSingleton* pairings) {
     disconnect(pairingsConnection_);
     pairings_ = pairings;
     if (pairings != nullptr)
-        pairingsConnection_ = connect(pairings, &PairingsSingleton::listChanged, this,
-                                      &ActivityViewModel::takePairings);
+        pairingsConnection_ =
+            connect(pairings, &PairingsSingleton::changed, this, &ActivityViewModel::takePairings);
     emit pairingsChanged();
     takePairings();
 }

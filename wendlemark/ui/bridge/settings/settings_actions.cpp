@@ -107,6 +107,25 @@ AppSettingsChanges changeOf(const QString& field, const QVariant& value) {
     return changes;
 }
 
+// The running application's version, looked up for `next` (called with the
+// finished lookup); `fail` is called from the event loop instead when there
+// is no state or the lookup cannot start.
+template <typename Fail, typename Next>
+void readVersion(QObject* context, AppState* state, Fail fail, Next next) {
+    if (state == nullptr)
+        return QTimer::singleShot(0, context, [fail] {
+            fail(std::make_exception_ptr(StateError("No application state")));
+        });
+    QFuture<std::string> version;
+    try {
+        version = state->appVersion();  // throw what the package reader throws
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        return QTimer::singleShot(0, context, [fail, error] { fail(error); });
+    }
+    whenFinished(version, context, std::move(next));
+}
+
 }  // namespace
 
 SettingsActions::SettingsActions(QObject* parent) : QObject(parent), state_(gDefaultState) {
@@ -186,18 +205,8 @@ void SettingsActions::checkForUpdates(const QJSValue& callback) {
             finish(false, {});
         }
     };
-    if (state_ == nullptr)
-        return QTimer::singleShot(
-            0, this, [fail] { fail(std::make_exception_ptr(StateError("No application state"))); });
     AppState* state = state_;
-    QFuture<std::string> version;
-    try {
-        version = state->appVersion();  // throw what the package reader throws
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        return QTimer::singleShot(0, this, [fail, error] { fail(error); });
-    }
-    whenFinished(version, this, [this, state, finish, fail, texts](QFuture<std::string> done) {
+    readVersion(this, state, fail, [this, state, finish, fail, texts](QFuture<std::string> done) {
         QFuture<std::optional<ReleaseInfo>> check;
         try {
             check = state->updateService().check(
@@ -235,19 +244,9 @@ void SettingsActions::copyDiagnostics(const QJSValue& callback) {
             << "Copying the diagnostics failed:" << QString::fromStdString(errorText(error));
         answer(engine, callback, outcome(false, false, {}));
     };
-    if (state_ == nullptr)
-        return QTimer::singleShot(
-            0, this, [fail] { fail(std::make_exception_ptr(StateError("No application state"))); });
     AppState* state = state_;
-    QFuture<std::string> version;
-    try {
-        version = state->appVersion();  // throw what the package reader throws
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        return QTimer::singleShot(0, this, [fail, error] { fail(error); });
-    }
-    whenFinished(
-        version, this, [this, state, engine, callback, fail, texts](QFuture<std::string> done) {
+    readVersion(
+        this, state, fail, [this, state, engine, callback, fail, texts](QFuture<std::string> done) {
             std::string report;
             try {
                 const std::string running = resultOrCancelled(

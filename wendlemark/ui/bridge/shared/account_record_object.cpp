@@ -11,7 +11,7 @@
 #include "state/app_state.h"
 #include "ui/bridge/shared/js_callback.h"
 #include "ui/bridge/shared/state_maps.h"
-#include "ui/bridge/shared/stored_pairing_objects.h"
+#include "ui/bridge/shared/stored_object.h"
 #include "util/errors.h"
 
 namespace wendlemark {

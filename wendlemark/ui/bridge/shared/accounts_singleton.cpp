@@ -11,7 +11,7 @@
 #include "state/app_state.h"
 #include "ui/bridge/shared/js_callback.h"
 #include "ui/bridge/shared/state_maps.h"
-#include "ui/bridge/shared/stored_pairing_objects.h"
+#include "ui/bridge/shared/stored_object.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -45,7 +45,6 @@ AccountsSingleton::AccountsSingleton(AppState& state, QObject* parent)
       }) {
     for (const ProviderDescriptor& descriptor : ProviderDescriptor::all())
         descriptors_.append(maps::toMap(descriptor));
-    rebuildList();
     auto changed = [this] {
         for (const std::string& id : objects_.ids()) {
             if (state_.accounts().find(id) == nullptr)
@@ -53,8 +52,7 @@ AccountsSingleton::AccountsSingleton(AppState& state, QObject* parent)
             else
                 objects_.find(id)->take();
         }
-        rebuildList();
-        emit listChanged();
+        emit this->changed();
     };
     connect(&state_.accounts(), &AccountsNotifier::changed, this, changed);
     connect(&state_.accounts(), &AccountsNotifier::credentialsChanged, this, changed);
@@ -64,14 +62,17 @@ void AccountsSingleton::watchCredentials() {
     if (credentialsWatched_)
         return;
     credentialsWatched_ = true;
-    // Out of the binding that reads the list: the answers change it.
+    // Out of the binding that reads the accounts: the answers change them.
     QMetaObject::invokeMethod(
         this, [this] { state_.accounts().watchCredentials(); }, Qt::QueuedConnection);
 }
 
-QVariantList AccountsSingleton::list() {
+QStringList AccountsSingleton::ids() {
     watchCredentials();
-    return list_;
+    QStringList ids;
+    for (const Account& account : state_.accounts().state())
+        ids.append(QString::fromStdString(account.id));
+    return ids;
 }
 
 std::vector<AccountValue> AccountsSingleton::values() {
@@ -89,26 +90,8 @@ AccountRecordObject* AccountsSingleton::of(const QString& id) {
     });
 }
 
-QVariantMap AccountsSingleton::mapOf(const Account& account) const {
-    QVariantMap map = maps::toMap(account);
-    map.insert(QStringLiteral("credentials"),
-               AccountValue(account, state_.accounts().credentials(account.id)).credentials());
-    return map;
-}
-
-void AccountsSingleton::rebuildList() {
-    list_.clear();
-    for (const Account& account : state_.accounts().state())
-        list_.append(mapOf(account));
-}
-
 std::optional<AccountRefusal> AccountsSingleton::refusal(const std::string& accountId) const {
     return state_.accounts().refusal(accountId);
-}
-
-QVariant AccountsSingleton::byId(const QString& id) const {
-    const Account* account = state_.accounts().find(id.toStdString());
-    return account ? QVariant(mapOf(*account)) : QVariant();
 }
 
 void AccountsSingleton::add(const QVariantMap& account, const QVariantMap& secrets,

@@ -1,10 +1,9 @@
-// The singleton Accounts of the module Wendlemark.State: the stored
-// accounts as lists of maps (ui/bridge/shared/state_maps.h) and one object
-// per account, replaced as a whole when the notifier changes, and the
-// notifier's operations. Asynchronous operations call a callback once with
-// {ok, value, error}. Nothing thrown reaches QML. No secret is ever handed
-// out: account maps hold settings only, and the secrets a form sends go
-// straight to the notifier.
+// The singleton Accounts of the module Wendlemark.State: the ids of the
+// stored accounts, one object per account, replaced as a whole when the
+// notifier changes, and the notifier's operations. Asynchronous operations
+// call a callback once with {ok, value, error}. Nothing thrown reaches QML.
+// No secret is ever handed out: account values hold settings only, and the
+// secrets a form sends go straight to the notifier.
 //
 // Main thread only; the state must outlive it.
 #pragma once
@@ -14,6 +13,7 @@
 #include <QJSValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -35,7 +35,8 @@ class AccountsSingleton : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Accounts)
     QML_SINGLETON
-    Q_PROPERTY(QVariantList list READ list NOTIFY listChanged)
+    // In the notifier's order.
+    Q_PROPERTY(QStringList ids READ ids NOTIFY changed)
     Q_PROPERTY(QVariantList descriptors READ descriptors CONSTANT)
 
 public:
@@ -45,26 +46,23 @@ public:
 
     explicit AccountsSingleton(AppState& state, QObject* parent = nullptr);
 
-    // The account maps, each with "credentials": "stored", "missing" or
-    // "unknown" (whether this device's keychain holds its item). The first
-    // read starts reading the keychain items, so that start-up asks the
-    // keychain nothing before the accounts are shown.
-    QVariantList list();
+    // The first read starts reading the keychain items (each account's
+    // "credentials": "stored", "missing" or "unknown" in its value), so that
+    // start-up asks the keychain nothing before the accounts are shown.
+    QStringList ids();
     QVariantList descriptors() const { return descriptors_; }
 
-    // The same accounts for C++ readers (the accounts section's and the
-    // pairing form's models), without the conversion, and with the same
-    // first read of the keychain items; listChanged() tells of a new value.
+    // The accounts for C++ readers (the accounts section's and the pairing
+    // form's models), with the same first read of the keychain items;
+    // changed() tells of a new value.
     std::vector<AccountValue> values();
     // The storage's refusal of the account's credentials or host key, when
     // that was the last thing it answered.
     std::optional<AccountRefusal> refusal(const std::string& accountId) const;
 
-    // The account map (with "credentials" as in list), or undefined.
-    Q_INVOKABLE QVariant byId(const QString& id) const;
     // The object of a stored account (kept by the bridge while the account
     // is stored), else null. Reads no keychain item: its credentials stay
-    // "unknown" until the account list is first read.
+    // "unknown" until the ids or values are first read.
     Q_INVOKABLE wendlemark::AccountRecordObject* of(const QString& id);
     // `secrets`: field id -> typed text; empty values keep the stored ones
     // (update) or are left out (add).
@@ -97,16 +95,15 @@ public:
     Q_INVOKABLE void cancelConnectionTest(int test);
 
 signals:
-    void listChanged();
+    // The stored accounts or what the keychain holds for them changed
+    // (after their objects took the change).
+    void changed();
 
 private:
-    QVariantMap mapOf(const Account& account) const;
-    void rebuildList();
     void watchCredentials();
 
     AppState& state_;
     KeyedObjects<AccountRecordObject> objects_;
-    QVariantList list_;
     bool credentialsWatched_ = false;
     QVariantList descriptors_;
     // The stop of each connection test under way, by its number.

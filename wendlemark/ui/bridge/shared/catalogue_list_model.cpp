@@ -5,23 +5,18 @@
 namespace wendlemark {
 
 QObject* CatalogueListModel::catalogue() const {
-    return catalogue_.data();
+    return catalogue_.cell();
 }
 
 void CatalogueListModel::setCatalogue(QObject* catalogue) {
-    auto* cell = qobject_cast<L10nCell*>(catalogue);
-    if (cell == catalogue_.data())
+    if (!catalogue_.follow(catalogue, this, [this] { rebuild(); }))
         return;
-    disconnect(catalogueConnection_);
-    catalogue_ = cell;
-    if (cell != nullptr)
-        catalogueConnection_ = connect(cell, &L10nCell::textsChanged, this, [this] { rebuild(); });
     emit catalogueChanged();
     rebuild();
 }
 
 const L10nCell* CatalogueListModel::cell() const {
-    return catalogue_.data();
+    return catalogue_.cell();
 }
 
 QVariantMap CatalogueListModel::row(int index) const {

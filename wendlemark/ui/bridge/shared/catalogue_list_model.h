@@ -8,8 +8,9 @@
 #include <QtQml/qqml.h>
 
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QVariantMap>
+
+#include "ui/bridge/shared/followed_catalogue.h"
 
 namespace wendlemark {
 
@@ -38,8 +39,7 @@ protected:
     virtual void rebuild() = 0;
 
 private:
-    QPointer<L10nCell> catalogue_;
-    QMetaObject::Connection catalogueConnection_;
+    FollowedCatalogue catalogue_;
 };
 
 }  // namespace wendlemark

@@ -11,7 +11,7 @@
 #include "state/app_state.h"
 #include "ui/bridge/shared/js_callback.h"
 #include "ui/bridge/shared/state_maps.h"
-#include "ui/bridge/shared/stored_pairing_objects.h"
+#include "ui/bridge/shared/stored_object.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -20,18 +20,34 @@ namespace maps = state_maps;
 
 PairingsSingleton::PairingsSingleton(AppState& state, QObject* parent)
     : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
-          return std::make_unique<PairingRecordObject>(state, QString::fromStdString(id));
+          return std::make_unique<PairingObject>(state, QString::fromStdString(id));
       }) {
     connect(&state_.pairings(), &PairingsNotifier::changed, this, [this] {
         for (const std::string& id : objects_.ids()) {
-            PairingRecordObject* object = objects_.find(id);
-            object->take();
+            PairingObject* object = objects_.find(id);
+            object->takeRecord();
             if (!object->stored())
                 objects_.discard(id);
         }
-        listStale_ = true;
-        list_.clear();
-        emit listChanged();
+        emit changed();
+    });
+    SyncControllerRegistry& controllers = state_.controllers();
+    connect(&controllers, &SyncControllerRegistry::statusChanged, this,
+            [this](const QString& pairingId) {
+                if (PairingObject* object = objects_.find(pairingId.toStdString()))
+                    object->takeStatus();
+            });
+    // A discarded controller (a setup import) is made afresh with the newest
+    // stored report.
+    connect(&controllers, &SyncControllerRegistry::revisionChanged, this, [this] {
+        for (const std::string& id : objects_.ids()) {
+            if (state_.pairings().find(id) != nullptr)
+                objects_.find(id)->takeStatus();
+        }
+    });
+    connect(&state_.scheduleRuntime(), &DerivedCell::changed, this, [this] {
+        for (const std::string& id : objects_.ids())
+            objects_.find(id)->takeSchedule();
     });
 }
 
@@ -39,21 +55,17 @@ const std::vector<Pairing>& PairingsSingleton::records() const {
     return state_.pairings().state();
 }
 
-PairingRecordObject* PairingsSingleton::of(const QString& id) {
-    return storedPairingObject(state_, objects_, id);
+PairingObject* PairingsSingleton::of(const QString& id) {
+    return storedObject(objects_, id.toStdString(), [this](const std::string& key) {
+        return state_.pairings().find(key) != nullptr;
+    });
 }
 
-QVariantList PairingsSingleton::list() const {
-    if (listStale_) {
-        list_ = maps::toList(state_.pairings().state());
-        listStale_ = false;
-    }
-    return list_;
-}
-
-QVariant PairingsSingleton::byId(const QString& id) const {
-    const Pairing* pairing = state_.pairings().find(id.toStdString());
-    return pairing ? QVariant(maps::toMap(*pairing)) : QVariant();
+QStringList PairingsSingleton::ids() const {
+    QStringList ids;
+    for (const Pairing& pairing : state_.pairings().state())
+        ids.append(QString::fromStdString(pairing.id));
+    return ids;
 }
 
 QVariantMap PairingsSingleton::add(const QVariantMap& pairing) {

@@ -259,11 +259,6 @@ QVariantMap toMap(const SyncReport& report) {
     };
 }
 
-QVariantMap toMap(const PairingReport& entry) {
-    return {{QStringLiteral("pairingId"), text(entry.pairingId)},
-            {QStringLiteral("report"), toMap(entry.report)}};
-}
-
 QVariantMap toMap(const FilterRuleRecord& record) {
     const FilterRule& rule = record.rule;
     return {

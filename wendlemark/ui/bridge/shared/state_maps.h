@@ -63,7 +63,6 @@ QVariantMap toMap(const Pairing& pairing);
 Pairing pairingFrom(const QVariantMap& map);
 
 QVariantMap toMap(const SyncReport& report);
-QVariantMap toMap(const PairingReport& entry);
 
 QVariantMap toMap(const FilterRuleRecord& record);
 // throw ArgumentError (also the rule's own validation), FormatError (a

@@ -5,10 +5,6 @@
 
 #include "state/l10n_cell.h"
 #include "ui/bridge/detail/detail_resolution.h"
-#include "ui/bridge/detail/pairing_detail_object.h"
-#include "ui/bridge/detail/pairing_detail_singleton.h"
-#include "ui/bridge/filters/filter_rules_object.h"
-#include "ui/bridge/filters/filter_rules_singleton.h"
 #include "ui/bridge/forms/folder_dialog.h"
 #include "ui/bridge/home/activity_singleton.h"
 #include "ui/bridge/home/home_actions_singleton.h"
@@ -18,11 +14,9 @@
 #include "ui/bridge/setup/setup_actions.h"
 #include "ui/bridge/shared/accounts_singleton.h"
 #include "ui/bridge/shared/app_singleton.h"
-#include "ui/bridge/shared/pairing_status_object.h"
+#include "ui/bridge/shared/pairing_object.h"
 #include "ui/bridge/shared/pairings_singleton.h"
-#include "ui/bridge/shared/schedules_singleton.h"
 #include "ui/bridge/shared/settings_singleton.h"
-#include "ui/bridge/shared/status_singleton.h"
 
 namespace wendlemark {
 
@@ -58,20 +52,14 @@ StateModule::StateModule(AppState& state, std::shared_ptr<HomeActionsSingleton> 
       settings_(new SettingsSingleton(state, this)),
       accounts_(new AccountsSingleton(state, this)),
       pairings_(new PairingsSingleton(state, this)),
-      status_(new StatusSingleton(state, this)),
-      schedules_(new SchedulesSingleton(state, this)),
       activity_(new ActivitySingleton(state, this)),
       homeActions_(homeActions ? std::move(homeActions) : std::make_shared<HomeActionsSingleton>()),
-      pairingDetail_(new PairingDetailSingleton(state, this)),
-      filterRules_(new FilterRulesSingleton(state, this)),
       setup_(SetupActions::create(state, this)),
       app_(new AppSingleton(state, this)),
       folderDialog_(new FolderDialog(state, this)),
       detailResolution_(new DetailResolution(state, this)) {
     homeActions_->attach(state);
-    qRegisterMetaType<PairingStatusObject*>();
-    qRegisterMetaType<PairingDetailObject*>();
-    qRegisterMetaType<FilterRulesObject*>();
+    qRegisterMetaType<PairingObject*>();
 }
 
 StateModule::~StateModule() {
@@ -102,23 +90,11 @@ AccountsSingleton* AccountsSingleton::create(QQmlEngine*, QJSEngine*) {
 PairingsSingleton* PairingsSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::pairings);
 }
-StatusSingleton* StatusSingleton::create(QQmlEngine*, QJSEngine*) {
-    return published(&StateModule::status);
-}
-SchedulesSingleton* SchedulesSingleton::create(QQmlEngine*, QJSEngine*) {
-    return published(&StateModule::schedules);
-}
 ActivitySingleton* ActivitySingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::activity);
 }
 HomeActionsSingleton* HomeActionsQmlSingleton::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::homeActions);
-}
-PairingDetailSingleton* PairingDetailSingleton::create(QQmlEngine*, QJSEngine*) {
-    return published(&StateModule::pairingDetail);
-}
-FilterRulesSingleton* FilterRulesSingleton::create(QQmlEngine*, QJSEngine*) {
-    return published(&StateModule::filterRules);
 }
 SetupActions* SetupActions::create(QQmlEngine*, QJSEngine*) {
     return published(&StateModule::setup);

@@ -21,12 +21,8 @@ class FolderDialog;
 class SettingsSingleton;
 class AccountsSingleton;
 class PairingsSingleton;
-class StatusSingleton;
-class SchedulesSingleton;
 class ActivitySingleton;
 class HomeActionsSingleton;
-class PairingDetailSingleton;
-class FilterRulesSingleton;
 class SetupActions;
 class AppSingleton;
 class PairingsViewModel;
@@ -48,12 +44,8 @@ public:
     SettingsSingleton& settings() const { return *settings_; }
     AccountsSingleton& accounts() const { return *accounts_; }
     PairingsSingleton& pairings() const { return *pairings_; }
-    StatusSingleton& status() const { return *status_; }
-    SchedulesSingleton& schedules() const { return *schedules_; }
     ActivitySingleton& activity() const { return *activity_; }
     HomeActionsSingleton& homeActions() const { return *homeActions_; }
-    PairingDetailSingleton& pairingDetail() const { return *pairingDetail_; }
-    FilterRulesSingleton& filterRules() const { return *filterRules_; }
     SetupActions& setup() const { return *setup_; }
     AppSingleton& app() const { return *app_; }
     FolderDialog& folderDialog() const { return *folderDialog_; }
@@ -66,12 +58,8 @@ private:
     SettingsSingleton* settings_;
     AccountsSingleton* accounts_;
     PairingsSingleton* pairings_;
-    StatusSingleton* status_;
-    SchedulesSingleton* schedules_;
     ActivitySingleton* activity_;
     std::shared_ptr<HomeActionsSingleton> homeActions_;
-    PairingDetailSingleton* pairingDetail_;
-    FilterRulesSingleton* filterRules_;
     SetupActions* setup_;
     AppSingleton* app_;
     FolderDialog* folderDialog_;

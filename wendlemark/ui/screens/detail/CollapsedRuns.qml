@@ -11,7 +11,7 @@ import Wendlemark.L10n
 //       expanded: screen.runsExpanded
 //       // the pairing's reports of the last 72 hours (all of them, not only
 //       // the 50 the detail holds)
-//       count: (Activity.recent, (Activity.countsSince(App.now() - 72 * 3600000)
+//       count: (Activity.recentCount, (Activity.countsSince(App.now() - 72 * 3600000)
 //                                       .value.byPairing[pairingId] || { total: 0 }).total)
 //       toggleAction: function () { screen.runsExpanded = !screen.runsExpanded }
 //   }

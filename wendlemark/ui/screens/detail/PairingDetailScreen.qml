@@ -23,22 +23,19 @@ Item {
     property var filtersAction: null
 
     readonly property string pairingId: pairing.id
-    readonly property PairingRecordObject stored: Pairings.of(pairingId)
+    // Null once the pairing is gone (`stored` turns false first).
+    readonly property PairingObject stored: Pairings.of(pairingId)
     readonly property bool exists: stored !== null && stored.stored
-    readonly property pairing record: exists ? stored.value : pairing
-    readonly property PairingDetailObject detail: PairingDetail.of(pairingId)
-    readonly property var statusObject: Status.of(pairingId)
+    readonly property pairing record: exists ? stored.record : pairing
     // Idle with no report, never set: what a pairing gone from the list
     // shows.
     property pairingStatus noStatus
-    readonly property PairingScheduleObject schedule: Schedules.of(pairingId)
     // No next run: what a pairing without a schedule (or gone) shows.
     property scheduleRuntime noSchedule
     readonly property AccountRecordObject accountObject: Accounts.of(record.accountId)
-    readonly property var filterRules: FilterRules.of(pairingId)
-    readonly property int enabledRules: filterRules ? filterRules.enabledCount : 0
-    readonly property int runsLastThreeDays: detail
-        ? (detail.runs.count, detail.runs.countSince(App.now() - 72 * 3600 * 1000)) : 0
+    readonly property int enabledRules: stored ? stored.enabledRuleCount : 0
+    readonly property int runsLastThreeDays: stored
+        ? (stored.runs.count, stored.runs.countSince(App.now() - 72 * 3600 * 1000)) : 0
     readonly property ConflictResolutionController resolution: DetailResolution.create(
         pairingId, pairing.localPath || "", screen)
     readonly property alias view: view
@@ -114,15 +111,15 @@ Item {
         pairing: screen.record
         exists: screen.exists
         localRoot: screen.pairing.localPath || ""
-        status: screen.statusObject ? screen.statusObject.value : screen.noStatus
-        progress: screen.statusObject ? screen.statusObject.progress : -1
-        conflicts: screen.detail ? screen.detail.conflicts : []
-        runs: screen.detail ? screen.detail.runs : null
+        status: screen.stored ? screen.stored.status : screen.noStatus
+        progress: screen.stored ? screen.stored.progress : -1
+        conflicts: screen.stored ? screen.stored.conflicts : []
+        runs: screen.stored ? screen.stored.runs : null
         account: screen.accountObject ? screen.accountObject.value : undefined
         deviceName: Settings.value.deviceName
         // The home screen's schedule cell text.
         scheduleText: (L10n.revision, DetailTexts.scheduleText(
-            screen.record, screen.schedule ? screen.schedule.value : screen.noSchedule, App.now()))
+            screen.record, screen.stored ? screen.stored.schedule : screen.noSchedule, App.now()))
         enabledRules: screen.enabledRules
         runsLastThreeDays: screen.runsLastThreeDays
         resolution: screen.resolution

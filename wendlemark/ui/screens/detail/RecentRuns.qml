@@ -12,7 +12,7 @@ import Wendlemark.State
 //   RecentRuns {
 //       width: parent.width
 //       compact: Metrics.compact
-//       runs: PairingDetail.of(pairingId).runs
+//       runs: Pairings.of(pairingId).runs
 //   }
 Column {
     id: root

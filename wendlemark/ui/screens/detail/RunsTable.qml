@@ -12,7 +12,7 @@ import Wendlemark.State
 //
 //   RunsTable {
 //       width: parent.width
-//       runs: PairingDetail.of(pairingId).runs   // a RunHistoryModel
+//       runs: Pairings.of(pairingId).runs   // a RunHistoryModel
 //   }
 Column {
     id: root

@@ -7,16 +7,16 @@ import Wendlemark.L10n
 import Wendlemark.State
 
 // The pushed page on which the user edits one pairing's filter rules
-// (pushed with `pairingId`). It keeps no copy of the rules: `rules` is the
-// pairing's rules object of the state (its list model `rules`,
-// `replace(records)`, `reorder(ids)`), every change is written at once
-// through it, and the page redraws from what it re-reads.
+// (pushed with `pairingId`). It keeps no copy of the rules: `stored` is the
+// pairing's object of the state (its list model `rules`,
+// `replaceRules(records)`, `reorderRules(ids)`), every change is written at
+// once through it, and the page redraws from what it re-reads.
 Rectangle {
     id: manager
 
     property Palette colors: NativeColors.current
     property string pairingId
-    property FilterRulesObject rules: FilterRules.of(pairingId)
+    property PairingObject stored: Pairings.of(pairingId)
     // Pops the page; by default off the stack that shows it.
     property var backAction: function () {
         if (manager.StackView.view)
@@ -27,7 +27,7 @@ Rectangle {
     property var messenger: Messenger
 
     // The rows as drawn; null once the pairing is gone.
-    readonly property FilterRulesModel shown: rules ? rules.rules : null
+    readonly property FilterRulesModel shown: stored ? stored.rules : null
     readonly property int ruleCount: shown ? shown.count : 0
     // A row is held and dragged: the list stays still under it.
     property bool rowDragging: false
@@ -46,14 +46,14 @@ Rectangle {
     // Sends a new list formed from the list shown.
     function _replace(formed) {
         if (_report(formed))
-            _report(rules.replace(formed.value))
+            _report(stored.replaceRules(formed.value))
     }
     function move(from, to) {
         if (from === to)
             return
         const ids = FilterRuleEdits.move(shown, from, to)
         if (_report(ids))
-            _report(rules.reorder(ids.value))
+            _report(stored.reorderRules(ids.value))
     }
     function removeAt(index) {
         _replace(FilterRuleEdits.removeAt(shown, pairingId, index))

@@ -48,7 +48,7 @@ QtObject {
             rule("exclude", "projects/archive/2019/client-deliverables/final-final/"
                  + "rendered-sequences/shot-0420-take-07-with-a-very-long-name-*.exr", "files"),
         ]
-        FilterRules.of(pairingId).replace(rules.map(function (r, i) {
+        Pairings.of(pairingId).replaceRules(rules.map(function (r, i) {
             return { id: "rule-" + i, pairingId: pairingId, position: i, rule: r }
         }))
     }

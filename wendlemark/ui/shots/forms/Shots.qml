@@ -39,9 +39,11 @@ QtObject {
     }
 
     function firstOfKind(kind) {
-        for (const a of Accounts.list) {
+        for (const id of Accounts.ids) {
+            const a = Accounts.of(id).value
             if (a.kind === kind)
-                return a
+                return { id: a.id, label: a.label, kind: a.kind, settings: a.settings,
+                         credentials: a.credentials }
         }
         return undefined
     }
@@ -111,7 +113,7 @@ QtObject {
             Forms.showPairingForm(pageRoot, undefined)
         } else {
             // Opened as the user opens it: at the top of its body.
-            Forms.showPairingForm(pageRoot, Pairings.of(Pairings.list[0].id).value)
+            Forms.showPairingForm(pageRoot, Pairings.of(Pairings.ids[0]).record)
         }
     }
 

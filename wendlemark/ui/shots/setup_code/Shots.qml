@@ -29,7 +29,7 @@ QtObject {
                            rule: { action: "exclude", pattern: pattern + "/**",
                                    target: "files", enabled: true } })
         }
-        FilterRules.of("photos").replace(records)
+        Pairings.of("photos").replaceRules(records)
     }
 
     function prepare(s) {

@@ -40,7 +40,7 @@ QtObject {
             Timer {
                 interval: 100
                 running: true
-                onTriggered: PairingDeletion.run(Pairings.list[0], { context: home })
+                onTriggered: PairingDeletion.run(Pairings.of(Pairings.ids[0]).record, { context: home })
             }
         }
     }
