@@ -29,8 +29,8 @@
 #include "quick_scene.h"
 #include "state/app_state.h"
 #include "state/l10n_cell.h"
-#include "ui/bridge/activity_view_model.h"
-#include "ui/bridge/state_maps.h"
+#include "ui/bridge/home/activity_view_model.h"
+#include "ui/bridge/shared/state_maps.h"
 #include "ui/harness/ui_fixture.h"
 
 using namespace wendlemark;

@@ -38,6 +38,7 @@
 #include "quick_scene.h"
 #include "state/conflict_row_value.h"
 #include "state/l10n_cell.h"
+#include "ui/bridge/shared/state_module.h"
 #include "ui/format/pairing_detail_texts.h"
 #include "ui/kit/kit_setup.h"
 
@@ -253,7 +254,7 @@ int main(int argc, char** argv) {
                 wendlemark::ConflictRowValue({i + 1, rel.toStdString(), copy.toStdString()}));
         }
         wendlemark::L10nCell l10n(wendlemark::AppLocale::en);
-        wendlemark::L10nCell::registerQmlSingleton(&l10n);
+        wendlemark::installQmlSingletons(l10n);
         QQmlEngine engine;
         wendlemark::installKit(engine);
         engine.rootContext()->setContextProperty(QStringLiteral("benchRows"), rows);

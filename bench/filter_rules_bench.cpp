@@ -28,8 +28,8 @@
 #include "data/app_database.h"
 #include "quick_scene.h"
 #include "state/filter_rules_notifier.h"
-#include "ui/bridge/filter_rule_edits.h"
-#include "ui/bridge/state_maps.h"
+#include "ui/bridge/filters/filter_rule_edits.h"
+#include "ui/bridge/shared/state_maps.h"
 #include "ui/harness/ui_fixture.h"
 
 namespace {

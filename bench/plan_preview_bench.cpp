@@ -19,7 +19,8 @@
 #include "model/sync_plan.h"
 #include "quick_scene.h"
 #include "state/l10n_cell.h"
-#include "ui/format/sync_plan_value.h"
+#include "ui/bridge/plan/sync_plan_value.h"
+#include "ui/bridge/shared/state_module.h"
 #include "ui/kit/kit_setup.h"
 
 namespace {
@@ -32,9 +33,9 @@ using Scene = wendlemark::bench::QuickScene;
 
 constexpr char kScene[] = R"(
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.Screens
+import Wendlemark.State
 Item {
     id: root
     width: 1080; height: 700
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
     try {
         wendlemark::installKitFonts();
         wendlemark::L10nCell catalogue(wendlemark::AppLocale::en, [] { return std::string("en"); });
-        wendlemark::L10nCell::registerQmlSingleton(&catalogue);
+        wendlemark::installQmlSingletons(catalogue);
         QQmlEngine engine;
         wendlemark::installKit(engine);
 

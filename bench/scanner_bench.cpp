@@ -18,7 +18,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "ui/bridge/decode_image.h"
+#include "ui/bridge/setup/decode_image.h"
 #include "ui/harness/image_feed_scanner.h"
 
 namespace {

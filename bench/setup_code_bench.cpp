@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "ui/bridge/qr_code_item.h"
+#include "ui/bridge/setup/qr_code_item.h"
 
 namespace {
 

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     wendlemark::prepareFontMatcher();
     // The name gives the application-support folder ($XDG_DATA_HOME/wendlemark).
     QApplication::setApplicationName(QStringLiteral("wendlemark"));
-    QApplication::setDesktopFileName(QStringLiteral("wendlemark"));
+    // The desktop matches the windows to the installed desktop entry by it.
+    QApplication::setDesktopFileName(QStringLiteral(WENDLEMARK_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication app(argc, argv);
 

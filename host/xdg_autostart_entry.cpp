@@ -102,6 +102,16 @@ EntryKeys readEntryKeys(const QString& text) {
     return keys;
 }
 
+void removeFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return;
+    if (!file.remove()) {
+        throw Exception("The autostart entry " + path.toStdString() +
+                        " cannot be removed: " + file.errorString().toStdString());
+    }
+}
+
 bool samePath(const QString& a, const QString& b) {
     if (a == b)
         return true;
@@ -124,15 +134,22 @@ QString XdgAutostartEntry::filePath() const {
     return directory_ + u'/' + QLatin1String(kFileName);
 }
 
+QString XdgAutostartEntry::earlierFilePath() const {
+    return directory_ + u'/' + QLatin1String(kEarlierFileName);
+}
+
 bool XdgAutostartEntry::isRegistered() const {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const EntryKeys keys = readEntryKeys(QString::fromUtf8(file.readAll()));
-    if (keys.hidden || keys.switchedOff || !keys.exec)
-        return false;
-    const std::optional<QString> program = execProgram(*keys.exec);
-    return program && samePath(*program, programPath_);
+    const auto registers = [this](const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const EntryKeys keys = readEntryKeys(QString::fromUtf8(file.readAll()));
+        if (keys.hidden || keys.switchedOff || !keys.exec)
+            return false;
+        const std::optional<QString> program = execProgram(*keys.exec);
+        return program && samePath(*program, programPath_);
+    };
+    return registers(filePath()) || registers(earlierFilePath());
 }
 
 void XdgAutostartEntry::write() const {
@@ -148,16 +165,12 @@ void XdgAutostartEntry::write() const {
         throw Exception("The autostart entry " + filePath().toStdString() +
                         " cannot be written: " + file.errorString().toStdString());
     }
+    removeFile(earlierFilePath());
 }
 
 void XdgAutostartEntry::remove() const {
-    QFile file(filePath());
-    if (!file.exists())
-        return;
-    if (!file.remove()) {
-        throw Exception("The autostart entry " + filePath().toStdString() +
-                        " cannot be removed: " + file.errorString().toStdString());
-    }
+    removeFile(filePath());
+    removeFile(earlierFilePath());
 }
 
 QString XdgAutostartEntry::entryText(const QString& programPath) {
@@ -165,10 +178,12 @@ QString XdgAutostartEntry::entryText(const QString& programPath) {
                "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=%1\n"
-               "Exec=%2\n"
+               "Icon=%2\n"
+               "Exec=%3\n"
                "Terminal=false\n"
                "X-GNOME-Autostart-enabled=true\n")
-        .arg(QLatin1String(kProductName), escapeStringValue(quoteExecArgument(programPath)));
+        .arg(QLatin1String(kProductName), QLatin1String(WENDLEMARK_APP_ID),
+             escapeStringValue(quoteExecArgument(programPath)));
 }
 
 QString XdgAutostartEntry::quoteExecArgument(const QString& argument) {

@@ -1,8 +1,10 @@
-// Launch at login on Linux: an XDG autostart entry, the file
-// "wendlemark.desktop" in $XDG_CONFIG_HOME/autostart (~/.config/autostart),
-// which desktop sessions start at login. The application counts as
-// registered when the file exists, is neither hidden nor switched off, and
-// its Exec line starts this program.
+// Launch at login on Linux: an XDG autostart entry, named after the
+// application's id ("<id>.desktop", as its desktop entry) in
+// $XDG_CONFIG_HOME/autostart (~/.config/autostart), which desktop sessions
+// start at login. The application counts as registered when the file
+// exists, is neither hidden nor switched off, and its Exec line starts this
+// program. Earlier versions named the file "wendlemark.desktop": such an
+// entry still counts, and goes when the entry is written or removed.
 #pragma once
 
 #include <QString>
@@ -12,7 +14,8 @@ namespace wendlemark {
 
 class XdgAutostartEntry {
 public:
-    static constexpr char kFileName[] = "wendlemark.desktop";
+    static constexpr char kFileName[] = WENDLEMARK_APP_ID ".desktop";
+    static constexpr char kEarlierFileName[] = "wendlemark.desktop";
 
     // The entry in `autostartDirectory` for the program at `programPath`
     // (absolute).
@@ -22,17 +25,20 @@ public:
     static XdgAutostartEntry forThisProgram();
 
     QString filePath() const;
+    // The entry's place under the earlier name.
+    QString earlierFilePath() const;
 
-    // Whether the entry exists, is not `Hidden=true` or
-    // `X-GNOME-Autostart-enabled=false`, and its Exec names this program.
-    // An unreadable file reads as not registered.
+    // Whether the entry (or one under the earlier name) exists, is not
+    // `Hidden=true` or `X-GNOME-Autostart-enabled=false`, and its Exec names
+    // this program. An unreadable file reads as not registered.
     bool isRegistered() const;
     // Writes the entry (atomically: a failed write leaves the old file as it
-    // was), creating the folder when it is missing.
-    // throw Exception (the folder or the file cannot be written)
+    // was), creating the folder when it is missing, and removes one under the
+    // earlier name, which the session would start as well.
+    // throw Exception (the folder or a file cannot be written or removed)
     void write() const;
-    // Removes the entry; none is no error.
-    // throw Exception (the file exists and cannot be removed)
+    // Removes the entry and one under the earlier name; none is no error.
+    // throw Exception (a file exists and cannot be removed)
     void remove() const;
 
     // The file's text for a program.

@@ -53,14 +53,18 @@ protected:
     LaunchAtStartupHandlerLinux handlerFor(const QString& path) {
         return LaunchAtStartupHandlerLinux(XdgAutostartEntry(autostart, path));
     }
-    QString entryFile() const { return autostart + QStringLiteral("/wendlemark.desktop"); }
+    QString entryFile() const {
+        return autostart + u'/' + QLatin1String(XdgAutostartEntry::kFileName);
+    }
+    QString earlierEntryFile() const { return autostart + QStringLiteral("/wendlemark.desktop"); }
     QString entryText() const {
         QFile file(entryFile());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    void writeEntry(const QString& text) const {
+    void writeEntry(const QString& text) const { writeFile(entryFile(), text); }
+    void writeFile(const QString& path, const QString& text) const {
         ASSERT_TRUE(QDir().mkpath(autostart));
-        QFile file(entryFile());
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
@@ -127,6 +131,7 @@ TEST_F(LaunchAtStartupHandlerLinuxTest, IsEnabledFollowsEachAcceptedChange) {
     EXPECT_EQ(entryText(), QStringLiteral("[Desktop Entry]\n"
                                           "Type=Application\n"
                                           "Name=Wendlemark\n"
+                                          "Icon=" WENDLEMARK_APP_ID "\n"
                                           "Exec=\"/opt/wendlemark/bin/wendlemark\"\n"
                                           "Terminal=false\n"
                                           "X-GNOME-Autostart-enabled=true\n"));
@@ -198,6 +203,34 @@ TEST_F(LaunchAtStartupHandlerLinuxTest, EntriesThatAreOffOrNameAnotherProgramRea
     writeEntry(QStringLiteral("[Desktop Entry]\nExec=/usr/local/bin/wendlemark\nHidden=true\n"));
     call(handler, channel::kSetEnabledMethod, channel::setEnabledArguments(true));
     EXPECT_EQ(call(handler, channel::kIsEnabledMethod).value, QCborValue(true));
+}
+
+// An entry that an earlier version wrote under the program's name, not the
+// application's id: it still starts the program at login, so it counts; it
+// goes when the setting is written, which would otherwise start the program
+// twice, and when the setting is switched off.
+TEST_F(LaunchAtStartupHandlerLinuxTest, AnEntryUnderTheEarlierNameCountsAndGoesWithTheNextChange) {
+    EXPECT_EQ(QLatin1String(XdgAutostartEntry::kFileName),
+              QStringLiteral(WENDLEMARK_APP_ID ".desktop"));
+    const QString earlier = XdgAutostartEntry::entryText(program);
+    LaunchAtStartupHandlerLinux handler = handlerFor(program);
+
+    writeFile(earlierEntryFile(), earlier);
+    EXPECT_EQ(call(handler, channel::kIsEnabledMethod).value, QCborValue(true));
+    call(handler, channel::kSetEnabledMethod, channel::setEnabledArguments(false));
+    EXPECT_FALSE(QFile::exists(earlierEntryFile()));
+    EXPECT_EQ(call(handler, channel::kIsEnabledMethod).value, QCborValue(false));
+
+    writeFile(earlierEntryFile(), earlier);
+    call(handler, channel::kSetEnabledMethod, channel::setEnabledArguments(true));
+    EXPECT_FALSE(QFile::exists(earlierEntryFile()));
+    EXPECT_TRUE(QFile::exists(entryFile()));
+    EXPECT_EQ(call(handler, channel::kIsEnabledMethod).value, QCborValue(true));
+
+    // One under the earlier name that starts another program is not ours.
+    call(handler, channel::kSetEnabledMethod, channel::setEnabledArguments(false));
+    writeFile(earlierEntryFile(), XdgAutostartEntry::entryText(program + QStringLiteral("-old")));
+    EXPECT_EQ(call(handler, channel::kIsEnabledMethod).value, QCborValue(false));
 }
 
 TEST_F(LaunchAtStartupHandlerLinuxTest, AFailedWriteIsLoggedAndAnsweredWithSuccess) {

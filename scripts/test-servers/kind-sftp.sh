@@ -18,8 +18,14 @@ sftp_random_hex() { od -An -N"$1" -tx1 /dev/urandom | tr -d ' \n'; }
 
 start_server() {
   local dir=$1
-  local port user pass passphrase fp
+  local port skewed_port user pass passphrase fp
   port=$(free_port)
+  # A second port whose SFTP server reports file times in stat replies a
+  # second off its folder listings (sftp-skewed-attributes.py).
+  skewed_port=$(free_port)
+  while [ "$skewed_port" = "$port" ]; do skewed_port=$(free_port); done
+  cp "$(dirname "${BASH_SOURCE[0]}")/sftp-skewed-attributes.py" "$dir/sftp-skewed-attributes.py"
+  chmod 755 "$dir/sftp-skewed-attributes.py"
   user="wmsftp$(sftp_random_hex 4)"
   pass=$(sftp_random_hex 12)
   passphrase="pass-$(sftp_random_hex 6)"
@@ -48,6 +54,7 @@ start_server() {
 
   cat > "$dir/sshd_config" <<EOF
 Port $port
+Port $skewed_port
 ListenAddress 127.0.0.1
 HostKey $dir/ssh_host_ed25519_key
 PidFile $dir/sshd.pid
@@ -64,14 +71,18 @@ MaxStartups 200
 MaxSessions 50
 Subsystem sftp internal-sftp
 LogLevel VERBOSE
+Match LocalPort $skewed_port
+  ForceCommand /usr/bin/python3 $dir/sftp-skewed-attributes.py
 EOF
   /usr/sbin/sshd -t -f "$dir/sshd_config" >&2
   /usr/sbin/sshd -D -e -f "$dir/sshd_config" >"$dir/sshd.log" 2>&1 &
   register_pid "$dir" $!
   wait_port "$port"
+  wait_port "$skewed_port"
 
   add_env "$dir" WENDLEMARK_SFTP_HOST 127.0.0.1
   add_env "$dir" WENDLEMARK_SFTP_PORT "$port"
+  add_env "$dir" WENDLEMARK_SFTP_SKEWED_PORT "$skewed_port"
   add_env "$dir" WENDLEMARK_SFTP_USER "$user"
   add_env "$dir" WENDLEMARK_SFTP_PASSWORD "$pass"
   add_env "$dir" WENDLEMARK_SFTP_BASE_PATH "$dir/home"

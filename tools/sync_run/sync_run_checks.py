@@ -3,8 +3,8 @@
 
     sync_run_checks.py SYNC_RUN KIND
 
-KIND is webdav, sftp or s3; the server's variables come from the
-environment, as scripts/test-servers/start writes them (scripts/test sources
+KIND is webdav, sftp, proftpd (the SFTP provider on ProFTPD's mod_sftp) or
+s3; the server's variables come from the environment, as scripts/test-servers/start writes them (scripts/test sources
 them before ctest). Exits 0 when every check passes, 1 when one fails, and 77
 (skipped) when the server's variables are missing, unless
 WENDLEMARK_REQUIRE_SERVERS=1 makes that a failure too.
@@ -38,6 +38,9 @@ REQUIRED = {
     "sftp": ["WENDLEMARK_SFTP_HOST", "WENDLEMARK_SFTP_PORT", "WENDLEMARK_SFTP_USER",
              "WENDLEMARK_SFTP_PASSWORD", "WENDLEMARK_SFTP_BASE_PATH",
              "WENDLEMARK_SFTP_HOST_KEY_SHA256"],
+    "proftpd": ["WENDLEMARK_PROFTPD_HOST", "WENDLEMARK_PROFTPD_PORT", "WENDLEMARK_PROFTPD_USER",
+                "WENDLEMARK_PROFTPD_PASSWORD", "WENDLEMARK_PROFTPD_BASE_PATH",
+                "WENDLEMARK_PROFTPD_HOST_KEY_SHA256"],
     "s3": ["WENDLEMARK_S3_ENDPOINT", "WENDLEMARK_S3_PORT", "WENDLEMARK_S3_REGION",
            "WENDLEMARK_S3_BUCKET", "WENDLEMARK_S3_ACCESS_KEY", "WENDLEMARK_S3_SECRET_KEY"],
 }
@@ -47,9 +50,14 @@ class Server:
     """One test server: provider specifications for it, and the folder
     operations a user would do on the server side (create, rename, remove)."""
 
-    def __init__(self, kind):
-        self.kind = kind
+    def __init__(self, server):
+        # The provider kind, and the prefix of the server's variables.
+        self.kind = "sftp" if server == "proftpd" else server
+        self.prefix = "WENDLEMARK_%s_" % server.upper()
         self.env = os.environ
+
+    def var(self, name):
+        return self.env[self.prefix + name]
 
     def spec(self, prefix):
         e = self.env
@@ -61,13 +69,13 @@ class Server:
                     "remotePrefix": prefix}
         if self.kind == "sftp":
             return {"kind": "sftp",
-                    "settings": {"host": e["WENDLEMARK_SFTP_HOST"],
-                                 "port": e["WENDLEMARK_SFTP_PORT"],
-                                 "username": e["WENDLEMARK_SFTP_USER"],
-                                 "basePath": e["WENDLEMARK_SFTP_BASE_PATH"]},
-                    "secrets": {"password": e["WENDLEMARK_SFTP_PASSWORD"]},
+                    "settings": {"host": self.var("HOST"),
+                                 "port": self.var("PORT"),
+                                 "username": self.var("USER"),
+                                 "basePath": self.var("BASE_PATH")},
+                    "secrets": {"password": self.var("PASSWORD")},
                     "remotePrefix": prefix,
-                    "hostKeySha256": e["WENDLEMARK_SFTP_HOST_KEY_SHA256"]}
+                    "hostKeySha256": self.var("HOST_KEY_SHA256")}
         return {"kind": "s3",
                 "settings": {"endpoint": e["WENDLEMARK_S3_ENDPOINT"],
                              "port": e["WENDLEMARK_S3_PORT"], "useSsl": "false",
@@ -115,7 +123,7 @@ class Server:
             if self._dav("MOVE", old, {"Destination": destination}) not in (201, 204):
                 raise RuntimeError("cannot rename the WebDAV folder " + old)
         elif self.kind == "sftp":
-            base = self.env["WENDLEMARK_SFTP_BASE_PATH"]
+            base = self.var("BASE_PATH")
             os.rename(os.path.join(base, old), os.path.join(base, new))
         else:
             for key in self._s3_keys(old):
@@ -126,14 +134,14 @@ class Server:
         if self.kind == "webdav":
             return self._dav("PROPFIND", prefix, {"Depth": "0"}) != 404
         if self.kind == "sftp":
-            return os.path.exists(os.path.join(self.env["WENDLEMARK_SFTP_BASE_PATH"], prefix))
+            return os.path.exists(os.path.join(self.var("BASE_PATH"), prefix))
         return bool(self._s3_keys(prefix))
 
     def remove(self, prefix):
         if self.kind == "webdav":
             self._dav("DELETE", prefix)
         elif self.kind == "sftp":
-            shutil.rmtree(os.path.join(self.env["WENDLEMARK_SFTP_BASE_PATH"], prefix),
+            shutil.rmtree(os.path.join(self.var("BASE_PATH"), prefix),
                           ignore_errors=True)
         else:
             for key in self._s3_keys(prefix):
@@ -228,7 +236,7 @@ class Checks:
 
 def main():
     if len(sys.argv) != 3 or sys.argv[2] not in REQUIRED:
-        print("usage: sync_run_checks.py SYNC_RUN webdav|sftp|s3", file=sys.stderr)
+        print("usage: sync_run_checks.py SYNC_RUN webdav|sftp|proftpd|s3", file=sys.stderr)
         return 2
     tool, kind = sys.argv[1], sys.argv[2]
     missing = [name for name in REQUIRED[kind] if not os.environ.get(name)]

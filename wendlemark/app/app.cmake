@@ -7,6 +7,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Quick)
 
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
 add_library(wendlemark_app SHARED ${APP_SOURCES})
+# Built where it is installed, relative to the program (see the top-level
+# WENDLEMARK_INSTALL_LIBDIR), so the program's run path finds it in both.
+set_target_properties(wendlemark_app PROPERTIES
+  LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/${WENDLEMARK_INSTALL_LIBDIR}")
 wendlemark_compile_in_groups(wendlemark_app)
 # The core is linked whole with the screens' libraries (ui/ui.cmake).
 target_link_libraries(wendlemark_app PUBLIC Qt6::Core Qt6::Gui Qt6::Network Qt6::Qml Qt6::Quick)

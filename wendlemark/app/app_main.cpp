@@ -26,12 +26,10 @@
 #include "services/shell/system_notifier_api.h"
 #include "services/when_finished.h"
 #include "state/l10n_cell.h"
-#include "ui/bridge/action_singletons.h"
-#include "ui/bridge/detail_resolution.h"
-#include "ui/bridge/folder_dialog.h"
-#include "ui/bridge/root_model.h"
-#include "ui/bridge/state_module.h"
-#include "ui/bridge/toolkit_language.h"
+#include "ui/bridge/home/home_actions_singleton.h"
+#include "ui/bridge/shared/root_model.h"
+#include "ui/bridge/shared/state_module.h"
+#include "ui/bridge/shared/toolkit_language.h"
 #include "ui/kit/kit_metrics.h"
 #include "ui/kit/kit_setup.h"
 #include "ui/kit/theme.h"
@@ -318,15 +316,10 @@ void AppMain::showRoot() {
             << QString::fromStdString(errorText(std::current_exception()));
     }
     try {
-        // The screens read the catalogue of the language setting as L10n.
-        L10nCell::registerQmlSingleton(&state_->l10n());
-        // The screens' singletons over the state.
+        // The screens' singletons over the state, and the catalogue of the
+        // language setting as L10n.
         stateModule_ = std::make_unique<StateModule>(*state_, homeActions_);
-        stateModule_->registerTypes();
-        // The pairing form's choose-folder dialog.
-        folderDialog_ = std::make_unique<FolderDialog>(*state_);
-        folderDialog_->registerType();
-        DetailResolution::registerQmlSingleton(*state_);
+        installQmlSingletons(state_->l10n(), stateModule_.get());
         // The root's one argument is its model over the state.
         toolkitLanguage_ = std::make_unique<ToolkitLanguage>(state_->l10n());
         rootModel_.reset(RootModel::create(*state_));
@@ -418,7 +411,6 @@ void AppMain::releaseState() {
     }
     rootModel_.reset();
     stateModule_.reset();
-    folderDialog_.reset();
     toolkitLanguage_.reset();
     state_.reset();
     homeActions_.reset();

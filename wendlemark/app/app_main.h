@@ -49,7 +49,6 @@ namespace wendlemark {
 class AppDatabase;
 class RootModel;
 class StateModule;
-class FolderDialog;
 class HomeActionsSingleton;
 class ToolkitLanguage;
 class DesktopShell;
@@ -148,7 +147,6 @@ private:
     // the options bring other dialogs.
     std::shared_ptr<HomeActionsSingleton> homeActions_;
     std::unique_ptr<StateModule> stateModule_;
-    std::unique_ptr<FolderDialog> folderDialog_;
     std::unique_ptr<RootModel> rootModel_;
     std::unique_ptr<ToolkitLanguage> toolkitLanguage_;
     bool coordinatorStarted_ = false;

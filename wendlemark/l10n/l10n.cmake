@@ -36,7 +36,7 @@ add_custom_command(
   COMMAND "${WENDLEMARK_PYTHON3}" "${WENDLEMARK_L10N_GENERATOR}"
           --source "${CMAKE_CURRENT_SOURCE_DIR}/l10n" --out "${_l10n_out}"
           --languages "${_l10n_language_list}" --template en ${_l10n_strict}
-          --expect-messages 410 --expect-plain 334 --expect-placeholder 76 --expect-plural 17
+          --expect-messages 411 --expect-plain 335 --expect-placeholder 76 --expect-plural 17
           --expect-arity 65,7,2,2
   DEPENDS "${WENDLEMARK_L10N_GENERATOR}" ${_l10n_inputs}
   COMMENT "Generating the message catalogue"

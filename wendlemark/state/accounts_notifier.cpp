@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "state/async_steps.h"
+#include "services/async_steps.h"
 #include "state/state_log.h"
 #include "state/state_messages.h"
 

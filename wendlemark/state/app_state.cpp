@@ -5,12 +5,12 @@
 
 #include "data/failed_future.h"
 #include "index/sqlite_index_store.h"
+#include "services/async_steps.h"
 #include "services/setup/setup_file_api.h"
 #include "services/setup/setup_service.h"
 #include "services/shell/shell_log.h"
 #include "services/sync/pairing_run_config.h"
 #include "services/sync/worker_sync_runner.h"
-#include "state/async_steps.h"
 #include "state/build_label.h"
 #include "state/notification_rule.h"
 #include "state/state_log.h"

@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "l10n/localized_sync_error.h"
+#include "services/async_steps.h"
 #include "services/sync/provider_workers.h"
 #include "services/sync/short_error_text.h"
 #include "services/when_finished.h"
 #include "state/activity_revision_notifier.h"
 #include "state/app_state.h"
-#include "state/async_steps.h"
 #include "state/conflicts_notifier.h"
 #include "state/missing_credentials.h"
 #include "state/state_log.h"

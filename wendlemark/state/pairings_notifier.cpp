@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "state/async_steps.h"
+#include "services/async_steps.h"
 #include "state/state_messages.h"
 #include "util/errors.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "state/async_steps.h"
+#include "services/async_steps.h"
 
 namespace wendlemark {
 

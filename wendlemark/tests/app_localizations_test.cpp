@@ -477,7 +477,7 @@ TEST(AppLocalizationsTest, EveryMessageOfEveryLanguageRendersWithSampleValues) {
                 }
             }
         }
-        EXPECT_EQ(plain, 334) << code;
+        EXPECT_EQ(plain, 335) << code;
         EXPECT_EQ(composed, 76) << code;
     }
 }

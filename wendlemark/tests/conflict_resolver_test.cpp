@@ -244,7 +244,7 @@ TEST_P(ConflictResolverIntegrationTest, TheNextPreviewAndRunFindNothingToDoForWh
     EXPECT_EQ(rowsAfter.at("mine.txt").contentHash, Md5::ofBytes("my edit, longer", 15));
 }
 
-std::vector<ProviderKind> resolverKinds() {
+std::vector<testkit::TestServer> resolverKinds() {
     return {ProviderKind::webdav, ProviderKind::sftp};
 }
 

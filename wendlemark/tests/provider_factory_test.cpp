@@ -335,28 +335,21 @@ int openConnectionsTo(int port) {
     return count;
 }
 
-int serverPort(ProviderKind kind) {
-    switch (kind) {
-        case ProviderKind::webdav: {
-            const std::string url = testkit::env("WENDLEMARK_WEBDAV_URL");
-            const std::size_t colon = url.find(':', url.find("//"));
-            return std::stoi(url.substr(colon + 1));
-        }
-        case ProviderKind::sftp:
-            return std::stoi(testkit::env("WENDLEMARK_SFTP_PORT"));
-        case ProviderKind::s3:
-            return std::stoi(testkit::env("WENDLEMARK_S3_PORT"));
-        case ProviderKind::github:
-            break;
+// The port of the server a specification reaches.
+int serverPort(const ProviderSpec& spec) {
+    if (spec.kind == ProviderKind::webdav) {
+        const std::string url = spec.value("baseUrl");
+        const std::size_t colon = url.find(':', url.find("//"));
+        return std::stoi(url.substr(colon + 1));
     }
-    return 0;
+    return std::stoi(spec.value("port"));
 }
 
 class ProviderConnectionIntegrationTest : public testkit::RemoteTargetTest {};
 
 TEST_P(ProviderConnectionIntegrationTest, PassesAndLeavesNoConnectionOpen) {
     factory().testProviderConnection(spec());
-    EXPECT_EQ(openConnectionsTo(serverPort(kind())), 0);
+    EXPECT_EQ(openConnectionsTo(serverPort(spec())), 0);
 }
 
 TEST_P(ProviderConnectionIntegrationTest, WrongSecretFailsWithTheProvidersErrorAndClosesAll) {
@@ -374,14 +367,14 @@ TEST_P(ProviderConnectionIntegrationTest, WrongSecretFailsWithTheProvidersErrorA
             EXPECT_NE(std::string(e.what()), "");
         }
     }
-    EXPECT_EQ(openConnectionsTo(serverPort(kind())), 0);
+    EXPECT_EQ(openConnectionsTo(serverPort(spec())), 0);
 }
 
 TEST_P(ProviderConnectionIntegrationTest, StopsOnceStopIsRequested) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(factory().testProviderConnection(spec(), stop.get_token()), CancelledError);
-    EXPECT_EQ(openConnectionsTo(serverPort(kind())), 0);
+    EXPECT_EQ(openConnectionsTo(serverPort(spec())), 0);
 }
 
 class ProviderHostKeyIntegrationTest : public ::testing::Test,
@@ -410,7 +403,7 @@ TEST_F(ProviderHostKeyIntegrationTest, ACheckStoresOnlyTheKeyTheSpecTrusts) {
     EXPECT_TRUE(fs::exists(knownHosts));
     EXPECT_NO_THROW(factory().checkHostKey(untrusted));
     EXPECT_NO_THROW(factory().testProviderConnection(untrusted));
-    EXPECT_EQ(openConnectionsTo(serverPort(kind())), 0);
+    EXPECT_EQ(openConnectionsTo(serverPort(spec())), 0);
 
     // Other kinds have no host key: nothing is contacted.
     Listener listener;
@@ -422,7 +415,7 @@ TEST_F(ProviderHostKeyIntegrationTest, ACheckStoresOnlyTheKeyTheSpecTrusts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ProviderConnectionIntegrationTest,
-                         ::testing::ValuesIn(testkit::contractKinds()), testkit::kindParamName);
+                         ::testing::ValuesIn(testkit::allServers()), testkit::kindParamName);
 
 }  // namespace
 }  // namespace wendlemark

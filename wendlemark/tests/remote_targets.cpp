@@ -1,5 +1,7 @@
 #include "remote_targets.h"
 
+#include <cctype>
+
 #include "testkit/s3_test_server.h"
 #include "testkit/sftp_test_server.h"
 #include "testkit/webdav_test_server.h"
@@ -8,39 +10,50 @@ namespace wendlemark::testkit {
 
 namespace {
 
+// After WENDLEMARK_<NAME>_.
 const std::map<ProviderKind, std::vector<const char*>>& requiredVariables() {
     static const std::map<ProviderKind, std::vector<const char*>> vars = {
-        {ProviderKind::webdav,
-         {"WENDLEMARK_WEBDAV_URL", "WENDLEMARK_WEBDAV_USER", "WENDLEMARK_WEBDAV_PASS"}},
-        {ProviderKind::sftp,
-         {"WENDLEMARK_SFTP_HOST", "WENDLEMARK_SFTP_PORT", "WENDLEMARK_SFTP_USER",
-          "WENDLEMARK_SFTP_PASSWORD", "WENDLEMARK_SFTP_BASE_PATH",
-          "WENDLEMARK_SFTP_HOST_KEY_SHA256"}},
-        {ProviderKind::s3,
-         {"WENDLEMARK_S3_ENDPOINT", "WENDLEMARK_S3_PORT", "WENDLEMARK_S3_REGION",
-          "WENDLEMARK_S3_BUCKET", "WENDLEMARK_S3_ACCESS_KEY", "WENDLEMARK_S3_SECRET_KEY"}},
+        {ProviderKind::webdav, {"URL", "USER", "PASS"}},
+        {ProviderKind::sftp, {"HOST", "PORT", "USER", "PASSWORD", "BASE_PATH", "HOST_KEY_SHA256"}},
+        {ProviderKind::s3, {"ENDPOINT", "PORT", "REGION", "BUCKET", "ACCESS_KEY", "SECRET_KEY"}},
     };
     return vars;
 }
 
+std::string variablePrefix(const std::string& serverName) {
+    std::string prefix = "WENDLEMARK_";
+    for (const char c : serverName)
+        prefix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return prefix + "_";
+}
+
 }  // namespace
 
-std::optional<RemoteTarget> RemoteTarget::fromEnvironment(ProviderKind kind) {
+TestServer::TestServer(ProviderKind providerKind)
+    : TestServer(providerKind, std::string(toName(providerKind))) {}
+
+TestServer::TestServer(ProviderKind providerKind, std::string serverName)
+    : kind(providerKind), name(std::move(serverName)) {}
+
+std::optional<RemoteTarget> RemoteTarget::fromEnvironment(const TestServer& server) {
+    if (server.kind == ProviderKind::github)
+        return std::nullopt;
     RemoteTarget target;
-    target.kind_ = kind;
-    for (const char* name : requiredVariables().at(kind)) {
-        std::string value = env(name);
+    target.kind_ = server.kind;
+    const std::string prefix = variablePrefix(server.name);
+    for (const char* name : requiredVariables().at(server.kind)) {
+        std::string value = env((prefix + name).c_str());
         if (value.empty())
             return std::nullopt;
         target.env_[name] = std::move(value);
     }
     ContractKind contract;
-    switch (kind) {
+    switch (server.kind) {
         case ProviderKind::webdav:
             contract = webDavContractKind();
             break;
         case ProviderKind::sftp:
-            contract = sftpContractKind();
+            contract = server.name == "proftpd" ? proftpdContractKind() : sftpContractKind();
             break;
         case ProviderKind::s3:
             contract = s3ContractKind();
@@ -60,27 +73,26 @@ ProviderSpec RemoteTarget::spec(const std::string& remotePrefix) const {
     spec.remotePrefix = remotePrefix;
     switch (kind_) {
         case ProviderKind::webdav:
-            spec.settings = {{"baseUrl", env_.at("WENDLEMARK_WEBDAV_URL")},
-                             {"username", env_.at("WENDLEMARK_WEBDAV_USER")}};
-            spec.secrets = {{"password", env_.at("WENDLEMARK_WEBDAV_PASS")}};
+            spec.settings = {{"baseUrl", env_.at("URL")}, {"username", env_.at("USER")}};
+            spec.secrets = {{"password", env_.at("PASS")}};
             break;
         case ProviderKind::sftp:
-            spec.settings = {{"host", env_.at("WENDLEMARK_SFTP_HOST")},
-                             {"port", env_.at("WENDLEMARK_SFTP_PORT")},
-                             {"username", env_.at("WENDLEMARK_SFTP_USER")},
-                             {"basePath", env_.at("WENDLEMARK_SFTP_BASE_PATH")}};
-            spec.secrets = {{"password", env_.at("WENDLEMARK_SFTP_PASSWORD")}};
+            spec.settings = {{"host", env_.at("HOST")},
+                             {"port", env_.at("PORT")},
+                             {"username", env_.at("USER")},
+                             {"basePath", env_.at("BASE_PATH")}};
+            spec.secrets = {{"password", env_.at("PASSWORD")}};
             // Trusted explicitly, as a user who compared the key would.
-            spec.trustedHostKey = env_.at("WENDLEMARK_SFTP_HOST_KEY_SHA256");
+            spec.trustedHostKey = env_.at("HOST_KEY_SHA256");
             break;
         case ProviderKind::s3:
-            spec.settings = {{"endpoint", env_.at("WENDLEMARK_S3_ENDPOINT")},
-                             {"port", env_.at("WENDLEMARK_S3_PORT")},
+            spec.settings = {{"endpoint", env_.at("ENDPOINT")},
+                             {"port", env_.at("PORT")},
                              {"useSsl", "false"},
-                             {"region", env_.at("WENDLEMARK_S3_REGION")},
-                             {"bucket", env_.at("WENDLEMARK_S3_BUCKET")}};
-            spec.secrets = {{"accessKey", env_.at("WENDLEMARK_S3_ACCESS_KEY")},
-                            {"secretKey", env_.at("WENDLEMARK_S3_SECRET_KEY")}};
+                             {"region", env_.at("REGION")},
+                             {"bucket", env_.at("BUCKET")}};
+            spec.secrets = {{"accessKey", env_.at("ACCESS_KEY")},
+                            {"secretKey", env_.at("SECRET_KEY")}};
             break;
         case ProviderKind::github:
             break;
@@ -98,21 +110,27 @@ void RemoteTarget::removeAll(const std::string& remotePrefix) const {
         contract_->removeAll(remotePrefix);
 }
 
-std::vector<ProviderKind> contractKinds() {
+std::vector<TestServer> contractKinds() {
     return {ProviderKind::webdav, ProviderKind::sftp, ProviderKind::s3};
 }
 
-std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info) {
-    return std::string(toName(info.param));
+std::vector<TestServer> allServers() {
+    std::vector<TestServer> servers = contractKinds();
+    servers.emplace_back(ProviderKind::sftp, "proftpd");
+    return servers;
 }
 
-void RemoteTargetFixture::open(ProviderKind kind) {
-    kind_ = kind;
-    target_ = RemoteTarget::fromEnvironment(kind);
+std::string kindParamName(const ::testing::TestParamInfo<TestServer>& info) {
+    return info.param.name;
+}
+
+void RemoteTargetFixture::open(const TestServer& server) {
+    kind_ = server.kind;
+    target_ = RemoteTarget::fromEnvironment(server);
     if (!target_) {
         if (env("WENDLEMARK_REQUIRE_SERVERS") == "1")
-            FAIL() << "the " << toName(kind) << " test server's variables are not set";
-        GTEST_SKIP() << "no " << toName(kind)
+            FAIL() << "the " << server.name << " test server's variables are not set";
+        GTEST_SKIP() << "no " << server.name
                      << " test server (start it with scripts/test-servers/start)";
     }
     prefix_ = testFolderName("t");

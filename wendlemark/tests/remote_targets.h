@@ -1,7 +1,8 @@
-// The three real test servers that scripts/test starts (WebDAV, SFTP, S3), as
-// provider specifications the factory can build, for tests that must pass the
-// same way on every kind. Each test works below a remote folder of its own,
-// so test processes may run in parallel against one server.
+// The real test servers that scripts/test starts (WebDAV; SFTP on OpenSSH and
+// on ProFTPD; S3), as provider specifications the factory can build, for
+// tests that must pass the same way on every kind. Each test works below a
+// remote folder of its own, so test processes may run in parallel against
+// one server.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,11 +21,23 @@
 
 namespace wendlemark::testkit {
 
+// One kind of server that scripts/test-servers/start runs, and the provider
+// kind that reaches it. Its start script exports its variables under
+// WENDLEMARK_<NAME>_ (WENDLEMARK_SFTP_HOST, WENDLEMARK_PROFTPD_HOST, ...).
+struct TestServer {
+    // The server of that provider kind's own name ("webdav", "sftp", "s3").
+    TestServer(ProviderKind providerKind);  // implicit: a kind stands for its own server
+    TestServer(ProviderKind providerKind, std::string serverName);
+
+    ProviderKind kind;
+    std::string name;  // the start script's kind, also the test names' suffix
+};
+
 // One server, read from the variables its start script exported.
 class RemoteTarget {
 public:
     // None when the server's variables are missing.
-    static std::optional<RemoteTarget> fromEnvironment(ProviderKind kind);
+    static std::optional<RemoteTarget> fromEnvironment(const TestServer& server);
 
     ProviderKind kind() const noexcept { return kind_; }
     // A specification that reaches `remotePrefix` below the server's root.
@@ -38,14 +51,19 @@ public:
 
 private:
     ProviderKind kind_ = ProviderKind::webdav;
+    // By the name after the server's prefix ("HOST", "PORT", ...).
     std::map<std::string, std::string> env_;
     // The provider package's view of the same server.
     std::shared_ptr<ContractTarget> contract_;
 };
 
-// The kinds the contract tests run on, and a readable test-name suffix.
-std::vector<ProviderKind> contractKinds();
-std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info);
+// The servers the contract tests run on, one of each provider kind, and a
+// readable test-name suffix.
+std::vector<TestServer> contractKinds();
+// Every server, also the second SFTP server (ProFTPD's mod_sftp): what the
+// end-to-end runs go through.
+std::vector<TestServer> allServers();
+std::string kindParamName(const ::testing::TestParamInfo<TestServer>& info);
 
 // One test's use of a server: a fresh remote folder of its own (removed
 // afterwards), a known-hosts file of its own and a factory using it. open()
@@ -53,7 +71,7 @@ std::string kindParamName(const ::testing::TestParamInfo<ProviderKind>& info);
 // WENDLEMARK_REQUIRE_SERVERS=1.
 class RemoteTargetFixture {
 protected:
-    void open(ProviderKind kind);
+    void open(const TestServer& server);
     void close();
 
     ProviderKind kind() const { return kind_; }
@@ -73,7 +91,7 @@ private:
 };
 
 // A test parameterised by kind, with the fixture above.
-class RemoteTargetTest : public ::testing::TestWithParam<ProviderKind>,
+class RemoteTargetTest : public ::testing::TestWithParam<TestServer>,
                          protected RemoteTargetFixture {
 protected:
     void SetUp() override { open(GetParam()); }

@@ -396,7 +396,12 @@ TEST_P(SyncEndToEndIntegrationTest, ADownloadOfAnotherLengthThanListedFailsAndKe
         const SyncReport& report = log.report();
         EXPECT_EQ(report.status, SyncStatus::partial) << report.toJsonText();
         ASSERT_EQ(report.failures.size(), 1u);
-        EXPECT_NE(report.failures[0].message.find("listed 30 bytes"), std::string::npos)
+        // A GET that names the file's entity tag shows the change before its
+        // first byte; over SFTP the length shows it.
+        const bool tagged = GetParam().kind != ProviderKind::sftp;
+        EXPECT_NE(
+            report.failures[0].message.find(tagged ? "is not the listed file" : "listed 30 bytes"),
+            std::string::npos)
             << report.failures[0].message;
         EXPECT_EQ(testkit::readFile(local / "doc.txt"), "the local version");
         EXPECT_EQ(localFiles(local).size(), 1u) << "no temporary file stays";
@@ -422,7 +427,7 @@ TEST_P(SyncEndToEndIntegrationTest, BothSidesHoldingTheSameFileWithoutARowMakeNo
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SyncEndToEndIntegrationTest,
-                         ::testing::ValuesIn(testkit::contractKinds()), testkit::kindParamName);
+                         ::testing::ValuesIn(testkit::allServers()), testkit::kindParamName);
 
 }  // namespace
 }  // namespace wendlemark

@@ -1,10 +1,11 @@
-# The screens: four QML modules, each one static library with its C++ and
+# The screens: three QML modules, each one static library with its C++ and
 # its QML, linked whole into the App library and served from its resources
-# (import path "qrc:/"):
+# (import path "qrc:/"), over the formatting library:
 #   Wendlemark.Kit     ui/kit     palettes, theme, metrics, components, sheets
-#   Wendlemark.Format  ui/format  the texts the screens show, formatted
-#   Wendlemark.State   ui/bridge  the view models and singletons over the state
+#   Wendlemark.State   ui/bridge  the view models, values and singletons over
+#                                 the state, one folder per screen family
 #   Wendlemark.Screens ui/screens the screens (QML only)
+#   (no module)        ui/format  the texts the screens show, formatted
 # Their C++ types are declared (QML_ELEMENT, QML_SINGLETON, ...) and
 # registered when an engine first imports the module; their QML is compiled
 # to byte code at build time, so a fresh start (empty QML disk cache) neither
@@ -39,8 +40,16 @@ function(wendlemark_qml_module target)
     DEPENDENCIES QtQuick ${arg_DEPENDENCIES}
     QML_FILES ${qml_files})
   set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS "--only-bytecode")
-  # The type registration includes the declaring headers by their names.
-  target_include_directories(${target} PRIVATE "${arg_DIR}")
+  # The type registration includes the declaring headers by their names,
+  # also those in the module's sub-folders.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${arg_DIR}/*.h")
+  set(header_dirs "${arg_DIR}")
+  foreach(header IN LISTS headers)
+    get_filename_component(header_dir "${header}" DIRECTORY)
+    list(APPEND header_dirs "${header_dir}")
+  endforeach()
+  list(REMOVE_DUPLICATES header_dirs)
+  target_include_directories(${target} PRIVATE ${header_dirs})
   # The module's compiled QML is one translation unit: each file's unit is
   # data alone, and compiled on its own each would parse Qt's headers again.
   if(qml_files)
@@ -54,9 +63,10 @@ function(wendlemark_qml_module target)
   endif()
 endfunction()
 
-# wendlemark_ui_library(target dir): a static library of the C++ in `dir`.
+# wendlemark_ui_library(target dir): a static library of the C++ in `dir`
+# and its sub-folders.
 function(wendlemark_ui_library target dir)
-  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Qml Qt6::Quick)
 endfunction()
@@ -75,7 +85,8 @@ wendlemark_ui_library(wendlemark_ui_format "${UI_DIR}/format")
 # The core as the App library links it: whole, once.
 set(UI_CORE "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_core>")
 target_link_libraries(wendlemark_ui_format PUBLIC "${UI_CORE}")
-wendlemark_qml_module(wendlemark_ui_format URI Wendlemark.Format DIR "${UI_DIR}/format")
+# Its gadgets' meta types, for the bridge that declares them to QML.
+qt_extract_metatypes(wendlemark_ui_format)
 wendlemark_compile_in_groups(wendlemark_ui_format)
 
 wendlemark_ui_library(wendlemark_ui_bridge "${UI_DIR}/bridge")
@@ -83,7 +94,7 @@ target_link_libraries(wendlemark_ui_bridge PUBLIC
   "$<LINK_LIBRARY:WHOLE_ARCHIVE,wendlemark_ui_format>" "${UI_CORE}")
 wendlemark_qml_module(wendlemark_ui_bridge URI Wendlemark.State DIR "${UI_DIR}/bridge")
 # ZXing defines FormatError as a macro.
-wendlemark_compile_in_groups(wendlemark_ui_bridge ALONE "${UI_DIR}/bridge/decode_image.cpp")
+wendlemark_compile_in_groups(wendlemark_ui_bridge ALONE "${UI_DIR}/bridge/setup/decode_image.cpp")
 
 add_library(wendlemark_ui_screens STATIC)
 target_link_libraries(wendlemark_ui_screens PUBLIC Qt6::Qml Qt6::Quick)
@@ -276,7 +287,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS QmlTools)
 file(GLOB_RECURSE WENDLEMARK_LINTED_QML CONFIGURE_DEPENDS
   ${UI_DIR}/kit/*.qml ${UI_DIR}/screens/*.qml ${UI_DIR}/tests/*.qml ${UI_DIR}/shots/*.qml)
 set(WENDLEMARK_QMLLINT_RESOURCES "")
-foreach(module Kit Screens Format State Harness L10n)
+foreach(module Kit Screens State Harness L10n)
   list(APPEND WENDLEMARK_QMLLINT_RESOURCES
     --resource "${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmake_Wendlemark_${module}.qrc")
 endforeach()

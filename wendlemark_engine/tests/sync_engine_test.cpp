@@ -20,6 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 using testkit::EventLog;
+using testkit::FakeFailure;
 using testkit::FakeFailureKind;
 using testkit::FakeOp;
 using testkit::FakePermanentError;
@@ -434,6 +435,126 @@ TEST_F(SyncEngineTest, TwoWayConflictKeepsBothVersionsOnBothSides) {
     EventLog again = run(SyncDirection::twoWay);
     EXPECT_EQ(again.count(SyncEventKind::OpStarted), 0) << "both versions are settled";
     EXPECT_TRUE(again.report().conflicts.empty());
+}
+
+// A storage whose uploads answer another token than its listings give (an
+// SFTP server whose attributes of a file just written are a second off what
+// its folder listing says): this device's own uploads must not read as
+// remote changes on the next run.
+TEST_F(SyncEngineTest, UploadsRecordTheTokenTheirFolderListingGivesOnceAFolder) {
+    useProvider(FakeProviderOptions{.uploadTokensDiffer = true});
+    writeLocal("a.txt", "alpha");
+    writeLocal("b.txt", "bravo");
+    writeLocal("dir/c.txt", "charlie");
+    writeLocal("dir/sub/d.txt", "delta");
+    writeLocal("e.txt", "echo");
+    EXPECT_EQ(run(SyncDirection::push).report().filesTransferred, 5);
+
+    const IndexMap index = rows();
+    for (const std::string path : {"a.txt", "b.txt", "dir/c.txt", "dir/sub/d.txt", "e.txt"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(provider().entry(path));
+        EXPECT_EQ(index.at(path).remoteRef, provider().entry(path)->versionToken);
+    }
+    EXPECT_EQ(provider().callCount(FakeOp::listFolder), 3) << "one listing per folder";
+    EXPECT_EQ(provider().callCount(FakeOp::listFolder, "dir"), 1);
+    EXPECT_EQ(provider().callCount(FakeOp::listFolder, "dir/sub"), 1);
+
+    EventLog again = run(SyncDirection::push);
+    EXPECT_EQ(again.count(SyncEventKind::OpStarted), 0) << "nothing is sent again";
+
+    // An edit after the push, in a two-way pairing: an upload, no conflict.
+    EXPECT_EQ(run(SyncDirection::twoWay).count(SyncEventKind::OpStarted), 0);
+    writeLocal("dir/c.txt", "charlie, edited");
+    EventLog edited = run(SyncDirection::twoWay);
+    EXPECT_THAT(edited.opEvents("OpCompleted"), ElementsAre("OpCompleted upload dir/c.txt"));
+    EXPECT_TRUE(edited.report().conflicts.empty());
+    EXPECT_EQ(provider().content("dir/c.txt"), "charlie, edited");
+    EXPECT_EQ(run(SyncDirection::twoWay).count(SyncEventKind::OpStarted), 0);
+}
+
+TEST_F(SyncEngineTest, AFailedUploadStillLetsItsFolderBeReadBackForTheOthers) {
+    useProvider(FakeProviderOptions{.uploadTokensDiffer = true});
+    provider().injectFailure(FakeFailure{.op = FakeOp::upload,
+                                         .relPath = "dir/b.txt",
+                                         .times = 0,
+                                         .kind = FakeFailureKind::permanent});
+    writeLocal("dir/a.txt", "alpha");
+    writeLocal("dir/b.txt", "bravo");
+    writeLocal("dir/c.txt", "charlie");
+    const EventLog log = run(SyncDirection::push);
+    EXPECT_EQ(log.report().status, SyncStatus::partial);
+    EXPECT_EQ(provider().callCount(FakeOp::listFolder, "dir"), 1);
+    const IndexMap index = rows();
+    EXPECT_EQ(index.count("dir/b.txt"), 0u);
+    for (const std::string path : {"dir/a.txt", "dir/c.txt"})
+        EXPECT_EQ(index.at(path).remoteRef, provider().entry(path)->versionToken) << path;
+}
+
+TEST_F(SyncEngineTest, AConflictCopyRecordsTheListedTokenToo) {
+    useProvider(FakeProviderOptions{.uploadTokensDiffer = true});
+    writeLocal("docs/report.txt", "base");
+    run(SyncDirection::twoWay);
+    writeLocal("docs/report.txt", "mine, edited here");
+    provider().putFile("docs/report.txt", "theirs, edited elsewhere");
+
+    const EventLog log = run(SyncDirection::twoWay);
+    const SyncReport& report = log.report();
+    ASSERT_EQ(report.conflicts.size(), 1u) << report.toJsonText();
+    const std::string copy = report.conflicts[0].conflictRelPath;
+    ASSERT_EQ(rows().count(copy), 1u) << copy;
+    EXPECT_EQ(rows().at(copy).remoteRef, provider().entry(copy)->versionToken);
+    EXPECT_EQ(run(SyncDirection::twoWay).count(SyncEventKind::OpStarted), 0);
+}
+
+TEST_F(SyncEngineTest, AStoppedRunStillRecordsTheListedTokensOfTheUploadsItFinished) {
+    useProvider(FakeProviderOptions{.uploadTokensDiffer = true,
+                                    .chunkLatency = std::chrono::milliseconds(20),
+                                    .chunkSize = 1024});
+    for (int i = 0; i < 6; ++i)
+        writeLocal("dir/f" + std::to_string(i) + ".bin", std::string(4096, 'x'));
+    std::stop_source source;
+    EventLog log;
+    const auto record = log.consumer();
+    SyncEngine engine(index());
+    EXPECT_THROW(engine.run(
+                     1, pairing(SyncDirection::push), provider(),
+                     [&](const SyncEvent& event) {
+                         record(event);
+                         if (std::holds_alternative<OpCompleted>(event))
+                             source.request_stop();
+                     },
+                     quick(), source.get_token()),
+                 CancelledError);
+    const IndexMap stopped = rows();
+    ASSERT_FALSE(stopped.empty());
+    ASSERT_LT(stopped.size(), 6u) << "the run was stopped before its end";
+    for (const auto& [path, row] : stopped)
+        EXPECT_EQ(row.remoteRef, provider().entry(path)->versionToken) << path;
+
+    // The next run sends only what the stopped one did not.
+    const EventLog next = run(SyncDirection::push);
+    EXPECT_EQ(next.report().filesTransferred, static_cast<std::int64_t>(6 - stopped.size()));
+    EXPECT_EQ(run(SyncDirection::push).count(SyncEventKind::OpStarted), 0);
+}
+
+TEST_F(SyncEngineTest, UploadsThatReturnTheListedTokenAskForNoListing) {
+    writeLocal("a.txt", "alpha");
+    writeLocal("dir/b.txt", "bravo");
+    run(SyncDirection::push);
+    EXPECT_EQ(provider().callCount(FakeOp::listFolder), 0);
+}
+
+TEST_F(SyncEngineTest, AFailedReadBackKeepsTheUploadsOwnTokenAndTheRunOk) {
+    useProvider(FakeProviderOptions{.uploadTokensDiffer = true});
+    provider().injectFailure(
+        {.op = FakeOp::listFolder, .times = 0, .kind = FakeFailureKind::permanent});
+    writeLocal("a.txt", "alpha");
+    const EventLog log = run(SyncDirection::push);
+    const SyncReport& report = log.report();
+    EXPECT_EQ(report.status, SyncStatus::ok);
+    EXPECT_EQ(rows().at("a.txt").remoteRef,
+              provider().entry("a.txt")->versionToken.value() + "+1s");
 }
 
 TEST_F(SyncEngineTest, FilteredPathsAreNeitherTransferredNorDeleted) {

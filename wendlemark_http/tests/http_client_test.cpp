@@ -361,5 +361,73 @@ TEST(HttpClientSlowTest, AServerThatStopsSendingTimesOut) {
     EXPECT_LT(elapsed, std::chrono::seconds(6));
 }
 
+// A server that sends a second complete response after one body on a
+// kept-alive connection: in the same packet as the first (libcurl drops the
+// excess and the connection), or a moment later, while the connection rests
+// in the pool. The next request must get its own reply either way.
+TEST(HttpClientTest, AResponseNoRequestAskedForIsNeverTakenForTheNextOne) {
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "smuggled a moment later" : "smuggled with the body");
+        LoopbackServer server(
+            [&](const ReceivedRequest& r) {
+                if (r.target == "/first") {
+                    return LoopbackServer::keptAliveReply(200, "first") +
+                           (later ? LoopbackServer::kPause : "") +
+                           LoopbackServer::keptAliveReply(200, "smuggled");
+                }
+                return LoopbackServer::keptAliveReply(200, "second");
+            },
+            {.keepAlive = true});
+        HttpClient client;
+        HttpRequest request;
+        request.url = server.url("/first");
+        EXPECT_EQ(client.perform(request).body, "first");
+        // On loopback, sent is arrived.
+        while (server.repliesSent() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        request.url = server.url("/second");
+        EXPECT_EQ(client.perform(request).body, "second");
+        EXPECT_EQ(server.requests().size(), 2u);
+
+        // The client goes on as before.
+        request.url = server.url("/third");
+        EXPECT_EQ(client.perform(request).body, "second");
+    }
+}
+
+// A server that never answers "Expect: 100-continue" makes libcurl wait a
+// second before every body. Bodies go out without the header (checked on
+// the header rather than on the time), unless the request names it.
+TEST(HttpClientTest, BodiesGoOutWithoutWaitingForContinue) {
+    LoopbackServer server(
+        [](const ReceivedRequest& r) {
+            return LoopbackServer::keptAliveReply(200, std::to_string(r.body.size()));
+        },
+        {.keepAlive = true, .answerContinue = false});
+    HttpClient client;
+    for (const char* method : {"PUT", "PROPFIND", "POST"}) {
+        for (const std::int64_t size : {std::int64_t{10}, std::int64_t{1} << 20}) {
+            HttpRequest request;
+            request.method = method;
+            request.url = server.url("/f");
+            request.body = std::make_shared<PatternBody>(size);
+            EXPECT_EQ(client.perform(request).body, std::to_string(size));
+        }
+    }
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 6u);
+    for (const ReceivedRequest& r : requests) {
+        EXPECT_EQ(r.header("expect"), "") << r.method << " " << r.header("content-length");
+    }
+
+    HttpRequest asking;
+    asking.method = "PUT";
+    asking.url = server.url("/f");
+    asking.headers.push_back({"Expect", "100-continue"});
+    asking.body = std::make_shared<PatternBody>(5);
+    EXPECT_EQ(client.perform(asking).body, "5");
+    EXPECT_EQ(server.requests().back().header("expect"), "100-continue");
+}
+
 }  // namespace
 }  // namespace wendlemark

@@ -8,15 +8,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine.h"
 #include "http/http_client_error.h"
+#include "index/sqlite_index_store.h"
 #include "s3/s3_exception.h"
 #include "testkit/loopback_server.h"
+#include "testkit/run_harness.h"
+#include "testkit/testkit.h"
 #include "util/errors.h"
+#include "util/md5.h"
 
 namespace wendlemark {
 namespace {
@@ -253,6 +260,236 @@ TEST(S3ProviderTest, CancellationEndsAWaitForASilentServerWithinASecond) {
     // While nothing moves, the HTTP layer looks at the stop token about once
     // a second; the margin is for a loaded machine.
     EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+// A store whose listing pages for ever with fresh markers: with objects on
+// every page, or with none. The listing fails at its bounds, at once: the
+// store gives up after 1,000 pages, far past them, so that a listing without
+// bounds ends too (and is seen to go on).
+TEST(S3ProviderTest, AListingThatPagesForEverFailsAtItsBounds) {
+    for (const bool withObjects : {true, false}) {
+        SCOPED_TRACE(withObjects ? "100 objects a page" : "empty pages");
+        std::atomic<int> pages{0};
+        testing::LoopbackServer server([&](const testing::ReceivedRequest&) {
+            const int page = ++pages;
+            const std::string marker = "photos/p" + std::to_string(100000 + page);
+            std::vector<std::string> keys;
+            for (int i = 0; withObjects && i < 100; ++i)
+                keys.push_back(marker + "/" + std::to_string(i));
+            return listingPage(keys, page < 1000 ? std::optional(marker) : std::nullopt);
+        });
+        const S3ListingLimits limits{std::int64_t{1} << (withObjects ? 30 : 16), 5000};
+        S3Provider provider(localConfig(server.port()), {}, limits);
+        try {
+            provider.list({});
+            FAIL() << "the listing ended after " << pages << " pages";
+        } catch (const FormatError& e) {
+            EXPECT_STREQ(e.what(), withObjects
+                                       ? "FormatException: The S3 listing of docs lists more than "
+                                         "5000 objects"
+                                       : "FormatException: The S3 listing of docs: the replies "
+                                         "are longer than 65536 bytes");
+        }
+        // 51 pages of 100 objects; empty pages of some 250 bytes each.
+        EXPECT_LE(pages, withObjects ? 51 : 300);
+        EXPECT_EQ(static_cast<int>(server.requests().size()), pages.load());
+    }
+    EXPECT_EQ(S3ListingLimits{}.maxEntries, 2'000'000u);
+}
+
+std::string md5Of(const std::string& content) {
+    return Md5::ofBytes(content.data(), content.size());
+}
+
+// One object as a reply to its GET: the content and an ETag header.
+std::string objectReply(const std::string& content, const std::string& etag,
+                        const std::vector<std::pair<std::string, std::string>>& more = {}) {
+    std::vector<std::pair<std::string, std::string>> headers{{"ETag", "\"" + etag + "\""}};
+    headers.insert(headers.end(), more.begin(), more.end());
+    return testing::LoopbackServer::keptAliveReply(200, content, headers);
+}
+
+// What a download hands on and how it ends.
+struct Fetched {
+    std::string received;
+    std::string error;  // "" when it succeeded
+};
+
+Fetched fetchListed(S3Provider& provider, const RemoteEntry& listed) {
+    Fetched out;
+    try {
+        provider.openListedDownload(
+            listed, [&](const char* data, std::size_t size) { out.received.append(data, size); },
+            {});
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+TEST(S3ProviderTest, ADownloadIsCheckedAgainstTheListedTagAndChecksum) {
+    const std::string listedContent = "the listed content";
+    const std::string other = "another  content!!";  // the same length
+    ASSERT_EQ(listedContent.size(), other.size());
+    const std::string tag = md5Of(listedContent);
+    const std::string kmsTag = "0123456789abcdef0123456789abcdef";
+    struct Row {
+        const char* situation;
+        std::string listedTag;  // as listed, without quotes
+        std::string reply;
+        std::string error;  // "" when the download succeeds
+        // What reached the sink: nothing when the tag differs; the content
+        // is checked only once it has passed (the caller keeps it apart).
+        std::string received;
+    };
+    const std::vector<Row> rows = {
+        {"the listed object", tag, objectReply(listedContent, tag), "", listedContent},
+        {"another object's reply, with its own tag", tag, objectReply(other, md5Of(other)),
+         "Exception: Download of 'a.txt' is not the listed file: the entity tag is " +
+             md5Of(other) + " where the listing gave " + tag,
+         ""},
+        {"other bytes of the same length under the listed tag", tag, objectReply(other, tag),
+         "Exception: Download of 'a.txt' is not the listed file: the MD5 is " + md5Of(other) +
+             " where the listing gave " + tag,
+         other},
+        {"a tag that is no MD5 (SSE-KMS): the tag alone decides", kmsTag,
+         objectReply(listedContent, kmsTag, {{"x-amz-server-side-encryption", "aws:kms"}}), "",
+         listedContent},
+        {"a multipart tag: the tag alone decides", tag + "-3", objectReply(other, tag + "-3"), "",
+         other},
+        {"an empty object under another tag", md5Of(""), objectReply("", md5Of(other)),
+         "Exception: Download of 'a.txt' is not the listed file: the entity tag is " +
+             md5Of(other) + " where the listing gave " + md5Of(""),
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.situation);
+        testing::LoopbackServer server([&](const testing::ReceivedRequest&) { return row.reply; },
+                                       {.keepAlive = true});
+        S3Provider provider(localConfig(server.port()));
+        ListedObject object{"photos/a.txt", 18, std::nullopt, "\"" + row.listedTag + "\""};
+        const RemoteEntry listed = *S3Provider::entryOf(object, provider.keyPrefix());
+        const Fetched fetched = fetchListed(provider, listed);
+        EXPECT_EQ(fetched.error, row.error);
+        EXPECT_EQ(fetched.received, row.received);
+    }
+}
+
+// A small S3 store on a kept-alive connection whose every GET is followed,
+// a moment later, by a second complete response carrying the next object:
+// the reply a reused connection then reads for its next request.
+class SmugglingStore {
+public:
+    explicit SmugglingStore(int files)
+        : server_([this](const testing::ReceivedRequest& r) { return answer(r); },
+                  {.keepAlive = true}) {
+        for (int i = 0; i < files; ++i) {
+            std::string name = "f" + std::to_string(10 + i) + ".bin";
+            // Every object of one length, so that no size check tells them apart.
+            objects_.emplace(name, std::string(64, static_cast<char>('A' + i)));
+        }
+    }
+    int port() const { return server_.port(); }
+    const std::map<std::string, std::string>& objects() const { return objects_; }
+    void beHonest() { honest_ = true; }
+
+private:
+    std::string answer(const testing::ReceivedRequest& r) {
+        const std::string object = "/docs/photos/";
+        if (r.target.rfind(object, 0) != 0) {
+            std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?><ListBucketResult>)"
+                              "<Name>docs</Name><IsTruncated>false</IsTruncated>";
+            for (const auto& [name, content] : objects_) {
+                xml += "<Contents><Key>photos/" + name + "</Key><ETag>&quot;" + md5Of(content) +
+                       "&quot;</ETag><Size>64</Size></Contents>";
+            }
+            return testing::LoopbackServer::keptAliveReply(200, xml + "</ListBucketResult>");
+        }
+        const auto it = objects_.find(r.target.substr(object.size()));
+        if (it == objects_.end())
+            return testing::LoopbackServer::keptAliveReply(404, "");
+        std::string reply = objectReply(it->second, md5Of(it->second));
+        if (honest_)
+            return reply;
+        const auto next = std::next(it) == objects_.end() ? objects_.begin() : std::next(it);
+        return reply + testing::LoopbackServer::kPause +
+               objectReply(next->second, md5Of(next->second));
+    }
+
+    std::map<std::string, std::string> objects_;
+    std::atomic<bool> honest_{false};
+    testing::LoopbackServer server_;
+};
+
+TEST(S3ProviderTest, AResponseSmuggledOntoAKeptAliveConnectionIsNeverTakenForAFile) {
+    SmugglingStore store(20);
+    testkit::TempDir local;
+    testkit::TempDir data;
+    SqliteIndexStore index((data / "sync_index.db").string());
+    const PairingConfig pairing{"p1", local.str(), SyncDirection::pull, {}, "Laptop"};
+    const auto run = [&] {
+        testkit::EventLog log;
+        S3Provider provider(localConfig(store.port()));
+        SyncEngine(index).run(4, pairing, provider, log.consumer());
+        return log.report();
+    };
+    const SyncReport first = run();
+    std::size_t missing = 0;
+    for (const auto& [name, content] : store.objects()) {
+        const std::filesystem::path file = local.path() / name;
+        if (std::filesystem::exists(file))
+            EXPECT_EQ(testkit::readFile(file), content) << name;
+        else
+            ++missing;
+    }
+    EXPECT_EQ(first.failures.size(), missing) << first.toJsonText();
+    EXPECT_EQ(first.status, missing == 0 ? SyncStatus::ok : SyncStatus::partial);
+    for (const FileFailure& failure : first.failures) {
+        EXPECT_NE(failure.message.find("is not the listed file"), std::string::npos)
+            << failure.message;
+    }
+
+    // Whatever failed comes in the next run from an honest store; nothing
+    // wrong was recorded as in sync.
+    store.beHonest();
+    const SyncReport second = run();
+    EXPECT_EQ(second.status, SyncStatus::ok) << second.toJsonText();
+    EXPECT_EQ(testkit::snapshotTree(local.path()), store.objects());
+}
+
+// A store that never answers "Expect: 100-continue" made every body wait
+// libcurl's second. Checked on the headers sent, not on time.
+TEST(S3ProviderTest, PutsAskForNoContinue) {
+    testing::LoopbackServer server(
+        [](const testing::ReceivedRequest& r) {
+            if (r.method == "POST" && r.target.find("uploads") != std::string::npos) {
+                return testing::LoopbackServer::keptAliveReply(
+                    200,
+                    "<InitiateMultipartUploadResult><UploadId>u1</UploadId>"
+                    "</InitiateMultipartUploadResult>");
+            }
+            if (r.method == "POST") {
+                return testing::LoopbackServer::keptAliveReply(
+                    200,
+                    "<CompleteMultipartUploadResult><ETag>\"m-1\"</ETag>"
+                    "</CompleteMultipartUploadResult>");
+            }
+            return testing::LoopbackServer::keptAliveReply(200, "", {{"ETag", "\"p\""}});
+        },
+        {.keepAlive = true, .answerContinue = false});
+    S3ClientOptions options;
+    options.multipartThreshold = 64 << 10;
+    S3Provider provider(localConfig(server.port()), options);
+    for (const std::size_t size : {std::size_t{32} << 10, std::size_t{128} << 10}) {
+        StringBody body(std::string(size, 'x'));
+        provider.client().putObject("docs", "photos/f", body, {});
+    }
+    std::vector<std::string> seen;
+    for (const testing::ReceivedRequest& r : server.requests()) {
+        seen.push_back(r.method);
+        EXPECT_EQ(r.header("expect"), "") << r.method << " " << r.target;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"PUT", "POST", "PUT", "POST"}));
 }
 
 }  // namespace

@@ -1,17 +1,22 @@
 // What only the SFTP provider does, against the real OpenSSH server on
 // 127.0.0.1 (scripts/test-servers/start sftp), whose files this machine can
-// see: size-and-time tokens, uploads through a temporary file, links and
-// special files on the server, the posix-rename fallback, directory
-// creation from the top. The contract every provider keeps is in
+// see: size-and-time tokens, uploads through a temporary file beside the
+// target (also into a folder that is a mount point, and in place where no
+// rename reaches the target), links and special files on the server, the
+// replacement without posix-rename and what it leaves when cut short,
+// directory creation from the top. The contract every provider keeps is in
 // sftp_contract_test.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <stop_token>
@@ -37,6 +42,55 @@ using testkit::readFile;
 using testkit::writeFile;
 
 constexpr std::size_t kMiB = 1024 * 1024;
+
+// A file system mounted below the server's folder for one test, so that a
+// rename into it meets the server as a real cross-device or busy target
+// does; unmounted when the test ends, also when it fails. Mounting needs
+// root (CAP_SYS_ADMIN): where that is missing, the test is skipped.
+class ScratchMount {
+public:
+    ScratchMount() = default;
+    ScratchMount(const ScratchMount&) = delete;
+    ScratchMount& operator=(const ScratchMount&) = delete;
+    ~ScratchMount() {
+        if (!path_.empty())
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+
+    // A small tmpfs at `folder` (created), owned like `ownerOf`.
+    bool tmpfs(const fs::path& folder, const fs::path& ownerOf) {
+        struct stat owner {};
+        if (::stat(ownerOf.c_str(), &owner) != 0)
+            return fail("stat " + ownerOf.string());
+        fs::create_directories(folder);
+        const std::string options = "size=4m,mode=0755,uid=" + std::to_string(owner.st_uid) +
+                                    ",gid=" + std::to_string(owner.st_gid);
+        return mount("tmpfs", folder, "tmpfs", 0, options.c_str());
+    }
+
+    // `source` seen at `target` (an existing file): a name no rename can replace.
+    bool bind(const fs::path& source, const fs::path& target) {
+        return mount(source.string(), target, nullptr, MS_BIND, nullptr);
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    bool mount(const std::string& source, const fs::path& target, const char* type,
+               unsigned long flags, const char* options) {
+        if (::mount(source.c_str(), target.c_str(), type, flags, options) != 0)
+            return fail("mount " + target.string());
+        path_ = target.string();
+        return true;
+    }
+    bool fail(const std::string& what) {
+        error_ = what + ": " + std::strerror(errno);
+        return false;
+    }
+
+    std::string path_;
+    std::string error_;
+};
 
 class SftpProviderIntegrationTest : public testkit::SftpIntegrationFixture {
 protected:
@@ -71,17 +125,17 @@ protected:
         return out;
     }
 
-    // Temporary upload files left in the metadata folder (the clean-up of a
-    // failed upload is not waited for, so give it a moment).
+    // Temporary files left anywhere below the remote folder, by relative
+    // path (the clean-up of a failed upload is not waited for, so give it a
+    // moment).
     std::vector<std::string> leftoverTemporaries(std::chrono::milliseconds patience) {
         const auto until = Clock::now() + patience;
         for (;;) {
             std::vector<std::string> names;
             std::error_code ec;
-            for (const auto& e : fs::directory_iterator(serverPath(".wendlemark"), ec)) {
-                const std::string name = e.path().filename().string();
-                if (name != "format")
-                    names.push_back(name);
+            for (const auto& e : fs::recursive_directory_iterator(serverPath(""), ec)) {
+                if (e.path().filename().string().ends_with(".wendlemark-tmp"))
+                    names.push_back(fs::relative(e.path(), serverPath("")).string());
             }
             if (names.empty() || Clock::now() >= until)
                 return names;
@@ -276,6 +330,101 @@ TEST_F(SftpProviderIntegrationTest, ReplacingWorksWithoutThePosixRenameExtension
     EXPECT_EQ(listed(*provider).at("f.txt").versionToken, e.versionToken);
 }
 
+// OpenSSH answers a rename across file systems with status 4, the code it
+// also gives for an existing target. A folder that is a mount point on the
+// server takes uploads and replacements like any other, with or without the
+// posix-rename extension, and the file it holds is never lost on the way.
+TEST_F(SftpProviderIntegrationTest, AFolderOnAnotherFileSystemTakesUploadsAndReplacements) {
+    for (const bool posixRename : {true, false}) {
+        SCOPED_TRACE(posixRename ? "posix-rename" : "plain rename");
+        const std::string dir = posixRename ? "posix" : "plain";
+        fs::create_directories(serverPath(""));
+        fs::permissions(serverPath(""), fs::perms::all);
+        ScratchMount mount;
+        if (!mount.tmpfs(serverPath(dir), server->basePath))
+            GTEST_SKIP() << mount.error();
+        SftpProvider::Options options;
+        options.usePosixRename = posixRename;
+        auto provider = makeProvider(server->fields(folder), options);
+
+        const auto contentAt = [&](const std::string& relPath) {
+            return fs::exists(serverPath(relPath)) ? readFile(serverPath(relPath)) : "(missing)";
+        };
+        writeFile(serverPath(dir + "/kept.txt"), "the file on the server");
+        RemoteEntry replaced;
+        EXPECT_NO_THROW(replaced = uploadText(*provider, dir + "/kept.txt", "its second version"));
+        EXPECT_EQ(contentAt(dir + "/kept.txt"), "its second version");
+        EXPECT_NO_THROW(uploadText(*provider, dir + "/new.txt", "a new file"));
+        EXPECT_EQ(contentAt(dir + "/new.txt"), "a new file");
+
+        const auto entries = listed(*provider);
+        ASSERT_TRUE(entries.count(dir + "/kept.txt"));
+        EXPECT_EQ(entries.at(dir + "/kept.txt").versionToken, replaced.versionToken);
+        EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+    }
+}
+
+// A target no rename can replace (a file mounted over its name) is written
+// in place, as the bytes cannot reach it any other way.
+TEST_F(SftpProviderIntegrationTest, ATargetNoRenameCanReplaceIsWrittenInPlace) {
+    for (const bool posixRename : {true, false}) {
+        SCOPED_TRACE(posixRename ? "posix-rename" : "plain rename");
+        const std::string name = posixRename ? "posix.txt" : "plain.txt";
+        auto provider = makeProvider(server->fields(folder), [&] {
+            SftpProvider::Options options;
+            options.usePosixRename = posixRename;
+            return options;
+        }());
+        uploadText(*provider, name, "the old content");
+        const fs::path outside = local.path() / ("mounted-" + name);
+        writeFile(outside, "the old content");
+        fs::permissions(outside, fs::perms::all);
+        ScratchMount mount;
+        if (!mount.bind(outside, serverPath(name)))
+            GTEST_SKIP() << mount.error();
+
+        RemoteEntry entry;
+        EXPECT_NO_THROW(entry = uploadText(*provider, name, "the new content"));
+        EXPECT_EQ(readFile(outside), "the new content");
+        EXPECT_EQ(entry.size, 15);
+        EXPECT_EQ(listed(*provider).at(name).versionToken, entry.versionToken);
+        EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+    }
+}
+
+// What a replacement on a server without posix-rename leaves when it is cut
+// short: the file moved aside goes back to its name before anything reads
+// the listing, and the provider's own files are never listed, and go once
+// stale.
+TEST_F(SftpProviderIntegrationTest, WhatAnInterruptedReplacementLeavesIsRepairedAndCleanedUp) {
+    auto provider = makeProvider();
+    uploadText(*provider, "d/b.txt", "replaced, but its previous file stayed");
+    // Cut short between the two renames: a.txt is moved aside, the new bytes
+    // are not yet in its place.
+    writeFile(serverPath("d/a.txt.replaced-0123456789abcdef.wendlemark-tmp"), "the user's file");
+    writeFile(serverPath("d/a.txt.upload-1111111111111111.wendlemark-tmp"), "the new bytes");
+    // Cut short before removing the previous file.
+    writeFile(serverPath("d/b.txt.replaced-2222222222222222.wendlemark-tmp"), "the old b");
+
+    const auto entries = listed(*provider);
+    EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("d/a.txt", "d/b.txt"));
+    EXPECT_EQ(readFile(serverPath("d/a.txt")), "the user's file");
+    EXPECT_EQ(entries.at("d/a.txt").size, 15);
+    EXPECT_EQ(download(*provider, "d/a.txt"), "the user's file");
+
+    EXPECT_TRUE(provider
+                    ->removeStaleTemporaryFiles(
+                        std::chrono::system_clock::now() - std::chrono::hours(24), {})
+                    .empty())
+        << "nothing is stale yet";
+    EXPECT_THAT(provider->removeStaleTemporaryFiles(
+                    std::chrono::system_clock::now() + std::chrono::hours(1), {}),
+                UnorderedElementsAre("d/a.txt.upload-1111111111111111.wendlemark-tmp",
+                                     "d/b.txt.replaced-2222222222222222.wendlemark-tmp"));
+    EXPECT_TRUE(leftoverTemporaries(std::chrono::milliseconds(0)).empty());
+    EXPECT_EQ(readFile(serverPath("d/b.txt")), "replaced, but its previous file stayed");
+}
+
 TEST_F(SftpProviderIntegrationTest, FailedUploadLeavesTheTargetUntouched) {
     auto provider = makeProvider();
     uploadText(*provider, "keep.txt", "original");
@@ -348,7 +497,7 @@ TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {
     // The bytes that did arrive went to a temporary file the listing never shows.
     const auto temporaries = leftoverTemporaries(std::chrono::milliseconds(0));
     ASSERT_EQ(temporaries.size(), 1u);
-    EXPECT_GE(fs::file_size(serverPath(".wendlemark/" + temporaries[0])), 4 * kMiB);
+    EXPECT_GE(fs::file_size(serverPath(temporaries[0])), 4 * kMiB);
 }
 
 TEST_F(SftpProviderIntegrationTest, EightOverlappingUploadsIntoOneNewFolder) {

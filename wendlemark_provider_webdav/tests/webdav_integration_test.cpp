@@ -16,9 +16,13 @@
 #include <random>
 #include <thread>
 
+#include "engine.h"
 #include "http/http_client.h"
 #include "http/http_request.h"
+#include "index/sqlite_index_store.h"
+#include "provider/upload_token.h"
 #include "testkit/remote_files.h"
+#include "testkit/run_harness.h"
 #include "testkit/testkit.h"
 #include "testkit/webdav_test_server.h"
 #include "util/errors.h"
@@ -126,6 +130,46 @@ protected:
     int counter_ = 0;
 };
 
+// Apache answers a PUT without an entity tag. A run takes the tokens of its
+// uploads from one depth-1 listing per folder after the uploads into it,
+// not from a question per file.
+TEST_F(WebDavIntegrationTest, APushReadsItsTokensBackWithOneListingPerFolder) {
+    testkit::TempDir tree;
+    testkit::TempDir data;
+    for (const std::string path : {"a.txt", "b.txt", "sub/c.txt", "sub/d.txt", "sub/e.txt"})
+        testkit::writeFile(tree / path, "content of " + path);
+    SqliteIndexStore index((data / "sync_index.db").string());
+    const PairingConfig pairing{"p1", tree.str(), SyncDirection::push, {}, "Laptop"};
+    const auto run = [&](RequestLog& log) {
+        testkit::EventLog events;
+        auto p = provider(log.options());
+        SyncEngine(index).run(4, pairing, *p, events.consumer());
+        p->close();
+        return events;
+    };
+
+    RequestLog log;
+    const testkit::EventLog first = run(log);
+    ASSERT_EQ(first.report().status, SyncStatus::ok) << first.report().toJsonText();
+    EXPECT_EQ(first.report().filesTransferred, 5);
+    const std::string root = baseUrl_ + prefix_ + "/";
+    std::vector<std::string> propfinds;
+    for (const std::string& line : log.lines()) {
+        if (line.starts_with("PROPFIND "))
+            propfinds.push_back(line.substr(std::string("PROPFIND ").size()));
+    }
+    // The listing before the plan (the root and the metadata folder), then
+    // one listing of each folder that received uploads.
+    std::sort(propfinds.begin(), propfinds.end());
+    EXPECT_EQ(propfinds,
+              (std::vector<std::string>{root, root, root + ".wendlemark/", root + "sub/"}));
+
+    RequestLog again;
+    const testkit::EventLog second = run(again);
+    EXPECT_TRUE(second.opEvents().empty()) << second.report().toJsonText();
+    EXPECT_EQ(again.count("PUT"), 1) << "the layout marker alone";
+}
+
 TEST_F(WebDavIntegrationTest, UploadsCreateParentFoldersOnce) {
     RequestLog log;
     auto p = provider(log.options());
@@ -147,20 +191,31 @@ TEST_F(WebDavIntegrationTest, UploadsCreateParentFoldersOnce) {
     EXPECT_EQ(provider()->list({}).size(), 5u);
 }
 
-TEST_F(WebDavIntegrationTest, UploadTokenEqualsTheNextListingsToken) {
+TEST_F(WebDavIntegrationTest, TheRecordedUploadTokenEqualsTheNextListingsToken) {
     auto p = provider();
+    // Apache's PUT replies carry no entity tag: the token a run records comes
+    // from the folder's listing.
+    const auto recorded = [&](const RemoteEntry& uploaded, const std::string& content) {
+        return readBackToken(
+            *p,
+            UploadedFile{uploaded.relPath, static_cast<std::int64_t>(content.size()),
+                         Md5::ofBytes(content.data(), content.size()), uploaded.versionToken},
+            {});
+    };
     const RemoteEntry first = upload(*p, "doc.txt", "version one");
-    ASSERT_TRUE(first.versionToken);
     EXPECT_EQ(first.size, 11);
+    const auto firstToken = recorded(first, "version one");
+    ASSERT_TRUE(firstToken);
     // Apache's entity tags are weak for a second after a change, then strong:
     // both clean to the same token.
-    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, first.versionToken);
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, firstToken);
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, first.versionToken);
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, firstToken);
 
     const RemoteEntry second = upload(*p, "doc.txt", "version two, longer");
-    EXPECT_NE(second.versionToken, first.versionToken) << "a change of content changes the token";
-    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, second.versionToken);
+    const auto secondToken = recorded(second, "version two, longer");
+    EXPECT_NE(secondToken, firstToken) << "a change of content changes the token";
+    EXPECT_EQ(byPath(p->list({})).at("doc.txt").versionToken, secondToken);
     EXPECT_EQ(download(*p, "doc.txt"), "version two, longer");
 }
 
@@ -250,7 +305,9 @@ TEST_F(WebDavIntegrationTest, EightConcurrentUploadsIntoOneNewFolder) {
     ASSERT_EQ(listed.size(), static_cast<std::size_t>(kUploads));
     for (int i = 0; i < kUploads; ++i) {
         const std::string path = "new/deeper/f" + std::to_string(i) + ".bin";
-        EXPECT_EQ(listed.at(path).versionToken, results[i].versionToken) << path;
+        const UploadedFile sent{path, static_cast<std::int64_t>(contents[i].size()), std::nullopt,
+                                results[i].versionToken};
+        EXPECT_EQ(listed.at(path).versionToken, readBackToken(*p, sent, {})) << path;
         EXPECT_EQ(download(*p, path), contents[i]) << path;
     }
 }

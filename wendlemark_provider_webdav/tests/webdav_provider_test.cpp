@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 #include "engine.h"
 #include "http/http_request.h"
 #include "index/sqlite_index_store.h"
+#include "provider/upload_token.h"
 #include "testkit/loopback_server.h"
 #include "testkit/run_harness.h"
 #include "testkit/testkit.h"
@@ -518,36 +520,37 @@ TEST(WebDavProviderTest, UploadCreatesEachFolderOnceAndTakesTheReplysEntityTag) 
     }
 }
 
-TEST(WebDavProviderTest, UploadWithoutEntityTagAsksForTheListingsToken) {
+TEST(WebDavProviderTest, UploadWithoutEntityTagAsksNothingMoreAndItsFolderListingGivesTheToken) {
     CannedServer server;
     server.on("PUT /dav/root/f.txt", LoopbackServer::reply(201, ""));
-    server.on(
-        "PROPFIND /dav/root/f.txt",
-        reply207(multistatus({{"/dav/root/f.txt", false,
-                               "<D:getcontentlength>3</D:getcontentlength>"
-                               "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"}})));
     WebDavProvider provider = providerFor(server);
+    EXPECT_FALSE(provider.uploadReturnsListedToken());
     testkit::TempDir dir;
     testkit::writeFile(dir / "f", "abc");
     HashingFileSource source(testkit::openForRead((dir / "f")), "f.txt", 3);
     const RemoteEntry e = provider.upload(source, {});
-    EXPECT_EQ(e.versionToken, "3:1704164645000");
-    EXPECT_EQ(e.modifiedMs, 1704164645000);
-    EXPECT_EQ(server.requests().back().header("depth"), "0");
+    EXPECT_FALSE(e.versionToken);
+    EXPECT_EQ(server.requestLines(), (std::vector<std::string>{"PUT /dav/root/f.txt"}));
 
-    // The same token as a listing of that file gives.
-    server.on(
-        "PROPFIND /dav/root/",
-        reply207(multistatus({{"/dav/root/", true},
-                              {"/dav/root/f.txt", false,
-                               "<D:getcontentlength>3</D:getcontentlength>"
-                               "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"}})));
-    const auto listed = provider.list({});
-    ASSERT_EQ(listed.size(), 1u);
-    EXPECT_EQ(listed[0].versionToken, e.versionToken);
+    // The token a recorded upload keeps is the one its folder's listing gives.
+    const std::string listing =
+        multistatus({{"/dav/root/", true},
+                     {"/dav/root/f.txt", false,
+                      "<D:getcontentlength>3</D:getcontentlength>"
+                      "<D:getlastmodified>2024-01-02T03:04:05Z</D:getlastmodified>"},
+                     {"/dav/root/sub/", true}});
+    server.on("PROPFIND /dav/root/", reply207(listing));
+    const std::vector<RemoteEntry> inFolder = provider.listFolder("", {});
+    ASSERT_EQ(inFolder.size(), 1u);
+    EXPECT_EQ(inFolder[0].relPath, "f.txt");
+    EXPECT_EQ(inFolder[0].versionToken, "3:1704164645000");
+    EXPECT_EQ(server.requests().back().header("depth"), "1");
+    EXPECT_EQ(readBackToken(provider, UploadedFile{"f.txt", 3, source.md5(), e.versionToken}, {}),
+              "3:1704164645000");
+    // A folder that is not there has no files.
+    server.on("PROPFIND /dav/root/gone/", LoopbackServer::reply(404, ""));
+    EXPECT_TRUE(provider.listFolder("gone", {}).empty());
 
-    server.on("PROPFIND /dav/root/f.txt", reply207("<D:multistatus xmlns:D=\"DAV:\"/>"));
-    EXPECT_THROW(provider.upload(source, {}), FormatError);
     server.on("PUT /dav/root/f.txt", LoopbackServer::reply(507, ""));
     try {
         provider.upload(source, {});
@@ -823,6 +826,182 @@ TEST(WebDavListingRunTest, APullOnAListingThatIsNotWholeDeletesNothing) {
         EXPECT_EQ(testkit::snapshotTree(local.path()), synced) << "nothing deleted: " << failure;
         EXPECT_EQ(index.loadAll("p1").size(), rows);
     }
+}
+
+// The listed entry of one file of 18 bytes, as a listing of a folder reply
+// with that getetag (none for an empty text) gives it.
+RemoteEntry listedFile(const std::string& etag) {
+    CannedServer server;
+    const std::string etagProperty = etag.empty() ? "" : "<D:getetag>" + etag + "</D:getetag>";
+    server.on("PROPFIND /dav/root/",
+              reply207(multistatus({{"/dav/root/", true},
+                                    {"/dav/root/a.txt", false,
+                                     "<D:getcontentlength>18</D:getcontentlength>" + etagProperty +
+                                         "<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 "
+                                         "GMT</D:getlastmodified>"}})));
+    WebDavProvider provider = providerFor(server);
+    const auto entries = provider.list({});
+    if (entries.size() != 1)
+        throw std::logic_error("the listing gave no file");
+    return entries.front();
+}
+
+TEST(WebDavProviderTest, ADownloadWhoseEntityTagIsNotTheListedOneFails) {
+    const std::string content = "the listed content";
+    struct Row {
+        const char* situation;
+        std::string listedTag;  // getetag as listed, "" for none
+        std::string reply;
+        std::string error;  // "" when the download succeeds
+    };
+    const auto withTag = [](const std::string& body, const std::string& tag) {
+        return LoopbackServer::reply(200, body, {{"ETag", tag}});
+    };
+    const std::vector<Row> rows = {
+        {"the listed tag", "\"t1\"", withTag(content, "\"t1\""), ""},
+        {"the weak form of the listed tag", "\"t1\"", withTag(content, "W/\"t1\""), ""},
+        {"another tag: a reply meant for another request, or a newer file", "\"t1\"",
+         withTag(content, "\"t2\""),
+         "Exception: Download of 'a.txt' is not the listed file: the entity tag is t2 where the "
+         "listing gave t1"},
+        {"an empty reply under another tag", "\"t1\"", withTag("", "\"t2\""),
+         "Exception: Download of 'a.txt' is not the listed file: the entity tag is t2 where the "
+         "listing gave t1"},
+        {"a reply without a tag: nothing to compare", "\"t1\"", LoopbackServer::reply(200, content),
+         ""},
+        {"a listing without tags: nothing to compare", "", withTag(content, "\"t2\""), ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.situation);
+        const RemoteEntry listed = listedFile(row.listedTag);
+        CannedServer server;
+        server.on("GET /dav/root/a.txt", row.reply);
+        WebDavProvider provider = providerFor(server);
+        std::string received;
+        std::string error;
+        try {
+            provider.openListedDownload(
+                listed, [&](const char* data, std::size_t size) { received.append(data, size); },
+                {});
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, row.error);
+        // A tag that is not the listed one stops the download before its
+        // first byte reaches the sink.
+        EXPECT_EQ(received, row.error.empty() ? content : "");
+    }
+}
+
+// A WebDAV server on kept-alive connections whose every GET is followed, a
+// moment later, by a second complete response carrying the next file: the
+// reply a reused connection then reads for its next request.
+class SmugglingDavServer {
+public:
+    explicit SmugglingDavServer(int files)
+        : server_([this](const ReceivedRequest& r) { return answer(r); },
+                  {.keepAlive = true, .answerContinue = false}) {
+        for (int i = 0; i < files; ++i) {
+            std::string name = "f" + std::to_string(10 + i) + ".bin";
+            // Every file of one length, so that no size check tells them apart.
+            files_.emplace(name, std::string(64, static_cast<char>('A' + i)));
+        }
+    }
+    std::string url(const std::string& path) const { return server_.url(path); }
+    const std::map<std::string, std::string>& files() const { return files_; }
+    void beHonest() { honest_ = true; }
+    std::vector<ReceivedRequest> requests() const { return server_.requests(); }
+
+private:
+    static std::string tagOf(const std::string& name) { return "\"tag-" + name + "\""; }
+    std::string answer(const ReceivedRequest& r) {
+        const std::string root = "/dav/root/";
+        if (r.method == "PROPFIND") {
+            std::vector<Res> resources{{root, true}};
+            for (const auto& [name, content] : files_) {
+                resources.push_back({root + name, false,
+                                     "<D:getcontentlength>64</D:getcontentlength><D:getetag>" +
+                                         tagOf(name) + "</D:getetag>"});
+            }
+            return LoopbackServer::keptAliveReply(
+                207, multistatus(resources), {{"Content-Type", "text/xml; charset=\"utf-8\""}});
+        }
+        const auto it = files_.find(r.target.substr(root.size()));
+        if (r.method != "GET" || it == files_.end())
+            return LoopbackServer::keptAliveReply(404, "");
+        std::string reply =
+            LoopbackServer::keptAliveReply(200, it->second, {{"ETag", tagOf(it->first)}});
+        if (honest_)
+            return reply;
+        const auto next = std::next(it) == files_.end() ? files_.begin() : std::next(it);
+        return reply + LoopbackServer::kPause +
+               LoopbackServer::keptAliveReply(200, next->second, {{"ETag", tagOf(next->first)}});
+    }
+
+    std::map<std::string, std::string> files_;
+    std::atomic<bool> honest_{false};
+    LoopbackServer server_;
+};
+
+TEST(WebDavListingRunTest, AResponseSmuggledOntoAKeptAliveConnectionIsNeverTakenForAFile) {
+    SmugglingDavServer server(20);
+    testkit::TempDir local;
+    testkit::TempDir data;
+    SqliteIndexStore index((data / "sync_index.db").string());
+    const PairingConfig pairing{"p1", local.str(), SyncDirection::pull, {}, "Laptop"};
+    const auto run = [&] {
+        testkit::EventLog log;
+        WebDavProvider provider(WebDavConfig::create(server.url("/dav/"), "u", "p", "root"));
+        SyncEngine(index).run(4, pairing, provider, log.consumer());
+        return log.report();
+    };
+    const SyncReport first = run();
+    std::size_t missing = 0;
+    for (const auto& [name, content] : server.files()) {
+        const std::filesystem::path file = local.path() / name;
+        if (std::filesystem::exists(file))
+            EXPECT_EQ(testkit::readFile(file), content) << name;
+        else
+            ++missing;
+    }
+    EXPECT_EQ(first.failures.size(), missing) << first.toJsonText();
+    EXPECT_EQ(first.status, missing == 0 ? SyncStatus::ok : SyncStatus::partial);
+    for (const FileFailure& failure : first.failures) {
+        EXPECT_NE(failure.message.find("is not the listed file"), std::string::npos)
+            << failure.message;
+    }
+
+    // Whatever failed comes in the next run from an honest server; nothing
+    // wrong was recorded as in sync.
+    server.beHonest();
+    const SyncReport second = run();
+    EXPECT_EQ(second.status, SyncStatus::ok) << second.toJsonText();
+    EXPECT_EQ(testkit::snapshotTree(local.path()), server.files());
+}
+
+// A server that never answers "Expect: 100-continue" made every request with
+// a body wait libcurl's second. Checked on the headers sent, not on time.
+TEST(WebDavProviderTest, RequestsWithABodyAskForNoContinue) {
+    LoopbackServer server(
+        [](const ReceivedRequest& r) {
+            if (r.method == "PROPFIND")
+                return LoopbackServer::keptAliveReply(207, multistatus({{r.target, true}}));
+            return LoopbackServer::keptAliveReply(201, "", {{"ETag", "\"n\""}});
+        },
+        {.keepAlive = true, .answerContinue = false});
+    WebDavProvider provider(WebDavConfig::create(server.url("/dav/"), "u", "p", "root"));
+    testkit::TempDir dir;
+    testkit::writeFile(dir / "f", std::string(256 << 10, 'x'));
+    HashingFileSource source(testkit::openForRead(dir / "f"), "sub/f", 256 << 10);
+    provider.upload(source, {});
+    provider.list({});
+    provider.ensureLayoutVersion(1, {});
+    std::set<std::string> methods;
+    for (const ReceivedRequest& r : server.requests()) {
+        methods.insert(r.method);
+        EXPECT_EQ(r.header("expect"), "") << r.method << " " << r.target;
+    }
+    EXPECT_EQ(methods, (std::set<std::string>{"MKCOL", "PROPFIND", "PUT"}));
 }
 
 }  // namespace

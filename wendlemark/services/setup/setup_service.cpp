@@ -15,12 +15,12 @@
 #include "data/app_database.h"
 #include "data/failed_future.h"
 #include "local/local_read_file.h"
+#include "services/async_steps.h"
 #include "services/setup/setup_file_api.h"
 #include "services/sync/sync_admission.h"
 #include "services/sync/sync_controller.h"
 #include "services/sync/sync_coordinator.h"
 #include "services/when_finished.h"
-#include "state/async_steps.h"
 #include "util/errors.h"
 #include "util/utf8.h"
 

@@ -9,6 +9,7 @@
 
 #include "local/local_folder.h"
 #include "provider/hashing_file_source.h"
+#include "provider/upload_token.h"
 #include "scan/rel_path.h"
 #include "services/sync/short_error_text.h"
 #include "util/clock.h"
@@ -71,10 +72,14 @@ void keepMine(const LocalFolder& folder, RemoteProvider& provider, const Conflic
     HashingFileSource source(copy, row.relPath, facts.size);
     const RemoteEntry stored = provider.upload(source, stop);  // throw
     folder.renameReplacing(row.conflictRelPath, row.relPath);  // throw FileSystemError
+    // The token the next listing gives, so that the next run does not take
+    // this upload for a remote change.
+    const std::optional<std::string> token = readBackToken(
+        provider, UploadedFile{row.relPath, facts.size, source.md5(), stored.versionToken}, stop);
     record(index, row.relPath, [&](IndexStore& store, const std::string& pairingId) {
         store.upsert(pairingId,
-                     IndexEntry{row.relPath, facts.size, facts.modifiedMicros, source.md5(),
-                                stored.versionToken, currentTimeMs()});  // throw SqliteError
+                     IndexEntry{row.relPath, facts.size, facts.modifiedMicros, source.md5(), token,
+                                currentTimeMs()});  // throw SqliteError
     });
     provider.deleteFile(row.conflictRelPath, stop);  // throw
     forgetCopy(index, row);

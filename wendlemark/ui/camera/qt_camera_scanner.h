@@ -15,7 +15,7 @@
 #include <QVideoSink>
 #include <memory>
 
-#include "ui/bridge/code_scanner.h"
+#include "ui/bridge/setup/code_scanner.h"
 
 namespace wendlemark {
 

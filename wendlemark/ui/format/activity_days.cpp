@@ -3,7 +3,7 @@
 #include <map>
 
 #include "ui/format/durations.h"
-#include "ui/format/plan_sheet_format.h"
+#include "ui/format/plan_sheet_texts.h"
 #include "ui/format/times.h"
 
 namespace wendlemark {

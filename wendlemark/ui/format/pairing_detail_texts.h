@@ -5,8 +5,6 @@
 // through the singleton DetailTexts of the module Wendlemark.State.
 #pragma once
 
-#include <QtQmlIntegration/qqmlintegration.h>
-
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -77,10 +75,9 @@ QString describeLine(std::string_view localRoot, std::string_view relPath,
                      const AppLocalizations& texts);
 
 // The screen's controls in one state of the pairing; the screen reads them
-// as the value type detailControls.
+// as the value type detailControls (ui/bridge/detail/detail_texts.h).
 struct DetailControls {
     Q_GADGET
-    QML_VALUE_TYPE(detailControls)
     Q_PROPERTY(bool reviewMode MEMBER reviewMode)
     Q_PROPERTY(bool pauseShown MEMBER pauseShown)
     Q_PROPERTY(bool pauseEnabled MEMBER pauseEnabled)

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QString>
 
-#include "ui/bridge/code_scanner.h"
+#include "ui/bridge/setup/code_scanner.h"
 
 namespace wendlemark {
 

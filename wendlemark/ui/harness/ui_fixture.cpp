@@ -47,16 +47,14 @@
 #include "testing/scripted_runner.h"
 #include "testing/silent_notifications.h"
 #include "tests/https_test_server.h"
-#include "ui/bridge/action_singletons.h"
-#include "ui/bridge/detail_resolution.h"
-#include "ui/bridge/filter_rule_edits.h"
-#include "ui/bridge/folder_dialog.h"
-#include "ui/bridge/record_singletons.h"
-#include "ui/bridge/root_model.h"
-#include "ui/bridge/settings_actions.h"
-#include "ui/bridge/state_maps.h"
-#include "ui/bridge/state_module.h"
-#include "ui/format/run_history_format.h"
+#include "ui/bridge/filters/filter_rule_edits.h"
+#include "ui/bridge/home/home_actions_singleton.h"
+#include "ui/bridge/settings/settings_actions.h"
+#include "ui/bridge/shared/pairings_singleton.h"
+#include "ui/bridge/shared/root_model.h"
+#include "ui/bridge/shared/state_maps.h"
+#include "ui/bridge/shared/state_module.h"
+#include "ui/format/run_history_texts.h"
 #include "ui/harness/demo_data.h"
 #include "ui/harness/image_feed_scanner.h"
 #include "ui/harness/plain_code_reader.h"
@@ -276,7 +274,6 @@ UiFixture::UiFixture(QObject* parent)
         },
         std::move(options));
     module_ = std::make_unique<StateModule>(*state_, homeActions_);
-    folderDialog_ = std::make_unique<FolderDialog>(*state_);
     connect(&module_->pairings(), &PairingsSingleton::removeFinished, this,
             [this] { restoreIndex(); });
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
@@ -295,10 +292,7 @@ UiFixture::~UiFixture() {
 
 void UiFixture::install(QQmlEngine& engine) {
     installKit(engine);
-    L10nCell::registerQmlSingleton(&state_->l10n());
-    module_->registerTypes();
-    folderDialog_->registerType();
-    DetailResolution::registerQmlSingleton(*state_);
+    installQmlSingletons(state_->l10n(), module_.get());
     // Naming the module's type registration links it in: a static library
     // drops what nothing refers to.
     volatile auto registration = &qml_register_types_Wendlemark_Harness;

@@ -27,26 +27,25 @@
 #include "data/app_database.h"
 #include "state/conflict_row_value.h"
 #include "testing/scripted_runner.h"
-#include "ui/bridge/account_value.h"
-#include "ui/bridge/filter_rule_value.h"
-#include "ui/bridge/filter_rules_model.h"
-#include "ui/bridge/pairing_status_value.h"
-#include "ui/bridge/pairing_value.h"
-#include "ui/bridge/run_history_model.h"
-#include "ui/bridge/schedule_runtime_value.h"
-#include "ui/format/sync_plan_value.h"
+#include "ui/bridge/detail/run_history_model.h"
+#include "ui/bridge/filters/filter_rule_value.h"
+#include "ui/bridge/filters/filter_rules_model.h"
+#include "ui/bridge/plan/sync_plan_value.h"
+#include "ui/bridge/shared/account_value.h"
+#include "ui/bridge/shared/pairing_status_value.h"
+#include "ui/bridge/shared/pairing_value.h"
+#include "ui/bridge/shared/schedule_runtime_value.h"
 
 class QQmlEngine;
 class QQuickItem;
 // The declared type's meta-object needs the types its methods name.
 Q_MOC_INCLUDE(<QQuickItem>)
-Q_MOC_INCLUDE("ui/bridge/root_model.h")
+Q_MOC_INCLUDE("ui/bridge/shared/root_model.h")
 
 namespace wendlemark {
 
 class AppState;
 class FolderAnswers;
-class FolderDialog;
 class HomeActionsSingleton;
 class MemorySecretsBackend;
 class RootModel;
@@ -309,7 +308,6 @@ private:
 
     // --- Account and pairing forms ---
     std::shared_ptr<FolderAnswers> folderAnswers_;
-    std::unique_ptr<FolderDialog> folderDialog_;
 
     // --- Home screen (pairings) -------------------------------------------
 public:

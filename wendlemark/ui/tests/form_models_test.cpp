@@ -6,8 +6,8 @@
 
 #include "sftp/sftp_errors.h"
 #include "tests/qt_printers.h"
-#include "ui/bridge/account_form_model.h"
-#include "ui/bridge/pairing_form_model.h"
+#include "ui/bridge/forms/account_form_model.h"
+#include "ui/bridge/forms/pairing_form_model.h"
 
 namespace wendlemark {
 namespace {

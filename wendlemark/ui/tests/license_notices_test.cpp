@@ -1,6 +1,6 @@
 // The licences page's notices: what ships, how it is named, and that only
 // the shipped notices can be read through it.
-#include "ui/bridge/license_notices.h"
+#include "ui/bridge/settings/license_notices.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "l10n/app_localizations_lookup.h"
-#include "ui/bridge/text_singletons.h"
+#include "ui/bridge/detail/detail_texts.h"
 
 namespace wendlemark {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/bridge/pairing_status_value.h"
+#include "ui/bridge/shared/pairing_status_value.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "ui/format/plan_sheet_format.h"
-
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <string>
 #include <vector>
 
 #include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
+#include "ui/format/plan_sheet_texts.h"
 
 namespace wendlemark {
 namespace {

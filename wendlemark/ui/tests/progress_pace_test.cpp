@@ -1,4 +1,4 @@
-#include "ui/bridge/progress_pace.h"
+#include "ui/bridge/shared/progress_pace.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include "ui/bridge/account_value.h"
-#include "ui/bridge/app_settings_value.h"
-#include "ui/bridge/pairing_value.h"
-#include "ui/bridge/schedule_runtime_value.h"
+#include "ui/bridge/shared/account_value.h"
+#include "ui/bridge/shared/app_settings_value.h"
+#include "ui/bridge/shared/pairing_value.h"
+#include "ui/bridge/shared/schedule_runtime_value.h"
 
 namespace wendlemark {
 namespace {

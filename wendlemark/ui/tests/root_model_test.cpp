@@ -1,4 +1,4 @@
-#include "ui/bridge/root_model.h"
+#include "ui/bridge/shared/root_model.h"
 
 #include <gtest/gtest.h>
 

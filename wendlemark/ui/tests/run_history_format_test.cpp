@@ -1,5 +1,3 @@
-#include "ui/format/run_history_format.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include "l10n/app_localizations_de.h"
 #include "l10n/app_localizations_en.h"
 #include "ui/format/activity_days.h"
+#include "ui/format/run_history_texts.h"
 
 namespace wendlemark {
 namespace {

@@ -1,7 +1,7 @@
 // SetupActions over steps the tests play (real setup files and a real
 // settings database where the failure is theirs), with callbacks from a
 // JavaScript engine as QML hands them in.
-#include "ui/bridge/setup_actions.h"
+#include "ui/bridge/setup/setup_actions.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -18,8 +18,8 @@
 #include "data/setup_code.h"
 #include "data/setup_document.h"
 #include "tests/setup_test_support.h"
-#include "ui/bridge/decode_image.h"
-#include "ui/bridge/qr_code_item.h"
+#include "ui/bridge/setup/decode_image.h"
+#include "ui/bridge/setup/qr_code_item.h"
 #include "ui/kit/palette.h"
 #include "util/sqlite.h"
 

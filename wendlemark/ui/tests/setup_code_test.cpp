@@ -3,8 +3,8 @@
 #include <QImage>
 #include <QString>
 
-#include "ui/bridge/qr_code_item.h"
-#include "ui/bridge/setup_code_controller.h"
+#include "ui/bridge/setup/qr_code_item.h"
+#include "ui/bridge/setup/setup_code_controller.h"
 
 namespace wendlemark {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/bridge/setup_error_message.h"
+#include "ui/bridge/setup/setup_error_message.h"
 
 #include <gtest/gtest.h>
 

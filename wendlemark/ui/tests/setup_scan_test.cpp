@@ -1,4 +1,4 @@
-#include "ui/bridge/setup_scan.h"
+#include "ui/bridge/setup/setup_scan.h"
 
 #include <gtest/gtest.h>
 #include <qrencode.h>
@@ -20,8 +20,8 @@
 
 #include "data/setup_code.h"
 #include "tests/setup_test_support.h"
-#include "ui/bridge/code_scanner.h"
-#include "ui/bridge/decode_image.h"
+#include "ui/bridge/setup/code_scanner.h"
+#include "ui/bridge/setup/decode_image.h"
 
 namespace wendlemark {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/bridge/state_maps.h"
+#include "ui/bridge/shared/state_maps.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QJSValue>
 #include <limits>
 
-#include "ui/bridge/app_settings_value.h"
+#include "ui/bridge/shared/app_settings_value.h"
 #include "util/errors.h"
 
 namespace wendlemark {

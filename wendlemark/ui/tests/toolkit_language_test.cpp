@@ -1,4 +1,4 @@
-#include "ui/bridge/toolkit_language.h"
+#include "ui/bridge/shared/toolkit_language.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,10 @@ LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op,
         download.write(data, size);  // throw FileSystemError, DownloadSizeError
         meter.update(download.bytesWritten());
     };
-    if (expected)
-        ctx.provider.openDownloadOfSize(relPath, *expected, sink, ctx.stop);  // throw
+    // Checked against the listing where the reply says what it carries;
+    // nothing reaches the target before the check passed.
+    if (entry != ctx.remote.end())
+        ctx.provider.openListedDownload(entry->second, sink, ctx.stop);  // throw
     else
         ctx.provider.openDownload(relPath, sink, ctx.stop);  // throw
     // A stop that came with the last chunk still leaves the target alone.

@@ -5,14 +5,17 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <variant>
 
 #include "apply/op_context_p.h"
+#include "provider/upload_token.h"
 #include "util/errors.h"
 
 namespace wendlemark {
@@ -30,8 +33,39 @@ struct OpOutcome {
     bool cancelled = false;  // stopped part-way: record the effects, report nothing
     OpEffects effects;
 };
+// The tokens that a folder's listing gave for files uploaded there, to
+// replace what their rows recorded from the uploads themselves.
+struct TokenReadBack {
+    std::vector<IndexEntry> rows;
+};
 // What a transfer thread hands to the run thread.
-using Message = std::variant<SyncEvent, OpOutcome>;
+using Message = std::variant<SyncEvent, OpOutcome, TokenReadBack>;
+
+// How long a stopped run may still spend reading back the tokens of the
+// uploads it finished.
+constexpr std::chrono::milliseconds kStopReadBackGrace{2000};
+
+// The folder an operation uploads into, if any.
+std::optional<std::string> uploadFolderOf(const SyncOp& op) {
+    if (op.kind == OpKind::upload)
+        return folderOfRelPath(op.relPath);
+    if (op.kind == OpKind::conflict && op.conflictRelPath)
+        return folderOfRelPath(*op.conflictRelPath);
+    return std::nullopt;
+}
+
+// The rows of what the operation uploaded: the file itself, or a
+// conflict's copy (whose other row records a download).
+std::vector<IndexEntry> uploadedRows(const SyncOp& op, const OpEffects& effects) {
+    const std::string& uploaded =
+        op.kind == OpKind::conflict && op.conflictRelPath ? *op.conflictRelPath : op.relPath;
+    std::vector<IndexEntry> rows;
+    for (const apply_detail::IndexChange& change : effects.index) {
+        if (change.upsert && change.relPath == uploaded)
+            rows.push_back(*change.upsert);
+    }
+    return rows;
+}
 
 void runOperation(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
     switch (op.kind) {
@@ -100,6 +134,13 @@ private:
     // --- transfer threads
     void transferLoop(const LocalFolder& folder) noexcept;
     void post(Message message);
+    void uploadEnded(const SyncOp& op, std::vector<IndexEntry> uploaded);
+    void readBack(const std::string& folder, std::vector<IndexEntry> rows);
+    std::vector<IndexEntry> listedTokens(const std::string& folder,
+                                         const std::vector<IndexEntry>& rows, std::stop_token stop,
+                                         const RetryPolicy& retry);
+    // --- run thread, after the transfer threads
+    void readBackAfterStop();
 
     const Executor::Input& in_;
     const SyncEventConsumer& consumer_;
@@ -124,6 +165,14 @@ private:
     std::size_t nextTransfer_ = 0;
     std::deque<Message> inbox_;
     std::size_t activeWorkers_ = 0;
+    // Where uploads do not return the listed token: per folder, the uploads
+    // into it that have not ended yet, and the rows of those that succeeded.
+    struct FolderUploads {
+        std::size_t pending = 0;
+        std::vector<IndexEntry> rows;
+    };
+    std::map<std::string, FolderUploads> uploadsByFolder_;
+    bool readsBackTokens_ = false;  // set before the transfer threads start
 };
 
 class Execution::RunThreadSink final : public OpSink {
@@ -217,6 +266,117 @@ void Execution::handle(Message& message) {
         deliver(*event);
     } else if (auto* outcome = std::get_if<OpOutcome>(&message)) {
         finishOperation(*outcome);
+    } else if (auto* tokens = std::get_if<TokenReadBack>(&message)) {
+        for (const IndexEntry& row : tokens->rows) {
+            try {
+                in_.index.upsert(in_.pairing.pairingId, row);
+            } catch (...) {
+                // The row the upload wrote stays: it records the file, only
+                // with the upload's own token.
+            }
+        }
+    }
+}
+
+// Called once for every transfer that has ended, after its outcome was
+// posted: the rows that the read-back corrects are already on their way
+// to the index.
+void Execution::uploadEnded(const SyncOp& op, std::vector<IndexEntry> uploaded) {
+    const std::optional<std::string> folder = uploadFolderOf(op);
+    if (!folder)
+        return;
+    std::vector<IndexEntry> due;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = uploadsByFolder_.find(*folder);
+        if (it == uploadsByFolder_.end())
+            return;  // the provider's uploads return the listed token
+        for (IndexEntry& row : uploaded)
+            it->second.rows.push_back(std::move(row));
+        if (--it->second.pending > 0)
+            return;
+        due = std::move(it->second.rows);
+        uploadsByFolder_.erase(it);
+    }
+    if (!due.empty())
+        readBack(*folder, std::move(due));
+}
+
+// The rows among `rows` whose token the folder's listing corrects; none
+// when the listing fails.
+std::vector<IndexEntry> Execution::listedTokens(const std::string& folder,
+                                                const std::vector<IndexEntry>& rows,
+                                                std::stop_token stop, const RetryPolicy& retry) {
+    const std::map<std::string, RemoteEntry> listed = byRelPath(withRetry(
+        [&] { return in_.provider.listFolder(folder, stop); },
+        [this](const std::exception& error) { return in_.provider.isTransientError(error); }, stop,
+        retry));  // throw
+    std::vector<IndexEntry> corrected;
+    for (const IndexEntry& row : rows) {
+        std::optional<std::string> token = recordedToken(
+            UploadedFile{row.relPath, row.localSize, row.contentHash, row.remoteRef}, listed);
+        if (token == row.remoteRef)
+            continue;
+        IndexEntry fixed = row;
+        fixed.remoteRef = std::move(token);
+        corrected.push_back(std::move(fixed));
+    }
+    return corrected;
+}
+
+// One listing of the folder once every upload into it has ended, instead of
+// a question per file. A listing that fails leaves the upload's own tokens
+// in the rows; one cut short by a stop leaves the rows to readBackAfterStop.
+void Execution::readBack(const std::string& folder, std::vector<IndexEntry> rows) {
+    std::vector<IndexEntry> corrected;
+    try {
+        corrected = listedTokens(folder, rows, stopSource_.get_token(), retry_);
+    } catch (...) {
+        if (stopped()) {
+            std::lock_guard lock(mutex_);
+            std::vector<IndexEntry>& left = uploadsByFolder_[folder].rows;
+            left.insert(left.end(), std::make_move_iterator(rows.begin()),
+                        std::make_move_iterator(rows.end()));
+        }
+        return;
+    }
+    if (!corrected.empty())
+        post(TokenReadBack{std::move(corrected)});
+}
+
+// A stopped run keeps what its finished uploads stored, so it reads back
+// the folders of those uploads whose listing did not happen yet (the other
+// uploads into them never ended): one listing each, within a short grace
+// and without retries, so that stopping stays prompt. Runs on the run
+// thread once every transfer thread has ended.
+void Execution::readBackAfterStop() {
+    std::map<std::string, FolderUploads> left;
+    {
+        std::lock_guard lock(mutex_);
+        left.swap(uploadsByFolder_);
+    }
+    std::stop_source grace;
+    std::jthread timer([&grace](std::stop_token done) {
+        std::mutex m;
+        std::condition_variable_any wakeup;
+        std::unique_lock lock(m);
+        wakeup.wait_for(lock, done, kStopReadBackGrace, [] { return false; });
+        grace.request_stop();
+    });
+    RetryPolicy once;
+    once.maxAttempts = 1;
+    for (auto& [folder, uploads] : left) {
+        if (uploads.rows.empty())
+            continue;
+        if (grace.stop_requested())
+            break;
+        try {
+            TokenReadBack tokens{listedTokens(folder, uploads.rows, grace.get_token(), once)};
+            Message message(std::move(tokens));
+            handle(message);
+        } catch (...) {
+            // The upload's own tokens stay.
+        }
     }
 }
 
@@ -243,7 +403,12 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
         OpOutcome outcome = carryOut(ctx, *op);
         const bool cancelled = outcome.cancelled;
         try {
+            std::vector<IndexEntry> uploaded;
+            if (readsBackTokens_)
+                uploaded = uploadedRows(*op, outcome.effects);
             post(std::move(outcome));
+            if (readsBackTokens_)
+                uploadEnded(*op, std::move(uploaded));
         } catch (...) {
             // Only memory can fail here; the run thread still learns that
             // this thread ended.
@@ -310,6 +475,13 @@ void Execution::execute() {
     std::vector<const SyncOp*> deletions;
     for (const SyncOp& op : in_.plan.ops())
         (isDelete(op.kind) ? deletions : transfers_).push_back(&op);
+    readsBackTokens_ = !in_.provider.uploadReturnsListedToken();
+    if (readsBackTokens_) {
+        for (const SyncOp* op : transfers_) {
+            if (const auto into = uploadFolderOf(*op))
+                ++uploadsByFolder_[*into].pending;
+        }
+    }
 
     if (!transfers_.empty()) {
         std::vector<std::thread> threads;
@@ -319,6 +491,8 @@ void Execution::execute() {
             thread.join();
         if (outsideError_)
             std::rethrow_exception(outsideError_);
+        if (readsBackTokens_ && stopped())
+            readBackAfterStop();
     }
 
     RunThreadSink sink(*this);

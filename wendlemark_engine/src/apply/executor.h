@@ -38,6 +38,15 @@ namespace wendlemark {
 // ended. Operations that had already changed a side still get their index
 // row, so an interrupted run keeps every row it finished.
 //
+// Tokens. Where the provider's uploads do not return the token its
+// listings report (uploadReturnsListedToken), each upload's row is written
+// with the upload's own token first, and the transfer thread that ends the
+// last upload into a folder lists that folder once (provider/upload_token.h);
+// the rows of the files it shows as they were sent are written again with
+// the listed token. A failed listing, or a file the listing does not show,
+// keeps the upload's token. A stopped run still lists the folders of the
+// uploads it finished, once each and for two seconds at most.
+//
 // Failures. A failed operation becomes a FileFailure and an OpFailed event
 // and the others go on (the report ends partial). A failure outside any
 // single operation ends the execution with a failed report. An exception

@@ -45,7 +45,8 @@ Verdict compareEqualSized(const OneWayDiffer::Options& in, const ComparedSides& 
     // The token the storage gave at the last sync, still unchanged, vouches
     // for the copy before any checksum does: some stores report 32 hex
     // digits that are no MD5 of the content (server-side encryption), which
-    // would otherwise differ from the recorded hash on every run.
+    // would otherwise differ from the recorded hash on every run. A row
+    // written by a download was checked against that token's listing first.
     if (x.remoteRef && x.remoteRef == r.versionToken)
         return Verdict::keep;
     if (comparable && x.contentHash && r.checksum) {

@@ -89,9 +89,13 @@ private:
 
         // The token recorded at the last sync, still unchanged, settles it
         // first: some stores report 32 hex digits that are no MD5 of the
-        // content (server-side encryption), and would otherwise read as
-        // changed on every run. Past that, recorded MD5s are trusted whenever
-        // the storage reports one: a provider reports either true MD5s or none.
+        // content (server-side encryption with SSE-KMS or SSE-C keys), and
+        // would otherwise read as changed, and be downloaded again, on every
+        // run. It cannot hide a wrong local copy: a download is recorded only
+        // once its bytes passed the listed tag and, where it is an MD5, the
+        // listed checksum (RemoteProvider::openListedDownload). Past that,
+        // recorded MD5s are trusted whenever the storage reports one: a
+        // provider reports either true MD5s or none.
         State remoteState;
         if (!x) {
             remoteState = r ? State::added : State::absent;

@@ -18,6 +18,7 @@
 #include "provider/remote_layout.h"
 #include "util/enum_names.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace wendlemark {
 
@@ -50,6 +51,25 @@ class RemoteRootMissingError : public PathNotFoundError {
 public:
     explicit RemoteRootMissingError(const std::string& root)
         : PathNotFoundError("Remote folder does not exist", root, 0) {}
+};
+
+// What a download raises when the reply shows that its bytes are not the
+// file the listing described: another entity tag than the listed one, or
+// content whose MD5 is not the listed checksum. Either a reply that was meant
+// for another request (a server that sent one response too many on a
+// kept-alive connection) or a file that changed since it was listed. The
+// operation fails and leaves the local file as it was; the next run lists
+// the file again. `what` names the evidence ("entity tag", "MD5"):
+//   "Exception: Download of '<path>' is not the listed file: the <what> is
+//    <received> where the listing gave <listed>"
+class DownloadMismatchError : public Exception {
+public:
+    DownloadMismatchError(const std::string& relPath, std::string_view what,
+                          std::string_view received, std::string_view listed)
+        : Exception("Download of '" + printableName(relPath) + "' is not the listed file: the " +
+                    std::string(what) + " is " + printableName(received) +
+                    " where the listing gave " + printableName(listed)) {}
+    FailureCategory category() const noexcept override { return FailureCategory::conflict; }
 };
 
 // The one interface through which the engine reaches remote storage. Every
@@ -105,9 +125,27 @@ public:
     // Stores the source's bytes at source.relPath(), replacing an existing file
     // and creating missing folders. Reads the content only through
     // source.openRead(), to its end (or calls finish() on the reader once the
-    // announced size was sent). Returns the stored file's entry, whose
-    // versionToken equals what a later listing reports for the unchanged file.
+    // announced size was sent). Returns the stored file's entry. Its
+    // versionToken equals what a later listing reports for the unchanged
+    // file when uploadReturnsListedToken() says so; otherwise it is the
+    // storage's word right after the write, or absent where that would cost
+    // a request of its own.
     virtual RemoteEntry upload(HashingFileSource& source, std::stop_token stop) = 0;
+
+    // Whether upload() returns the very token a listing reports (S3: the
+    // entity tag of the put). Where it does not (an SFTP server whose
+    // attributes of an open file differ from what its folder listing says,
+    // a WebDAV PUT reply without an entity tag), whoever records an upload
+    // takes the token from listFolder() of its folder once that folder's
+    // uploads are done (readBackToken(), provider/upload_token.h): a file
+    // this device just wrote must not read as someone else's change.
+    virtual bool uploadReturnsListedToken() const { return true; }
+
+    // The files directly in `folder` ("" for the remote root), each as
+    // list() reports it, relPath relative to the remote root; none when the
+    // folder is not there. It may overlap the transfers of the run, as a
+    // transfer does. This default filters list().
+    virtual std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop);
 
     // Streams the file's content to the sink in order, on the calling thread.
     // An error fails the operation; the sink may already have received some
@@ -123,6 +161,19 @@ public:
                                     const ByteSink& sink, std::stop_token stop) {
         static_cast<void>(listedSize);
         openDownload(relPath, sink, stop);
+    }
+    // The same for a file the listing gave, as `listed`: a provider whose
+    // replies say what they carry (an entity tag, a checksum) checks them
+    // against the listing and raises DownloadMismatchError when they differ,
+    // from a tag before the first chunk goes to the sink, from the content
+    // after the last (the caller keeps what it received apart until the
+    // call returns). By default the download of the listed size.
+    virtual void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                                    std::stop_token stop) {
+        if (listed.sizeKnown)
+            openDownloadOfSize(listed.relPath, listed.size, sink, stop);
+        else
+            openDownload(listed.relPath, sink, stop);
     }
 
     // Afterwards the file is gone; deleting a missing file succeeds.

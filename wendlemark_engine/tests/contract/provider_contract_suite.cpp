@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "provider/hashing_file_source.h"
+#include "provider/upload_token.h"
 #include "testkit/provider_contract.h"
 #include "testkit/remote_files.h"
 #include "util/errors.h"
@@ -112,7 +113,19 @@ TEST_P(ProviderContractIntegrationTest, UploadAnswersWhatTheListingReports) {
             EXPECT_TRUE(l.modifiedMs);
         }
         ASSERT_TRUE(l.versionToken);
-        EXPECT_EQ(up.versionToken, l.versionToken);
+        // The token recorded for the upload: the upload's own where the
+        // provider promises it is the listed one, else read back from the
+        // folder's listing, which reports the file as list() does.
+        const UploadedFile sent{path, static_cast<std::int64_t>(content.size()), md5(content),
+                                up.versionToken};
+        EXPECT_EQ(readBackToken(provider(), sent, {}), l.versionToken);
+        if (provider().uploadReturnsListedToken()) {
+            EXPECT_EQ(up.versionToken, l.versionToken);
+        }
+        const auto folder = byRelPath(provider().listFolder(folderOfRelPath(path), {}));
+        ASSERT_EQ(folder.count(path), 1u);
+        EXPECT_EQ(folder.at(path).versionToken, l.versionToken);
+        EXPECT_EQ(folder.at(path).size, l.size);
         if (comparable) {
             EXPECT_EQ(l.checksum, md5(content));
             if (up.checksum) {
@@ -122,6 +135,13 @@ TEST_P(ProviderContractIntegrationTest, UploadAnswersWhatTheListingReports) {
             EXPECT_FALSE(l.checksum);
         }
     }
+
+    // A folder's listing holds its files alone, and a missing folder none.
+    std::vector<std::string> inA;
+    for (const RemoteEntry& e : provider().listFolder("a", {}))
+        inA.push_back(e.relPath);
+    EXPECT_EQ(inA, std::vector<std::string>{"a/medium.bin"});
+    EXPECT_TRUE(provider().listFolder("no/such/folder", {}).empty());
 
     // A fresh provider (a later run) reports the same tokens.
     auto later = build();
@@ -147,7 +167,8 @@ TEST_P(ProviderContractIntegrationTest, DownloadsWhatWasUploadedAndReplaces) {
     EXPECT_GT(chunks, 1) << "streamed, not in one piece";
 
     const RemoteEntry first = listing(provider()).at("x/data.bin");
-    const RemoteEntry replaced = upload("x/data.bin", "shorter now");
+    const RemoteEntry replaced =
+        uploadRecorded(provider(), scratch().path(), "x/data.bin", "shorter now");
     EXPECT_EQ(downloadBytes(provider(), "x/data.bin"), "shorter now");
     const auto listed = listing(provider());
     ASSERT_EQ(listed.size(), 1u);
@@ -244,8 +265,9 @@ TEST_P(ProviderContractIntegrationTest, EightOverlappingTransfersKeepTheirConten
     }
     const auto path = [](int i) { return "d" + std::to_string(i % 3) + "/f" + std::to_string(i); };
     std::vector<RemoteEntry> uploaded(kFiles);
-    std::vector<std::string> failures =
-        onEightThreads(kFiles, [&](int i) { uploaded[i] = upload(path(i), contents[i]); });
+    std::vector<std::string> failures = onEightThreads(kFiles, [&](int i) {
+        uploaded[i] = uploadRecorded(provider(), scratch().path(), path(i), contents[i]);
+    });
     ASSERT_TRUE(failures.empty()) << failures.front();
     std::vector<std::string> back(kFiles);
     failures = onEightThreads(kFiles, [&](int i) { back[i] = downloadBytes(provider(), path(i)); });
@@ -332,9 +354,10 @@ TEST_P(AwkwardNameIntegrationTest, RoundTripsUnchanged) {
     // The name as a file's and as a folder's.
     const std::string asFile = "in/" + row.name;
     const std::string asFolder = row.name + "/in.txt";
-    const RemoteEntry up1 = uploadBytes(*provider, scratch().path(), asFile, "file " + row.label);
+    const RemoteEntry up1 =
+        uploadRecorded(*provider, scratch().path(), asFile, "file " + row.label);
     const RemoteEntry up2 =
-        uploadBytes(*provider, scratch().path(), asFolder, "folder " + row.label);
+        uploadRecorded(*provider, scratch().path(), asFolder, "folder " + row.label);
     EXPECT_EQ(up1.relPath, asFile);
     EXPECT_EQ(up2.relPath, asFolder);
 

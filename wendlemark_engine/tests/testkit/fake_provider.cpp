@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "provider/upload_token.h"
 #include "util/clock.h"
 #include "util/errors.h"
 #include "util/md5.h"
@@ -187,6 +188,20 @@ std::vector<RemoteEntry> FakeProvider::list(std::stop_token stop) {
     return out;
 }
 
+std::vector<RemoteEntry> FakeProvider::listFolder(const std::string& folder, std::stop_token stop) {
+    const auto failure = beginCall(FakeOp::listFolder, folder);
+    wait(options_.callLatency, stop);
+    if (failure)
+        fail(*failure, folder);
+    std::lock_guard lock(mutex_);
+    std::vector<RemoteEntry> out;
+    for (const auto& [path, file] : files_) {
+        if (folderOfRelPath(path) == folder)
+            out.push_back(entryOf(path, file));
+    }
+    return out;
+}
+
 ProviderCapabilities FakeProvider::capabilities() const {
     return options_.checksums ? ProviderCapabilities{true, ChecksumKind::md5}
                               : ProviderCapabilities{false, ChecksumKind::none};
@@ -227,7 +242,10 @@ RemoteEntry FakeProvider::upload(HashingFileSource& source, std::stop_token stop
     // A failure planned after more bytes than the file holds still fails.
     if (failure)
         fail(*failure, relPath);
-    return store(relPath, std::move(received), currentTimeMs());
+    RemoteEntry stored = store(relPath, std::move(received), currentTimeMs());
+    if (options_.uploadTokensDiffer && stored.versionToken)
+        *stored.versionToken += "+1s";
+    return stored;
 }
 
 void FakeProvider::openDownload(const std::string& relPath, const ByteSink& sink,

@@ -23,16 +23,16 @@
 
 namespace wendlemark::testkit {
 
-enum class FakeOp { ensureLayoutVersion, list, upload, openDownload, deleteFile };
+enum class FakeOp { ensureLayoutVersion, list, upload, openDownload, deleteFile, listFolder };
 
-inline constexpr std::array<std::string_view, 5> kFakeOpNames = {
-    "ensureLayoutVersion", "list", "upload", "openDownload", "deleteFile"};
+inline constexpr std::array<std::string_view, 6> kFakeOpNames = {
+    "ensureLayoutVersion", "list", "upload", "openDownload", "deleteFile", "listFolder"};
 constexpr std::string_view toName(FakeOp v) {
     return enumName(kFakeOpNames, v);
 }
 
 // One call as the provider saw it; relPath is empty for list and
-// ensureLayoutVersion.
+// ensureLayoutVersion, and the folder for listFolder.
 struct FakeCall {
     FakeOp op;
     std::string relPath;
@@ -78,6 +78,10 @@ struct FakeProviderOptions {
     bool opaqueChecksums = false;
     // Report each file's size; off, entries say the storage gave none.
     bool sizes = true;
+    // Uploads return another token than listings report for the stored
+    // file (as an SFTP server whose attributes of an open file are a second
+    // off its listing's), and say so through uploadReturnsListedToken().
+    bool uploadTokensDiffer = false;
     // Waited at the start of every blocking call, and before every chunk a
     // transfer moves; both give way to the stop token at once.
     std::chrono::milliseconds callLatency{0};
@@ -139,6 +143,8 @@ public:
     ProviderCapabilities capabilities() const override;
     bool isTransientError(const std::exception& error) const override;
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
+    bool uploadReturnsListedToken() const override { return !options_.uploadTokensDiffer; }
+    std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
     void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,

@@ -23,9 +23,21 @@ public:
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override {
         return inner_.upload(source, stop);
     }
+    bool uploadReturnsListedToken() const override { return inner_.uploadReturnsListedToken(); }
+    std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override {
+        return inner_.listFolder(folder, stop);
+    }
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override {
         inner_.openDownload(relPath, sink, stop);
+    }
+    void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                            const ByteSink& sink, std::stop_token stop) override {
+        inner_.openDownloadOfSize(relPath, listedSize, sink, stop);
+    }
+    void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                            std::stop_token stop) override {
+        inner_.openListedDownload(listed, sink, stop);
     }
     void deleteFile(const std::string& relPath, std::stop_token stop) override {
         inner_.deleteFile(relPath, stop);

@@ -7,6 +7,7 @@
 
 #include "provider/hashing_file_source.h"
 #include "provider/remote_provider.h"
+#include "provider/upload_token.h"
 #include "testkit/testkit.h"
 #include "util/md5.h"
 
@@ -36,6 +37,17 @@ RemoteEntry uploadBytes(RemoteProvider& provider, const fs::path& scratch,
     // What the run counts as sent: every byte, once.
     EXPECT_EQ(source.bytesRead(), static_cast<std::int64_t>(content.size())) << relPath;
     fs::remove(file);
+    return entry;
+}
+
+RemoteEntry uploadRecorded(RemoteProvider& provider, const fs::path& scratch,
+                           const std::string& relPath, const std::string& content) {
+    RemoteEntry entry = uploadBytes(provider, scratch, relPath, content);
+    entry.versionToken = readBackToken(
+        provider,
+        UploadedFile{relPath, static_cast<std::int64_t>(content.size()),
+                     Md5::ofBytes(content.data(), content.size()), entry.versionToken},
+        {});
     return entry;
 }
 

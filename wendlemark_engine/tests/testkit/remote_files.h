@@ -22,6 +22,10 @@ std::string randomContent(std::size_t size, unsigned seed);
 // checking that the source's MD5 is that of the content.
 RemoteEntry uploadBytes(RemoteProvider& provider, const std::filesystem::path& scratch,
                         const std::string& relPath, const std::string& content);
+// The same, with the version token a run records for that upload: read back
+// from the folder's listing where the provider's uploads need that.
+RemoteEntry uploadRecorded(RemoteProvider& provider, const std::filesystem::path& scratch,
+                           const std::string& relPath, const std::string& content);
 std::string downloadBytes(RemoteProvider& provider, const std::string& relPath);
 // The listing keyed by path; a path listed twice fails the test.
 std::map<std::string, RemoteEntry> listing(RemoteProvider& provider);

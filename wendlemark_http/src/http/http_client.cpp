@@ -1,5 +1,8 @@
 #include "http/http_client.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <exception>
 #include <mutex>
@@ -179,6 +182,37 @@ bool isNetworkFailure(CURLcode rc) {
     throw HttpClientError("HTTP request failed: " + message);
 }
 
+// Whether bytes wait to be read on a connection that has no request in
+// flight. A server's close is none: libcurl sees a closed connection for
+// itself and opens another on the same handle, keeping the handle's caches.
+bool hasUnaskedInput(int socket) {
+    if (socket < 0)
+        return false;
+    pollfd p{socket, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char byte;
+    return ::recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+// The socket of the connection the transfer used, when it is an HTTP/1 one
+// that libcurl keeps open; -1 otherwise. HTTP/2 frames its replies, and its
+// servers send frames of their own on an idle connection (PING, SETTINGS).
+int keptHttp1Socket(CURL* curl) {
+    const curl::Library& lib = curl::library();
+    long version = 0;
+    if (lib.easy_getinfo(curl, CURLINFO_HTTP_VERSION, &version) != CURLE_OK ||
+        (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1)) {
+        return -1;
+    }
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (lib.easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD) {
+        return -1;
+    }
+    return static_cast<int>(socket);
+}
+
 }  // namespace
 
 // libcurl loads with the first request (curl::library()), not with the client.
@@ -189,15 +223,23 @@ HttpClient::~HttpClient() {
 }
 
 void* HttpClient::acquireHandle() {
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_)
-            throw StateError("The HTTP client is closed");
-        if (!idle_.empty()) {
-            void* h = idle_.back();
+    for (;;) {
+        Idle idle{};
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_)
+                throw StateError("The HTTP client is closed");
+            if (idle_.empty())
+                break;
+            idle = idle_.back();
             idle_.pop_back();
-            return h;
         }
+        // Bytes that came while the handle rested would be read as the reply
+        // to this request: the connection, and the handle with it, go.
+        // libcurl is idle here, so the socket is still the connection's.
+        if (!hasUnaskedInput(idle.socket))
+            return idle.handle;
+        curl::library().easy_cleanup(static_cast<CURL*>(idle.handle));
     }
     CURL* h = curl::library().easy_init();
     if (h == nullptr)
@@ -205,11 +247,11 @@ void* HttpClient::acquireHandle() {
     return h;
 }
 
-void HttpClient::releaseHandle(void* handle) {
-    {
+void HttpClient::releaseHandle(void* handle, int socket) {
+    if (!hasUnaskedInput(socket)) {
         std::lock_guard lock(mutex_);
         if (!closed_) {
-            idle_.push_back(handle);
+            idle_.push_back({handle, socket});
             return;
         }
     }
@@ -217,14 +259,14 @@ void HttpClient::releaseHandle(void* handle) {
 }
 
 void HttpClient::close() {
-    std::vector<void*> handles;
+    std::vector<Idle> handles;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
         handles.swap(idle_);
     }
-    for (void* h : handles)
-        curl::library().easy_cleanup(static_cast<CURL*>(h));
+    for (const Idle& idle : handles)
+        curl::library().easy_cleanup(static_cast<CURL*>(idle.handle));
 }
 
 HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token stop) {
@@ -234,7 +276,8 @@ HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token sto
     struct Release {
         HttpClient* client;
         CURL* curl;
-        ~Release() { client->releaseHandle(curl); }
+        int socket = -1;  // known once the transfer ran
+        ~Release() { client->releaseHandle(curl, socket); }
     } release{this, curl};
 
     // Keeps the handle's open connections and caches, forgets the last request.
@@ -290,17 +333,30 @@ HttpResponse HttpClient::perform(const HttpRequest& request, std::stop_token sto
     }
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
-    for (const auto& h : request.headers) {
-        const std::string line = h.name + ": " + h.value;
+    const auto addHeader = [&](const std::string& line) {
         curl_slist* next = lib.slist_append(headers.get(), line.c_str());
         if (next == nullptr)
             throw HttpClientError("HTTP client is out of memory");
         headers.release();
         headers.reset(next);
+    };
+    bool namesExpect = false;
+    for (const auto& h : request.headers) {
+        addHeader(h.name + ": " + h.value);
+        namesExpect = namesExpect || equalsIgnoringAsciiCase(h.name, "expect");
     }
+    // libcurl asks for 100 Continue before every body it sends as an upload
+    // (PUT, and PROPFIND or POST through CURLOPT_UPLOAD), whatever its size.
+    // It would save sending a body the server refuses, but every request of
+    // a run comes after a listing that the same credentials passed, so a
+    // refusal is rare, and libcurl stops sending once an early error reply
+    // arrives. An empty value makes libcurl send no such header.
+    if (request.body && !namesExpect)
+        addHeader("Expect:");
     lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode rc = lib.easy_perform(curl);
+    release.socket = keptHttp1Socket(curl);
     // The handle goes back to the pool: it must not point at this frame.
     lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     lib.easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -33,6 +33,18 @@ struct HttpClientOptions {
 // duration, so a handle serves one thread at a time and keeps its connections
 // open for the next request; there are as many handles as requests that ever
 // ran at the same time. TLS certificates and host names are always verified.
+//
+// An HTTP/1 connection is reused only while it is quiet: one on which bytes
+// arrived that no request asked for (a second response after a body, or
+// anything else a server sends unasked) goes with its handle, since libcurl
+// would read those bytes as the reply to the next request sent on it. (Excess
+// bytes that come with a reply libcurl drops itself, and closes the
+// connection.)
+//
+// A request with a body is sent without "Expect: 100-continue": the server
+// gets the body at once instead of after a round trip, or after libcurl's
+// one-second wait for servers that never answer it. A request that does want
+// to wait names the header itself.
 class HttpClient {
 public:
     explicit HttpClient(HttpClientOptions options = {});
@@ -52,12 +64,19 @@ public:
     void close();
 
 private:
+    // A handle at rest, with the socket of the HTTP/1 connection its last
+    // request used (-1 when there is none, or it spoke HTTP/2).
+    struct Idle {
+        void* handle;
+        int socket;
+    };
+
     void* acquireHandle();
-    void releaseHandle(void* handle);
+    void releaseHandle(void* handle, int socket);
 
     HttpClientOptions options_;
     std::mutex mutex_;
-    std::vector<void*> idle_;
+    std::vector<Idle> idle_;
     bool closed_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
@@ -59,7 +60,8 @@ std::string ReceivedRequest::header(const std::string& name) const {
     return {};
 }
 
-LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, Options options)
+    : handler_(std::move(handler)), options_(options) {
     listenFd_ = listenOnLoopback(port_);
     if (::listen(listenFd_, 64) != 0)
         throw std::runtime_error("listen failed");
@@ -88,16 +90,32 @@ std::vector<ReceivedRequest> LoopbackServer::requests() const {
     return requests_;
 }
 
-std::string LoopbackServer::reply(int status, const std::string& body,
-                                  const std::vector<std::pair<std::string, std::string>>& headers) {
+namespace {
+
+std::string replyText(int status, const std::string& body,
+                      const std::vector<std::pair<std::string, std::string>>& headers, bool close) {
     std::string out = "HTTP/1.1 " + std::to_string(status) + " Status\r\n";
     out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    out += "Connection: close\r\n";
+    if (close)
+        out += "Connection: close\r\n";
     for (const auto& [n, v] : headers)
         out += n + ": " + v + "\r\n";
     out += "\r\n";
     out += body;
     return out;
+}
+
+}  // namespace
+
+std::string LoopbackServer::reply(int status, const std::string& body,
+                                  const std::vector<std::pair<std::string, std::string>>& headers) {
+    return replyText(status, body, headers, true);
+}
+
+std::string LoopbackServer::keptAliveReply(
+    int status, const std::string& body,
+    const std::vector<std::pair<std::string, std::string>>& headers) {
+    return replyText(status, body, headers, false);
 }
 
 void LoopbackServer::acceptLoop() {
@@ -140,60 +158,78 @@ void LoopbackServer::serve(int fd) {
         return false;
     };
 
-    ReceivedRequest request;
-    std::size_t headerEnd;
-    while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
-        if (!receive()) {
-            closeConnection();
-            return;
+    // One request from the buffer and the socket; false when the client
+    // closed the connection (or the server stops) before a whole head came.
+    const auto readRequest = [&](ReceivedRequest& request) -> bool {
+        std::size_t headerEnd;
+        while ((headerEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
+            if (!receive())
+                return false;
         }
-    }
-    const std::string head = buffer.substr(0, headerEnd);
-    buffer.erase(0, headerEnd + 4);
-    std::size_t lineEnd = head.find("\r\n");
-    const std::string requestLine = head.substr(0, lineEnd);
-    const std::size_t sp1 = requestLine.find(' ');
-    const std::size_t sp2 = requestLine.find(' ', sp1 + 1);
-    request.method = requestLine.substr(0, sp1);
-    request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
-    while (lineEnd != std::string::npos) {
-        const std::size_t start = lineEnd + 2;
-        lineEnd = head.find("\r\n", start);
-        const std::string line =
-            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos)
-            continue;
-        std::string value = line.substr(colon + 1);
-        while (!value.empty() && value.front() == ' ')
-            value.erase(0, 1);
-        request.headers.emplace_back(line.substr(0, colon), value);
-    }
-    if (lower(request.header("expect")) == "100-continue")
-        sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
-    const std::string length = request.header("content-length");
-    const std::size_t want = length.empty() ? 0 : std::stoull(length);
-    while (buffer.size() < want) {
-        if (!receive())
-            break;
-    }
-    request.body = buffer.substr(0, want);
+        const std::string head = buffer.substr(0, headerEnd);
+        buffer.erase(0, headerEnd + 4);
+        std::size_t lineEnd = head.find("\r\n");
+        const std::string requestLine = head.substr(0, lineEnd);
+        const std::size_t sp1 = requestLine.find(' ');
+        const std::size_t sp2 = requestLine.find(' ', sp1 + 1);
+        request.method = requestLine.substr(0, sp1);
+        request.target = requestLine.substr(sp1 + 1, sp2 - sp1 - 1);
+        while (lineEnd != std::string::npos) {
+            const std::size_t start = lineEnd + 2;
+            lineEnd = head.find("\r\n", start);
+            const std::string line = head.substr(
+                start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+            const std::size_t colon = line.find(':');
+            if (colon == std::string::npos)
+                continue;
+            std::string value = line.substr(colon + 1);
+            while (!value.empty() && value.front() == ' ')
+                value.erase(0, 1);
+            request.headers.emplace_back(line.substr(0, colon), value);
+        }
+        if (options_.answerContinue && lower(request.header("expect")) == "100-continue")
+            sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
+        const std::string length = request.header("content-length");
+        const std::size_t want = length.empty() ? 0 : std::stoull(length);
+        while (buffer.size() < want) {
+            if (!receive())
+                break;
+        }
+        request.body = buffer.substr(0, std::min(want, buffer.size()));
+        buffer.erase(0, request.body.size());
+        return true;
+    };
 
-    const std::string answer = handler_(request);
-    {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
+    for (;;) {
+        ReceivedRequest request;
+        if (!readRequest(request))
+            break;
+        const std::string answer = handler_(request);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+        }
+        if (answer == kStall) {
+            while (!stopping_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (answer != kClose) {
+            std::size_t from = 0;
+            for (std::size_t at; (at = answer.find(kPause, from)) != std::string::npos;
+                 from = at + kPause.size()) {
+                sendAll(fd, answer.substr(from, at - from));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            sendAll(fd, answer.substr(from));
+            ++repliesSent_;
+            if (options_.keepAlive)
+                continue;
+        }
+        ::shutdown(fd, SHUT_WR);
+        // Let the client read everything before the socket goes away.
+        while (receive())
+            buffer.clear();
+        break;
     }
-    if (answer == kStall) {
-        while (!stopping_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } else if (answer != kClose) {
-        sendAll(fd, answer);
-    }
-    ::shutdown(fd, SHUT_WR);
-    // Let the client read everything before the socket goes away.
-    while (receive())
-        buffer.clear();
     closeConnection();
 }
 

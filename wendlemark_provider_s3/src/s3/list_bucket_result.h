@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,8 @@ struct ListBucketResult {
     // <IsTruncated> is "true" in any case.
     bool isTruncated = false;
     std::optional<std::string> nextMarker;
+    // The length of the reply the page was read from (not part of the document).
+    std::size_t replyBytes = 0;
 
     // Reads a ListBucketResult document. Throws FormatError for a document
     // that is not well-formed, not a ListBucketResult, or has a <Size> that is

@@ -129,6 +129,7 @@ HttpRequest S3Client::signedRequest(const Call& call,
     request.headers.push_back({"Authorization", signer_.authorization(toSign, date)});
     request.body = call.body;
     request.sink = call.sink;
+    request.streamStart = call.streamStart;
     return request;
 }
 
@@ -161,7 +162,9 @@ ListBucketResult S3Client::listObjects(const std::string& bucket, const std::str
     const HttpResponse response = perform(call, stop);
     if (!isSuccess(response.status))
         throwS3Error(response, "GET", bucket);
-    return ListBucketResult::parse(response.body, response.charset());
+    ListBucketResult page = ListBucketResult::parse(response.body, response.charset());
+    page.replyBytes = response.body.size();
+    return page;
 }
 
 std::int64_t S3Client::partSizeFor(std::int64_t objectSize) const {
@@ -359,15 +362,18 @@ PutObjectResult S3Client::putMultipart(const std::string& bucket, const std::str
     }
 }
 
-void S3Client::getObject(const std::string& bucket, const std::string& key, const HttpSink& sink,
-                         std::stop_token stop) {
+HttpResponse S3Client::getObject(const std::string& bucket, const std::string& key,
+                                 const HttpSink& sink, std::stop_token stop,
+                                 const StreamStart& onStart) {
     Call call;
     call.bucket = bucket;
     call.key = key;
     call.sink = sink;
-    const HttpResponse response = perform(call, stop);
+    call.streamStart = onStart;
+    HttpResponse response = perform(call, stop);
     if (!isSuccess(response.status))
         throwS3Error(response, "GET", s3Resource(bucket, key));
+    return response;
 }
 
 void S3Client::deleteObject(const std::string& bucket, const std::string& key,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -70,9 +71,14 @@ public:
     PutObjectResult putObject(const std::string& bucket, const std::string& key, HttpBody& body,
                               std::stop_token stop);
 
-    // Streams the object's content into the sink; error replies never reach it.
-    void getObject(const std::string& bucket, const std::string& key, const HttpSink& sink,
-                   std::stop_token stop);
+    // Called with the reply's status and headers before the first byte of the
+    // content goes to the sink (never for an empty object); may throw, which
+    // ends the download with that error.
+    using StreamStart = std::function<void(long status, const std::vector<HttpHeader>& headers)>;
+    // Streams the object's content into the sink; error replies never reach
+    // it. Returns the reply (its headers; no body).
+    HttpResponse getObject(const std::string& bucket, const std::string& key, const HttpSink& sink,
+                           std::stop_token stop, const StreamStart& onStart = {});
 
     // Succeeds also when the key does not exist.
     void deleteObject(const std::string& bucket, const std::string& key, std::stop_token stop);
@@ -110,6 +116,7 @@ public:
         // empty means the hash of no body.
         std::string payloadHash;
         HttpSink sink;
+        StreamStart streamStart;
     };
     // Signs and sends; returns whatever status came back.
     HttpResponse perform(const Call& call, std::stop_token stop);

@@ -1,5 +1,6 @@
 #include "s3/s3_provider.h"
 
+#include <algorithm>
 #include <set>
 
 #include "http/etag.h"
@@ -8,6 +9,7 @@
 #include "s3/s3_exception.h"
 #include "util/errors.h"
 #include "util/hex.h"
+#include "util/md5.h"
 #include "util/text.h"
 
 namespace wendlemark {
@@ -40,10 +42,11 @@ RemoteEntry entryWithTag(std::string relPath, std::int64_t size,
 
 }  // namespace
 
-S3Provider::S3Provider(S3Config config, S3ClientOptions options)
+S3Provider::S3Provider(S3Config config, S3ClientOptions options, S3ListingLimits listingLimits)
     : config_(std::move(config)),
       keyPrefix_(validated(config_).keyPrefix()),
-      client_(config_, std::move(options)) {}
+      client_(config_, std::move(options)),
+      listingLimits_(listingLimits) {}
 
 std::string S3Provider::objectKey(const std::string& relPath) const {
     if (relPath.empty())
@@ -70,10 +73,23 @@ std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
     // keep the listing going for ever.
     std::set<std::string> markers;
     bool anyObject = false;
+    std::int64_t replyBytes = 0;
+    std::size_t listed = 0;
     for (;;) {
         throwIfStopped(stop);
         const ListBucketResult page =
             client_.listObjects(config_.bucket, keyPrefix_, marker, kListPageSize, stop);
+        replyBytes += static_cast<std::int64_t>(page.replyBytes);
+        if (replyBytes > listingLimits_.maxReplyBytes) {
+            throw FormatError("The S3 listing of " + config_.bucket +
+                              ": the replies are longer than " +
+                              std::to_string(listingLimits_.maxReplyBytes) + " bytes");
+        }
+        listed += std::max<std::size_t>(page.contents.size(), 1);
+        if (listed > listingLimits_.maxEntries) {
+            throw FormatError("The S3 listing of " + config_.bucket + " lists more than " +
+                              std::to_string(listingLimits_.maxEntries) + " objects");
+        }
         anyObject = anyObject || !page.contents.empty();
         for (const ListedObject& object : page.contents) {
             if (auto entry = entryOf(object, keyPrefix_))
@@ -122,6 +138,48 @@ RemoteEntry S3Provider::upload(HashingFileSource& source, std::stop_token stop) 
 void S3Provider::openDownload(const std::string& relPath, const ByteSink& sink,
                               std::stop_token stop) {
     client_.getObject(config_.bucket, objectKey(relPath), sink, stop);
+}
+
+void S3Provider::openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                                    std::stop_token stop) {
+    const std::string& relPath = listed.relPath;
+    bool checked = false;
+    // The listed checksum is the single-part tag, the MD5 of the content
+    // unless the object is encrypted with a key the store does not hold in
+    // the clear (SSE-KMS, SSE-C): then the tag is some other digest.
+    bool checksumIsMd5 = listed.checksum.has_value();
+    const auto check = [&](long, const std::vector<HttpHeader>& headers) {
+        checked = true;
+        for (const HttpHeader& h : headers) {
+            if (equalsIgnoringAsciiCase(h.name, "etag") && listed.versionToken) {
+                const std::string tag = etagWithoutQuotes(h.value);
+                if (tag != *listed.versionToken)
+                    throw DownloadMismatchError(relPath, "entity tag", tag, *listed.versionToken);
+            } else if (equalsIgnoringAsciiCase(h.name, "x-amz-server-side-encryption")) {
+                if (toLowerAscii(h.value).starts_with("aws:kms"))
+                    checksumIsMd5 = false;
+            } else if (equalsIgnoringAsciiCase(h.name,
+                                               "x-amz-server-side-encryption-customer-algorithm")) {
+                checksumIsMd5 = false;
+            }
+        }
+    };
+    Md5 md5;
+    const ByteSink hashing = [&](const char* data, std::size_t size) {
+        if (checksumIsMd5)
+            md5.update(data, size);
+        sink(data, size);
+    };
+    const HttpResponse reply =
+        client_.getObject(config_.bucket, objectKey(relPath), hashing, stop, check);
+    // An empty object never starts the stream.
+    if (!checked)
+        check(reply.status, reply.headers);
+    if (checksumIsMd5) {
+        const std::string received = md5.finishHex();
+        if (received != *listed.checksum)
+            throw DownloadMismatchError(relPath, "MD5", received, *listed.checksum);
+    }
 }
 
 void S3Provider::deleteFile(const std::string& relPath, std::stop_token stop) {

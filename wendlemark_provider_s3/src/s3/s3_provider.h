@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stop_token>
@@ -14,6 +16,17 @@
 
 namespace wendlemark {
 
+// Bounds on one listing, all its pages together: a store that pages for
+// ever must neither hold a run for ever nor fill the memory, as a WebDAV
+// folder's endless reply must not (WebDavListingLimits). A page counts as at
+// least one object, so that pages without any are bounded too. Both lie far
+// above any real bucket: a page carries some 300 bytes per object besides
+// its key.
+struct S3ListingLimits {
+    std::int64_t maxReplyBytes = std::int64_t{2} << 30;
+    std::size_t maxEntries = 2'000'000;
+};
+
 // The remote provider on an S3-compatible object store: one bucket, files as
 // objects whose keys are the relative paths under the key prefix. There are
 // no folder objects; the provider never creates or deletes one.
@@ -25,7 +38,8 @@ namespace wendlemark {
 class S3Provider final : public RemoteProvider {
 public:
     // Throws ArgumentError for an unusable configuration. Makes no request.
-    explicit S3Provider(S3Config config, S3ClientOptions options = {});
+    explicit S3Provider(S3Config config, S3ClientOptions options = {},
+                        S3ListingLimits listingLimits = {});
 
     // Succeeds when the bucket exists; StateError
     // "Bucket '<bucket>' not found at <endpoint>" when it does not; errors of
@@ -34,6 +48,9 @@ public:
     void testConnection(std::stop_token stop = {}) override;
 
     void ensureLayoutVersion(int version, std::stop_token stop) override;
+    // Pages through the whole prefix. A store that hands back a marker a
+    // second time, or whose pages pass the listing limits, fails the
+    // listing with a FormatError; nothing of a failed listing is returned.
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override;
     // True for network failures and time-outs (SocketError) and for error
@@ -42,6 +59,13 @@ public:
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
+    // Checks the reply against the listing: its ETag before the first byte
+    // reaches the sink, and the MD5 of the content against the listed
+    // checksum after the last (not for objects whose reply names SSE-KMS or
+    // SSE-C encryption: their tags are no MD5). Either failing raises
+    // DownloadMismatchError.
+    void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                            std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
 
     const S3Config& config() const noexcept { return config_; }
@@ -70,6 +94,7 @@ private:
     S3Config config_;
     std::string keyPrefix_;
     S3Client client_;
+    S3ListingLimits listingLimits_;
 };
 
 }  // namespace wendlemark

@@ -39,6 +39,7 @@ inline constexpr std::uint32_t kStatusEof = 1;
 inline constexpr std::uint32_t kStatusNoSuchFile = 2;
 inline constexpr std::uint32_t kStatusPermissionDenied = 3;
 inline constexpr std::uint32_t kStatusFailure = 4;
+inline constexpr std::uint32_t kStatusOpUnsupported = 8;
 inline constexpr std::uint32_t kStatusFileAlreadyExists = 11;
 
 inline constexpr std::uint32_t kOpenRead = 0x01;

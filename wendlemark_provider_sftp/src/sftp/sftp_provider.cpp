@@ -4,17 +4,15 @@
 #include <deque>
 #include <limits>
 #include <optional>
-#include <random>
 
 #include "diff/remote_listing_check.h"
-#include "scan/ignore_rules.h"
 #include "sftp/sftp_client.h"
 #include "sftp/sftp_errors.h"
 #include "sftp/sftp_packet.h"
+#include "sftp/sftp_temporary_name.h"
 #include "sftp/ssh_connection.h"
 #include "sftp/ssh_private_key.h"
 #include "util/errors.h"
-#include "util/hex.h"
 
 namespace wendlemark {
 namespace {
@@ -45,32 +43,20 @@ RemoteEntry entryOf(const std::string& relPath, const SftpAttributes& attributes
     return e;
 }
 
-constexpr std::string_view kUploadPrefix = "upload-";
-constexpr std::size_t kUploadRandomDigits = 16;
-
-// Whether a name is one that temporaryName() makes, and so this provider's own.
-bool isUploadTemporaryName(std::string_view name) {
-    const std::string_view suffix = IgnoreRules::kTempSuffix;
-    if (name.size() != kUploadPrefix.size() + kUploadRandomDigits + suffix.size() ||
-        !name.starts_with(kUploadPrefix) || !name.ends_with(suffix)) {
-        return false;
-    }
-    const std::string_view digits = name.substr(kUploadPrefix.size(), kUploadRandomDigits);
-    return isLowerHex(digits);
+// The folder part of an absolute path, with its final "/", and the name after it.
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string temporaryName() {
-    static std::mutex m;
-    static std::mt19937_64 random{std::random_device{}()};
-    std::uint64_t value;
-    {
-        std::lock_guard lock(m);
-        value = random();
-    }
-    std::string name(kUploadPrefix);
-    name += toLowerHex(value);
-    name += IgnoreRules::kTempSuffix;
-    return name;
+std::string_view nameOf(const std::string& path) {
+    return std::string_view(path).substr(path.rfind('/') + 1);
+}
+
+// A rename that failed because it cannot happen on this server, rather than
+// because of what it was asked: OpenSSH answers a rename onto another file
+// system or onto a mount point with the generic failure.
+bool cannotRename(const SftpStatusError& e) {
+    return e.code() == kStatusFailure || e.code() == kStatusOpUnsupported;
 }
 
 const std::string& metadataPrefix() {
@@ -347,9 +333,17 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
             inFlight.push_back({client->send(std::move(opendir)), std::move(folder)});
         }
     };
+    std::vector<OwnTemporary> temporaries;
     const auto visit = [&](const std::string& folder, const std::string& name,
                            const SftpAttributes& attributes) {
         const std::string relPath = folder.empty() ? name : folder + "/" + name;
+        if (attributes.isRegularFile()) {
+            if (const auto own = SftpTemporaryName::parse(name)) {
+                temporaries.push_back({relPath, std::string(own->of),
+                                       own->kind == SftpTemporaryName::Kind::replaced, attributes});
+                return;
+            }
+        }
         if (relPath.compare(0, metadataPrefix().size(), metadataPrefix()) == 0)
             return;
         if (!attributes.permissions)
@@ -422,86 +416,199 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
         dropRequests();
         throw;
     }
+    restoreReplaced(*client, temporaries, entries, stop);
+    {
+        std::lock_guard lock(temporariesMutex_);
+        listedTemporaries_ = std::move(temporaries);
+    }
+    return entries;
+}
+
+void SftpProvider::restoreReplaced(SftpClient& client, std::vector<OwnTemporary>& temporaries,
+                                   std::vector<RemoteEntry>& entries, std::stop_token stop) {
+    for (OwnTemporary& temporary : temporaries) {
+        if (!temporary.replaced || temporary.relPath.starts_with(metadataPrefix()))
+            continue;
+        const std::size_t slash = temporary.relPath.rfind('/');
+        const std::string target = slash == std::string::npos
+                                       ? temporary.of
+                                       : temporary.relPath.substr(0, slash + 1) + temporary.of;
+        const std::string targetPath = config_.absolutePath(target);
+        // Its file is back in place (or something else took the name): what
+        // is left is the previous version of a replacement that went through.
+        try {
+            client.stat(targetPath, stop);
+            continue;
+        } catch (const SftpStatusError& e) {
+            if (e.code() != kStatusNoSuchFile) {
+                temporary.keep = true;
+                continue;
+            }
+        }
+        // A swap was cut short between its two renames: the file moved aside
+        // is the one the path holds, never a deletion.
+        try {
+            client.rename(config_.absolutePath(temporary.relPath), targetPath, stop);
+        } catch (const SftpStatusError&) {
+            temporary.keep = true;
+            continue;
+        }
+        entries.push_back(entryOf(target, temporary.attributes));
+        temporary.keep = true;  // gone from its name
+    }
+}
+
+std::vector<RemoteEntry> SftpProvider::listFolder(const std::string& folder, std::stop_token stop) {
+    auto client = sftp(stop);
+    std::vector<RemoteEntry> entries;
+    try {
+        readFolder(*client, config_.absolutePath(folder), stop,
+                   [&](const std::string& name, const SftpAttributes& attributes) {
+                       if (!attributes.permissions || !attributes.isRegularFile())
+                           return;
+                       // The provider's own temporary files are never listed.
+                       if (SftpTemporaryName::parse(name))
+                           return;
+                       const std::string relPath = folder.empty() ? name : folder + "/" + name;
+                       if (relPath.starts_with(metadataPrefix()))
+                           return;
+                       entries.push_back(entryOf(relPath, attributes));
+                   });
+    } catch (const SftpStatusError& e) {
+        if (e.code() == kStatusNoSuchFile)
+            return {};
+        throw;
+    }
     return entries;
 }
 
 std::vector<std::string> SftpProvider::removeStaleTemporaryFiles(
     std::chrono::system_clock::time_point olderThan, std::stop_token stop) {
+    std::optional<std::vector<OwnTemporary>> temporaries;
+    {
+        std::lock_guard lock(temporariesMutex_);
+        temporaries = listedTemporaries_;
+    }
+    // A run lists before it cleans up; without a listing, one finds them.
+    if (!temporaries) {
+        try {
+            list(stop);
+        } catch (const RemoteRootMissingError&) {
+            return {};  // never uploaded anything
+        }
+        std::lock_guard lock(temporariesMutex_);
+        temporaries = listedTemporaries_;
+    }
     auto client = sftp(stop);
-    const std::string metadataDir = config_.absolutePath(std::string(remote_layout::kMetadataDir));
     const auto cutoff =
         std::chrono::duration_cast<std::chrono::seconds>(olderThan.time_since_epoch()).count();
-    std::vector<std::string> stale;
-    try {
-        readFolder(*client, metadataDir, stop,
-                   [&](const std::string& name, const SftpAttributes& attributes) {
-                       if (isUploadTemporaryName(name) && attributes.isRegularFile() &&
-                           attributes.modifiedSeconds && *attributes.modifiedSeconds < cutoff) {
-                           stale.push_back(name);
-                       }
-                   });
-    } catch (const SftpStatusError& e) {
-        if (e.code() == kStatusNoSuchFile)
-            return {};  // never uploaded anything
-        throw;
-    }
     std::vector<std::string> removed;
-    for (const std::string& name : stale) {
+    for (const OwnTemporary& temporary : temporaries.value_or(std::vector<OwnTemporary>())) {
+        if (temporary.keep || !temporary.attributes.modifiedSeconds ||
+            *temporary.attributes.modifiedSeconds >= cutoff) {
+            continue;
+        }
         try {
-            client->remove(metadataDir + "/" + name, stop);
+            client->remove(config_.absolutePath(temporary.relPath), stop);
         } catch (const SftpStatusError& e) {
             if (e.code() != kStatusNoSuchFile)
                 throw;
             continue;
         }
-        removed.push_back(std::string(remote_layout::kMetadataDir) + "/" + name);
+        removed.push_back(temporary.relPath);
     }
     return removed;
 }
 
-void SftpProvider::replaceFile(SftpClient& client, const std::string& from, const std::string& to,
-                               std::stop_token stop) {
-    if (options_.usePosixRename && client.supportsPosixRename()) {
-        client.posixRename(from, to, stop);
-        return;
-    }
+bool SftpProvider::moveIntoPlace(SftpClient& client, const std::string& temp,
+                                 const std::string& target, std::stop_token stop) {
     try {
-        client.rename(from, to, stop);
-        return;
-    } catch (const SftpStatusError& e) {
-        // Plain SFTP version 3 renames refuse an existing target. Only then is
-        // the target removed first; any other refusal keeps it.
-        if (e.code() != kStatusFailure && e.code() != kStatusFileAlreadyExists)
-            throw;
-        bool targetIsFile = false;
-        try {
-            targetIsFile = client.stat(to, stop).isRegularFile();
-        } catch (const SftpStatusError&) {
+        if (options_.usePosixRename && client.supportsPosixRename()) {
+            try {
+                client.posixRename(temp, target, stop);
+                return true;
+            } catch (const SftpStatusError& e) {
+                if (!cannotRename(e))
+                    throw;
+            }
+        } else if (swapInto(client, temp, target, stop)) {
+            return true;
         }
-        if (!targetIsFile)
-            throw;
+    } catch (...) {
+        forget(client, temp);
+        throw;
     }
-    try {
-        client.remove(to, stop);
-    } catch (const SftpStatusError& e) {
-        if (e.code() != kStatusNoSuchFile)
-            throw;
-    }
-    client.rename(from, to, stop);
+    forget(client, temp);
+    return false;
 }
 
-RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop) {
-    auto client = sftp(stop);
-    const std::string target = config_.absolutePath(source.relPath());
-    ensureAncestors(*client, source.relPath(), stop);
-    // The bytes go to a temporary file next to the layout marker and replace
-    // the target only once complete, so a failed or killed upload never leaves
-    // a truncated file under the final name.
-    const std::string metadataDir = config_.absolutePath(std::string(remote_layout::kMetadataDir));
-    ensureDirectory(*client, metadataDir, stop);
-    const std::string temp = metadataDir + "/" + temporaryName();
+bool SftpProvider::swapInto(SftpClient& client, const std::string& temp, const std::string& target,
+                            std::stop_token stop) {
+    try {
+        client.rename(temp, target, stop);
+        return true;
+    } catch (const SftpStatusError& e) {
+        // Plain SFTP version 3 renames refuse an existing target, with the
+        // same generic failure that also stands for a rename that cannot
+        // happen at all: only the target's attributes tell them apart.
+        if (!cannotRename(e) && e.code() != kStatusFileAlreadyExists)
+            throw;
+        SftpAttributes existing;
+        try {
+            existing = client.stat(target, stop);
+        } catch (const SftpStatusError& missing) {
+            if (missing.code() == kStatusNoSuchFile)
+                return false;  // the name is free, yet no rename reaches it
+            throw;
+        }
+        if (!existing.isRegularFile())
+            throw;
+    }
+    // The target is never removed before the new file holds its name: it is
+    // moved aside under a name that says whose it is, and goes only once the
+    // new file is in place. Should the connection or the program end between
+    // the two renames, the next listing moves it back.
+    const auto aside = SftpTemporaryName::replacedFor(nameOf(target));
+    if (!aside)
+        return false;
+    const std::string previous = folderOf(target) + *aside;
+    try {
+        client.rename(target, previous, stop);
+    } catch (const SftpStatusError& e) {
+        if (cannotRename(e))
+            return false;
+        throw;
+    }
+    // Once the target is aside, a stop waits for the one round trip that
+    // brings a file back to its name: a run that ends here would leave the
+    // path empty until the next listing.
+    const std::stop_token unstoppable;
+    try {
+        client.rename(temp, target, unstoppable);
+    } catch (const SftpStatusError& e) {
+        client.rename(previous, target, unstoppable);
+        if (cannotRename(e))
+            return false;
+        throw;
+    }
+    try {
+        client.remove(previous, stop);
+    } catch (const SftpStatusError&) {
+        // Left for the clean-up of stale temporary files.
+    }
+    return true;
+}
 
-    const std::string handle = client->open(temp, kUploadFlags, stop);
+void SftpProvider::forget(SftpClient& client, const std::string& temp) {
+    SftpPacket remove(kRemove);
+    remove.str(temp);
+    client.sendAndForget(std::move(remove));
+}
+
+SftpAttributes SftpProvider::writeFile(SftpClient& client, const std::string& path,
+                                       HashingFileSource& source, bool removeOnFailure,
+                                       std::stop_token stop) {
+    const std::string handle = client.open(path, kUploadFlags, stop);
     bool handleOpen = true;
     std::deque<std::uint32_t> inFlight;
     try {
@@ -525,34 +632,53 @@ RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop
             if (n == 0)
                 break;
             write.shrinkData(n);
-            inFlight.push_back(client->sendWrite(std::move(write), stop));
+            inFlight.push_back(client.sendWrite(std::move(write), stop));
             offset += n;
             while (inFlight.size() >= kInFlight) {
-                SftpClient::expectOk(client->wait(inFlight.front(), stop), temp);
+                SftpClient::expectOk(client.wait(inFlight.front(), stop), path);
                 inFlight.pop_front();
             }
         }
         if (!reader.finished())
             reader.finish();
         while (!inFlight.empty()) {
-            SftpClient::expectOk(client->wait(inFlight.front(), stop), temp);
+            SftpClient::expectOk(client.wait(inFlight.front(), stop), path);
             inFlight.pop_front();
         }
-        const SftpAttributes attributes = client->fstat(handle, temp, stop);
+        const SftpAttributes attributes = client.fstat(handle, path, stop);
         handleOpen = false;
-        client->close(handle, temp, stop);
-        replaceFile(*client, temp, target, stop);
-        return entryOf(source.relPath(), attributes);
+        client.close(handle, path, stop);
+        return attributes;
     } catch (...) {
         for (std::uint32_t id : inFlight)
-            client->abandon(id);
+            client.abandon(id);
         if (handleOpen)
-            client->closeQuietly(handle);
-        SftpPacket remove(kRemove);
-        remove.str(temp);
-        client->sendAndForget(std::move(remove));
+            client.closeQuietly(handle);
+        if (removeOnFailure)
+            forget(client, path);
         throw;
     }
+}
+
+RemoteEntry SftpProvider::upload(HashingFileSource& source, std::stop_token stop) {
+    auto client = sftp(stop);
+    const std::string target = config_.absolutePath(source.relPath());
+    const std::string folder = folderOf(target);
+    // The remote root and its missing parents too: a file in the root needs
+    // them as well.
+    ensureDirectory(*client, folder.substr(0, folder.size() - 1), stop);
+    // The bytes go to a temporary file and replace the target only once
+    // complete, so a failed or killed upload never leaves a truncated file
+    // under the final name. The temporary file lies beside the target, where
+    // a rename into it stays on one file system (any folder may be a mount
+    // point on the server).
+    const std::string temp = folder + SftpTemporaryName::uploadFor(nameOf(target));
+    const SftpAttributes attributes = writeFile(*client, temp, source, true, stop);
+    if (moveIntoPlace(*client, temp, target, stop))
+        return entryOf(source.relPath(), attributes);
+    // No rename reaches the target on this server: it can only be written in
+    // place, as a server without renames needs.
+    return entryOf(source.relPath(), writeFile(*client, target, source, false, stop));
 }
 
 void SftpProvider::openDownload(const std::string& relPath, const ByteSink& sink,

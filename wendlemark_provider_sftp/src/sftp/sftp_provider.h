@@ -19,11 +19,11 @@
 #include "provider/remote_provider.h"
 #include "sftp/known_hosts_store.h"
 #include "sftp/sftp_config.h"
+#include "sftp/sftp_packet.h"
 
 namespace wendlemark {
 
 class SftpClient;
-struct SftpAttributes;
 
 class SftpProvider final : public RemoteProvider {
 public:
@@ -51,10 +51,19 @@ public:
     ~SftpProvider() override;
 
     void ensureLayoutVersion(int version, std::stop_token stop) override;
+    // Leaves out the provider's own temporary files. Where a replacement was
+    // cut short between its two renames (a server without posix-rename), the
+    // file moved aside goes back to its name first and is listed there.
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override { return {}; }
     bool isTransientError(const std::exception& error) const override;
+    // The entry's token comes from the attributes of the open file after the
+    // write. Some servers report those differently from their folder
+    // listings (a second off, rounded the other way), so a recorded upload
+    // takes its token from listFolder() instead.
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
+    bool uploadReturnsListedToken() const override { return false; }
+    std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
     // Reads ahead no further than the listed size needs (a small file is one
@@ -63,8 +72,10 @@ public:
     void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
                             const ByteSink& sink, std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
-    // The temporary files of uploads that never reached their name
-    // (".wendlemark/upload-<16 hex digits>.wendlemark-tmp").
+    // The files of uploads that never finished, beside the files they stood
+    // for (sftp_temporary_name.h), as the last listing found them; without
+    // one, it lists first. A file moved aside whose own name is still free
+    // is never one of them: the listing moves it back.
     std::vector<std::string> removeStaleTemporaryFiles(
         std::chrono::system_clock::time_point olderThan, std::stop_token stop) override;
 
@@ -100,8 +111,29 @@ private:
     static void readFolder(
         SftpClient& client, const std::string& path, std::stop_token stop,
         const std::function<void(const std::string& name, const SftpAttributes&)>& visit);
-    void replaceFile(SftpClient& client, const std::string& from, const std::string& to,
-                     std::stop_token stop);
+    // The provider's own file in a listed folder (sftp_temporary_name.h).
+    struct OwnTemporary {
+        std::string relPath;
+        std::string of;         // the name it stands for, in the same folder
+        bool replaced = false;  // a target moved aside, not an upload's bytes
+        SftpAttributes attributes;
+        bool keep = false;  // never stale: moved back, or its target is unknown
+    };
+    void restoreReplaced(SftpClient& client, std::vector<OwnTemporary>& temporaries,
+                         std::vector<RemoteEntry>& entries, std::stop_token stop);
+    // Writes the source's bytes to `path` from offset 0 and answers the open
+    // file's attributes; a failure removes the file when asked to.
+    SftpAttributes writeFile(SftpClient& client, const std::string& path, HashingFileSource& source,
+                             bool removeOnFailure, std::stop_token stop);
+    // Gives `temp` the name `target`, replacing the file there. False when no
+    // rename can reach the target on this server (the temporary file is
+    // removed then); other failures throw, also after removing it.
+    bool moveIntoPlace(SftpClient& client, const std::string& temp, const std::string& target,
+                       std::stop_token stop);
+    // The same with plain version 3 renames, which refuse an existing target.
+    bool swapInto(SftpClient& client, const std::string& temp, const std::string& target,
+                  std::stop_token stop);
+    static void forget(SftpClient& client, const std::string& temp);
     void download(const std::string& relPath, std::optional<std::int64_t> listedSize,
                   const ByteSink& sink, std::stop_token stop);
 
@@ -122,6 +154,10 @@ private:
 
     // Directories known to exist or being made, by absolute path.
     FolderCreationGate knownDirs_;
+
+    std::mutex temporariesMutex_;
+    // Found by the last listing; none before the first.
+    std::optional<std::vector<OwnTemporary>> listedTemporaries_;
 };
 
 }  // namespace wendlemark

@@ -9,22 +9,25 @@
 
 namespace wendlemark::testkit {
 
-std::optional<SftpTestServer> SftpTestServer::fromEnvironment() {
+std::optional<SftpTestServer> SftpTestServer::fromEnvironment(const std::string& prefix) {
+    const auto var = [&](const char* name) { return env((prefix + "_" + name).c_str()); };
     SftpTestServer s;
-    s.host = env("WENDLEMARK_SFTP_HOST");
-    const std::string port = env("WENDLEMARK_SFTP_PORT");
-    s.user = env("WENDLEMARK_SFTP_USER");
-    s.password = env("WENDLEMARK_SFTP_PASSWORD");
-    s.basePath = env("WENDLEMARK_SFTP_BASE_PATH");
-    s.hostKeySha256 = env("WENDLEMARK_SFTP_HOST_KEY_SHA256");
-    s.keyDir = env("WENDLEMARK_SFTP_KEY_DIR");
-    s.passphrase = env("WENDLEMARK_SFTP_KEY_PASSPHRASE");
-    s.log = env("WENDLEMARK_SFTP_LOG");
+    s.host = var("HOST");
+    const std::string port = var("PORT");
+    s.user = var("USER");
+    s.password = var("PASSWORD");
+    s.basePath = var("BASE_PATH");
+    s.hostKeySha256 = var("HOST_KEY_SHA256");
+    s.keyDir = var("KEY_DIR");
+    s.passphrase = var("KEY_PASSPHRASE");
+    s.log = var("LOG");
     if (s.host.empty() || port.empty() || s.user.empty() || s.password.empty() ||
         s.basePath.empty() || s.keyDir.empty() || s.hostKeySha256.empty()) {
         return std::nullopt;
     }
     s.port = std::stoi(port);
+    if (const std::string skewed = var("SKEWED_PORT"); !skewed.empty())
+        s.skewedPort = std::stoi(skewed);
     return s;
 }
 
@@ -97,10 +100,12 @@ namespace {
 
 class SftpContractTarget final : public ContractTarget {
 public:
-    explicit SftpContractTarget(SftpTestServer server) : server_(std::move(server)) {}
+    SftpContractTarget(SftpTestServer server, int port) : server_(std::move(server)), port_(port) {}
 
     std::unique_ptr<RemoteProvider> build(const std::string& root) override {
-        return std::make_unique<SftpProvider>(SftpConfig(server_.fields(root)),
+        SftpConfig::Fields fields = server_.fields(root);
+        fields.port = port_;
+        return std::make_unique<SftpProvider>(SftpConfig(std::move(fields)),
                                               (state_.path() / "known_hosts").string(),
                                               server_.trusting());
     }
@@ -112,6 +117,7 @@ public:
 
 private:
     SftpTestServer server_;
+    int port_;
     TempDir state_;
 };
 
@@ -119,10 +125,31 @@ private:
 
 ContractKind sftpContractKind() {
     return {"sftp", []() -> std::unique_ptr<ContractTarget> {
-                auto server = SftpTestServer::fromEnvironment();
+                auto server = SftpTestServer::fromEnvironment("WENDLEMARK_SFTP");
                 if (!server)
                     return nullptr;
-                return std::make_unique<SftpContractTarget>(std::move(*server));
+                const int port = server->port;
+                return std::make_unique<SftpContractTarget>(std::move(*server), port);
+            }};
+}
+
+ContractKind proftpdContractKind() {
+    return {"proftpd", []() -> std::unique_ptr<ContractTarget> {
+                auto server = SftpTestServer::fromEnvironment("WENDLEMARK_PROFTPD");
+                if (!server)
+                    return nullptr;
+                const int port = server->port;
+                return std::make_unique<SftpContractTarget>(std::move(*server), port);
+            }};
+}
+
+ContractKind sftpSkewedContractKind() {
+    return {"sftpSkewed", []() -> std::unique_ptr<ContractTarget> {
+                auto server = SftpTestServer::fromEnvironment();
+                if (!server || !server->skewedPort)
+                    return nullptr;
+                const int port = *server->skewedPort;
+                return std::make_unique<SftpContractTarget>(std::move(*server), port);
             }};
 }
 

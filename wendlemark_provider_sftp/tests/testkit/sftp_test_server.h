@@ -1,5 +1,7 @@
-// The OpenSSH server that scripts/test-servers/start sftp runs, as the
-// integration tests see it through their environment.
+// The SFTP servers that scripts/test-servers/start runs, as the integration
+// tests see them through their environment: OpenSSH (kind sftp, variables
+// WENDLEMARK_SFTP_*) and ProFTPD's mod_sftp (kind proftpd, the same
+// variables under WENDLEMARK_PROFTPD_*).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,9 +27,13 @@ struct SftpTestServer {
     std::string keyDir;
     std::string passphrase;
     std::string log;
+    // The same server on a port whose stat replies give file times a second
+    // later than its listings (scripts/test-servers/sftp-skewed-attributes.py).
+    std::optional<int> skewedPort;
 
     // Absent when the variables are missing.
-    static std::optional<SftpTestServer> fromEnvironment();
+    static std::optional<SftpTestServer> fromEnvironment(
+        const std::string& prefix = "WENDLEMARK_SFTP");
 
     // A password login into `folder` below the base path.
     SftpConfig::Fields fields(const std::string& folder) const;
@@ -75,7 +81,10 @@ protected:
     std::string knownHosts;
 };
 
-// The server under the provider contract suite.
+// The servers under the provider contract suite.
 ContractKind sftpContractKind();
+ContractKind proftpdContractKind();
+// The same server on its skewed port.
+ContractKind sftpSkewedContractKind();
 
 }  // namespace wendlemark::testkit

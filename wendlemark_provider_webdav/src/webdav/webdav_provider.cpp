@@ -147,12 +147,115 @@ void WebDavProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) 
     }
 }
 
+WebDavProvider::FolderReply WebDavProvider::readFolder(const std::string& folder,
+                                                       std::stop_token stop) {
+    const std::string metadataPrefix = std::string(remote_layout::kMetadataDir) + "/";
+    // The reply is read as it arrives, so that a folder of many files
+    // costs its entries and not its reply as well.
+    std::vector<RemoteEntry> files;
+    std::vector<std::string> folders;
+    std::unique_ptr<MultistatusReader> parser;
+    // A depth-1 PROPFIND of a collection always lists the collection
+    // itself. A reply without it answers for something else (a server
+    // that writes its hrefs under another base path, say), and read as
+    // an empty folder it would delete every file of this one.
+    bool listedItself = false;
+    std::int64_t replyBytes = 0;
+    const auto take = [&](WebDavResource&& resource) {
+        const auto rel = paths_.relPathOf(resource.href);
+        // Compared as relative paths: servers write the folder's own href
+        // with or without its final "/", percent-encoded their own way.
+        if (rel && *rel == folder)
+            listedItself = true;
+        if (!rel || rel->starts_with(metadataPrefix))
+            return;
+        // Taken for a file, a folder the server would not describe would
+        // read as the deletion of everything in it.
+        if (resource.unreadableStatus) {
+            // The reader names the folder.
+            throw FormatError("the server answered " + std::to_string(*resource.unreadableStatus) +
+                              " for " +
+                              (rel->empty() ? std::string(webdav_texts::kRootPath)
+                                            : "'" + printableName(*rel) + "'") +
+                              " instead of its properties");
+        }
+        if (rel->empty() || *rel == folder)
+            return;
+        if (resource.isCollection) {
+            checkListedFolder(*rel);  // throw StateError
+            folders.push_back(*rel);
+            return;
+        }
+        RemoteEntry e;
+        e.relPath = *rel;
+        e.size = resource.size.value_or(0);
+        e.sizeKnown = resource.size.has_value();
+        e.modifiedMs = resource.lastModifiedMs;
+        e.versionToken = std::move(resource.etag);
+        files.push_back(std::move(e));
+    };
+    // The reader's failures, named after the folder.
+    const auto reading = [&](const auto& step) {
+        try {
+            step();  // throw FormatError, StateError
+        } catch (const FormatError& e) {
+            throw FormatError(propfindOf(folder) + ": " + e.message());
+        }
+    };
+    const auto newParser = [&](const std::string& charset) {
+        parser = std::make_unique<MultistatusReader>(charset, take, listingLimits_.maxEntries);
+    };
+    const std::string url = paths_.urlFor(folder, true, true);
+    const HttpResponse r = send(
+        [&] {
+            // A resent request starts the folder afresh.
+            files.clear();
+            folders.clear();
+            parser.reset();
+            listedItself = false;
+            replyBytes = 0;
+            HttpRequest q = propfindRequest(url, "1");
+            q.streamStatus = [](long status) { return status == 207; };
+            q.streamStart = [&](long, const std::vector<HttpHeader>& headers) {
+                std::string charset;
+                for (const HttpHeader& h : headers) {
+                    if (equalsIgnoringAsciiCase(h.name, "content-type")) {
+                        charset = charsetOfContentType(h.value);
+                        break;
+                    }
+                }
+                newParser(charset);
+            };
+            q.sink = [&](const char* data, std::size_t size) {
+                replyBytes += static_cast<std::int64_t>(size);
+                if (replyBytes > listingLimits_.maxReplyBytes) {
+                    throw FormatError(propfindOf(folder) + ": the reply is longer than " +
+                                      std::to_string(listingLimits_.maxReplyBytes) + " bytes");
+                }
+                reading([&] { parser->feed(data, size); });
+            };
+            return q;
+        },
+        stop);
+    // A folder that cannot be listed never reads as empty: that would
+    // read as the deletion of everything in it.
+    if (r.status == 404 && folder.empty())
+        throw RemoteRootMissingError(paths_.rootPath());
+    if (r.status != 207)
+        throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
+    if (!parser)  // an empty body
+        newParser(r.charset());
+    reading([&] { parser->finish(); });
+    if (!listedItself)
+        throw FormatError(propfindOf(folder) + " did not list the folder itself");
+    return FolderReply{std::move(files), std::move(folders)};
+}
+
 // Folders read at once by a listing, each on a connection of the client's
 // pool: the server works on several while the replies travel.
 constexpr int kListingsInFlight = 8;
 
 std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
-    const std::string metadataPrefix = std::string(remote_layout::kMetadataDir) + "/";
     std::vector<RemoteEntry> entries;
 
     std::mutex mutex;
@@ -168,106 +271,10 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     const std::stop_callback forward(stop, [&] { halt.request_stop(); });
 
     const auto read = [&](const std::string& folder) {
-        // The reply is read as it arrives, so that a folder of many files
-        // costs its entries and not its reply as well.
-        std::vector<RemoteEntry> files;
-        std::vector<std::string> folders;
-        std::unique_ptr<MultistatusReader> parser;
-        // A depth-1 PROPFIND of a collection always lists the collection
-        // itself. A reply without it answers for something else (a server
-        // that writes its hrefs under another base path, say), and read as
-        // an empty folder it would delete every file of this one.
-        bool listedItself = false;
-        std::int64_t replyBytes = 0;
-        const auto take = [&](WebDavResource&& resource) {
-            const auto rel = paths_.relPathOf(resource.href);
-            // Compared as relative paths: servers write the folder's own href
-            // with or without its final "/", percent-encoded their own way.
-            if (rel && *rel == folder)
-                listedItself = true;
-            if (!rel || rel->starts_with(metadataPrefix))
-                return;
-            // Taken for a file, a folder the server would not describe would
-            // read as the deletion of everything in it.
-            if (resource.unreadableStatus) {
-                // The reader names the folder.
-                throw FormatError("the server answered " +
-                                  std::to_string(*resource.unreadableStatus) + " for " +
-                                  (rel->empty() ? std::string(webdav_texts::kRootPath)
-                                                : "'" + printableName(*rel) + "'") +
-                                  " instead of its properties");
-            }
-            if (rel->empty() || *rel == folder)
-                return;
-            if (resource.isCollection) {
-                checkListedFolder(*rel);  // throw StateError
-                folders.push_back(*rel);
-                return;
-            }
-            RemoteEntry e;
-            e.relPath = *rel;
-            e.size = resource.size.value_or(0);
-            e.sizeKnown = resource.size.has_value();
-            e.modifiedMs = resource.lastModifiedMs;
-            e.versionToken = std::move(resource.etag);
-            files.push_back(std::move(e));
-        };
-        // The reader's failures, named after the folder.
-        const auto reading = [&](const auto& step) {
-            try {
-                step();  // throw FormatError, StateError
-            } catch (const FormatError& e) {
-                throw FormatError(propfindOf(folder) + ": " + e.message());
-            }
-        };
-        const auto newParser = [&](const std::string& charset) {
-            parser = std::make_unique<MultistatusReader>(charset, take, listingLimits_.maxEntries);
-        };
-        const std::string url = paths_.urlFor(folder, true, true);
-        const HttpResponse r = send(
-            [&] {
-                // A resent request starts the folder afresh.
-                files.clear();
-                folders.clear();
-                parser.reset();
-                listedItself = false;
-                replyBytes = 0;
-                HttpRequest q = propfindRequest(url, "1");
-                q.streamStatus = [](long status) { return status == 207; };
-                q.streamStart = [&](long, const std::vector<HttpHeader>& headers) {
-                    std::string charset;
-                    for (const HttpHeader& h : headers) {
-                        if (equalsIgnoringAsciiCase(h.name, "content-type")) {
-                            charset = charsetOfContentType(h.value);
-                            break;
-                        }
-                    }
-                    newParser(charset);
-                };
-                q.sink = [&](const char* data, std::size_t size) {
-                    replyBytes += static_cast<std::int64_t>(size);
-                    if (replyBytes > listingLimits_.maxReplyBytes) {
-                        throw FormatError(propfindOf(folder) + ": the reply is longer than " +
-                                          std::to_string(listingLimits_.maxReplyBytes) + " bytes");
-                    }
-                    reading([&] { parser->feed(data, size); });
-                };
-                return q;
-            },
-            halt.get_token());
-        // A folder that cannot be listed never reads as empty: that would
-        // read as the deletion of everything in it.
-        if (r.status == 404 && folder.empty())
-            throw RemoteRootMissingError(paths_.rootPath());
-        if (r.status != 207)
-            throw WebDavException("PROPFIND", static_cast<int>(r.status), folder);
-        if (!parser)  // an empty body
-            newParser(r.charset());
-        reading([&] { parser->finish(); });
-        if (!listedItself)
-            throw FormatError(propfindOf(folder) + " did not list the folder itself");
+        FolderReply reply = readFolder(folder, halt.get_token());
+        std::vector<RemoteEntry>& files = reply.files;
         std::lock_guard lock(mutex);
-        for (std::string& rel : folders) {
+        for (std::string& rel : reply.folders) {
             collections_.markKnown(rel);
             if (queued.insert(rel).second)
                 queue.push_back(std::move(rel));
@@ -329,6 +336,22 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     return entries;
 }
 
+std::vector<RemoteEntry> WebDavProvider::listFolder(const std::string& folder,
+                                                    std::stop_token stop) {
+    try {
+        FolderReply reply = readFolder(folder, stop);
+        for (const std::string& rel : reply.folders)
+            collections_.markKnown(rel);
+        return std::move(reply.files);
+    } catch (const RemoteRootMissingError&) {
+        return {};
+    } catch (const WebDavException& e) {
+        if (e.statusCode() == 404)
+            return {};
+        throw;
+    }
+}
+
 void WebDavProvider::ensureCollections(const std::string& relPath, std::stop_token stop) {
     const std::size_t lastSlash = relPath.rfind('/');
     if (lastSlash == std::string::npos)
@@ -388,41 +411,63 @@ RemoteEntry WebDavProvider::upload(HashingFileSource& source, std::stop_token st
         throw WebDavException("PUT", static_cast<int>(r.status), rel);
     body->finish();  // throw FileSystemError
 
-    if (const auto header = r.header("etag")) {
-        if (const auto tag = cleanEtag(*header)) {
-            RemoteEntry e;
-            e.relPath = rel;
-            e.size = source.sizeBytes();
-            e.versionToken = *tag;
-            return e;
-        }
-    }
-    // No entity tag in the reply (Apache sends none): ask for the same
-    // properties a listing reads, so the token matches the next listing's.
-    const HttpResponse p = propfind(url, "0", stop);
-    if (p.status != 207)
-        throw WebDavException("PROPFIND", static_cast<int>(p.status), rel);
-    const auto resources = parseMultistatus(p.body, p.charset());
-    if (resources.empty())
-        throw FormatError("The WebDAV reply for " + printableName(rel) + " lists no resource");
-    const WebDavResource& resource = resources.front();
+    // The reply's entity tag where it has one; Apache's has none, and the
+    // token a recorded upload keeps comes from its folder's listing anyway
+    // (uploadReturnsListedToken), so no further request is made here.
     RemoteEntry e;
     e.relPath = rel;
-    e.size = resource.size.value_or(source.sizeBytes());
-    e.modifiedMs = resource.lastModifiedMs;
-    e.versionToken = resource.etag;
+    e.size = source.sizeBytes();
+    if (const auto header = r.header("etag"))
+        e.versionToken = cleanEtag(*header);
     return e;
 }
 
 void WebDavProvider::openDownload(const std::string& relPath, const ByteSink& sink,
                                   std::stop_token stop) {
+    download(relPath, nullptr, sink, stop);
+}
+
+void WebDavProvider::openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                                        std::stop_token stop) {
+    download(listed.relPath, &listed, sink, stop);
+}
+
+void WebDavProvider::download(const std::string& relPath, const RemoteEntry* listed,
+                              const ByteSink& sink, std::stop_token stop) {
+    // The listing's entity tag, when it gave one rather than the token made
+    // up from size and time.
+    std::optional<std::string> listedTag;
+    if (listed && listed->versionToken &&
+        *listed->versionToken != tokenWithoutEtag(listed->size, listed->modifiedMs)) {
+        listedTag = listed->versionToken;
+    }
+    bool checked = false;
+    const auto check = [&](const std::vector<HttpHeader>& headers) {
+        checked = true;
+        if (!listedTag)
+            return;
+        for (const HttpHeader& h : headers) {
+            if (!equalsIgnoringAsciiCase(h.name, "etag"))
+                continue;
+            // Cleaned as the listing's tags are, so that the weak tag a
+            // server sends for a second after a change matches its strong one.
+            const auto tag = cleanEtag(h.value);
+            if (tag && *tag != *listedTag)
+                throw DownloadMismatchError(relPath, "entity tag", *tag, *listedTag);
+            return;
+        }
+    };
     HttpRequest q = request("GET", paths_.urlFor(relPath));
     q.sink = sink;
     q.streamStatus = [](long status) { return status == 200; };
+    q.streamStart = [&](long, const std::vector<HttpHeader>& headers) { check(headers); };
     // Sent once: a broken download is the executor's to retry.
     const HttpResponse r = http_.perform(q, stop);
     if (r.status != 200)
         throw WebDavException("GET", static_cast<int>(r.status), relPath);
+    // An empty body never starts the stream.
+    if (!checked)
+        check(r.headers);
 }
 
 void WebDavProvider::deleteFile(const std::string& relPath, std::stop_token stop) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "http/http_client.h"
 #include "provider/folder_creation_gate.h"
@@ -61,9 +62,20 @@ public:
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override { return {false, ChecksumKind::none}; }
     bool isTransientError(const std::exception& error) const override;
+    // The entry's token is the PUT reply's entity tag, absent when the reply
+    // has none: a listing may report another tag than the PUT's reply, or
+    // none at all, so a recorded upload takes its token from listFolder().
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
+    bool uploadReturnsListedToken() const override { return false; }
+    // One depth-1 PROPFIND of the folder, read as a listing reads it.
+    std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
+    // A GET whose ETag is not the listed one fails with DownloadMismatchError
+    // before any byte reaches the sink; where the listing or the reply has no
+    // entity tag there is nothing to compare.
+    void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                            std::stop_token stop) override;
     void deleteFile(const std::string& relPath, std::stop_token stop) override;
 
     const WebDavPaths& paths() const noexcept { return paths_; }
@@ -73,6 +85,15 @@ private:
     HttpResponse propfind(const std::string& url, const char* depth, std::stop_token stop);
     HttpRequest request(const char* method, std::string url) const;
     HttpRequest propfindRequest(const std::string& url, const char* depth) const;
+    void download(const std::string& relPath, const RemoteEntry* listed, const ByteSink& sink,
+                  std::stop_token stop);
+    // One folder's files and subfolders from its depth-1 PROPFIND; the
+    // failures of a listing (a missing root: RemoteRootMissingError).
+    struct FolderReply {
+        std::vector<RemoteEntry> files;
+        std::vector<std::string> folders;
+    };
+    FolderReply readFolder(const std::string& folder, std::stop_token stop);
     void ensureCollections(const std::string& relPath, std::stop_token stop);
     void createRoot(std::stop_token stop);
 

@@ -214,9 +214,7 @@ private:
             std::optional<std::string> etag;
             if (has(kEtag))
                 etag = cleanEtag(text[kEtag]);
-            r.etag = etag ? std::move(*etag)
-                          : std::to_string(r.size.value_or(0)) + ":" +
-                                std::to_string(r.lastModifiedMs.value_or(0));
+            r.etag = etag ? std::move(*etag) : tokenWithoutEtag(r.size, r.lastModifiedMs);
             return r;
         }
     };
@@ -241,6 +239,11 @@ void MultistatusReader::feed(const char* data, std::size_t size) {
 
 void MultistatusReader::finish() {
     stream_->finish();
+}
+
+std::string tokenWithoutEtag(std::optional<std::int64_t> size,
+                             std::optional<std::int64_t> lastModifiedMs) {
+    return std::to_string(size.value_or(0)) + ":" + std::to_string(lastModifiedMs.value_or(0));
 }
 
 std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset) {

@@ -71,6 +71,10 @@ private:
 // its charset.
 std::vector<WebDavResource> parseMultistatus(std::string_view body, std::string_view charset);
 
+// The token of a resource without an entity tag (see WebDavResource::etag).
+std::string tokenWithoutEtag(std::optional<std::int64_t> size,
+                             std::optional<std::int64_t> lastModifiedMs);
+
 // A getlastmodified text: an HTTP-date, else an ISO-8601 date and time (local
 // time without a zone designator); none when empty or neither. A bad date
 // never fails a listing.

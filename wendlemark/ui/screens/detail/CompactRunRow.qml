@@ -1,7 +1,7 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // One run on compact screens: the status (only when the run did not end
 // well), the run's detail, and at the right the time of day alone.

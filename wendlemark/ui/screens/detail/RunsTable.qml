@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
 import Wendlemark.State

@@ -1,6 +1,6 @@
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
+import Wendlemark.State
 
 // The plan sheets of the home sync actions: the preview of a run and the
 // delete confirmation of a run the delete guard stopped. HomePlanDialogs

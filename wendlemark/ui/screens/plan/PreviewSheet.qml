@@ -1,8 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Wendlemark.Format
 import Wendlemark.Kit
 import Wendlemark.L10n
+import Wendlemark.State
 
 // The preview of a run: the summary, the first operations of the plan in
 // its order, and "Close" (false) or "Run sync" (true; only with

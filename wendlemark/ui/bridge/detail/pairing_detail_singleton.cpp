@@ -1,0 +1,33 @@
+#include "ui/bridge/detail/pairing_detail_singleton.h"
+
+#include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QPromise>
+#include <QQuickItem>
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "services/async_steps.h"
+#include "state/app_state.h"
+#include "state/filter_rules_notifier.h"
+#include "state/pairing_detail_cell.h"
+#include "ui/bridge/shared/js_callback.h"
+#include "ui/bridge/shared/state_maps.h"
+#include "ui/bridge/shared/stored_pairing_objects.h"
+#include "util/errors.h"
+
+namespace wendlemark {
+
+PairingDetailSingleton::PairingDetailSingleton(AppState& state, QObject* parent)
+    : QObject(parent), state_(state), objects_(this, [&state](const std::string& id) {
+          return std::make_unique<PairingDetailObject>(state, QString::fromStdString(id));
+      }) {
+    discardRemovedPairings(this, state_, objects_);
+}
+
+PairingDetailObject* PairingDetailSingleton::of(const QString& pairingId) {
+    return storedPairingObject(state_, objects_, pairingId);
+}
+
+}  // namespace wendlemark
