@@ -19,6 +19,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,15 +241,36 @@ public:
         process_.setProcessEnvironment(environment);
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QString::fromStdString(log_.string()));
-        process_.start(executable, {});
+        // A profiler to run the program under, for finding where its time
+        // or memory goes ("heaptrack -o FILE"); the program is then the
+        // newest process of its executable.
+        const QString wrapper = qEnvironmentVariable("WENDLEMARK_BENCH_PROGRAM_WRAPPER");
+        if (wrapper.isEmpty()) {
+            process_.start(executable, {});
+        } else {
+            QStringList words = wrapper.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString first = words.takeFirst();
+            process_.start(first, words << executable);
+        }
         if (!process_.waitForStarted(10000))
             throw std::runtime_error("cannot start " + executable.toStdString());
+        pid_ = process_.processId();
+        if (!wrapper.isEmpty()) {
+            pid_ = 0;
+            for (int i = 0; i < 500 && pid_ == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                pid_ = std::atoll(
+                    output("pgrep -n -x wendlemark -s " + std::to_string(::getsid(0))).c_str());
+            }
+            if (pid_ == 0)
+                throw std::runtime_error("the program under the wrapper is not found");
+        }
     }
     ~Program() { stop(); }
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    qint64 pid() const { return process_.processId(); }
+    qint64 pid() const { return pid_; }
 
     // The lines read so far; new ones are read first.
     const std::vector<LogLine>& lines() {
@@ -323,8 +345,7 @@ public:
     }
 
     double mainThreadCpuSeconds() const {
-        const std::string stat =
-            readText(procFile("task/" + std::to_string(process_.processId()) + "/stat"));
+        const std::string stat = readText(procFile("task/" + std::to_string(pid_) + "/stat"));
         std::istringstream fields(stat.substr(stat.rfind(')') + 2));
         std::string field;
         std::int64_t ticks = 0;
@@ -338,8 +359,11 @@ public:
     void stop() {
         if (process_.state() == QProcess::NotRunning)
             return;
-        process_.terminate();
-        if (!process_.waitForFinished(15000)) {
+        if (pid_ != process_.processId())
+            ::kill(static_cast<pid_t>(pid_), SIGTERM);
+        else
+            process_.terminate();
+        if (!process_.waitForFinished(pid_ != process_.processId() ? 300000 : 15000)) {
             process_.kill();
             process_.waitForFinished(10000);
         }
@@ -349,10 +373,11 @@ public:
 
 private:
     std::string procFile(const std::string& name) const {
-        return "/proc/" + std::to_string(process_.processId()) + "/" + name;
+        return "/proc/" + std::to_string(pid_) + "/" + name;
     }
 
     QProcess process_;
+    qint64 pid_ = 0;
     fs::path log_;
     std::size_t readBytes_ = 0;
     std::string pending_;
