@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
                                          std::to_string(report.filesTransferred) + " files");
             }
             resident.push_back(settledResidentBytes(program));
+            // For finding what grows: the program's mappings after each run.
+            if (const std::string dir = env("WENDLEMARK_BENCH_SMAPS_DIR"); !dir.empty()) {
+                std::ofstream(fs::path(dir) / ("smaps-" + std::to_string(number)))
+                    << readText("/proc/" + std::to_string(program.pid()) + "/smaps");
+            }
             std::printf("run %d: %d files in %.1f s; %.1f MB resident\n", number, files,
                         static_cast<double>(report.durationMs) / 1000.0,
                         static_cast<double>(resident.back()) / 1e6);

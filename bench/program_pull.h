@@ -242,8 +242,8 @@ public:
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QString::fromStdString(log_.string()));
         // A profiler to run the program under, for finding where its time
-        // or memory goes ("heaptrack -o FILE"); the program is then the
-        // newest process of its executable.
+        // or memory goes ("heaptrack -o FILE"), which starts the program as
+        // its child.
         const QString wrapper = qEnvironmentVariable("WENDLEMARK_BENCH_PROGRAM_WRAPPER");
         if (wrapper.isEmpty()) {
             process_.start(executable, {});
@@ -260,7 +260,8 @@ public:
             for (int i = 0; i < 500 && pid_ == 0; ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 pid_ = std::atoll(
-                    output("pgrep -n -x wendlemark -s " + std::to_string(::getsid(0))).c_str());
+                    output("pgrep -n -x wendlemark -P " + std::to_string(process_.processId()))
+                        .c_str());
             }
             if (pid_ == 0)
                 throw std::runtime_error("the program under the wrapper is not found");
@@ -359,8 +360,10 @@ public:
     void stop() {
         if (process_.state() == QProcess::NotRunning)
             return;
+        // Under a profiler, killed: what is allocated at the end is then
+        // what the program held, not what its shutdown left.
         if (pid_ != process_.processId())
-            ::kill(static_cast<pid_t>(pid_), SIGTERM);
+            ::kill(static_cast<pid_t>(pid_), SIGKILL);
         else
             process_.terminate();
         if (!process_.waitForFinished(pid_ != process_.processId() ? 300000 : 15000)) {
