@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/desktop_status_bridge.h"
+#include "app/frame_probe.h"
 #include "app/startup_log.h"
 #include "data/app_database.h"
 #include "services/shell/desktop_shell.h"
@@ -131,6 +132,7 @@ bool AppMain::eventFilter(QObject* watched, QEvent* event) {
 
 void AppMain::showLaunchScreen() {
     QQuickView& view = *host_.view;
+    installFrameProbe(view);
     try {
         installKit(*view.engine(), KitFonts::launch);  // throw StateError
     } catch (...) {

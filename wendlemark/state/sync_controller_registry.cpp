@@ -1,5 +1,6 @@
 #include "state/sync_controller_registry.h"
 
+#include <QLoggingCategory>
 #include <algorithm>
 #include <utility>
 
@@ -9,6 +10,23 @@
 #include "util/errors.h"
 
 namespace wendlemark {
+namespace {
+
+// Every status handed to the screens, for measuring how closely they follow
+// a run (debug, off by default).
+Q_LOGGING_CATEGORY(lcStatus, "wendlemark.status", QtInfoMsg)
+
+void logStatus(const QString& id, const PairingStatus& status) {
+    if (!lcStatus().isDebugEnabled())
+        return;
+    const auto* syncing = std::get_if<StatusSyncing>(&status);
+    const std::string_view kind = toName(kindOf(status));
+    qCDebug(lcStatus).noquote() << "status of" << id
+                                << QLatin1String(kind.data(), static_cast<qsizetype>(kind.size()))
+                                << (syncing ? syncing->done : 0) << (syncing ? syncing->total : 0);
+}
+
+}  // namespace
 
 SyncControllerRegistry::SyncControllerRegistry(Factory factory, BatchFactory batch, QObject* parent)
     : QObject(parent), batch_(std::move(batch)), controllers_(this, std::move(factory)) {}
@@ -51,6 +69,7 @@ void SyncControllerRegistry::watch(SyncController& controller) {
         const bool progress =
             kind == PairingStatusKind::syncing && seen->kind == PairingStatusKind::syncing;
         seen->kind = kind;
+        logStatus(seen->id, controller.status());
         emit statusChanged(seen->id);
         if (!progress)
             emit statusChangedBeyondProgress(seen->id);

@@ -165,9 +165,10 @@ TEST_F(SyncControllerTest, ARunOfThreeOperationsWhoseSecondFailsEndsPartial) {
         .play(CycleCompleted{report})
         .end();
     EXPECT_TRUE(testkit::waitFor(answer));
-    EXPECT_EQ(statuses(), (Lines{"syncing 0/0", "syncing 0/3", "syncing 0/3 a.txt", "syncing 1/3",
-                                 "syncing 1/3 b.txt", "syncing 2/3 c.txt", "syncing 2/3 c.txt",
-                                 "syncing 3/3", "idle partial"}));
+    // The progress after the first within one interval is not announced on
+    // its own: the end is, at once.
+    EXPECT_EQ(statuses(),
+              (Lines{"syncing 0/0", "syncing 0/3", "syncing 0/3 a.txt", "idle partial"}));
     EXPECT_FALSE(controller().isRunning());
     ASSERT_EQ(reports().size(), 1u);
     EXPECT_EQ(reports()[0].toJsonText(), report.toJsonText());
@@ -362,34 +363,70 @@ TEST_F(SyncControllerTest, TheDeleteGuardStoresAnAttentionReportAndWaitsWithTheP
 TEST_F(SyncControllerTest, TheSyncingStatusCountsTheBytesFinishedAndThoseMovingNow) {
     QFuture<bool> answer = controller().syncNow();
     waitForRun();
-    std::vector<std::string> bytes;
-    QObject::connect(&controller(), &SyncController::statusChanged, [&] {
-        if (const auto* s = std::get_if<StatusSyncing>(&controller().status()))
-            bytes.push_back(std::to_string(s->bytesDone) + "/" + std::to_string(s->bytesTotal));
-    });
     const SyncOp a{OpKind::upload, "a.bin", 1000, std::nullopt};
     const SyncOp b{OpKind::download, "b.bin", 3000, std::nullopt};
     const SyncOp c{OpKind::deleteRemote, "c.bin", 0, std::nullopt};
     const SyncOp d{OpKind::upload, "d.bin", 500, std::nullopt};
-    runner_.play(PlanReady{SyncPlan({a, b, d, c}, 10)})
-        .play(OpStarted{a})
-        .play(OpStarted{b})
-        .play(OpProgress{a, 600})
-        .play(OpProgress{b, 1000})  // two transfers at once
-        .play(OpProgress{b, 200})   // a second attempt starts again
-        .play(OpCompleted{a})
-        .play(OpProgress{b, 9000})  // never more than its size
-        .play(OpFailed{b})          // counted as done, the status unchanged
-        .play(OpStarted{d})
-        .play(OpCompleted{d})
-        .play(OpStarted{c})
-        .play(OpCompleted{c});
+    const SyncEvent events[] = {
+        PlanReady{SyncPlan({a, b, d, c}, 10)},
+        OpStarted{a},
+        OpStarted{b},
+        OpProgress{a, 600},
+        OpProgress{b, 1000},  // two transfers at once
+        OpProgress{b, 200},   // a second attempt starts again
+        OpCompleted{a},
+        OpProgress{b, 9000},  // never more than its size
+        OpFailed{b},          // counted as done, the status unchanged
+        OpStarted{d},
+        OpCompleted{d},
+        OpStarted{c},
+        OpCompleted{c},
+    };
+    // The status as it is after each event (announced or not yet).
+    std::vector<std::string> bytes;
+    for (const SyncEvent& event : events) {
+        runner_.play(event);
+        if (const auto* s = std::get_if<StatusSyncing>(&controller().status()))
+            bytes.push_back(std::to_string(s->bytesDone) + "/" + std::to_string(s->bytesTotal));
+    }
     EXPECT_EQ(bytes,
               (std::vector<std::string>{"0/4500", "0/4500", "0/4500", "600/4500", "1600/4500",
                                         "800/4500", "1200/4500", "4000/4500", "4000/4500",
-                                        "4500/4500", "4500/4500", "4500/4500"}));
+                                        "4000/4500", "4500/4500", "4500/4500", "4500/4500"}));
     runner_.play(CycleCompleted{test::makeReport("p1", clock_, "done")}).end();
     EXPECT_TRUE(testkit::waitFor(answer));
+}
+
+TEST_F(SyncControllerTest, AStreamOfProgressIsAnnouncedOncePerIntervalWithItsNewestState) {
+    QFuture<bool> answer = controller().syncNow();
+    waitForRun();
+    std::vector<SyncOp> ops;
+    for (int i = 0; i < 1000; ++i)
+        ops.push_back(op(OpKind::download, "f" + std::to_string(i) + ".txt"));
+    runner_.play(PlanReady{planOf(ops)});
+    for (const SyncOp& o : ops)
+        runner_.play(OpStarted{o}).play(OpProgress{o, 1}).play(OpCompleted{o});
+    // 3,000 events at once: the first announced, the rest wait for the
+    // interval's end.
+    EXPECT_EQ(statuses(), (Lines{"syncing 0/0", "syncing 0/1000", "syncing 0/1000 f0.txt"}));
+    ASSERT_TRUE(testkit::waitUntil([&] { return statuses().size() == 4; }));
+    EXPECT_EQ(statuses().back(), "syncing 1000/1000");
+    // Nothing new: no further announcement once the interval has passed.
+    const auto quietUntil = std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(3 * SyncController::kProgressNoticeMs);
+    testkit::waitUntil([&] { return std::chrono::steady_clock::now() > quietUntil; });
+    EXPECT_EQ(statuses().size(), 4u);
+    // The end is announced at once, progress waiting or not.
+    runner_.play(OpStarted{ops[0]})
+        .play(CycleCompleted{test::makeReport("p1", clock_, "done")})
+        .end();
+    EXPECT_EQ(statuses().back(), "idle ok");
+    EXPECT_TRUE(testkit::waitFor(answer));
+    testkit::waitUntil([&] {
+        return std::chrono::steady_clock::now() >
+               quietUntil + std::chrono::milliseconds(2 * SyncController::kProgressNoticeMs);
+    });
+    EXPECT_EQ(statuses().back(), "idle ok");
 }
 
 TEST_F(SyncControllerTest, ACompletedRunAddsOneConflictRowPerConflictAtItsStartTime) {

@@ -116,6 +116,16 @@ std::optional<std::int64_t> SyncController::lastSyncedOf(const std::optional<Syn
 SyncController::SyncController(std::string pairingId, ControllerDeps deps,
                                std::optional<SyncReport> lastReport, QObject* parent)
     : QObject(parent), pairingId_(std::move(pairingId)), deps_(std::move(deps)) {
+    progressNotice_.setSingleShot(true);
+    progressNotice_.setInterval(kProgressNoticeMs);
+    connect(&progressNotice_, &QTimer::timeout, this, [this] {
+        if (!std::exchange(progressPending_, false))
+            return;
+        // The interval starts again, so that a steady stream of progress is
+        // announced once per interval.
+        progressNotice_.start();
+        emit statusChanged();
+    });
     if (!deps_.gate || !deps_.findPairing || !deps_.resolveSpec || !deps_.runner || !deps_.database)
         throw ArgumentError(
             "A sync controller needs a gate, a pairing lookup, a specification "
@@ -155,6 +165,21 @@ QFuture<void> SyncController::whenIdle() const {
 
 void SyncController::setStatus(PairingStatus status) {
     status_ = std::move(status);
+    // Announced now, with whatever progress was still waiting.
+    progressNotice_.stop();
+    progressPending_ = false;
+    emit statusChanged();
+}
+
+// A run sends two or three events per operation, thousands a second: each
+// announcement re-evaluates what the screens show of the status, so they
+// hear of progress at the pace they can show it.
+void SyncController::announceProgress() {
+    if (progressNotice_.isActive()) {
+        progressPending_ = true;
+        return;
+    }
+    progressNotice_.start();
     emit statusChanged();
 }
 
@@ -173,7 +198,7 @@ void SyncController::setSyncing(const Run& run, const std::string* path) {
             syncing->currentPath.emplace(*path);
         syncing->bytesDone = bytesDone;
         syncing->bytesTotal = run.bytesTotal;
-        emit statusChanged();
+        announceProgress();
         return;
     }
     setStatus(StatusSyncing{run.done, run.total,

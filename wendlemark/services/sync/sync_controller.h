@@ -28,6 +28,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
+#include <QTimer>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -144,6 +145,12 @@ public:
     // Completes when the run or preview in progress ends, at once when none is.
     QFuture<void> whenIdle() const;
 
+    // A run's progress (a syncing status followed by another) is announced
+    // at most once per this interval, the first change at once and the
+    // newest state at its end; status() itself is always the newest. Every
+    // other change is announced at once.
+    static constexpr int kProgressNoticeMs = 50;
+
 signals:
     void statusChanged();
 
@@ -156,6 +163,7 @@ private:
     void finish();
     void setStatus(PairingStatus status);
     void setSyncing(const Run& run, const std::string* path);
+    void announceProgress();
     std::int64_t nowMs() const;
     bool isStillStored() const;
 
@@ -188,6 +196,9 @@ private:
     bool running_ = false;
     std::unique_ptr<QPromise<void>> runEnd_;
     std::set<RunPtr> runs_;
+    // Progress changed since it was last announced, while the interval runs.
+    QTimer progressNotice_;
+    bool progressPending_ = false;
 };
 
 }  // namespace wendlemark

@@ -119,6 +119,17 @@ TestCase {
         compare(findChild(view, "detail-pause").label, data.paused ? "Resume syncing" : "Pause syncing")
     }
 
+    function test_aRunsProgressChangesTheStatusCellInPlace() {
+        const view = makeView({ status: Harness.pairingStatus({ kind: "syncing", done: 0, total: 50 }) })
+        const cells = [0, 1, 2, 3, 4].map(function (i) { return cellValue(view, i) })
+        for (let done = 1; done <= 20; ++done)
+            view.status = Harness.pairingStatus({ kind: "syncing", done: done, total: 50 })
+        compare(cellValue(view, 0).value, view.statusText)
+        verify(view.statusText.indexOf("20") >= 0, view.statusText)
+        for (let i = 0; i < 5; ++i)
+            verify(cellValue(view, i) === cells[i], "cell " + i + " was built again")
+    }
+
     function test_remoteTextsAndDirection() {
         const view = makeView({})
         compare(view.pathLine, "/tmp/wendlemark-detail-test/p1 ⇄ Studio NAS/photos")

@@ -153,11 +153,14 @@ Rectangle {
                 y: 1
                 Repeater {
                     id: cellsRepeater
-                    model: specRow.cells
+                    // By count: the cells' texts change with every status
+                    // a run sends, and an array model would build all five
+                    // cells again each time.
+                    model: 5
                     Row {
                         id: cellSlot
-                        required property var modelData
                         required property int index
+                        readonly property var modelData: specRow.cells[index]
                         readonly property real cellImplicitHeight: specCell.implicitHeight
                         Rectangle {
                             visible: cellSlot.index > 0
