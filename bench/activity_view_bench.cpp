@@ -63,9 +63,17 @@ SyncReport reportFor(int i, int total) {
     return report;
 }
 
-// The records as the state bridge hands them to QML.
+// The records as the view model takes them from QML: the pairing's id and
+// the report's map.
 QVariantList recordsOf(const std::vector<PairingReport>& reports) {
-    return state_maps::toList(reports);
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(reports.size()));
+    for (const PairingReport& entry : reports) {
+        list.append(
+            QVariantMap{{QStringLiteral("pairingId"), QString::fromStdString(entry.pairingId)},
+                        {QStringLiteral("report"), state_maps::toMap(entry.report)}});
+    }
+    return list;
 }
 
 constexpr char kActivityView[] = R"(
