@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stop_token>
 #include <thread>
@@ -446,6 +447,53 @@ TEST_F(SftpProviderIntegrationTest, FailedUploadLeavesTheTargetUntouched) {
 
     EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("keep.txt"));
     EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+}
+
+// The fstat and the close follow the last write without waiting for it, so
+// a write the server refuses (a full file system) fails while they are
+// already on their way; the upload fails with the write's status and no
+// rename is ever sent, whether the file is small (one write, answered behind
+// nothing) or spans several windows.
+TEST_F(SftpProviderIntegrationTest, AWriteRefusedBehindItsCloseLeavesTheTargetUntouched) {
+    for (const bool posixRename : {true, false}) {
+        SCOPED_TRACE(posixRename ? "posix-rename" : "plain rename");
+        const std::string dir = posixRename ? "posix" : "plain";
+        fs::create_directories(serverPath(""));
+        fs::permissions(serverPath(""), fs::perms::all);
+        ScratchMount mount;
+        if (!mount.tmpfs(serverPath(dir), server->basePath))
+            GTEST_SKIP() << mount.error();
+        SftpProvider::Options options;
+        options.usePosixRename = posixRename;
+        auto provider = makeProvider(server->fields(folder), options);
+        uploadText(*provider, dir + "/keep.txt", "the original");
+        // What the 4 MiB file system has left is taken, but for less than a page.
+        {
+            std::ofstream filler(serverPath(dir + "/filler"), std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+                filler.flush();
+        }
+        for (const std::size_t size : {std::size_t{40000}, 3 * kMiB}) {
+            SCOPED_TRACE(size);
+            const std::string content = randomContent(size, 5);
+            const auto file = localFile(content);
+            HashingFileSource source(testkit::openForRead(file), dir + "/keep.txt",
+                                     static_cast<std::int64_t>(size));
+            try {
+                provider->upload(source, {});
+                FAIL() << "uploaded onto a full file system";
+            } catch (const SftpStatusError& e) {
+                EXPECT_FALSE(provider->isTransientError(e));
+            }
+            EXPECT_EQ(readFile(serverPath(dir + "/keep.txt")), "the original");
+        }
+        fs::remove(serverPath(dir + "/filler"));
+        EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+        // The connection goes on as before.
+        EXPECT_NO_THROW(uploadText(*provider, dir + "/keep.txt", "its second version"));
+        EXPECT_EQ(readFile(serverPath(dir + "/keep.txt")), "its second version");
+    }
 }
 
 TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {
