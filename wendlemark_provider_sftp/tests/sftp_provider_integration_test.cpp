@@ -255,6 +255,29 @@ TEST_F(SftpProviderIntegrationTest, AListingDeeperThanTheLimitIsRefusedBeforeItG
     }
 }
 
+// The layout marker is written only where it is missing or holds anything
+// but its content; one as it should be is left as it is, time and all.
+TEST_F(SftpProviderIntegrationTest, TheLayoutMarkerIsWrittenOnlyWhenMissingOrWrong) {
+    auto provider = makeProvider();
+    const fs::path marker = serverPath(".wendlemark/format");
+    provider->ensureLayoutVersion(1, {});
+    EXPECT_EQ(readFile(marker), "1\n");
+
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    fs::last_write_time(marker, old);
+    provider->ensureLayoutVersion(1, {});
+    EXPECT_EQ(fs::last_write_time(marker), old) << "a current marker is only read";
+
+    const std::string wrongs[] = {"", "2\n", "1", "1\n and more", std::string(70000, '1')};
+    for (const std::string& wrong : wrongs) {
+        SCOPED_TRACE(wrong.size());
+        writeFile(marker, wrong);
+        fs::permissions(marker, fs::perms::all);
+        provider->ensureLayoutVersion(1, {});
+        EXPECT_EQ(readFile(marker), "1\n");
+    }
+}
+
 TEST_F(SftpProviderIntegrationTest, StaleUploadTemporariesAreRemovedAndNothingElse) {
     auto provider = makeProvider();
     EXPECT_TRUE(provider->removeStaleTemporaryFiles(std::chrono::system_clock::now(), {}).empty())

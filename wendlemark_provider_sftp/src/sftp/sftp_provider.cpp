@@ -238,11 +238,46 @@ void SftpProvider::ensureAncestors(SftpClient& client, const std::string& relPat
     ensureDirectory(client, config_.absolutePath(relPath.substr(0, slash)), stop);
 }
 
+// Whether the file at `path` holds exactly `content` (a short one): the read
+// and the close go out together, so a look costs two round trips. A file
+// that cannot be opened holds nothing.
+bool SftpProvider::holds(SftpClient& client, const std::string& path, std::string_view content,
+                         std::stop_token stop) {
+    std::string handle;
+    try {
+        handle = client.open(path, kOpenRead, stop);
+    } catch (const SftpStatusError&) {
+        return false;
+    }
+    SftpPacket read(kRead);
+    read.str(handle).u64(0).u32(static_cast<std::uint32_t>(content.size() + 1));
+    const std::uint32_t readId = client.send(std::move(read));
+    SftpPacket close(kClose);
+    close.str(handle);
+    const std::uint32_t closeId = client.send(std::move(close));
+    SftpClient::Reply reply;
+    try {
+        reply = client.wait(readId, stop);
+    } catch (...) {
+        client.abandon(closeId);
+        throw;
+    }
+    client.wait(closeId, stop);  // a read-only handle: its status changes nothing
+    if (reply.type != kData)
+        return false;
+    return SftpReader(reply.body).str() == content;
+}
+
 void SftpProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
     auto client = sftp(stop);
     const std::string rel(remote_layout::kFormatFile);
-    ensureAncestors(*client, rel, stop);
     const std::string path = config_.absolutePath(rel);
+    // Most runs meet the marker as they left it: reading it costs what writing
+    // it would, without the folders made first, and a run that changes
+    // nothing then writes nothing. Anything else is written over.
+    if (holds(*client, path, remote_layout::kFormatContent, stop))
+        return;
+    ensureAncestors(*client, rel, stop);
     const std::string handle = client->open(path, kUploadFlags, stop);
     try {
         SftpPacket write(kWrite);
