@@ -158,11 +158,11 @@ TEST_F(WebDavIntegrationTest, APushReadsItsTokensBackWithOneListingPerFolder) {
         if (line.starts_with("PROPFIND "))
             propfinds.push_back(line.substr(std::string("PROPFIND ").size()));
     }
-    // The listing before the plan (the root and the metadata folder), then
-    // one listing of each folder that received uploads.
+    // The listing before the plan (the root; the metadata folder, whose
+    // files are never listed, is not read), then one listing of each folder
+    // that received uploads.
     std::sort(propfinds.begin(), propfinds.end());
-    EXPECT_EQ(propfinds,
-              (std::vector<std::string>{root, root, root + ".wendlemark/", root + "sub/"}));
+    EXPECT_EQ(propfinds, (std::vector<std::string>{root, root, root + "sub/"}));
 
     RequestLog again;
     const testkit::EventLog second = run(again);

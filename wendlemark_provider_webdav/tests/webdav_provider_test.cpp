@@ -149,12 +149,11 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
         }
     }
     // One PROPFIND per folder, each once, collection URLs ending in "/";
-    // the subfolders are read at once, in no fixed order.
+    // the subfolders are read at once, in no fixed order. The metadata
+    // folder, none of whose files is listed, is not read.
     std::vector<std::string> lines = server.requestLines();
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/.wendlemark/",
-                                        "PROPFIND /dav/root/sub/"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/sub/"}));
     EXPECT_EQ(server.requestLines().at(0), "PROPFIND /dav/root/");
     const ReceivedRequest first = server.requests().at(0);
     EXPECT_EQ(first.header("depth"), "1");
@@ -172,7 +171,7 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
     HashingFileSource source(testkit::openForRead((dir / "f")), "sub/new.txt", 1);
     provider.upload(source, {});
     EXPECT_EQ(server.requestLines().back(), "PUT /dav/root/sub/new.txt");
-    EXPECT_EQ(server.requestLines().size(), 4u);
+    EXPECT_EQ(server.requestLines().size(), 3u);
 }
 
 TEST(WebDavProviderTest, MoreFoldersThanAreReadAtOnceAllListOnceEach) {

@@ -185,6 +185,9 @@ WebDavProvider::FolderReply WebDavProvider::readFolder(const std::string& folder
             listedItself = true;
         if (!rel || rel->starts_with(metadataPrefix))
             return;
+        // Nothing in the metadata folder is listed, so it is not read either.
+        if (resource.isCollection && *rel == remote_layout::kMetadataDir && *rel != folder)
+            return;
         // Taken for a file, a folder the server would not describe would
         // read as the deletion of everything in it.
         if (resource.unreadableStatus) {
