@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <stop_token>
 #include <thread>
@@ -254,6 +255,29 @@ TEST_F(SftpProviderIntegrationTest, AListingDeeperThanTheLimitIsRefusedBeforeItG
     }
 }
 
+// The layout marker is written only where it is missing or holds anything
+// but its content; one as it should be is left as it is, time and all.
+TEST_F(SftpProviderIntegrationTest, TheLayoutMarkerIsWrittenOnlyWhenMissingOrWrong) {
+    auto provider = makeProvider();
+    const fs::path marker = serverPath(".wendlemark/format");
+    provider->ensureLayoutVersion(1, {});
+    EXPECT_EQ(readFile(marker), "1\n");
+
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    fs::last_write_time(marker, old);
+    provider->ensureLayoutVersion(1, {});
+    EXPECT_EQ(fs::last_write_time(marker), old) << "a current marker is only read";
+
+    const std::string wrongs[] = {"", "2\n", "1", "1\n and more", std::string(70000, '1')};
+    for (const std::string& wrong : wrongs) {
+        SCOPED_TRACE(wrong.size());
+        writeFile(marker, wrong);
+        fs::permissions(marker, fs::perms::all);
+        provider->ensureLayoutVersion(1, {});
+        EXPECT_EQ(readFile(marker), "1\n");
+    }
+}
+
 TEST_F(SftpProviderIntegrationTest, StaleUploadTemporariesAreRemovedAndNothingElse) {
     auto provider = makeProvider();
     EXPECT_TRUE(provider->removeStaleTemporaryFiles(std::chrono::system_clock::now(), {}).empty())
@@ -446,6 +470,53 @@ TEST_F(SftpProviderIntegrationTest, FailedUploadLeavesTheTargetUntouched) {
 
     EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("keep.txt"));
     EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+}
+
+// The fstat and the close follow the last write without waiting for it, so
+// a write the server refuses (a full file system) fails while they are
+// already on their way; the upload fails with the write's status and no
+// rename is ever sent, whether the file is small (one write, answered behind
+// nothing) or spans several windows.
+TEST_F(SftpProviderIntegrationTest, AWriteRefusedBehindItsCloseLeavesTheTargetUntouched) {
+    for (const bool posixRename : {true, false}) {
+        SCOPED_TRACE(posixRename ? "posix-rename" : "plain rename");
+        const std::string dir = posixRename ? "posix" : "plain";
+        fs::create_directories(serverPath(""));
+        fs::permissions(serverPath(""), fs::perms::all);
+        ScratchMount mount;
+        if (!mount.tmpfs(serverPath(dir), server->basePath))
+            GTEST_SKIP() << mount.error();
+        SftpProvider::Options options;
+        options.usePosixRename = posixRename;
+        auto provider = makeProvider(server->fields(folder), options);
+        uploadText(*provider, dir + "/keep.txt", "the original");
+        // What the 4 MiB file system has left is taken, but for less than a page.
+        {
+            std::ofstream filler(serverPath(dir + "/filler"), std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+                filler.flush();
+        }
+        for (const std::size_t size : {std::size_t{40000}, 3 * kMiB}) {
+            SCOPED_TRACE(size);
+            const std::string content = randomContent(size, 5);
+            const auto file = localFile(content);
+            HashingFileSource source(testkit::openForRead(file), dir + "/keep.txt",
+                                     static_cast<std::int64_t>(size));
+            try {
+                provider->upload(source, {});
+                FAIL() << "uploaded onto a full file system";
+            } catch (const SftpStatusError& e) {
+                EXPECT_FALSE(provider->isTransientError(e));
+            }
+            EXPECT_EQ(readFile(serverPath(dir + "/keep.txt")), "the original");
+        }
+        fs::remove(serverPath(dir + "/filler"));
+        EXPECT_TRUE(leftoverTemporaries(std::chrono::seconds(3)).empty());
+        // The connection goes on as before.
+        EXPECT_NO_THROW(uploadText(*provider, dir + "/keep.txt", "its second version"));
+        EXPECT_EQ(readFile(serverPath(dir + "/keep.txt")), "its second version");
+    }
 }
 
 TEST_F(SftpProviderIntegrationTest, KilledUploadLeavesTheTargetUntouched) {

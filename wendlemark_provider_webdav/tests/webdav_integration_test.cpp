@@ -158,16 +158,17 @@ TEST_F(WebDavIntegrationTest, APushReadsItsTokensBackWithOneListingPerFolder) {
         if (line.starts_with("PROPFIND "))
             propfinds.push_back(line.substr(std::string("PROPFIND ").size()));
     }
-    // The listing before the plan (the root and the metadata folder), then
-    // one listing of each folder that received uploads.
+    // The listing before the plan (the root; the metadata folder, whose
+    // files are never listed, is not read), then one listing of each folder
+    // that received uploads.
     std::sort(propfinds.begin(), propfinds.end());
-    EXPECT_EQ(propfinds,
-              (std::vector<std::string>{root, root, root + ".wendlemark/", root + "sub/"}));
+    EXPECT_EQ(propfinds, (std::vector<std::string>{root, root, root + "sub/"}));
 
     RequestLog again;
     const testkit::EventLog second = run(again);
     EXPECT_TRUE(second.opEvents().empty()) << second.report().toJsonText();
-    EXPECT_EQ(again.count("PUT"), 1) << "the layout marker alone";
+    EXPECT_EQ(again.count("PUT"), 0) << "the layout marker is read, not written again";
+    EXPECT_EQ(again.count("GET"), 1);
 }
 
 TEST_F(WebDavIntegrationTest, UploadsCreateParentFoldersOnce) {
@@ -361,11 +362,13 @@ TEST_F(WebDavIntegrationTest, TheLayoutMarkerCreatesAMissingRootAndItsMissingFol
     EXPECT_EQ(server_->raw("MKCOL", prefix_ + "/new%20folder/deeper/").status, 405)
         << "the root is a collection on the server";
 
-    // A root that exists costs the marker's one MKCOL (405) as before.
+    // A root that holds the marker costs the one GET that reads it.
     RequestLog again;
     WebDavProvider existing(config(root), again.options());
     existing.ensureLayoutVersion(remote_layout::kLayoutVersion, {});
-    EXPECT_EQ(again.count("MKCOL"), 1);
+    EXPECT_EQ(again.count("MKCOL"), 0);
+    EXPECT_EQ(again.count("PUT"), 0);
+    EXPECT_EQ(again.count("GET"), 1);
     EXPECT_EQ(byPath(existing.list({})).size(), 1u);
 }
 

@@ -149,12 +149,11 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
         }
     }
     // One PROPFIND per folder, each once, collection URLs ending in "/";
-    // the subfolders are read at once, in no fixed order.
+    // the subfolders are read at once, in no fixed order. The metadata
+    // folder, none of whose files is listed, is not read.
     std::vector<std::string> lines = server.requestLines();
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/.wendlemark/",
-                                        "PROPFIND /dav/root/sub/"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"PROPFIND /dav/root/", "PROPFIND /dav/root/sub/"}));
     EXPECT_EQ(server.requestLines().at(0), "PROPFIND /dav/root/");
     const ReceivedRequest first = server.requests().at(0);
     EXPECT_EQ(first.header("depth"), "1");
@@ -172,7 +171,7 @@ TEST(WebDavProviderTest, ListingWalksFoldersAndIgnoresWhatLiesOutsideTheRoot) {
     HashingFileSource source(testkit::openForRead((dir / "f")), "sub/new.txt", 1);
     provider.upload(source, {});
     EXPECT_EQ(server.requestLines().back(), "PUT /dav/root/sub/new.txt");
-    EXPECT_EQ(server.requestLines().size(), 4u);
+    EXPECT_EQ(server.requestLines().size(), 3u);
 }
 
 TEST(WebDavProviderTest, MoreFoldersThanAreReadAtOnceAllListOnceEach) {
@@ -593,12 +592,24 @@ TEST(WebDavProviderTest, LayoutMarkerDownloadAndDelete) {
     server.on("DELETE /dav/root/locked", LoopbackServer::reply(423, ""));
     WebDavProvider provider = providerFor(server);
 
+    // No marker yet: it is read, then its folder made and the marker written.
+    // One that holds another content is written over, its folder known by
+    // then; one as it should be is only read.
     provider.ensureLayoutVersion(1, {});
+    server.on("GET /dav/root/.wendlemark/format", LoopbackServer::reply(200, "2\n"));
     provider.ensureLayoutVersion(1, {});
+    server.on("GET /dav/root/.wendlemark/format", LoopbackServer::reply(200, "1\n"));
+    provider.ensureLayoutVersion(1, {});
+    EXPECT_EQ(server.requestLines(),
+              (std::vector<std::string>{
+                  "GET /dav/root/.wendlemark/format", "MKCOL /dav/root/.wendlemark/",
+                  "PUT /dav/root/.wendlemark/format", "GET /dav/root/.wendlemark/format",
+                  "PUT /dav/root/.wendlemark/format", "GET /dav/root/.wendlemark/format"}));
     auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u) << "the marker's folder is created once";
-    EXPECT_EQ(requests[1].body, "1\n");
-    EXPECT_EQ(requests[1].header("content-length"), "2");
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_EQ(requests[2].body, "1\n");
+    EXPECT_EQ(requests[2].header("content-length"), "2");
+    server.on("GET /dav/root/.wendlemark/format", LoopbackServer::reply(404, ""));
 
     std::string got;
     provider.openDownload("f x.bin", [&](const char* d, std::size_t n) { got.append(d, n); }, {});
@@ -1001,7 +1012,7 @@ TEST(WebDavProviderTest, RequestsWithABodyAskForNoContinue) {
         methods.insert(r.method);
         EXPECT_EQ(r.header("expect"), "") << r.method << " " << r.target;
     }
-    EXPECT_EQ(methods, (std::set<std::string>{"MKCOL", "PROPFIND", "PUT"}));
+    EXPECT_EQ(methods, (std::set<std::string>{"GET", "MKCOL", "PROPFIND", "PUT"}));
 }
 
 }  // namespace

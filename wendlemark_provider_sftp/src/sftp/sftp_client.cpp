@@ -319,8 +319,11 @@ void SftpClient::dispatch(std::string_view message) {
     auto it = pending_.find(id);
     if (it == pending_.end())
         return;  // a request given up on
+    const auto now = Clock::now();
+    fastestReply_ = std::min(fastestReply_, now - it->second.sentAt);
     if (it->second.writeBytes > 0) {
         writeBytesInFlight_ -= it->second.writeBytes;
+        resizeWriteWindow(it->second.writeBytes, now);
         it->second.writeBytes = 0;
         changed_.notify_all();
     }
@@ -347,6 +350,35 @@ void SftpClient::dispatch(std::string_view message) {
     it->second.reply.body.assign(message.substr(5));
     it->second.done = true;
     changed_.notify_all();
+}
+
+void SftpClient::resizeWriteWindow(std::size_t acknowledged, Clock::time_point now) {
+    if (roundBytes_ == 0 && roundStart_ == Clock::time_point()) {
+        roundStart_ = now;
+        return;
+    }
+    roundBytes_ += acknowledged;
+    if (roundBytes_ < writeWindow_)
+        return;
+    // A window's worth acknowledged: the bytes the link carries per fastest
+    // round trip are what it holds, and twice that keeps it full. Where the
+    // bytes queue up in the server instead, the round takes longer than the
+    // fastest reply and the window does not grow.
+    const auto elapsed = std::chrono::duration<double>(now - roundStart_).count();
+    const auto fastest = std::chrono::duration<double>(fastestReply_).count();
+    if (elapsed > 0) {
+        const double heldByLink = static_cast<double>(roundBytes_) / elapsed * fastest;
+        writeWindow_ = static_cast<std::size_t>(std::clamp(2 * heldByLink,
+                                                           static_cast<double>(kMinWriteWindow),
+                                                           static_cast<double>(kMaxWriteWindow)));
+    }
+    roundStart_ = now;
+    roundBytes_ = 0;
+}
+
+std::size_t SftpClient::writeWindow() const {
+    std::lock_guard lock(mutex_);
+    return writeWindow_;
 }
 
 std::uint32_t SftpClient::enqueue(SftpPacket packet, std::size_t writeBytes) {
@@ -386,7 +418,7 @@ std::uint32_t SftpClient::sendWrite(SftpPacket packet, std::stop_token stop) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, stop, [&] {
             return broken_ || writeBytesInFlight_ == 0 ||
-                   writeBytesInFlight_ + bytes <= kMaxWriteBytesInFlight;
+                   writeBytesInFlight_ + bytes <= writeWindow_;
         });
         if (broken_)
             std::rethrow_exception(broken_);

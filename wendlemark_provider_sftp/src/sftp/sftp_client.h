@@ -66,10 +66,15 @@ public:
     std::uint32_t send(SftpPacket packet);
     // send() for a write: first waits (CancelledError on stop) while the
     // writes of all transfers on this connection already in flight reach
-    // kMaxWriteBytesInFlight. OpenSSH's sshd slows down sharply when many MiB
-    // of writes queue up in it: it copies its whole buffer for every packet.
+    // writeWindow(). OpenSSH's sshd slows down sharply when many MiB of
+    // writes queue up in it (it copies its whole buffer for every packet), so
+    // the window starts small and grows only where the link holds the bytes
+    // rather than the server: to twice the writes acknowledged per fastest
+    // round trip seen on the connection, between the two bounds.
     std::uint32_t sendWrite(SftpPacket packet, std::stop_token stop);
-    static constexpr std::size_t kMaxWriteBytesInFlight = 1024 * 1024;
+    std::size_t writeWindow() const;
+    static constexpr std::size_t kMinWriteWindow = 1024 * 1024;
+    static constexpr std::size_t kMaxWriteWindow = 8 * 1024 * 1024;
     // Waits for the reply of a request sent with send(). Throws SocketError
     // (connection broken, or no progress for the idle time-out) and
     // CancelledError (the request is then abandoned).
@@ -112,8 +117,9 @@ private:
     SftpClient(std::unique_ptr<SshConnection> connection, Timing timing);
     void run();
     void dispatch(std::string_view packet);
-    void fail(std::exception_ptr error);                               // with mutex_ held
-    std::uint32_t enqueue(SftpPacket packet, std::size_t writeBytes);  // with mutex_ held
+    void fail(std::exception_ptr error);                                      // with mutex_ held
+    std::uint32_t enqueue(SftpPacket packet, std::size_t writeBytes);         // with mutex_ held
+    void resizeWriteWindow(std::size_t acknowledged, Clock::time_point now);  // with mutex_ held
     void wake();
 
     std::unique_ptr<SshConnection> connection_;
@@ -130,6 +136,11 @@ private:
     std::unordered_map<std::uint32_t, Slot> pending_;
     std::size_t cleanups_ = 0;
     std::size_t writeBytesInFlight_ = 0;
+    std::size_t writeWindow_ = kMinWriteWindow;
+    // The fastest reply seen, and the writes acknowledged since roundStart_.
+    Clock::duration fastestReply_ = Clock::duration::max();
+    Clock::time_point roundStart_;
+    std::size_t roundBytes_ = 0;
     std::uint32_t nextId_ = 1;
     std::array<std::uint64_t, 256> sentByType_{};
     Clock::time_point lastReceive_;

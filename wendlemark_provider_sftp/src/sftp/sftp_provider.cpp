@@ -19,9 +19,10 @@ namespace {
 
 using namespace sftp_protocol;
 
-// Bytes per read or write request, and requests in flight per transfer:
+// Bytes per read or write request, and reads in flight per download:
 // 1 MiB in flight keeps a transfer streaming over links with some latency
-// while eight transfers together stay within a few MiB of memory.
+// while eight transfers together stay within a few MiB of memory. Uploads
+// keep what the connection's write window allows (SftpClient::writeWindow).
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kInFlight = 16;
 
@@ -259,11 +260,46 @@ void SftpProvider::ensureAncestors(SftpClient& client, const std::string& relPat
     ensureDirectory(client, config_.absolutePath(relPath.substr(0, slash)), stop);
 }
 
+// Whether the file at `path` holds exactly `content` (a short one): the read
+// and the close go out together, so a look costs two round trips. A file
+// that cannot be opened holds nothing.
+bool SftpProvider::holds(SftpClient& client, const std::string& path, std::string_view content,
+                         std::stop_token stop) {
+    std::string handle;
+    try {
+        handle = client.open(path, kOpenRead, stop);
+    } catch (const SftpStatusError&) {
+        return false;
+    }
+    SftpPacket read(kRead);
+    read.str(handle).u64(0).u32(static_cast<std::uint32_t>(content.size() + 1));
+    const std::uint32_t readId = client.send(std::move(read));
+    SftpPacket close(kClose);
+    close.str(handle);
+    const std::uint32_t closeId = client.send(std::move(close));
+    SftpClient::Reply reply;
+    try {
+        reply = client.wait(readId, stop);
+    } catch (...) {
+        client.abandon(closeId);
+        throw;
+    }
+    client.wait(closeId, stop);  // a read-only handle: its status changes nothing
+    if (reply.type != kData)
+        return false;
+    return SftpReader(reply.body).str() == content;
+}
+
 void SftpProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
     auto client = sftp(stop);
     const std::string rel(remote_layout::kFormatFile);
-    ensureAncestors(*client, rel, stop);
     const std::string path = config_.absolutePath(rel);
+    // Most runs meet the marker as they left it: reading it costs what writing
+    // it would, without the folders made first, and a run that changes
+    // nothing then writes nothing. Anything else is written over.
+    if (holds(*client, path, remote_layout::kFormatContent, stop))
+        return;
+    ensureAncestors(*client, rel, stop);
     const std::string handle = client->open(path, kUploadFlags, stop);
     try {
         SftpPacket write(kWrite);
@@ -615,7 +651,12 @@ SftpAttributes SftpProvider::writeFile(SftpClient& client, const std::string& pa
                                        std::stop_token stop) {
     const std::string handle = client.open(path, kUploadFlags, stop);
     bool handleOpen = true;
+    // The writes, then the fstat and the close, in the order they were sent:
+    // the server answers a session's requests in that order, so the last
+    // write, the fstat and the close are awaited together in one round trip.
     std::deque<std::uint32_t> inFlight;
+    std::size_t bytesInFlight = 0;
+    std::deque<std::size_t> sizes;
     try {
         auto reader = source.openRead();
         const auto announced =
@@ -638,21 +679,46 @@ SftpAttributes SftpProvider::writeFile(SftpClient& client, const std::string& pa
                 break;
             write.shrinkData(n);
             inFlight.push_back(client.sendWrite(std::move(write), stop));
+            sizes.push_back(n);
+            bytesInFlight += n;
             offset += n;
-            while (inFlight.size() >= kInFlight) {
+            // The connection's write window follows the link; one transfer
+            // keeps no more than that in flight of its own, so a failed
+            // write is noticed within a window rather than at the end.
+            while (bytesInFlight >= client.writeWindow()) {
                 SftpClient::expectOk(client.wait(inFlight.front(), stop), path);
                 inFlight.pop_front();
+                bytesInFlight -= sizes.front();
+                sizes.pop_front();
             }
         }
         if (!reader.finished())
             reader.finish();
-        while (!inFlight.empty()) {
+        // The fstat still gives the upload's own token, for when the folder's
+        // listing cannot be read back after the uploads; behind the writes it
+        // costs no round trip of its own.
+        SftpPacket fstat(kFstat);
+        fstat.str(handle);
+        const std::uint32_t fstatId = client.send(std::move(fstat));
+        inFlight.push_back(fstatId);
+        SftpPacket close(kClose);
+        close.str(handle);
+        const std::uint32_t closeId = client.send(std::move(close));
+        handleOpen = false;
+        inFlight.push_back(closeId);
+        // A write that failed fails the upload even though the fstat and the
+        // close went out behind it: only a rename would make the file count,
+        // and none is sent before every one of these replies is a success.
+        while (inFlight.front() != fstatId) {
             SftpClient::expectOk(client.wait(inFlight.front(), stop), path);
             inFlight.pop_front();
         }
-        const SftpAttributes attributes = client.fstat(handle, path, stop);
-        handleOpen = false;
-        client.close(handle, path, stop);
+        const SftpClient::Reply attributesReply = client.wait(fstatId, stop);
+        inFlight.pop_front();
+        SftpClient::expectType(attributesReply, kAttrs, path);
+        const SftpAttributes attributes = SftpReader(attributesReply.body).attributes();
+        SftpClient::expectOk(client.wait(closeId, stop), path);
+        inFlight.pop_front();
         return attributes;
     } catch (...) {
         for (std::uint32_t id : inFlight)

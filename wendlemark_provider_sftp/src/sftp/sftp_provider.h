@@ -110,6 +110,8 @@ private:
     std::shared_ptr<SftpClient> connect(std::stop_token stop);
     void ensureDirectory(SftpClient& client, const std::string& absolutePath, std::stop_token stop);
     void ensureAncestors(SftpClient& client, const std::string& relPath, std::stop_token stop);
+    static bool holds(SftpClient& client, const std::string& path, std::string_view content,
+                      std::stop_token stop);
     static void readFolder(
         SftpClient& client, const std::string& path, std::stop_token stop,
         const std::function<void(const std::string& name, const SftpAttributes&)>& visit);

@@ -124,6 +124,22 @@ void WebDavProvider::testConnection(std::stop_token stop) {
 
 void WebDavProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
     const std::string marker(remote_layout::kFormatFile);
+    // Most runs meet the marker as they left it: reading it is one request
+    // where writing it takes two, and a run that changes nothing then writes
+    // nothing. Whatever else the server answers (no marker, another content,
+    // a reply too long for one) is written over as before.
+    try {
+        const HttpResponse current = send(
+            [&] {
+                HttpRequest q = request("GET", paths_.urlFor(marker));
+                q.maxBufferedBody = 4096;
+                return q;
+            },
+            stop);
+        if (current.status == 200 && current.body == remote_layout::kFormatContent)
+            return;
+    } catch (const HttpClientError&) {
+    }
     try {
         ensureCollections(marker, stop);  // throw WebDavException
     } catch (const WebDavException& e) {
@@ -168,6 +184,9 @@ WebDavProvider::FolderReply WebDavProvider::readFolder(const std::string& folder
         if (rel && *rel == folder)
             listedItself = true;
         if (!rel || rel->starts_with(metadataPrefix))
+            return;
+        // Nothing in the metadata folder is listed, so it is not read either.
+        if (resource.isCollection && *rel == remote_layout::kMetadataDir && *rel != folder)
             return;
         // Taken for a file, a folder the server would not describe would
         // read as the deletion of everything in it.

@@ -48,11 +48,12 @@ public:
     // Closes every connection; the provider is not used afterwards.
     void close() noexcept override;
 
-    // Writes the layout marker. The engine asks for it before the listing
-    // only where a missing remote root may be created (a push, a two-way run
-    // that has never synced): when the metadata folder's MKCOL finds no
-    // parent (409), the root and its missing folders below the server URL
-    // are created, top down, and the marker is written into it.
+    // Reads the layout marker (one GET), and writes it only when it is
+    // missing or holds anything else. The engine asks for it before the
+    // listing only where a missing remote root may be created (a push, a
+    // two-way run that has never synced): when the metadata folder's MKCOL
+    // finds no parent (409), the root and its missing folders below the
+    // server URL are created, top down, and the marker is written into it.
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     // A breadth-first walk, one depth-1 PROPFIND per folder, several at once.
     // A folder's reply counts only when it is whole: a reply that cannot be
