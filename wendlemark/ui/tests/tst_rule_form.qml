@@ -22,6 +22,8 @@ Item {
         when: windowShown
 
         function init() {
+            // Opening the form, its picker included, says nothing in the log.
+            failOnWarning(/QQmlContext/)
             Harness.reset()
             container.Metrics.reducedMotion = true
         }
