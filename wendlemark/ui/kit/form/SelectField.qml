@@ -97,8 +97,8 @@ ComboBox {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {
                 objectName: "select-scroll-bar"
-                policy: control.popup.contentItem.contentHeight > control.popup.contentItem.height + 1
-                        ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                // The part of the list shown: less than all of it scrolls.
+                policy: size < 0.999 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
             }
         }
         background: Rectangle {
