@@ -354,7 +354,7 @@ void AppMain::showRoot() {
 
 AppLocalizations AppMain::localizations() const {
     // Nothing asks before the state exists; should something do so, English.
-    return l10n(state_ ? &state_->l10n() : nullptr);
+    return state_ ? state_->outsideWindowLocalizations() : l10n(nullptr);
 }
 
 bool AppMain::notificationsEnabled() const {

@@ -1,10 +1,12 @@
 #include "data/setup_document.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <string>
 
 #include "util/errors.h"
 #include "util/iso8601.h"
@@ -376,14 +378,39 @@ Pairing readPairing(const Json& element, SetupDocument& doc) {
     return pairing;
 }
 
+// Where the reader stopped, as a person counts: lines and the characters
+// (not bytes) of the line from 1, " (at line 3, character 7)".
+std::string positionText(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t character = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++line;
+            character = 1;
+        } else if ((byte & 0xC0U) != 0x80U) {
+            ++character;
+        }
+    }
+    return " (at line " + std::to_string(line) + ", character " + std::to_string(character) + ")";
+}
+
 SetupDocument readDocument(std::string_view text) {
     Json json;
     try {
         json = Json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        // Syntax errors, and numbers beyond a double's range (1E400), which
-        // the reader reports as out of range.
-        throw FormatError(e.what());
+    } catch (const nlohmann::json::parse_error& e) {
+        // The reader's own message quotes its internals and the text read
+        // so far; the user is told what went wrong and where.
+        const std::size_t offset = e.byte > 0 ? e.byte - 1 : 0;
+        throw FormatError((offset >= text.size() ? std::string("Unexpected end of input")
+                                                 : std::string("Unexpected character")) +
+                          positionText(text, offset));
+    } catch (const nlohmann::json::exception&) {
+        // Numbers beyond a double's range (1E400), which the reader reports
+        // as out of range.
+        throw FormatError("Number out of range");
     }
     const Json& root = requireObject(&json, "document");
     if (readString(root, "format", "format") != document_msg::kFormatTag) {

@@ -717,10 +717,10 @@ def emit_l10n_cell(template):
     for entry in plain:
         out.append("    Q_PROPERTY(QString %s READ %s NOTIFY textsChanged)\n" % (entry.key, entry.key))
     out.append("\npublic:\n"
-               "    // `readSystemLocale` gives the platform's primary locale for the setting\n"
-               "    // `system`.\n"
+               "    // `readSystemLocale` gives the platform's preferred locales for the\n"
+               "    // setting `system`; the first of them with a catalogue is the language.\n"
                "    explicit L10nCell(AppLocale locale,\n"
-               "                      SystemLocaleReader readSystemLocale = platformPrimaryLocale,\n"
+               "                      SystemLocaleReader readSystemLocale = platformPreferredLocales,\n"
                "                      QObject* parent = nullptr);\n\n"
                "    // Follows the language setting. Also call it when the platform's language\n"
                "    // changes: the setting `system` is resolved again on every call. Texts\n"

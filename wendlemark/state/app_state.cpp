@@ -108,14 +108,17 @@ AppState::AppState(AppDatabase& database, std::shared_ptr<SecretsBackend> keycha
         [this](const std::vector<std::string>& pairingIds) { return makeControllers(pairingIds); },
         this);
 
-    l10n_ = std::make_unique<L10nCell>(
-        settings_->state().locale,
-        options_.systemLocale ? options_.systemLocale : SystemLocaleReader(platformPrimaryLocale),
-        this);
+    if (!options_.systemLocale)
+        options_.systemLocale = platformPreferredLocales;
+    l10n_ = std::make_unique<L10nCell>(settings_->state().locale, options_.systemLocale, this);
     connect(settings_.get(), &SettingsNotifier::changed, this,
             [this](const AppSettings&, const AppSettings& current) {
                 l10n_->setLocale(current.locale);
             });
+}
+
+AppLocalizations AppState::outsideWindowLocalizations() const {
+    return appLocalizationsFor(settings_->state().locale, options_.systemLocale);
 }
 
 AppState::~AppState() {
@@ -267,9 +270,7 @@ SetupFileApi& AppState::setupFileApi() {
     if (!setupFileApi_) {
         fileDialogs();
         std::shared_ptr<FileDialogs> dialogs = options_.fileDialogs;
-        const SystemLocaleReader systemLocale = options_.systemLocale
-                                                    ? options_.systemLocale
-                                                    : SystemLocaleReader(platformPrimaryLocale);
+        const SystemLocaleReader systemLocale = options_.systemLocale;
         setupFileApi_ = std::make_unique<SetupFileApi>(std::move(dialogs), [this, systemLocale] {
             return appLocalizationsFor(settings_->state().locale, systemLocale)
                 .wendlemarkSetupFileType()

@@ -84,7 +84,7 @@ struct AppStateOptions {
     // The coordinator's folder watcher, which has no default: the host's
     // (the platform's), or in tests testkit::QuietFolderWatcher.
     std::shared_ptr<FolderWatcher> folderWatcher;
-    // The platform's primary locale, for the language setting `system`;
+    // The platform's preferred locales, for the language setting `system`;
     // empty: the platform's.
     SystemLocaleReader systemLocale;
     // Builds the update service on its first use; empty:
@@ -145,6 +145,11 @@ public:
     // The catalogue of the window tree (the QML singleton L10n); its
     // language follows the language setting.
     L10nCell& l10n() noexcept { return *l10n_; }
+    // The catalogue of what is shown outside the window (tray, notifications),
+    // made afresh from the language setting and the platform's primary locale
+    // at each call, so that a change of the system's language reaches them
+    // without a setting being saved.
+    AppLocalizations outsideWindowLocalizations() const;
 
     // --- Notifiers --------------------------------------------------------
     SettingsNotifier& settings() noexcept { return *settings_; }

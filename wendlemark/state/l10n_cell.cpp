@@ -24,11 +24,11 @@ L10nCell::L10nCell(AppLocale locale, SystemLocaleReader readSystemLocale, QObjec
     : QObject(parent),
       locale_(locale),
       readSystemLocale_(std::move(readSystemLocale)),
-      catalogue_(appLocalizationsFor(locale, readSystemLocale_)) {}
+      catalogue_(interfaceLocalizationsFor(locale, readSystemLocale_)) {}
 
 void L10nCell::setLocale(AppLocale locale) {
     locale_ = locale;
-    AppLocalizations next = appLocalizationsFor(locale, readSystemLocale_);
+    AppLocalizations next = interfaceLocalizationsFor(locale, readSystemLocale_);
     if (next.languageCode() == catalogue_.languageCode())
         return;
     catalogue_ = next;

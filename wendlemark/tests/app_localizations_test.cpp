@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "l10n/app_localizations_de.h"
@@ -426,7 +428,8 @@ TEST(AppLocalizationsTest, EveryMessageOfEveryLanguageRendersWithSampleValues) {
             << where << ": " << text.toStdString();
     };
     for (const std::string_view code : supportedLocales) {
-        const L10nCell cell(AppLocale::system, [code] { return std::string(code); });
+        const L10nCell cell(AppLocale::system,
+                            [code] { return std::vector<std::string>{std::string(code)}; });
         ASSERT_EQ(cell.localeName().toStdString(), code);
         const QMetaObject& meta = L10nCell::staticMetaObject;
         int plain = 0;
@@ -510,6 +513,52 @@ TEST(LocaleLookupTest, UnsupportedLocaleFailsWithItsTextForm) {
             ADD_FAILURE() << locale << " was served";
         } catch (const UnsupportedError& e) {
             EXPECT_EQ(e.message().rfind(start, 0), 0u) << e.message();
+        }
+    }
+}
+
+// A table's titles tell its columns apart in every language: two columns
+// titled alike (the time of a run and its duration both "Время") leave the
+// reader guessing which is which. The titles show in upper case.
+TEST(AppLocalizationsTest, ColumnTitlesDifferWithinEachTable) {
+    using Titles = std::function<std::vector<QString>(const AppLocalizations&)>;
+    const std::pair<const char*, Titles> tables[] = {
+        {"pairings",
+         [](const AppLocalizations& c) {
+             return std::vector<QString>{c.pairingColumn(), c.routeColumn(), c.scheduleSection(),
+                                         c.statusColumn(), c.lastSyncColumn()};
+         }},
+        {"accounts",
+         [](const AppLocalizations& c) {
+             return std::vector<QString>{c.protocolColumn(), c.accountLabelColumn(),
+                                         c.endpointColumn(), c.usedByColumn()};
+         }},
+        {"activity",
+         [](const AppLocalizations& c) {
+             return std::vector<QString>{c.timeColumn(), c.pairingColumn(), c.resultColumn(),
+                                         c.detailColumn(), c.tookColumn()};
+         }},
+        {"conflicts",
+         [](const AppLocalizations& c) {
+             return std::vector<QString>{c.fileColumn(), c.yoursColumn(QStringLiteral("Laptop")),
+                                         c.theirsColumn(QStringLiteral("Laptop")), c.keepColumn()};
+         }},
+        {"runs",
+         [](const AppLocalizations& c) {
+             return std::vector<QString>{c.finishedColumn(), c.resultColumn(), c.detailColumn()};
+         }},
+    };
+    for (const std::string_view code : supportedLocales) {
+        const AppLocalizations catalogue = lookupAppLocalizations(code);
+        for (const auto& [table, titlesOf] : tables) {
+            const std::vector<QString> titles = titlesOf(catalogue);
+            for (std::size_t i = 0; i < titles.size(); ++i) {
+                for (std::size_t j = i + 1; j < titles.size(); ++j) {
+                    EXPECT_NE(titles[i].trimmed().toUpper(), titles[j].trimmed().toUpper())
+                        << code << ", the " << table << " table: columns " << i << " and " << j
+                        << " are both titled " << titles[i].toStdString();
+                }
+            }
         }
     }
 }

@@ -92,7 +92,7 @@ protected:
         options.runner = &runner_;
         options.timers = timers_;
         options.folderWatcher = folderWatcher_;
-        options.systemLocale = [] { return std::string("en-US"); };
+        options.systemLocale = [this] { return systemLocales_; };
         options.fileDialogs = fileDialogs_;
         return std::make_unique<AppState>(
             db(), keychain_, indexPath, (dir_.path() / "known_hosts").string(), notifications_,
@@ -152,6 +152,8 @@ protected:
     std::shared_ptr<QuietFolderWatcher> folderWatcher_ = std::make_shared<QuietFolderWatcher>();
     // The open and save dialogs the root gets; none by default.
     std::shared_ptr<FileDialogs> fileDialogs_;
+    // The platform's preferred locales as the root reads them, at each read.
+    std::vector<std::string> systemLocales_{"en-US"};
     std::unique_ptr<AppState> state_;
 };
 

@@ -103,6 +103,21 @@ TEST_F(AppStateTest, SettingsAreWrittenBeforeTheyChangeAndTheLanguageCellFollows
                                                             {AppLocale::de, AppLocale::fr}}));
 }
 
+TEST_F(AppStateTest, TheWindowWalksThePreferredLocalesWhereTheTrayTakesTheFirstAtEachUse) {
+    systemLocales_ = {"sv-SE", "de-DE"};
+    EXPECT_EQ(state().l10n().localeName(), "de");
+    EXPECT_EQ(state().outsideWindowLocalizations().localeName(), "en");
+
+    // No setting is saved: the tray reads the system's languages anew.
+    systemLocales_ = {"fr-FR", "de-DE"};
+    EXPECT_EQ(state().outsideWindowLocalizations().localeName(), "fr");
+    EXPECT_EQ(state().l10n().localeName(), "de");
+
+    state().settings().save(state().settings().state().copyWith({.locale = AppLocale::ja}));
+    EXPECT_EQ(state().outsideWindowLocalizations().localeName(), "ja");
+    EXPECT_EQ(state().l10n().localeName(), "ja");
+}
+
 TEST_F(AppStateTest, AnAccountUpdateLaysOnlyTheNonEmptySecretsOverTheStoredOnes) {
     Account account = storeAccount("acc");
     // A member a rewrite would drop: the item's text shows whether it was

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qt_printers.h"
 #include "state/l10n_cell.h"
@@ -18,8 +19,8 @@ namespace wendlemark {
 namespace {
 
 TEST(L10nCellTest, QmlTextsFollowTheLanguage) {
-    std::string systemLocale = "sv-SE";
-    L10nCell cell(AppLocale::system, [&systemLocale] { return systemLocale; });
+    std::vector<std::string> systemLocales = {"sv-SE"};
+    L10nCell cell(AppLocale::system, [&systemLocales] { return systemLocales; });
     L10nCell::registerQmlSingleton(&cell);
 
     QQmlEngine engine;
@@ -57,7 +58,7 @@ TEST(L10nCellTest, QmlTextsFollowTheLanguage) {
     // afresh, so a changed platform language arrives with the next call.
     cell.setLocale(AppLocale::pl);
     EXPECT_EQ(changes, 2);
-    systemLocale = "ja-JP";
+    systemLocales = {"ja-JP"};
     cell.setLocale(AppLocale::system);
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(root->property("count").toString(), QString::fromUtf8("連携なし"));

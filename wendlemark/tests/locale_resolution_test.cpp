@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "l10n/app_localizations_en.h"
 #include "l10n/app_localizations_lookup.h"
@@ -16,8 +20,12 @@
 namespace wendlemark {
 namespace {
 
+SystemLocaleReader systemIs(std::vector<std::string> tags) {
+    return [tags] { return tags; };
+}
+
 SystemLocaleReader systemIs(std::string tag) {
-    return [tag] { return tag; };
+    return systemIs(std::vector<std::string>{std::move(tag)});
 }
 
 TEST(LocaleResolutionTest, SystemSettingFollowsThePlatformLanguage) {
@@ -29,11 +37,57 @@ TEST(LocaleResolutionTest, SystemSettingFollowsThePlatformLanguage) {
         EXPECT_EQ(appLocalizationsFor(AppLocale::system, systemIs(system)).localeName(), language)
             << system;
     }
-    const SystemLocaleReader failing = []() -> std::string {
+    const SystemLocaleReader failing = []() -> std::vector<std::string> {
         throw std::runtime_error("no locale");
     };
     EXPECT_EQ(appLocalizationsFor(AppLocale::system, failing).localeName(), "en");
     EXPECT_EQ(appLocalizationsFor(AppLocale::system, nullptr).localeName(), "en");
+    EXPECT_EQ(interfaceLocalizationsFor(AppLocale::system, failing).localeName(), "en");
+    EXPECT_EQ(interfaceLocalizationsFor(AppLocale::system, nullptr).localeName(), "en");
+}
+
+// The screens take the first preferred locale that has a catalogue; what is
+// shown outside the window takes the first preferred locale alone.
+TEST(LocaleResolutionTest, TheScreensWalkThePreferredLocalesInTheUsersOrder) {
+    const struct {
+        std::vector<std::string> system;
+        const char* screens;
+        const char* outside;
+    } rows[] = {
+        {{"sv", "de"}, "de", "en"},    {{"sv-SE", "nb-NO", "fr-CA", "de-DE"}, "fr", "en"},
+        {{"de-AT", "fr"}, "de", "de"}, {{"C", "iw", "sv_SE.UTF-8"}, "en", "en"},
+        {{"", "ja-JP"}, "ja", "en"},   {{}, "en", "en"},
+    };
+    for (const auto& row : rows) {
+        std::string listed;
+        for (const std::string& tag : row.system)
+            listed += tag + ":";
+        EXPECT_EQ(interfaceLocalizationsFor(AppLocale::system, systemIs(row.system)).localeName(),
+                  row.screens)
+            << listed;
+        EXPECT_EQ(appLocalizationsFor(AppLocale::system, systemIs(row.system)).localeName(),
+                  row.outside)
+            << listed;
+    }
+    EXPECT_EQ(
+        interfaceLocalizationsFor(AppLocale::it, systemIs(std::vector<std::string>{"de", "fr"}))
+            .localeName(),
+        "it");
+}
+
+// The platform's list as Qt reads it from LANGUAGE, in its order: Swedish
+// has no catalogue, German has.
+TEST(LocaleResolutionTest, LanguageSvDeShowsTheScreensInGerman) {
+    const QByteArray language = qgetenv("LANGUAGE");
+    qputenv("LANGUAGE", "sv:de");
+    const QString screens = interfaceLocalizationsFor(AppLocale::system).localeName();
+    const QString outside = appLocalizationsFor(AppLocale::system).localeName();
+    if (language.isNull())
+        qunsetenv("LANGUAGE");
+    else
+        qputenv("LANGUAGE", language);
+    EXPECT_EQ(screens, "de");
+    EXPECT_EQ(outside, "en");
 }
 
 TEST(LocaleResolutionTest, ChosenLanguageIgnoresThePlatform) {

@@ -126,7 +126,7 @@ TEST(SetupCodeTest, UnreadablePayloads) {
         {"encoded surrogate", base64Url(gzipped("{\"a\":\"\xed\xa0\x80\"}")), kUnreadable},
         {"not a document", base64Url(gzipped("[]")), "FormatException: document must be an object"},
         {"a number beyond a double's range", base64Url(gzipped("{\"version\":1E400}")),
-         "FormatException: [json.exception.out_of_range.406] number overflow parsing '1E400'"},
+         "FormatException: Number out of range"},
         {"inflation bomb", base64Url(gzipped(std::string(16 * 1024 * 1024, ' '))), kUnreadable},
     };
     for (const Case& c : cases) {

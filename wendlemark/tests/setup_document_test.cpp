@@ -199,7 +199,7 @@ TEST(SetupDocumentTest, NumbersBeyondADoublesRangeAreAFormatError) {
             SetupDocument::parse(text);
             ADD_FAILURE() << "read";
         } catch (const FormatError& e) {
-            EXPECT_NE(std::string(e.what()).find("number overflow"), std::string::npos) << e.what();
+            EXPECT_STREQ(e.what(), "FormatException: Number out of range");
         }
     }
 }
@@ -217,6 +217,25 @@ TEST(SetupDocumentTest, GlobSyntaxErrorsPassUnchanged) {
     EXPECT_EQ(parseError(json.dump()), expected);
     // A JSON syntax error is the reader's own format error.
     EXPECT_EQ(parseError("{\"format\": ").rfind("FormatException: ", 0), 0u);
+}
+
+// The user reads what is wrong with the text and where, never the JSON
+// library's own message (its error codes and the text it read so far).
+TEST(SetupDocumentTest, JsonSyntaxErrorsSayWhereInTheSystemsOwnWords) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"PK\x03\x04", "FormatException: Unexpected character (at line 1, character 1)"},
+        {"", "FormatException: Unexpected end of input (at line 1, character 1)"},
+        {"{\"format\": ", "FormatException: Unexpected end of input (at line 1, character 12)"},
+        {"{\n  \"format\": \"wendlemark-setup\",\n  \"name\": \"Grüße\" x\n}",
+         "FormatException: Unexpected character (at line 3, character 19)"},
+        {"[1, 2,]", "FormatException: Unexpected character (at line 1, character 7)"},
+        {"{\"a\": \"\xff\"}", "FormatException: Unexpected character (at line 1, character 8)"},
+    };
+    for (const auto& [text, expected] : rows) {
+        const std::string error = parseError(text);
+        EXPECT_EQ(error, expected) << text;
+        EXPECT_EQ(error.find("json"), std::string::npos) << error;
+    }
 }
 
 TEST(SetupDocumentTest, TwoMebibytesAreReadOneByteMoreIsNot) {

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app_main.h"
 #include "data/app_database.h"
@@ -49,7 +51,7 @@ struct AppHarness {
     // The language setting `system` reads English, whatever the machine's.
     AppStateOptions stateOptions = [] {
         AppStateOptions options;
-        options.systemLocale = [] { return std::string("en-US"); };
+        options.systemLocale = [] { return std::vector<std::string>{"en-US"}; };
         return options;
     }();
     int loopEnds = 0;

@@ -41,6 +41,8 @@ struct ShotLayout {
 };
 inline constexpr ShotLayout kDesktopShot{"desktop", 1080, 700};
 inline constexpr ShotLayout kCompactShot{"compact", 390, 844};
+// The smallest window the application allows (the desktop layout).
+inline constexpr ShotLayout kMinimumShot{"minimum", 860, 560};
 
 class ShotStage {
 public:

@@ -31,6 +31,7 @@
 #include <deque>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "data/failed_future.h"
 #include "data/memory_secrets_backend.h"
@@ -258,7 +259,7 @@ UiFixture::UiFixture(QObject* parent)
             std::move(update));
     };
     // The interface follows the platform as a test machine reports it: English.
-    options.systemLocale = [] { return std::string("en-US"); };
+    options.systemLocale = [] { return std::vector<std::string>{"en-US"}; };
     folderAnswers_ = std::make_shared<FolderAnswers>();
     folderAnswers_->changed = [this] { emit fileDialogsChanged(); };
     options.fileDialogs = folderAnswers_;

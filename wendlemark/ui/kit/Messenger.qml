@@ -14,6 +14,9 @@ QtObject {
     id: messenger
 
     property Item host: null
+    // The height of a bar along the window's bottom edge (the compact tab
+    // bar) that messages stand above; 0 for none.
+    property real bottomBar: 0
 
     function show(text) {
         if (!host) {

@@ -91,9 +91,12 @@ Item {
         width: overlay.compact ? windowWidth - 32
                                : Math.min(560, Math.ceil(message.implicitWidth) + 32, windowWidth - 32)
         x: (windowWidth - width) / 2
-        // Above the bottom inset, or above a sheet's footer that it would
-        // cover there.
-        readonly property real restingY: windowHeight - overlay.inset - height
+        // Above the bottom inset, or above a bar along the bottom edge (the
+        // compact tab bar), or above a sheet's footer that it would cover
+        // there.
+        readonly property real restingY: windowHeight - height
+                                         - (Messenger.bottomBar > 0 ? Messenger.bottomBar + 8
+                                                                    : overlay.inset)
         readonly property var footerSpan: overlay._footerSpan
         y: footerSpan && restingY + height > footerSpan.top && restingY < footerSpan.bottom
            ? Math.max(0, footerSpan.top - 8 - height) : restingY

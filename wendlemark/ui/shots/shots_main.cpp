@@ -1,8 +1,10 @@
-// wendlemark_shots OUT [--lang CODE] [--only SCREEN]: renders every state of
-// every screen family (the families' Shots.qml) in the light and the dark
-// theme, at 1080 × 700 and, where a family has a compact layout, at
-// 390 × 844, into OUT/<screen>-<state>-<theme>-<layout>.png (OUT/<lang>/
-// with --lang). Motion is off; each shot waits for its page to settle.
+// wendlemark_shots OUT [--lang CODE] [--only SCREEN] [--minimum]: renders
+// every state of every screen family (the families' Shots.qml) in the light
+// and the dark theme, at 1080 × 700 and, where a family has a compact
+// layout, at 390 × 844, into OUT/<screen>-<state>-<theme>-<layout>.png
+// (OUT/<lang>/ with --lang); with --minimum also at the smallest window the
+// application allows, 860 × 560. Motion is off; each shot waits for its
+// page to settle.
 #include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -71,8 +73,11 @@ int main(int argc, char** argv) {
     QString out = QStringLiteral("screenshots");
     QString lang;
     QString only;
+    bool minimum = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--lang" && i + 1 < args.size())
+        if (args[i] == u"--minimum")
+            minimum = true;
+        else if (args[i] == u"--lang" && i + 1 < args.size())
             lang = args[++i];
         else if (args[i] == u"--only" && i + 1 < args.size())
             only = args[++i];
@@ -106,8 +111,11 @@ int main(int argc, char** argv) {
             const bool compact = wendlemark::hasCompactShot(*family, state);
             for (const bool dark : {false, true}) {
                 for (const wendlemark::ShotLayout& layout :
-                     {wendlemark::kDesktopShot, wendlemark::kCompactShot}) {
+                     {wendlemark::kDesktopShot, wendlemark::kMinimumShot,
+                      wendlemark::kCompactShot}) {
                     if (layout.width == wendlemark::kCompactShot.width && !compact)
+                        continue;
+                    if (layout.width == wendlemark::kMinimumShot.width && !minimum)
                         continue;
                     const QString file = QDir(out).filePath(
                         QStringLiteral("%1-%2-%3-%4.png")

@@ -161,6 +161,42 @@ TEST(AccountFormModelTest, AnEditOfAnAccountWithoutStoredCredentialsAsksForThem)
     }
 }
 
+// An empty required setting is named under its input, by Test connection as
+// by Save, never tested into the provider's own message; each message goes
+// as soon as its input holds a value.
+TEST(AccountFormModelTest, RequiredShowsOnTestAndGoesOnceTheValueIsGiven) {
+    AccountFormModel form;
+    form.setKind("s3");
+    form.setValue("bucket", "photos");
+    form.setValue("accessKey", "AK");
+    form.setValue("secretKey", "SK");
+    EXPECT_FALSE(form.beginTest().value("ok").toBool());
+    EXPECT_FALSE(form.testing());
+    EXPECT_EQ(form.errors().value("endpoint"), "Required");
+    // The label is not needed for a test.
+    EXPECT_EQ(form.labelError(), "");
+    EXPECT_EQ(form.result(), "");
+
+    form.setValue("endpoint", "   ");
+    EXPECT_EQ(form.errors().value("endpoint"), "Required");
+    form.setValue("endpoint", "127.0.0.1");
+    EXPECT_TRUE(form.errors().isEmpty());
+    const QVariantMap spec = form.beginTest();
+    EXPECT_TRUE(spec.value("ok").toBool());
+    EXPECT_TRUE(form.testing());
+    EXPECT_EQ(spec.value("settings").toMap().value("endpoint"), "127.0.0.1");
+
+    // Save names the label too; typing one takes its message away, and
+    // emptying a field again adds none before the next Save.
+    form.testFinished(true, "");
+    EXPECT_FALSE(form.beginSave().value("ok").toBool());
+    EXPECT_EQ(form.labelError(), "Required");
+    form.setLabel("Studio");
+    EXPECT_EQ(form.labelError(), "");
+    form.setValue("bucket", "");
+    EXPECT_TRUE(form.errors().isEmpty());
+}
+
 TEST(AccountFormModelTest, ATestFailureAndATestStartShowInTheResultLine) {
     AccountFormModel form;
     form.setKind("github");

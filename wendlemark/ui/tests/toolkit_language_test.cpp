@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <string>
+#include <vector>
 
 #include "state/l10n_cell.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 TEST(ToolkitLanguageTest, DefaultLocaleFollowsTheCatalogue) {
     const QLocale before;
-    L10nCell catalogue(AppLocale::system, [] { return std::string("en-US"); });
+    L10nCell catalogue(AppLocale::system, [] { return std::vector<std::string>{"en-US"}; });
     {
         ToolkitLanguage language(catalogue);
         EXPECT_EQ(language.language(), QStringLiteral("en"));

@@ -24,6 +24,10 @@ Item {
         id: homeScreen
         HomeScreen {}
     }
+    Component {
+        id: snackBars
+        SnackBars {}
+    }
 
     TestCase {
         name: "Home"
@@ -100,6 +104,27 @@ Item {
             // A later initialSection does not move the screen.
             home.initialSection = "settings"
             compare(home.section, "activity")
+        }
+
+        // A message on the compact home stands above the tab bar, not over
+        // it, and the bar's room goes with the home.
+        function test_aCompactMessageStandsAboveTheTabBar() {
+            const snacks = createTemporaryObject(snackBars, phone.contentItem)
+            const before = Messenger.host
+            Messenger.host = snacks
+            const home = open(phone.contentItem)
+            const bar = findChild(home, "home-tab-bar")
+            verify(bar !== null)
+            Messenger.show("Setup exported.")
+            const text = findChild(snacks, "snackText")
+            tryVerify(function () { return text !== null && text.visible })
+            const popupBox = text.parent.parent
+            const bottom = popupBox.mapToItem(null, 0, popupBox.height).y
+            const barTop = bar.mapToItem(null, 0, 0).y
+            verify(bottom <= barTop, bottom + " > " + barTop)
+            home.destroy()
+            tryCompare(Messenger, "bottomBar", 0)
+            Messenger.host = before
         }
 
         function test_retapScrollsToTheTopOnce() {

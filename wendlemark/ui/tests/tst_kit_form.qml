@@ -223,6 +223,30 @@ Item {
             compare(findChild(r, "switch-row-switch").x + 44, 400 - data.side)
         }
 
+        // The twelve languages do not fit: the pop-up shows whole entries
+        // and a scroll bar, never an entry cut across; a short list has
+        // no bar.
+        function test_aLongSelectListShowsWholeEntriesAndScrolls() {
+            const items = []
+            for (let i = 0; i < 13; ++i)
+                items.push({ value: i, text: "Language " + i })
+            const f = createTemporaryObject(selectField, container, { items: items })
+            mouseClick(f)
+            tryCompare(f.popup, "opened", true)
+            const list = f.popup.contentItem
+            verify(list.contentHeight > list.height)
+            compare(list.height % 36, 0)
+            const bar = findChild(f.popup.contentItem, "select-scroll-bar")
+            verify(bar !== null && bar.visible)
+            f.popup.close()
+            const few = createTemporaryObject(selectField, container, {})
+            mouseClick(few)
+            tryCompare(few.popup, "opened", true)
+            compare(few.popup.contentItem.height, 2 * 36)
+            compare(findChild(few.popup.contentItem, "select-scroll-bar").visible, false)
+            few.popup.close()
+        }
+
         function test_selectFieldHintAndPick() {
             const picks = []
             const f = createTemporaryObject(selectField, container, {

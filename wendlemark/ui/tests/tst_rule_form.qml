@@ -22,6 +22,8 @@ Item {
         when: windowShown
 
         function init() {
+            // Opening the form, its picker included, says nothing in the log.
+            failOnWarning(/QQmlContext/)
             Harness.reset()
             container.Metrics.reducedMotion = true
         }
@@ -107,7 +109,9 @@ Item {
             field(r, "rule-pattern").text = "[abc"
             keyClick(Qt.Key_Return)
             compare(field(r, "rule-error").text, "Enter a valid safe relative glob pattern.")
+            // A valid pattern takes the message away before the next Save.
             field(r, "rule-pattern").text = "  *.tmp "
+            compare(field(r, "rule-error").visible, false)
             keyClick(Qt.Key_Return)
             const value = saved(r)
             compare(value.pattern, "*.tmp")

@@ -90,6 +90,7 @@ Item {
             const page = open(camera)
             compare(status(page), "LOOKING FOR A CODE")
             tryCompare(camera, "status", CodeScanner.Scanning)
+            verify(findChild(page, "viewfinderCentreLine").visible)
             camera.showCode("https://example.org/setup", false)
             tryCompare(findChild(page, "scanStatus"), "text", "NOT A WENDLEMARK SETUP CODE")
             // A frame without a code changes nothing.
@@ -170,7 +171,10 @@ Item {
                 verify(findChild(page, name).visible, name)
             compare(findChild(page, "scanTitle").text, L10n.scanSetupCodeTitle)
             compare(findChild(page, "scanHelp").text, L10n.scanSetupCodeHelp)
-            compare(status(page), "LOOKING FOR A CODE")
+            // Nothing is looked for: no status and no scan line over the
+            // text that stands in for the camera.
+            compare(status(page), "")
+            compare(findChild(page, "viewfinderCentreLine").visible, false)
             mouseClick(findChild(page, "scan-open-file"))
             compare(closes.signalArguments[0][0].openFile, true)
         }

@@ -70,6 +70,11 @@ Item {
             verify(result.ok, result.error)
         }
 
+        function cleanup() {
+            container.width = 1080
+            container.height = 700
+        }
+
         function init() {
             failOnWarning(/./)
             Harness.reset()
@@ -267,14 +272,16 @@ Item {
                 skip("read at logical pixels")
             const n = item.moduleCount
             verify(n > 21)
-            const m = Math.floor(204 / n)
-            const offset = Math.floor((232 - m * n) / 2)
+            const side = item.width
+            const m = Math.floor((side - 28) / n)
+            verify(m >= 2, m)
+            const offset = Math.floor((side - m * n) / 2)
             // On whole pixels of the window.
             const at = item.mapToItem(null, 0, 0)
             compare(at.x, Math.round(at.x))
             compare(at.y, Math.round(at.y))
             compare(Harness.pixel(item, 1, 1), ground)
-            compare(Harness.pixel(item, 230, 230), ground)
+            compare(Harness.pixel(item, side - 2, side - 2), ground)
             compare(Harness.pixel(item, offset - 1, offset), ground)
             // The finder pattern's dark outer ring, then its light ring.
             compare(Harness.pixel(item, offset, offset), module)
@@ -298,6 +305,30 @@ Item {
             fillRules(count)
         }
 
+        // A phone reads a code off a monitor when each module is 2 device
+        // pixels or more: the largest code at 1× makes its square larger
+        // than 232 for that, whole on the page, in the wide and the compact
+        // window, and reads back.
+        function test_theLargestCodeHasModulesOfTwoPixels_data() {
+            return [{ tag: "wide", width: 1080, height: 700 },
+                    { tag: "compact", width: 390, height: 700 }]
+        }
+        function test_theLargestCodeHasModulesOfTwoPixels(data) {
+            container.width = data.width
+            container.height = data.height
+            Harness.setMotion(false)
+            fillToTheLargestCode()
+            open()
+            compare(page.controller.mode, "code")
+            const item = qr()
+            compare(item.moduleCount, 149)
+            verify(Math.floor((item.width - 2 * item.margin) / item.moduleCount) >= 2,
+                   item.width + " px for " + item.moduleCount + " modules")
+            compare(item.width, item.height)
+            const box = item.mapToItem(page, 0, 0, item.width, item.height)
+            verify(box.x >= 0 && box.x + box.width <= page.width, JSON.stringify(box))
+            compare(Harness.readCodes(page), [page.controller.code])
+        }
         // The page as the window draws it, read by a plain QR reader, which
         // knows only dark modules on a light ground: the largest code, in
         // either theme (CTest runs this again at 1.5 and 2 device pixels per

@@ -139,6 +139,47 @@ void AccountFormModel::setLabel(const QString& label) {
     label_ = label;
     emit labelChanged();
     noteChange();
+    showMissing(missingInputs(), true, true);
+}
+
+std::vector<QString> AccountFormModel::missingInputs() const {
+    std::vector<AccountFormInput> inputs;
+    for (const Row& r : rows_)
+        inputs.push_back(r.input);
+    return accountFormMissing(inputs, label_, values_);
+}
+
+void AccountFormModel::showMissing(const std::vector<QString>& missing, bool withLabel,
+                                   bool onlyClear) {
+    const QString required = catalogueNow().requiredValidation();
+    const auto isMissing = [&missing](const QString& id) {
+        return std::find(missing.begin(), missing.end(), id) != missing.end();
+    };
+    const auto next = [&](const QString& id, const QString& now) {
+        if (!isMissing(id))
+            return QString();
+        return onlyClear ? now : required;
+    };
+    bool changed = false;
+    if (withLabel) {
+        const QString label = next(QStringLiteral("label"), labelError_);
+        if (label != labelError_) {
+            labelError_ = label;
+            changed = true;
+            emit labelChanged();
+        }
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const QString error = next(rows_[i].id, rows_[i].error);
+        if (error != rows_[i].error) {
+            rows_[i].error = error;
+            changed = true;
+            const int at = static_cast<int>(i);
+            emit dataChanged(index(at), index(at), {ErrorRole});
+        }
+    }
+    if (changed || !onlyClear)
+        emit errorsChanged();
 }
 
 void AccountFormModel::startValues(AccountFormValues values) {
@@ -204,6 +245,7 @@ void AccountFormModel::setValue(const QString& fieldId, const QString& text) {
     values_.texts.insert(fieldId, text);
     emit dataChanged(index(at), index(at), {ValueRole});
     noteChange();
+    showMissing(missingInputs(), true, true);
 }
 
 void AccountFormModel::setChecked(const QString& fieldId, bool on) {
@@ -225,30 +267,10 @@ QVariantMap AccountFormModel::row(int index) const {
 
 QVariantMap AccountFormModel::beginSave() {
     const AppLocalizations catalogue = catalogueNow();
-    const QString required = catalogue.requiredValidation();
 
-    // Each failing input shows its message until the next Save.
-    std::vector<AccountFormInput> inputs;
-    for (const Row& r : rows_)
-        inputs.push_back(r.input);
-    const std::vector<QString> missing = accountFormMissing(inputs, label_, values_);
-    const auto isMissing = [&missing](const QString& id) {
-        return std::find(missing.begin(), missing.end(), id) != missing.end();
-    };
-    const QString nextLabelError = isMissing(QStringLiteral("label")) ? required : QString();
-    if (nextLabelError != labelError_) {
-        labelError_ = nextLabelError;
-        emit labelChanged();
-    }
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const QString next = isMissing(rows_[i].id) ? required : QString();
-        if (next != rows_[i].error) {
-            rows_[i].error = next;
-            const int at = static_cast<int>(i);
-            emit dataChanged(index(at), index(at), {ErrorRole});
-        }
-    }
-    emit errorsChanged();
+    // Each failing input shows its message until its value is given.
+    const std::vector<QString> missing = missingInputs();
+    showMissing(missing, true, false);
     if (!missing.empty())
         return {{QStringLiteral("ok"), false}};
 
@@ -306,11 +328,20 @@ void AccountFormModel::saveFailed(const QString& error) {
 }
 
 QVariantMap AccountFormModel::beginTest() {
+    // A required setting left empty is named under its input, as Save
+    // does, rather than tested into the provider's own message; the label
+    // is not needed for a test.
+    setResult(QString(), false);
+    std::vector<QString> missing = missingInputs();
+    std::erase(missing, QStringLiteral("label"));
+    showMissing(missing, false, false);
+    if (!missing.empty())
+        return {{QStringLiteral("ok"), false}};
     testing_ = true;
     hostKey_.reset();
-    setResult(QString(), false);
     const QMap<QString, QString> sent = sentValues();
     return {
+        {QStringLiteral("ok"), true},
         {QStringLiteral("kind"), kind()},
         {QStringLiteral("settings"), mapOf(accountFormPartition(descriptor(), sent, false))},
         {QStringLiteral("secrets"), mapOf(accountFormPartition(descriptor(), sent, true))},

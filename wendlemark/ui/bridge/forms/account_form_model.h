@@ -140,9 +140,10 @@ public:
     // any other failure (an unreachable server) leaves the check to the
     // account's first run and saves.
     Q_INVOKABLE bool hostKeyCheckFinished(bool ok, const QString& error);
-    // Test pressed: clears the result line and answers {kind, settings,
-    // secrets, accountId ("" for a new account), trustedHostKey} as typed,
-    // no check first.
+    // Test pressed: a required setting left empty shows "Required" under
+    // it and answers {ok: false}; otherwise clears the result line and
+    // answers {ok: true, kind, settings, secrets, accountId ("" for a new
+    // account), trustedHostKey} as typed, no other check first.
     Q_INVOKABLE QVariantMap beginTest();
     // A test that met an untrusted host key asks the user (hostKeyPrompt)
     // instead of showing a result.
@@ -178,6 +179,12 @@ private:
     // The values just set are what the form opens with.
     void startValues(AccountFormValues values);
     void noteChange();
+    // The inputs that are required and empty ("label" for the label).
+    std::vector<QString> missingInputs() const;
+    // "Required" under each input of `missing` (the label too when
+    // `withLabel`), cleared under every other; with `onlyClear` none is
+    // added, so that a value made valid loses its message at once.
+    void showMissing(const std::vector<QString>& missing, bool withLabel, bool onlyClear);
     // "host:port" as typed, for an SFTP account; "" for the other kinds.
     QString sshEndpoint() const;
     // Asks about the refused key of `error`; false when it is no refusal.

@@ -17,6 +17,19 @@ QrCodeItem::QrCodeItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setSmooth(false);
     setOpaquePainting(true);
     setFillColor(background_);
+    connect(this, &QrCodeItem::textChanged, this, &QrCodeItem::fittingSideChanged);
+    connect(this, &QrCodeItem::marginChanged, this, &QrCodeItem::fittingSideChanged);
+}
+
+qreal QrCodeItem::fittingSide() const {
+    const qreal dpr = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1.0;
+    return std::ceil(kMinModulePixels * moduleCount() / dpr + 2 * margin_ - 1e-9);
+}
+
+void QrCodeItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        emit fittingSideChanged();
 }
 
 std::optional<QrSymbol> QrCodeItem::encode(const QString& text) {

@@ -42,8 +42,15 @@ class QrCodeItem : public QQuickPaintedItem {
     Q_PROPERTY(qreal margin READ margin WRITE setMargin NOTIFY marginChanged)
     // Modules across; 0 when the text was refused (or is empty).
     Q_PROPERTY(int moduleCount READ moduleCount NOTIFY textChanged)
+    // The smallest side, in whole logical pixels, at which each module is
+    // kMinModulePixels device pixels or more inside the margin, at the
+    // window's device pixel ratio: a phone reads a code off a monitor only
+    // when its modules are that large. Size the item to at least this.
+    Q_PROPERTY(qreal fittingSide READ fittingSide NOTIFY fittingSideChanged)
 
 public:
+    static constexpr int kMinModulePixels = 2;
+
     explicit QrCodeItem(QQuickItem* parent = nullptr);
 
     // The symbol of `text` (its UTF-8 bytes) at level L; none when the
@@ -66,6 +73,7 @@ public:
     qreal margin() const { return margin_; }
     void setMargin(qreal margin);
     int moduleCount() const { return symbol_ ? symbol_->size : 0; }
+    qreal fittingSide() const;
 
     void paint(QPainter* painter) override;
 
@@ -73,6 +81,10 @@ signals:
     void textChanged();
     void colorsChanged();
     void marginChanged();
+    void fittingSideChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     QString text_;

@@ -85,12 +85,21 @@ ComboBox {
         y: control.height
         width: control.width
         padding: 0
-        implicitHeight: Math.min(contentItem.implicitHeight, 320)
+        // Whole entries, eight at most: a longer list scrolls, and says so
+        // with its bar, rather than cutting an entry across.
+        implicitHeight: Math.min(contentItem.implicitHeight, 8 * 36)
         contentItem: ListView {
+            objectName: "select-list"
             clip: true
             implicitHeight: contentHeight
             model: control.popup.visible ? control.delegateModel : null
             currentIndex: control.highlightedIndex
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "select-scroll-bar"
+                // The part of the list shown: less than all of it scrolls.
+                policy: size < 0.999 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
         }
         background: Rectangle {
             color: control.colors.sheetSurface

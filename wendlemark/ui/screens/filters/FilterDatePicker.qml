@@ -1,4 +1,7 @@
-pragma ComponentBehavior: Bound
+// Without ComponentBehavior Bound: the month grid sets a property on the
+// context of each day it makes, which a bound delegate does not get (Qt
+// warns for every day each time the picker opens). The days reach the
+// picker by id through that context.
 import QtQuick
 import QtQuick.Controls
 import Wendlemark.Kit
@@ -88,6 +91,7 @@ NativeDialog {
                 onClicked: picker.step(12)
             }
         }
+        // qmllint disable unqualified
         DayOfWeekRow {
             width: parent.width
             // Qt 6.4's types do not declare the locale's value type.
@@ -142,6 +146,8 @@ NativeDialog {
             }
         }
     }
+
+    // qmllint enable unqualified
 
     TextButton {
         objectName: "picker-cancel"

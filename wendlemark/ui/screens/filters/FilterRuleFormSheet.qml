@@ -22,6 +22,8 @@ SheetScaffold {
     property var beforeMs: first.beforeMs
     property bool advanced: first.advanced
     property string error: ""
+    // The catalogue key of `error` ("" for none or a text of its own).
+    property string errorKey: ""
     readonly property bool conditionsAllowed: target !== "folders"
     readonly property alias pattern: patternField.text
     // Return in a field saves, as the save button does.
@@ -47,12 +49,28 @@ SheetScaffold {
             afterMs: afterMs, beforeMs: beforeMs, enabled: first.enabled })
         if (result.ok) {
             error = ""
+            errorKey = ""
             form.sheet.close(result.value)
             return
         }
         // A catalogue key for the refusals of the table; any other failure
         // as its own text.
-        error = L10n[result.error] !== undefined ? L10n[result.error] : result.error
+        const known = L10n[result.error] !== undefined
+        error = known ? L10n[result.error] : result.error
+        errorKey = known ? result.error : ""
+    }
+    // The pattern's message goes once the pattern typed is a valid one,
+    // before the next Save.
+    function recheckPattern() {
+        if (errorKey !== "filterPatternRequired" && errorKey !== "invalidGlobError")
+            return
+        const result = FilterRuleForm.submit({
+            action: action, target: target, pattern: patternField.text,
+            minSize: "", maxSize: "", afterMs: null, beforeMs: null, enabled: first.enabled })
+        if (result.ok) {
+            error = ""
+            errorKey = ""
+        }
     }
     function pickDate(after) {
         datePicker.after = after
@@ -106,6 +124,7 @@ SheetScaffold {
             controlKey: "rule-pattern"
             text: form.first.pattern
             Accessible.name: L10n.patternSection
+            onTextChanged: form.recheckPattern()
             focus: true
             font.family: Theme.monoFont
             font.pointSize: KitLayout.points(13)

@@ -97,6 +97,8 @@ SheetScaffold {
     function test() {
         const life = sheetForm.life
         const spec = form.beginTest()
+        if (!spec.ok)
+            return
         const number = Accounts.testConnection(
                          spec.kind, spec.settings, spec.secrets, spec.accountId,
                          function (result) {

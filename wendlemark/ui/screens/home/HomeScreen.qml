@@ -194,4 +194,13 @@ Rectangle {
         width: home.width
         Component.onCompleted: setSource(Qt.resolvedUrl("HomeTabBar.qml"), { home: home })
     }
+    // Messages stand above the tab bar rather than over it.
+    Binding {
+        target: Messenger
+        property: "bottomBar"
+        value: tabBar.height
+        when: tabBar.active && home.visible
+    }
+    // A Binding does not give its target back when it goes.
+    Component.onDestruction: Messenger.bottomBar = 0
 }

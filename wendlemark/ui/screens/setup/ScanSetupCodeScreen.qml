@@ -153,6 +153,7 @@ Rectangle {
             objectName: "viewfinder"
             colors: page.colors
             anchors.centerIn: parent
+            scanning: !page.cameraFailed
 
             Loader {
                 id: cameraView
@@ -187,7 +188,9 @@ Rectangle {
         lineHeight: 11
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        text: page.statusText
+        // Without a camera nothing is looked for: the line stays empty
+        // unless a verdict came before the camera failed.
+        text: page.cameraFailed && page._status === "" ? "" : page.statusText
     }
 
     SheetFooter {

@@ -11,6 +11,9 @@ Item {
     property Palette colors: NativeColors.current
     // Shown inside the frame, filling it, clipped.
     default property alias content: inside.data
+    // Whether a camera is looking: without one, the frame draws no scan
+    // line over what stands in for the camera.
+    property bool scanning: true
 
     readonly property real bracket: 34
     readonly property real stroke: 2
@@ -43,6 +46,7 @@ Item {
 
     Rectangle {
         objectName: "viewfinderCentreLine"
+        visible: finder.scanning
         y: 134
         width: parent.width
         height: 1

@@ -95,13 +95,16 @@ Rectangle {
             Item {
                 visible: content.mode === "code"
                 width: parent.width
-                height: 232
+                height: qrCode.height
                 QrCode {
+                    id: qrCode
                     objectName: "setup-code-qr"
                     // On whole pixels, so the modules stay sharp.
                     x: Math.round((parent.width - width) / 2)
-                    width: 232
-                    height: 232
+                    // Larger where the code needs it for modules a phone
+                    // reads off a monitor.
+                    width: Math.max(232, fittingSide)
+                    height: width
                     text: page.controller ? page.controller.code : ""
                     // Dark modules on a light square in either theme: readers
                     // look for dark on light, and many read nothing else.
