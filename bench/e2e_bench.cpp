@@ -37,6 +37,7 @@
 #include "local/local_scan.h"
 #include "s3/s3_client.h"
 #include "s3/s3_provider.h"
+#include "server_specs.h"
 #include "services/sync/provider_factory.h"
 
 namespace fs = std::filesystem;
@@ -75,48 +76,6 @@ using Fixture = bench::SmallFileTree;
 std::string readAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-nlohmann::ordered_json specJson(const ProviderSpec& spec) {
-    nlohmann::ordered_json j;
-    j["kind"] = std::string(toName(spec.kind));
-    j["settings"] = nlohmann::ordered_json::object();
-    for (const auto& [id, value] : spec.settings)
-        j["settings"][id] = value;
-    j["secrets"] = nlohmann::ordered_json::object();
-    for (const auto& [id, value] : spec.secrets)
-        j["secrets"][id] = value;
-    j["remotePrefix"] = spec.remotePrefix;
-    if (spec.trustedHostKey)
-        j["hostKeySha256"] = *spec.trustedHostKey;
-    return j;
-}
-
-ProviderSpec specFor(ProviderKind kind, const std::string& prefix) {
-    ProviderSpec spec;
-    spec.kind = kind;
-    spec.remotePrefix = prefix;
-    if (kind == ProviderKind::webdav) {
-        spec.settings = {{"baseUrl", env("WENDLEMARK_WEBDAV_URL")},
-                         {"username", env("WENDLEMARK_WEBDAV_USER")}};
-        spec.secrets = {{"password", env("WENDLEMARK_WEBDAV_PASS")}};
-    } else if (kind == ProviderKind::sftp) {
-        spec.settings = {{"host", env("WENDLEMARK_SFTP_HOST")},
-                         {"port", env("WENDLEMARK_SFTP_PORT")},
-                         {"username", env("WENDLEMARK_SFTP_USER")},
-                         {"basePath", env("WENDLEMARK_SFTP_BASE_PATH")}};
-        spec.secrets = {{"password", env("WENDLEMARK_SFTP_PASSWORD")}};
-        spec.trustedHostKey = env("WENDLEMARK_SFTP_HOST_KEY_SHA256");
-    } else {
-        spec.settings = {{"endpoint", env("WENDLEMARK_S3_ENDPOINT")},
-                         {"port", env("WENDLEMARK_S3_PORT")},
-                         {"useSsl", "false"},
-                         {"region", env("WENDLEMARK_S3_REGION")},
-                         {"bucket", env("WENDLEMARK_S3_BUCKET")}};
-        spec.secrets = {{"accessKey", env("WENDLEMARK_S3_ACCESS_KEY")},
-                        {"secretKey", env("WENDLEMARK_S3_SECRET_KEY")}};
-    }
-    return spec;
 }
 
 std::string withSlash(std::string url) {
@@ -175,7 +134,7 @@ double webdavBaseline(const Fixture& f, const fs::path& scratch, const std::stri
 // curl PUT of every object with the headers our signer made for it.
 double s3Baseline(const Fixture& f, const fs::path& scratch, const ProviderFactory& factory,
                   const std::string& prefix) {
-    auto provider = factory.buildProvider(specFor(ProviderKind::s3, prefix));
+    auto provider = factory.buildProvider(bench::serverSpec(ProviderKind::s3, prefix));
     auto& s3 = dynamic_cast<S3Provider&>(*provider);
     const fs::path config = scratch / "s3-curl.cfg";
     {
@@ -248,7 +207,7 @@ double pullBaseline(ProviderKind kind, const Fixture& f, const fs::path& scratch
         std::ofstream cfg(config, std::ios::trunc);
         std::unique_ptr<RemoteProvider> provider;
         if (kind == ProviderKind::s3)
-            provider = factory.buildProvider(specFor(ProviderKind::s3, prefix));
+            provider = factory.buildProvider(bench::serverSpec(ProviderKind::s3, prefix));
         const auto now = std::chrono::system_clock::now();
         for (std::size_t i = 0; i < f.files.size(); ++i) {
             const std::string rel = fs::relative(f.files[i], f.root).generic_string();
@@ -328,7 +287,7 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
         webdavMkcol(ours);
     }
     const fs::path specFile = scratch / (name + ".spec.json");
-    std::ofstream(specFile) << specJson(specFor(kind, ours)).dump(2);
+    std::ofstream(specFile) << bench::specJson(bench::serverSpec(kind, ours)).dump(2);
     fs::permissions(specFile, fs::perms::owner_read | fs::perms::owner_write);
     const fs::path index = scratch / (name + ".index.db");
     const std::string run = shellQuote(syncRun) + " " + shellQuote(f.root.string()) + " " +
@@ -358,7 +317,7 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     double list = 0;
     std::size_t listed = 0;
     {
-        auto provider = factory.buildProvider(specFor(kind, ours));
+        auto provider = factory.buildProvider(bench::serverSpec(kind, ours));
         list = bench::timeIt([&] { listed = provider->list({}).size(); });
         ProviderFactory::disposeProvider(std::move(provider));
     }

@@ -47,6 +47,7 @@
 #include "provider/hashing_file_source.h"
 #include "s3/s3_client.h"
 #include "s3/s3_provider.h"
+#include "server_specs.h"
 #include "services/sync/provider_factory.h"
 
 namespace fs = std::filesystem;
@@ -138,48 +139,6 @@ Link probeLink() {
                     &link.raw32) != 3)
         throw std::runtime_error(std::string("unexpected probe output: ") + line);
     return link;
-}
-
-ProviderSpec specFor(ProviderKind kind, const std::string& prefix) {
-    ProviderSpec spec;
-    spec.kind = kind;
-    spec.remotePrefix = prefix;
-    if (kind == ProviderKind::webdav) {
-        spec.settings = {{"baseUrl", env("WENDLEMARK_WEBDAV_URL")},
-                         {"username", env("WENDLEMARK_WEBDAV_USER")}};
-        spec.secrets = {{"password", env("WENDLEMARK_WEBDAV_PASS")}};
-    } else if (kind == ProviderKind::sftp) {
-        spec.settings = {{"host", env("WENDLEMARK_SFTP_HOST")},
-                         {"port", env("WENDLEMARK_SFTP_PORT")},
-                         {"username", env("WENDLEMARK_SFTP_USER")},
-                         {"basePath", env("WENDLEMARK_SFTP_BASE_PATH")}};
-        spec.secrets = {{"password", env("WENDLEMARK_SFTP_PASSWORD")}};
-        spec.trustedHostKey = env("WENDLEMARK_SFTP_HOST_KEY_SHA256");
-    } else {
-        spec.settings = {{"endpoint", env("WENDLEMARK_S3_ENDPOINT")},
-                         {"port", env("WENDLEMARK_S3_PORT")},
-                         {"useSsl", "false"},
-                         {"region", env("WENDLEMARK_S3_REGION")},
-                         {"bucket", env("WENDLEMARK_S3_BUCKET")}};
-        spec.secrets = {{"accessKey", env("WENDLEMARK_S3_ACCESS_KEY")},
-                        {"secretKey", env("WENDLEMARK_S3_SECRET_KEY")}};
-    }
-    return spec;
-}
-
-nlohmann::ordered_json specJson(const ProviderSpec& spec) {
-    nlohmann::ordered_json j;
-    j["kind"] = std::string(toName(spec.kind));
-    j["settings"] = nlohmann::ordered_json::object();
-    for (const auto& [id, value] : spec.settings)
-        j["settings"][id] = value;
-    j["secrets"] = nlohmann::ordered_json::object();
-    for (const auto& [id, value] : spec.secrets)
-        j["secrets"][id] = value;
-    j["remotePrefix"] = spec.remotePrefix;
-    if (spec.trustedHostKey)
-        j["hostKeySha256"] = *spec.trustedHostKey;
-    return j;
 }
 
 std::string withSlash(std::string url) {
@@ -306,7 +265,8 @@ private:
 RunResult Bench::syncRun(const fs::path& local, const std::string& prefix, const fs::path& index,
                          const std::string& direction) {
     const fs::path spec = scratch_ / (name_ + ".spec.json");
-    std::ofstream(spec, std::ios::trunc) << specJson(specFor(kind_, prefix)).dump(2);
+    std::ofstream(spec, std::ios::trunc)
+        << bench::specJson(bench::serverSpec(kind_, prefix)).dump(2);
     fs::permissions(spec, fs::perms::owner_read | fs::perms::owner_write);
     const fs::path out = scratch_ / (name_ + ".stdout");
     const fs::path err = scratch_ / (name_ + ".stderr");
@@ -347,7 +307,7 @@ void Bench::expectTransferred(const RunResult& r, int files, const std::string& 
 
 // Another device's edits: uploads through a provider of our own, untimed.
 void Bench::editRemote(const std::string& prefix, const fs::path& edits, int from) {
-    auto provider = factory_.buildProvider(specFor(kind_, prefix));
+    auto provider = factory_.buildProvider(bench::serverSpec(kind_, prefix));
     const LocalFolder folder(edits.string());
     for (int i = from; i < from + kEdits; ++i) {
         auto file = std::make_shared<const LocalReadFile>(folder.openRead(relName(i)));
@@ -391,7 +351,7 @@ double Bench::curlConfigRun(const fs::path& config, int parallel) {
 
 void Bench::writeS3Config(std::ofstream& cfg, const std::string& method, const std::string& key,
                           const std::string& file, bool upload) {
-    auto provider = factory_.buildProvider(specFor(kind_, ""));
+    auto provider = factory_.buildProvider(bench::serverSpec(kind_, ""));
     auto& s3 = dynamic_cast<S3Provider&>(*provider);
     S3Client::Call call;
     call.method = method;
