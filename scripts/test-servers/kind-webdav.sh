@@ -39,7 +39,10 @@ ServerName $server_address
 Listen $server_address:$port
 DefaultRuntimeDir "$d/run"
 PidFile "$d/run/httpd.pid"
-Mutex file:$d/run default
+# Process-shared pthread mutexes: with fcntl lock files the DAV lock
+# database's mutex reports false deadlocks (EDEADLK) between the server's
+# threads when many uploads overlap, and the PUT or MKCOL answers 500.
+Mutex pthread default
 ErrorLog "$d/logs/error.log"
 LogLevel warn
 LoadModule mpm_event_module  $mods/mod_mpm_event.so
