@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     const int repeats = envInt("WENDLEMARK_BENCH_REPEATS", 10);
     try {
         wendlemark::installKitFonts();
-        wendlemark::L10nCell catalogue(wendlemark::AppLocale::en, [] { return std::string("en"); });
+        wendlemark::L10nCell catalogue(wendlemark::AppLocale::en,
+                                       [] { return std::vector<std::string>{"en"}; });
         wendlemark::installQmlSingletons(catalogue);
         QQmlEngine engine;
         wendlemark::installKit(engine);
