@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,5 +53,14 @@ int envInt(const char* name, int fallback);
 // i % 64 bytes "x" (root/d<n>/s<m>/file-<i>.dat). Kept between runs: a tree
 // completed with the same count is reused as it is.
 void makeFileTree(const std::string& root, long files);
+
+// `s` as one word of a /bin/sh command line: in single quotes, each quote
+// written as '\''.
+std::string shellQuote(const std::string& s);
+// `s` in double quotes with '"' and '\\' escaped, as ssh and curl
+// configuration files read a value.
+std::string cfgQuoted(const std::string& s);
+// A file's whole content; empty when it cannot be read.
+std::string readWholeFile(const std::filesystem::path& path);
 
 }  // namespace wendlemark::bench

@@ -50,33 +50,7 @@ std::string env(const char* name) {
     return v == nullptr ? std::string() : std::string(v);
 }
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-std::string cfgQuoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 using Fixture = bench::SmallFileTree;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string withSlash(std::string url) {
     if (url.empty() || url.back() != '/')
@@ -105,7 +79,7 @@ std::string flatName(std::size_t i) {
 double curlConfigRun(const fs::path& config, int concurrency) {
     return bench::timeCommand(
         "curl -sS --no-progress-meter --fail --noproxy '*' --parallel --parallel-max " +
-        std::to_string(concurrency) + " -K " + shellQuote(config.string()));
+        std::to_string(concurrency) + " -K " + bench::shellQuote(config.string()));
 }
 
 // curl -T of every file into one folder, one curl process, 4 at a time.
@@ -118,12 +92,14 @@ double webdavBaseline(const Fixture& f, const fs::path& scratch, const std::stri
             if (i > 0)
                 cfg << "next\n";
             cfg << "user = "
-                << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
+                << bench::cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" +
+                                    env("WENDLEMARK_WEBDAV_PASS"))
                 << "\n";
             cfg << "url = "
-                << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/" + flatName(i))
+                << bench::cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/" +
+                                    flatName(i))
                 << "\n";
-            cfg << "upload-file = " << cfgQuoted(f.files[i].string()) << "\n";
+            cfg << "upload-file = " << bench::cfgQuoted(f.files[i].string()) << "\n";
             cfg << "output = \"/dev/null\"\n";
         }
     }
@@ -150,10 +126,10 @@ double s3Baseline(const Fixture& f, const fs::path& scratch, const ProviderFacto
             const HttpRequest request = s3.client().signedRequest(call, now);
             if (i > 0)
                 cfg << "next\n";
-            cfg << "url = " << cfgQuoted(request.url) << "\npath-as-is\n";
+            cfg << "url = " << bench::cfgQuoted(request.url) << "\npath-as-is\n";
             for (const auto& h : request.headers)
-                cfg << "header = " << cfgQuoted(h.name + ": " + h.value) << "\n";
-            cfg << "upload-file = " << cfgQuoted(f.files[i].string()) << "\n";
+                cfg << "header = " << bench::cfgQuoted(h.name + ": " + h.value) << "\n";
+            cfg << "upload-file = " << bench::cfgQuoted(f.files[i].string()) << "\n";
             cfg << "output = \"/dev/null\"\n";
         }
     }
@@ -180,9 +156,9 @@ double pullBaseline(ProviderKind kind, const Fixture& f, const fs::path& scratch
     fs::create_directories(into);
     if (kind == ProviderKind::sftp) {
         const std::string client =
-            "sftp -q -i " + shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
+            "sftp -q -i " + bench::shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
             " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
-            " -o UserKnownHostsFile=" + shellQuote((scratch / "sftp_known_hosts").string()) +
+            " -o UserKnownHostsFile=" + bench::shellQuote((scratch / "sftp_known_hosts").string()) +
             " -o Compression=no -o LogLevel=ERROR -P " + env("WENDLEMARK_SFTP_PORT");
         const std::string destination =
             " " + env("WENDLEMARK_SFTP_USER") + "@" + env("WENDLEMARK_SFTP_HOST");
@@ -195,12 +171,12 @@ double pullBaseline(ProviderKind kind, const Fixture& f, const fs::path& scratch
                     << fs::relative(f.files[i], f.root).generic_string() << "\" \""
                     << (into / flatName(i)).string() << "\"\n";
             out.close();
-            command += client + " -b " + shellQuote(batch.string()) + destination +
+            command += client + " -b " + bench::shellQuote(batch.string()) + destination +
                        " >/dev/null & p" + std::to_string(c) + "=$!; ";
         }
         for (int c = 0; c < 4; ++c)
             command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
-        return bench::timeCommand("sh -c " + shellQuote(command));
+        return bench::timeCommand("sh -c " + bench::shellQuote(command));
     }
     const fs::path config = scratch / "pull-curl.cfg";
     {
@@ -215,11 +191,11 @@ double pullBaseline(ProviderKind kind, const Fixture& f, const fs::path& scratch
                 cfg << "next\n";
             if (kind == ProviderKind::webdav) {
                 cfg << "user = "
-                    << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" +
-                                 env("WENDLEMARK_WEBDAV_PASS"))
+                    << bench::cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" +
+                                        env("WENDLEMARK_WEBDAV_PASS"))
                     << "\nurl = "
-                    << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + prefix + "/" +
-                                 urlPath(rel))
+                    << bench::cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + prefix + "/" +
+                                        urlPath(rel))
                     << "\n";
             } else {
                 auto& s3 = dynamic_cast<S3Provider&>(*provider);
@@ -229,11 +205,11 @@ double pullBaseline(ProviderKind kind, const Fixture& f, const fs::path& scratch
                 call.key = s3.objectKey(rel);
                 call.payloadHash = std::string(kUnsignedPayload);
                 const HttpRequest request = s3.client().signedRequest(call, now);
-                cfg << "url = " << cfgQuoted(request.url) << "\npath-as-is\n";
+                cfg << "url = " << bench::cfgQuoted(request.url) << "\npath-as-is\n";
                 for (const auto& h : request.headers)
-                    cfg << "header = " << cfgQuoted(h.name + ": " + h.value) << "\n";
+                    cfg << "header = " << bench::cfgQuoted(h.name + ": " + h.value) << "\n";
             }
-            cfg << "output = " << cfgQuoted((into / flatName(i)).string()) << "\n";
+            cfg << "output = " << bench::cfgQuoted((into / flatName(i)).string()) << "\n";
         }
         if (provider)
             ProviderFactory::disposeProvider(std::move(provider));
@@ -246,9 +222,9 @@ double pullBaseline(ProviderKind kind, const Fixture& f, const fs::path& scratch
 double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string& folder) {
     const std::string base = env("WENDLEMARK_SFTP_BASE_PATH");
     const std::string client =
-        "sftp -q -i " + shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
+        "sftp -q -i " + bench::shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
         " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
-        " -o UserKnownHostsFile=" + shellQuote((scratch / "sftp_known_hosts").string()) +
+        " -o UserKnownHostsFile=" + bench::shellQuote((scratch / "sftp_known_hosts").string()) +
         " -o Compression=no -o LogLevel=ERROR -P " + env("WENDLEMARK_SFTP_PORT");
     const std::string destination =
         " " + env("WENDLEMARK_SFTP_USER") + "@" + env("WENDLEMARK_SFTP_HOST");
@@ -256,7 +232,7 @@ double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string
         // Not timed: the folder the clients share (its parent exists: the push made it).
         const fs::path batch = scratch / "batch-mkdir";
         std::ofstream(batch) << "-mkdir \"" << base << "/" << folder << "\"\n";
-        bench::timeCommand(client + " -b " + shellQuote(batch.string()) + destination +
+        bench::timeCommand(client + " -b " + bench::shellQuote(batch.string()) + destination +
                            " >/dev/null 2>&1");
     }
     constexpr int kClients = 4;
@@ -268,12 +244,12 @@ double sftpBaseline(const Fixture& f, const fs::path& scratch, const std::string
             out << "put \"" << f.files[i].string() << "\" \"" << base << "/" << folder << "/"
                 << flatName(i) << "\"\n";
         out.close();
-        command += client + " -b " + shellQuote(batch.string()) + destination + " >/dev/null & p" +
-                   std::to_string(c) + "=$!; ";
+        command += client + " -b " + bench::shellQuote(batch.string()) + destination +
+                   " >/dev/null & p" + std::to_string(c) + "=$!; ";
     }
     for (int c = 0; c < kClients; ++c)
         command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
-    return bench::timeCommand("sh -c " + shellQuote(command));
+    return bench::timeCommand("sh -c " + bench::shellQuote(command));
 }
 
 void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
@@ -290,11 +266,11 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     std::ofstream(specFile) << bench::specJson(bench::serverSpec(kind, ours)).dump(2);
     fs::permissions(specFile, fs::perms::owner_read | fs::perms::owner_write);
     const fs::path index = scratch / (name + ".index.db");
-    const std::string run = shellQuote(syncRun) + " " + shellQuote(f.root.string()) + " " +
-                            shellQuote(specFile.string()) + " " + shellQuote(index.string()) +
-                            " push 4 --known-hosts " +
-                            shellQuote((scratch / "known_hosts").string()) + " >/dev/null 2>" +
-                            shellQuote((scratch / (name + ".stderr")).string());
+    const std::string run =
+        bench::shellQuote(syncRun) + " " + bench::shellQuote(f.root.string()) + " " +
+        bench::shellQuote(specFile.string()) + " " + bench::shellQuote(index.string()) +
+        " push 4 --known-hosts " + bench::shellQuote((scratch / "known_hosts").string()) +
+        " >/dev/null 2>" + bench::shellQuote((scratch / (name + ".stderr")).string());
 
     // The run's own wall time as sync_run reports it: from building the
     // provider to disposing of it, without the process's start-up.
@@ -331,12 +307,12 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     // and the same files fetched by the plain client.
     const fs::path pulled = scratch / (name + "-pulled");
     fs::create_directories(pulled);
-    const std::string pullRun = shellQuote(syncRun) + " " + shellQuote(pulled.string()) + " " +
-                                shellQuote(specFile.string()) + " " +
-                                shellQuote((scratch / (name + ".pull-index.db")).string()) +
-                                " pull 4 --known-hosts " +
-                                shellQuote((scratch / "known_hosts").string()) + " >/dev/null 2>" +
-                                shellQuote(errFile.string());
+    const std::string pullRun =
+        bench::shellQuote(syncRun) + " " + bench::shellQuote(pulled.string()) + " " +
+        bench::shellQuote(specFile.string()) + " " +
+        bench::shellQuote((scratch / (name + ".pull-index.db")).string()) +
+        " pull 4 --known-hosts " + bench::shellQuote((scratch / "known_hosts").string()) +
+        " >/dev/null 2>" + bench::shellQuote(errFile.string());
     double pull = 0;
     {
         bench::timeCommand(pullRun);
@@ -349,7 +325,8 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     }
     for (const fs::path& file : f.files) {
         const fs::path there = pulled / fs::relative(file, f.root);
-        if (fs::file_size(there) != fs::file_size(file) || readAll(there) != readAll(file))
+        if (fs::file_size(there) != fs::file_size(file) ||
+            bench::readWholeFile(there) != bench::readWholeFile(file))
             throw std::runtime_error(name + ": pulled " + there.string() + " differs");
     }
     const double pullClient =

@@ -64,32 +64,6 @@ std::string env(const char* name) {
     return v == nullptr ? std::string() : std::string(v);
 }
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
-
-std::string cfgQuoted(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeRandom(const fs::path& path, std::size_t size, std::mt19937_64& rng) {
     fs::create_directories(path.parent_path());
     std::string bytes(size, '\0');
@@ -197,7 +171,7 @@ void checkServer(ProviderKind kind, const std::string& prefix, const fs::path& l
     const std::vector<std::string> files = localFiles(local);
     for (const auto& rel : files) {
         const fs::path there = serverFile(kind, prefix, rel);
-        if (!fs::exists(there) || readAll(there) != readAll(local / rel))
+        if (!fs::exists(there) || bench::readWholeFile(there) != bench::readWholeFile(local / rel))
             throw std::runtime_error(what + ": the server's " + there.string() +
                                      " differs from the local file");
     }
@@ -270,17 +244,18 @@ RunResult Bench::syncRun(const fs::path& local, const std::string& prefix, const
     fs::permissions(spec, fs::perms::owner_read | fs::perms::owner_write);
     const fs::path out = scratch_ / (name_ + ".stdout");
     const fs::path err = scratch_ / (name_ + ".stderr");
-    const std::string command = shellQuote(syncRun_) + " " + shellQuote(local.string()) + " " +
-                                shellQuote(spec.string()) + " " + shellQuote(index.string()) + " " +
-                                direction + " " + std::to_string(kLanes) + " --known-hosts " +
-                                shellQuote((scratch_ / "known_hosts").string()) + " >" +
-                                shellQuote(out.string()) + " 2>" + shellQuote(err.string());
+    const std::string command =
+        bench::shellQuote(syncRun_) + " " + bench::shellQuote(local.string()) + " " +
+        bench::shellQuote(spec.string()) + " " + bench::shellQuote(index.string()) + " " +
+        direction + " " + std::to_string(kLanes) + " --known-hosts " +
+        bench::shellQuote((scratch_ / "known_hosts").string()) + " >" +
+        bench::shellQuote(out.string()) + " 2>" + bench::shellQuote(err.string());
     if (std::system(command.c_str()) != 0)
-        throw std::runtime_error(name_ + " " + direction + ": sync_run failed: " + readAll(err) +
-                                 readAll(out));
+        throw std::runtime_error(name_ + " " + direction + ": sync_run failed: " +
+                                 bench::readWholeFile(err) + bench::readWholeFile(out));
     RunResult r;
-    r.report = nlohmann::json::parse(readAll(out));
-    std::istringstream lines(readAll(err));
+    r.report = nlohmann::json::parse(bench::readWholeFile(out));
+    std::istringstream lines(bench::readWholeFile(err));
     std::string line;
     bool found = false;
     while (std::getline(lines, line)) {
@@ -318,9 +293,9 @@ void Bench::editRemote(const std::string& prefix, const fs::path& edits, int fro
 }
 
 std::string Bench::sftpClient() {
-    return "sftp -q -i " + shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
+    return "sftp -q -i " + bench::shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
            " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
-           " -o UserKnownHostsFile=" + shellQuote((scratch_ / "sftp_known_hosts").string()) +
+           " -o UserKnownHostsFile=" + bench::shellQuote((scratch_ / "sftp_known_hosts").string()) +
            " -o Compression=no -o LogLevel=ERROR -P " + env("WENDLEMARK_SFTP_PORT");
 }
 
@@ -337,7 +312,7 @@ double Bench::sessionCost() {
     const fs::path batch = scratch_ / "batch-empty";
     std::ofstream(batch, std::ios::trunc) << "";
     return bench::bestOf(3, [&] {
-        return bench::timeCommand(sftpClient() + " -b " + shellQuote(batch.string()) +
+        return bench::timeCommand(sftpClient() + " -b " + bench::shellQuote(batch.string()) +
                                   sftpDestination() + " >/dev/null");
     });
 }
@@ -346,7 +321,7 @@ double Bench::curlConfigRun(const fs::path& config, int parallel) {
     fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
     return bench::timeCommand(
         "curl -sS --no-progress-meter --fail --noproxy '*' --parallel --parallel-max " +
-        std::to_string(parallel) + " -K " + shellQuote(config.string()));
+        std::to_string(parallel) + " -K " + bench::shellQuote(config.string()));
 }
 
 void Bench::writeS3Config(std::ofstream& cfg, const std::string& method, const std::string& key,
@@ -361,13 +336,13 @@ void Bench::writeS3Config(std::ofstream& cfg, const std::string& method, const s
         call.headers = {{"Content-Type", "application/octet-stream"}};
     call.payloadHash = std::string(kUnsignedPayload);
     const HttpRequest request = s3.client().signedRequest(call, std::chrono::system_clock::now());
-    cfg << "url = " << cfgQuoted(request.url) << "\npath-as-is\n";
+    cfg << "url = " << bench::cfgQuoted(request.url) << "\npath-as-is\n";
     for (const auto& h : request.headers)
-        cfg << "header = " << cfgQuoted(h.name + ": " + h.value) << "\n";
+        cfg << "header = " << bench::cfgQuoted(h.name + ": " + h.value) << "\n";
     if (upload)
-        cfg << "upload-file = " << cfgQuoted(file) << "\noutput = \"/dev/null\"\n";
+        cfg << "upload-file = " << bench::cfgQuoted(file) << "\noutput = \"/dev/null\"\n";
     else
-        cfg << "output = " << cfgQuoted(file) << "\n";
+        cfg << "output = " << bench::cfgQuoted(file) << "\n";
     ProviderFactory::disposeProvider(std::move(provider));
 }
 
@@ -385,12 +360,12 @@ double Bench::clientPush(const fs::path& tree, int files, const std::string& fol
                 out << "put \"" << (tree / relName(i)).string() << "\" \"" << base << "/" << folder
                     << "/f" << i << "\"\n";
             out.close();
-            command += sftpClient() + " -b " + shellQuote(batch.string()) + sftpDestination() +
-                       " >/dev/null & p" + std::to_string(c) + "=$!; ";
+            command += sftpClient() + " -b " + bench::shellQuote(batch.string()) +
+                       sftpDestination() + " >/dev/null & p" + std::to_string(c) + "=$!; ";
         }
         for (int c = 0; c < kLanes; ++c)
             command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
-        return bench::timeCommand("sh -c " + shellQuote(command));
+        return bench::timeCommand("sh -c " + bench::shellQuote(command));
     }
     const fs::path config = scratch_ / "push-curl.cfg";
     std::ofstream cfg(config, std::ios::trunc);
@@ -402,11 +377,12 @@ double Bench::clientPush(const fs::path& tree, int files, const std::string& fol
         const std::string file = (tree / relName(i)).string();
         if (kind_ == ProviderKind::webdav) {
             cfg << "user = "
-                << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
+                << bench::cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" +
+                                    env("WENDLEMARK_WEBDAV_PASS"))
                 << "\nurl = "
-                << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/f" +
-                             std::to_string(i))
-                << "\nupload-file = " << cfgQuoted(file) << "\noutput = \"/dev/null\"\n";
+                << bench::cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/f" +
+                                    std::to_string(i))
+                << "\nupload-file = " << bench::cfgQuoted(file) << "\noutput = \"/dev/null\"\n";
         } else {
             writeS3Config(cfg, "PUT", folder + "/f" + std::to_string(i), file, true);
         }
@@ -429,12 +405,12 @@ double Bench::clientPull(const std::string& prefix, int files, const fs::path& i
                 out << "get \"" << base << "/" << prefix << "/" << relName(i) << "\" \""
                     << (into / ("f" + std::to_string(i))).string() << "\"\n";
             out.close();
-            command += sftpClient() + " -b " + shellQuote(batch.string()) + sftpDestination() +
-                       " >/dev/null & p" + std::to_string(c) + "=$!; ";
+            command += sftpClient() + " -b " + bench::shellQuote(batch.string()) +
+                       sftpDestination() + " >/dev/null & p" + std::to_string(c) + "=$!; ";
         }
         for (int c = 0; c < kLanes; ++c)
             command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
-        return bench::timeCommand("sh -c " + shellQuote(command));
+        return bench::timeCommand("sh -c " + bench::shellQuote(command));
     }
     const fs::path config = scratch_ / "pull-curl.cfg";
     std::ofstream cfg(config, std::ios::trunc);
@@ -444,10 +420,12 @@ double Bench::clientPull(const std::string& prefix, int files, const fs::path& i
         const std::string file = (into / ("f" + std::to_string(i))).string();
         if (kind_ == ProviderKind::webdav) {
             cfg << "user = "
-                << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
+                << bench::cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" +
+                                    env("WENDLEMARK_WEBDAV_PASS"))
                 << "\nurl = "
-                << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + prefix + "/" + relName(i))
-                << "\noutput = " << cfgQuoted(file) << "\n";
+                << bench::cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + prefix + "/" +
+                                    relName(i))
+                << "\noutput = " << bench::cfgQuoted(file) << "\n";
         } else {
             writeS3Config(cfg, "GET", prefix + "/" + relName(i), file, false);
         }
@@ -464,7 +442,7 @@ double Bench::clientBig(const fs::path& file, const std::string& folder) {
         const fs::path batch = scratch_ / "batch-big";
         std::ofstream(batch, std::ios::trunc)
             << "put \"" << file.string() << "\" \"" << base << "/" << folder << "/big\"\n";
-        return bench::timeCommand(sftpClient() + " -b " + shellQuote(batch.string()) +
+        return bench::timeCommand(sftpClient() + " -b " + bench::shellQuote(batch.string()) +
                                   sftpDestination() + " >/dev/null");
     }
     const fs::path config = scratch_ / "big-curl.cfg";
@@ -472,9 +450,11 @@ double Bench::clientBig(const fs::path& file, const std::string& folder) {
     if (kind_ == ProviderKind::webdav) {
         webdavMkcols(folder);
         cfg << "user = "
-            << cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
-            << "\nurl = " << cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/big")
-            << "\nupload-file = " << cfgQuoted(file.string()) << "\noutput = \"/dev/null\"\n";
+            << bench::cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
+            << "\nurl = "
+            << bench::cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/big")
+            << "\nupload-file = " << bench::cfgQuoted(file.string())
+            << "\noutput = \"/dev/null\"\n";
     } else {
         writeS3Config(cfg, "PUT", folder + "/big", file.string(), true);
     }
@@ -585,7 +565,8 @@ void Bench::run(int files, int bigMib, int repeats) {
         RunResult twoWay = syncRun(local, prefix, index, "twoWay");
         expectTransferred(twoWay, 2 * kEdits, "two-way");
         for (int i = kEdits; i < 2 * kEdits; ++i) {
-            if (readAll(local / relName(i)) != readAll(remoteEdits / relName(i)))
+            if (bench::readWholeFile(local / relName(i)) !=
+                bench::readWholeFile(remoteEdits / relName(i)))
                 throw std::runtime_error(name_ + " two-way: " + relName(i) + " not pulled");
         }
         checkServer(kind_, prefix, local, name_ + " two-way");

@@ -51,13 +51,6 @@ int envInt(const char* name, int fallback) {
     return v == nullptr || *v == '\0' ? fallback : std::atoi(v);
 }
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 Json readJson(const fs::path& path) {
     std::ifstream in(path);
     if (!in)
@@ -157,12 +150,13 @@ int runBench(const std::string& syncRun, const fs::path& specFile) {
             std::ofstream(pairingSpec) << spec.dump(2);
             fs::permissions(pairingSpec, fs::perms::owner_read | fs::perms::owner_write);
             const fs::path err = scratch / (id + ".stderr");
-            commands.push_back(shellQuote(syncRun) + " " + shellQuote(local.string()) + " " +
-                               shellQuote(pairingSpec.string()) + " " +
-                               shellQuote((support / "sync_index.db").string()) +
-                               " push 4 --pairing " + shellQuote(id) + " --known-hosts " +
-                               shellQuote((support / "known_hosts").string()) + " >/dev/null 2>" +
-                               shellQuote(err.string()));
+            commands.push_back(bench::shellQuote(syncRun) + " " +
+                               bench::shellQuote(local.string()) + " " +
+                               bench::shellQuote(pairingSpec.string()) + " " +
+                               bench::shellQuote((support / "sync_index.db").string()) +
+                               " push 4 --pairing " + bench::shellQuote(id) + " --known-hosts " +
+                               bench::shellQuote((support / "known_hosts").string()) +
+                               " >/dev/null 2>" + bench::shellQuote(err.string()));
             errFiles.push_back(err);
         }
         db.close();

@@ -77,17 +77,6 @@ struct Setup {
     std::string cipher;
 };
 
-std::string shellQuote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out.push_back(c);
-    }
-    return out + "'";
-}
-
 // Runs `count` jobs on `threads` threads.
 void runParallel(int threads, std::size_t count, const std::function<void(std::size_t)>& job) {
     std::atomic<std::size_t> next{0};
@@ -188,16 +177,16 @@ double baseline(const Setup& s, const std::vector<fs::path>& files, const std::s
     fs::create_directories(into);
     // `client + " -b FILE " + destination`: options must come before the destination.
     const std::string client =
-        "sftp -q -i " + shellQuote(s.key) +
+        "sftp -q -i " + bench::shellQuote(s.key) +
         " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
-        " -o UserKnownHostsFile=" + shellQuote((s.scratch / "sftp_known_hosts").string()) +
+        " -o UserKnownHostsFile=" + bench::shellQuote((s.scratch / "sftp_known_hosts").string()) +
         " -o Compression=no -o LogLevel=ERROR -c " + s.cipher + " -P " + std::to_string(s.port);
     const std::string destination = " " + s.user + "@" + s.host;
     if (upload) {
         // Not timed: the folder the clients share.
         const fs::path batch = s.scratch / "batch-mkdir";
         std::ofstream(batch) << "-mkdir " << s.basePath << "/" << folder << "\n";
-        bench::timeCommand(client + " -b " + shellQuote(batch.string()) + destination +
+        bench::timeCommand(client + " -b " + bench::shellQuote(batch.string()) + destination +
                            " >/dev/null 2>&1");
     }
     std::string command;
@@ -215,13 +204,13 @@ double baseline(const Setup& s, const std::vector<fs::path>& files, const std::s
             }
         }
         out.close();
-        command += client + " -b " + shellQuote(batch.string()) + destination + " >/dev/null & p" +
-                   std::to_string(c) + "=$!; ";
+        command += client + " -b " + bench::shellQuote(batch.string()) + destination +
+                   " >/dev/null & p" + std::to_string(c) + "=$!; ";
     }
     for (int c = 0; c < concurrency; ++c) {
         command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
     }
-    return bench::timeCommand("sh -c " + shellQuote(command));
+    return bench::timeCommand("sh -c " + bench::shellQuote(command));
 }
 
 // A tree of `depth` levels below `root` with `files` 64-byte files and
@@ -329,11 +318,11 @@ double baselineListing(const Setup& s, const std::string& top,
                 << "\n";
     }
     const std::string command =
-        "sftp -q -i " + shellQuote(s.key) +
+        "sftp -q -i " + bench::shellQuote(s.key) +
         " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
-        " -o UserKnownHostsFile=" + shellQuote((s.scratch / "sftp_known_hosts").string()) +
+        " -o UserKnownHostsFile=" + bench::shellQuote((s.scratch / "sftp_known_hosts").string()) +
         " -o Compression=no -o LogLevel=ERROR -c " + s.cipher + " -P " + std::to_string(s.port) +
-        " -b " + shellQuote(batch.string()) + " " + s.user + "@" + s.host + " >/dev/null";
+        " -b " + bench::shellQuote(batch.string()) + " " + s.user + "@" + s.host + " >/dev/null";
     return bench::timeCommand(command);
 }
 
