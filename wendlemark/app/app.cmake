@@ -36,11 +36,16 @@ if(WENDLEMARK_BUILD_TESTS)
   # The screens' Qt Quick tests have a binary of their own (ui/ui.cmake).
   list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/ui/tests/quick_qml_test\\.cpp$")
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
-  add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp)
+  add_executable(wendlemark_app_tests ${APP_TEST_SOURCES} ${CMAKE_CURRENT_LIST_DIR}/tests/app_test_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/remote_targets.cpp)
   # Qt Quick Controls' C++ for the tests that ask which style is in use.
   find_package(Qt6 6.4 REQUIRED COMPONENTS QuickControls2)
-  target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app wendlemark_engine_testkit Qt6::Test
-    Qt6::QuickControls2 GTest::gtest GTest::gmock)
+  # The core tests' state fixture and the real test servers as they reach
+  # them, for the bridge's objects over a real state.
+  target_include_directories(wendlemark_app_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(wendlemark_app_tests PRIVATE wendlemark_app wendlemark_engine_testkit
+    wendlemark_provider_webdav_testkit wendlemark_provider_sftp_testkit
+    wendlemark_provider_s3_testkit Qt6::Test Qt6::QuickControls2 GTest::gtest GTest::gmock)
   # Compiled a group at a time (see wendlemark_compile_together).
   wendlemark_compile_together(wendlemark_app_tests
     app/tests/app_main_test.cpp
@@ -75,6 +80,7 @@ if(WENDLEMARK_BUILD_TESTS)
     ui/tests/sizes_test.cpp
     ui/tests/status_labels_test.cpp)
   wendlemark_compile_together(wendlemark_app_tests
+    ui/tests/conflict_resolution_controller_test.cpp
     ui/tests/durations_test.cpp
     ui/tests/times_test.cpp)
   wendlemark_add_gtest(wendlemark_app_tests ENVIRONMENT
