@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "state/conflict_row_value.h"
+#include "ui/bridge/detail/conflict_row_value.h"
 
 namespace wendlemark {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "model/sync_plan.h"
-#include "state/conflict_row_value.h"
+#include "ui/bridge/detail/conflict_row_value.h"
 #include "ui/bridge/detail/run_history_model.h"
 #include "ui/bridge/filters/filter_rule_value.h"
 #include "ui/bridge/filters/filter_rules_model.h"

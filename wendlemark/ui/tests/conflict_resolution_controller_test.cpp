@@ -1,7 +1,7 @@
 // The detail page's conflict resolution over a real application state: the
 // choices it keeps, the rows it marks and the note it leaves, on a real
 // database file (and, in the integration suite, a real WebDAV server).
-#include "state/conflict_resolution_controller.h"
+#include "ui/bridge/detail/conflict_resolution_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include "app_state_fixture.h"
 #include "l10n/app_localizations_lookup.h"
 #include "remote_targets.h"
-#include "state/conflict_choices.h"
 #include "testkit/remote_files.h"
+#include "ui/bridge/detail/conflict_choices.h"
 
 namespace wendlemark {
 namespace {

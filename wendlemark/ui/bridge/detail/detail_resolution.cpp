@@ -3,7 +3,7 @@
 #include <QQmlEngine>
 
 #include "state/app_state.h"
-#include "state/conflict_resolution_controller.h"
+#include "ui/bridge/detail/conflict_resolution_controller.h"
 
 namespace wendlemark {
 

@@ -14,29 +14,12 @@
 #include <QObject>
 #include <QString>
 
-#include "state/conflict_resolution_controller.h"
-#include "state/conflict_row_value.h"
+#include "ui/bridge/detail/conflict_resolution_controller.h"
+#include "ui/bridge/detail/conflict_row_value.h"
 
 namespace wendlemark {
 
 class AppState;
-
-// The state's ConflictResolutionController in this module: QML names its
-// enumerations; only DetailResolution.create makes one.
-struct ConflictResolutionControllerForeign {
-    Q_GADGET
-    QML_FOREIGN(wendlemark::ConflictResolutionController)
-    QML_NAMED_ELEMENT(ConflictResolutionController)
-    QML_UNCREATABLE("Made by DetailResolution.create")
-};
-
-// The state's ConflictRowValue in this module: one open conflict as the
-// detail page shows it and hands it to its controller.
-struct ConflictRowValueForeign {
-    Q_GADGET
-    QML_FOREIGN(wendlemark::ConflictRowValue)
-    QML_VALUE_TYPE(conflictRow)
-};
 
 class DetailResolution : public QObject {
     Q_OBJECT

@@ -22,7 +22,7 @@
 #include <QVariantMap>
 
 #include "services/sync/pairing_status.h"
-#include "state/conflict_row_value.h"
+#include "ui/bridge/detail/conflict_row_value.h"
 #include "ui/bridge/detail/run_history_model.h"
 #include "ui/bridge/filters/filter_rules_model.h"
 #include "ui/bridge/shared/pairing_status_value.h"

@@ -19,6 +19,8 @@
 // snackRequested with the localized first line of the error.
 #pragma once
 
+#include <QtQmlIntegration/qqmlintegration.h>
+
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -33,8 +35,8 @@
 #include "data/conflict_resolution.h"
 #include "data/conflict_row.h"
 #include "services/sync/conflict_resolver.h"
-#include "state/conflict_choices.h"
-#include "state/conflict_row_value.h"
+#include "ui/bridge/detail/conflict_choices.h"
+#include "ui/bridge/detail/conflict_row_value.h"
 
 namespace wendlemark {
 
@@ -52,8 +54,12 @@ QFuture<ConflictResolutionResult> resolvePairingConflicts(
     AppState& state, const std::string& pairingId, const std::string& localRoot,
     std::map<std::int64_t, ConflictResolution> choices, std::vector<ConflictRow> rows);
 
+// QML knows the type (a detail page's `resolution`); only
+// DetailResolution.create makes one.
 class ConflictResolutionController : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by DetailResolution.create")
     // Conflict id (as text) -> resolution name.
     Q_PROPERTY(QVariantMap choices READ choicesMap NOTIFY changed)
     // The ids whose single-card resolution is under way.

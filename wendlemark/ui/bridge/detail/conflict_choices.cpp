@@ -1,4 +1,4 @@
-#include "state/conflict_choices.h"
+#include "ui/bridge/detail/conflict_choices.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "state/conflict_row_value.h"
+#include "ui/bridge/detail/conflict_row_value.h"
 
 namespace wendlemark {
 

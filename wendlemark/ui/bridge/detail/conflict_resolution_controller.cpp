@@ -1,4 +1,4 @@
-#include "state/conflict_resolution_controller.h"
+#include "ui/bridge/detail/conflict_resolution_controller.h"
 
 #include <QPointer>
 #include <QPromise>

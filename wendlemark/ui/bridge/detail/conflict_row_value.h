@@ -4,10 +4,11 @@
 // no conflict (id 0, both paths empty). The record stays whole inside, so
 // that C++ readers take it without a conversion.
 //
-// QML knows it as the value type `conflictRow` (declared by the screens'
-// bridge); a list of rows is a QList of these, which QML reads as a
-// sequence (`list<conflictRow>`).
+// QML knows it as the value type `conflictRow`; a list of rows is a QList
+// of these, which QML reads as a sequence (`list<conflictRow>`).
 #pragma once
+
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <QList>
 #include <QMetaType>
@@ -22,6 +23,7 @@ namespace wendlemark {
 
 class ConflictRowValue {
     Q_GADGET
+    QML_VALUE_TYPE(conflictRow)
     // The row id in the conflicts table.
     Q_PROPERTY(double id READ id)
     // The file, which holds the remote version.
