@@ -38,11 +38,6 @@ extern char** environ;
 
 namespace {
 
-long envCount(const char* name, long fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
-}
-
 double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -74,7 +69,7 @@ int main(int argc, char** argv) {
         return createFiles(argv[2], std::strtol(argv[3], nullptr, 10));
 
     QCoreApplication app(argc, argv);
-    const long files = envCount("WENDLEMARK_BENCH_WATCH_FILES", 100000);
+    const long files = bench::envInt("WENDLEMARK_BENCH_WATCH_FILES", 100000);
     const fs::path dir = fs::path(bench::scratchDir()) / "folder-watch-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -16,17 +16,8 @@
 namespace fs = std::filesystem;
 using namespace wendlemark;
 
-namespace {
-
-long envCount(const char* name, long fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
-}
-
-}  // namespace
-
 int main() {
-    const long files = envCount("WENDLEMARK_BENCH_SCAN_FILES", 100000);
+    const long files = bench::envInt("WENDLEMARK_BENCH_SCAN_FILES", 100000);
     const fs::path root = fs::path(bench::scratchDir()) / ("scan-tree-" + std::to_string(files));
     std::printf("generating %ld files under %s\n", files, root.c_str());
     bench::makeFileTree(root.string(), files);

@@ -46,11 +46,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-int envInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v == nullptr || *v == '\0' ? fallback : std::atoi(v);
-}
-
 Json readJson(const fs::path& path) {
     std::ifstream in(path);
     if (!in)
@@ -98,9 +93,9 @@ double syncRunSeconds(const std::string& command, const fs::path& errFile) {
 }
 
 int runBench(const std::string& syncRun, const fs::path& specFile) {
-    const int pairings = envInt("WENDLEMARK_BENCH_MOBILE_PAIRINGS", 20);
-    const int files = envInt("WENDLEMARK_BENCH_MOBILE_FILES", 5000);
-    const int repeats = envInt("WENDLEMARK_BENCH_REPEATS", 3);
+    const int pairings = bench::envInt("WENDLEMARK_BENCH_MOBILE_PAIRINGS", 20);
+    const int files = bench::envInt("WENDLEMARK_BENCH_MOBILE_FILES", 5000);
+    const int repeats = bench::envInt("WENDLEMARK_BENCH_REPEATS", 3);
     const Json server = readJson(specFile);
 
     const fs::path scratch =

@@ -45,11 +45,6 @@ constexpr const char* kPairing = "bench";
 // What a no-op run may hold per file at its peak.
 constexpr double kBytesPerFileBudget = 400;
 
-long envCount(const char* name, long fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtol(v, nullptr, 10) : fallback;
-}
-
 // What bench::makeFileTree writes into file number i.
 std::string contentOf(long i) {
     return std::string(static_cast<std::size_t>(i % 64), 'x');
@@ -284,9 +279,9 @@ void firstPush(long files) {
 }  // namespace
 
 int main() {
-    const long files = envCount("WENDLEMARK_BENCH_RUN_FILES", 100000);
+    const long files = bench::envInt("WENDLEMARK_BENCH_RUN_FILES", 100000);
     const NoOpFigures small = noOpRuns(files, true);
-    const long largeFiles = envCount("WENDLEMARK_BENCH_RUN_LARGE_FILES", 1000000);
+    const long largeFiles = bench::envInt("WENDLEMARK_BENCH_RUN_LARGE_FILES", 1000000);
     if (largeFiles > files) {
         const NoOpFigures large = noOpRuns(largeFiles, false);
         const double scale = static_cast<double>(largeFiles) / static_cast<double>(files);
@@ -295,6 +290,6 @@ int main() {
         bench::report(name, large.pushSeconds, small.pushSeconds, 1.1 * scale);
         bench::report(name + "_cpu", large.pushCpuSeconds, small.pushCpuSeconds, 1.1 * scale);
     }
-    firstPush(envCount("WENDLEMARK_BENCH_PUSH_FILES", 10000));
+    firstPush(bench::envInt("WENDLEMARK_BENCH_PUSH_FILES", 10000));
     return 0;
 }
