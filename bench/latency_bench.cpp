@@ -352,8 +352,11 @@ void Bench::writeS3Call(std::ofstream& cfg, S3Client::Call call, const std::stri
     cfg << "url = " << bench::cfgQuoted(request.url) << "\npath-as-is\n";
     for (const auto& h : request.headers)
         cfg << "header = " << bench::cfgQuoted(h.name + ": " + h.value) << "\n";
+    // curl -T asks for 100 Continue before any body and so waits a round
+    // trip per PUT; the provider sends none, nor does curl here.
     if (upload)
-        cfg << "upload-file = " << bench::cfgQuoted(file) << "\noutput = \"/dev/null\"\n";
+        cfg << "header = \"Expect:\"\nupload-file = " << bench::cfgQuoted(file)
+            << "\noutput = \"/dev/null\"\n";
     else
         cfg << "output = " << bench::cfgQuoted(file) << "\n";
     ProviderFactory::disposeProvider(std::move(provider));
