@@ -17,7 +17,9 @@
 //   and, for the large file, the time a raw TCP stream takes to carry it;
 // - the plain client of the protocol moving the same bytes where there is
 //   one (curl -T / curl -o, curl with our signed headers for S3, four
-//   `sftp -b` clients).
+//   `sftp -b` clients); for S3 also the no-op's listing and the two-way
+//   run's listing, PUTs and GETs by curl, which carry the store's own time
+//   for each request that the floor leaves out.
 // Usage: latency_bench SYNC_RUN KIND... (servers and link as bench/run sets
 // them up for the row's `delayed-link=`).
 #include <sys/wait.h>
@@ -231,9 +233,12 @@ private:
     double clientPush(const fs::path& tree, int files, const std::string& folder);
     double clientPull(const std::string& prefix, int files, const fs::path& into);
     double clientBig(const fs::path& file, const std::string& folder);
+    double clientS3Listing(const std::string& folder);
+    double clientS3TwoWay(const fs::path& edits, const std::string& folder, const fs::path& into);
     double curlConfigRun(const fs::path& config, int parallel);
     void writeS3Config(std::ofstream& cfg, const std::string& method, const std::string& key,
                        const std::string& file, bool upload);
+    void writeS3Call(std::ofstream& cfg, S3Client::Call call, const std::string& file, bool upload);
 };
 
 RunResult Bench::syncRun(const fs::path& local, const std::string& prefix, const fs::path& index,
@@ -326,24 +331,70 @@ double Bench::curlConfigRun(const fs::path& config, int parallel) {
 
 void Bench::writeS3Config(std::ofstream& cfg, const std::string& method, const std::string& key,
                           const std::string& file, bool upload) {
-    auto provider = factory_.buildProvider(bench::serverSpec(kind_, ""));
-    auto& s3 = dynamic_cast<S3Provider&>(*provider);
     S3Client::Call call;
     call.method = method;
-    call.bucket = s3.config().bucket;
-    call.key = s3.objectKey(key);
+    call.key = key;
     if (upload)
         call.headers = {{"Content-Type", "application/octet-stream"}};
     call.payloadHash = std::string(kUnsignedPayload);
+    writeS3Call(cfg, std::move(call), file, upload);
+}
+
+// The call's key is relative to the bucket root; signed by our signer.
+void Bench::writeS3Call(std::ofstream& cfg, S3Client::Call call, const std::string& file,
+                        bool upload) {
+    auto provider = factory_.buildProvider(bench::serverSpec(kind_, ""));
+    auto& s3 = dynamic_cast<S3Provider&>(*provider);
+    call.bucket = s3.config().bucket;
+    if (!call.key.empty())
+        call.key = s3.objectKey(call.key);
     const HttpRequest request = s3.client().signedRequest(call, std::chrono::system_clock::now());
     cfg << "url = " << bench::cfgQuoted(request.url) << "\npath-as-is\n";
     for (const auto& h : request.headers)
         cfg << "header = " << bench::cfgQuoted(h.name + ": " + h.value) << "\n";
+    // curl -T asks for 100 Continue before any body and so waits a round
+    // trip per PUT; the provider sends none, nor does curl here.
     if (upload)
-        cfg << "upload-file = " << bench::cfgQuoted(file) << "\noutput = \"/dev/null\"\n";
+        cfg << "header = \"Expect:\"\nupload-file = " << bench::cfgQuoted(file)
+            << "\noutput = \"/dev/null\"\n";
     else
         cfg << "output = " << bench::cfgQuoted(file) << "\n";
     ProviderFactory::disposeProvider(std::move(provider));
+}
+
+// S3: the listing a no-op needs, one ListObjects page of the folder as the
+// provider asks for it, by curl on a connection of its own: the round trips
+// with the store's own time for the page and the page's delivery.
+double Bench::clientS3Listing(const std::string& folder) {
+    const fs::path config = scratch_ / "list-curl.cfg";
+    std::ofstream cfg(config, std::ios::trunc);
+    S3Client::Call call;
+    call.query = {{"delimiter", ""}, {"max-keys", "1000"}, {"prefix", folder + "/"}};
+    writeS3Call(cfg, std::move(call), "/dev/null", false);
+    cfg.close();
+    return curlConfigRun(config, 1);
+}
+
+// S3: the requests of a two-way run after 20 + 20 edits, by curl: the
+// listing, then 20 PUTs and 20 GETs four at a time.
+double Bench::clientS3TwoWay(const fs::path& edits, const std::string& folder,
+                             const fs::path& into) {
+    fs::remove_all(into);
+    fs::create_directories(into);
+    const double listing = clientS3Listing(folder);
+    const fs::path config = scratch_ / "two-way-curl.cfg";
+    std::ofstream cfg(config, std::ios::trunc);
+    for (int i = kEdits; i < 2 * kEdits; ++i) {
+        if (i > kEdits)
+            cfg << "next\n";
+        writeS3Config(cfg, "PUT", folder + "/f" + std::to_string(i - kEdits),
+                      (edits / relName(i)).string(), true);
+        cfg << "next\n";
+        writeS3Config(cfg, "GET", folder + "/f" + std::to_string(i),
+                      (into / ("f" + std::to_string(i))).string(), false);
+    }
+    cfg.close();
+    return listing + curlConfigRun(config, kLanes);
 }
 
 // The plain client putting the same files into one folder (made untimed).
@@ -594,6 +645,11 @@ void Bench::run(int files, int bigMib, int repeats) {
         client["pull_into_empty"].push_back(
             clientPull(prefix, files, scratch_ / ("client-pull-" + std::to_string(rep))));
         client["one_big_upload"].push_back(clientBig(bigTree / "big.bin", r + "/client-big"));
+        if (kind_ == ProviderKind::s3) {
+            client["noop"].push_back(clientS3Listing(r + "/client"));
+            client["two_way_20_20_edits"].push_back(clientS3TwoWay(
+                remoteEdits, r + "/client", scratch_ / ("client-two-way-" + std::to_string(rep))));
+        }
         std::printf(
             "%s: repeat %d: push %.3f s, no-op %.3f s, two-way %.3f s, pull %.3f s, "
             "%d MiB %.3f s\n",

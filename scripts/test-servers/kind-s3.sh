@@ -2,6 +2,8 @@
 # into node_modules by scripts/install-deps), which verifies Signature
 # Version 4, on 127.0.0.1 at a free port with its data below DIR.
 # Sourced by scripts/test-servers/start, which calls start_server DIR.
+# With WENDLEMARK_S3RVER_REQUEST_LOG=FILE set, the server appends a line per
+# request to FILE (see s3rver.js), for counting a run's requests.
 #
 # Exports to the tests:
 #   WENDLEMARK_S3_ENDPOINT    127.0.0.1

@@ -60,13 +60,31 @@ const account = AWSAccount.DUMMY_ACCOUNT;
 account.revokeAccessKey('S3RVER');
 account.createKeyPair(accessKey, secretKey);
 
-new S3rver({
+const server = new S3rver({
   address: process.env.WENDLEMARK_S3RVER_ADDRESS || '127.0.0.1',
   port,
   directory,
   silent: true,
   configureBuckets: [{ name: bucket, configs: [] }],
-})
+});
+// WENDLEMARK_S3RVER_REQUEST_LOG=FILE: one line per request, appended when its
+// reply has gone out: "<start ms> <end ms> <client port> <method> <url>
+// <status>", times since the epoch, so that a run's requests can be counted,
+// their overlaps seen and each connection's requests told apart. No header is
+// written, hence no credential.
+const requestLog = process.env.WENDLEMARK_S3RVER_REQUEST_LOG;
+if (requestLog) {
+  const out = fs.createWriteStream(requestLog, { flags: 'a' });
+  server.middleware.unshift(async (ctx, next) => {
+    const start = Date.now();
+    const clientPort = ctx.req.socket.remotePort;
+    ctx.res.on('finish', () => {
+      out.write(`${start} ${Date.now()} ${clientPort} ${ctx.method} ${ctx.originalUrl} ${ctx.status}\n`);
+    });
+    await next();
+  });
+}
+server
   .run()
   .then(() => console.log('ready', port))
   .catch((err) => {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -280,6 +281,88 @@ TEST_F(S3ProviderIntegrationTest, LayoutMarkerIsTheObjectBelowThePrefix) {
     provider.client().getObject(config().bucket, prefix_ + "/.wendlemark/format",
                                 [&](const char* d, std::size_t n) { marker.append(d, n); }, {});
     EXPECT_EQ(marker, "1\n");
+}
+
+// The marker's listed size and tag show whether it needs writing: a run that
+// finds it right sends its listing alone, in either order of the two calls.
+TEST_F(S3ProviderIntegrationTest, LayoutMarkerIsWrittenOnlyWhereTheListingShowsItMissingOrWrong) {
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    S3ClientOptions options;
+    options.http.observer = [&](const std::string& method, const std::string& url, long status) {
+        const bool listing = method == "GET" && url.find("max-keys=") != std::string::npos;
+        const bool marker = url.ends_with("/.wendlemark/format");
+        std::lock_guard lock(logMutex);
+        log.push_back(listing  ? "list"
+                      : marker ? method + " marker " + std::to_string(status)
+                               : method + " other");
+    };
+    const auto requests = [&](const std::function<void()>& step) {
+        {
+            std::lock_guard lock(logMutex);
+            log.clear();
+        }
+        step();
+        std::lock_guard lock(logMutex);
+        return log;
+    };
+    using Log = std::vector<std::string>;
+    const auto markerContent = [&] {
+        std::string content;
+        S3Provider(config()).client().getObject(
+            config().bucket, prefix_ + "/.wendlemark/format",
+            [&](const char* d, std::size_t n) { content.append(d, n); }, {});
+        return content;
+    };
+
+    {
+        SCOPED_TRACE("a prefix that does not exist yet");
+        S3Provider provider(config(), options);
+        EXPECT_EQ(requests([&] { provider.ensureLayoutVersion(1, {}); }),
+                  (Log{"list", "PUT marker 200"}));
+        std::vector<RemoteEntry> listed;
+        EXPECT_EQ(requests([&] { listed = provider.list({}); }), Log{})
+            << "the listing made for the marker is the run's";
+        EXPECT_TRUE(listed.empty());
+        EXPECT_EQ(markerContent(), "1\n");
+        uploadText(provider, "a.txt", "a");
+        EXPECT_EQ(requests([&] { listed = provider.list({}); }), Log{"list"})
+            << "that listing is taken once";
+        EXPECT_EQ(pathsOf(listed), std::set<std::string>{"a.txt"});
+    }
+    {
+        SCOPED_TRACE("the marker in place, marker first (a push)");
+        S3Provider provider(config(), options);
+        EXPECT_EQ(requests([&] { provider.ensureLayoutVersion(1, {}); }), Log{"list"});
+        std::vector<RemoteEntry> listed;
+        EXPECT_EQ(requests([&] { listed = provider.list({}); }), Log{});
+        EXPECT_EQ(pathsOf(listed), std::set<std::string>{"a.txt"});
+    }
+    {
+        SCOPED_TRACE("the marker in place, listing first (a two-way run)");
+        S3Provider provider(config(), options);
+        EXPECT_EQ(requests([&] { provider.list({}); }), Log{"list"});
+        EXPECT_EQ(requests([&] { provider.ensureLayoutVersion(1, {}); }), Log{});
+    }
+    for (const std::string wrong : {"2\n", "1", "1\n\n"}) {
+        SCOPED_TRACE("a marker holding \"" + wrong + "\"");
+        StringBody body(wrong);
+        S3Provider(config()).client().putObject(config().bucket, prefix_ + "/.wendlemark/format",
+                                                body, {});
+        S3Provider provider(config(), options);
+        EXPECT_EQ(requests([&] { provider.ensureLayoutVersion(1, {}); }),
+                  (Log{"list", "PUT marker 200"}));
+        EXPECT_EQ(markerContent(), "1\n");
+    }
+    {
+        SCOPED_TRACE("the marker gone, listing first");
+        S3Provider(config()).client().deleteObject(config().bucket, prefix_ + "/.wendlemark/format",
+                                                   {});
+        S3Provider provider(config(), options);
+        EXPECT_EQ(requests([&] { provider.list({}); }), Log{"list"});
+        EXPECT_EQ(requests([&] { provider.ensureLayoutVersion(1, {}); }), Log{"PUT marker 200"});
+        EXPECT_EQ(markerContent(), "1\n");
+    }
 }
 
 // The names themselves are the contract suite's; here the prefix is awkward

@@ -61,18 +61,72 @@ void S3Provider::testConnection(std::stop_token stop) {
 }
 
 void S3Provider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
+    std::optional<bool> current;
+    {
+        std::lock_guard lock(listingMutex_);
+        current = markerCurrent_;
+    }
+    if (!current) {
+        Listing listing = listAll(stop);
+        current = listing.markerCurrent;
+        std::lock_guard lock(listingMutex_);
+        markerCurrent_ = current;
+        pendingListing_ = std::move(listing);
+    }
+    if (*current)
+        return;
     StringBody body{std::string(remote_layout::kFormatContent)};
     client_.putObject(config_.bucket, keyPrefix_ + std::string(remote_layout::kFormatFile), body,
                       stop);
+    std::lock_guard lock(listingMutex_);
+    markerCurrent_ = true;
+    // The kept listing stands for the prefix as it is now: the marker makes
+    // a missing prefix exist.
+    if (pendingListing_) {
+        pendingListing_->anyObject = true;
+        pendingListing_->markerCurrent = true;
+    }
 }
 
 std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
-    std::vector<RemoteEntry> entries;
+    std::optional<Listing> listing;
+    {
+        std::lock_guard lock(listingMutex_);
+        listing.swap(pendingListing_);
+    }
+    if (listing && std::chrono::steady_clock::now() - listing->madeAt > kKeptListingAge)
+        listing.reset();
+    if (!listing) {
+        listing = listAll(stop);
+        std::lock_guard lock(listingMutex_);
+        markerCurrent_ = listing->markerCurrent;
+    }
+    // Folders exist only as parts of keys: a prefix without a single object
+    // (not even the layout marker or a folder placeholder) is a folder that
+    // is not there, such as one that was renamed.
+    if (!listing->anyObject && !keyPrefix_.empty())
+        throw RemoteRootMissingError(config_.bucket + "/" + config_.folderPrefix);
+    return std::move(listing->entries);
+}
+
+bool S3Provider::isCurrentMarker(const ListedObject& object) const {
+    static const std::string kMarkerTag =
+        Md5::ofBytes(remote_layout::kFormatContent.data(), remote_layout::kFormatContent.size());
+    if (!object.key || *object.key != keyPrefix_ + std::string(remote_layout::kFormatFile))
+        return false;
+    if (object.size != static_cast<std::int64_t>(remote_layout::kFormatContent.size()))
+        return false;
+    // A tag that is no MD5 (multipart, or an encrypted store's) shows
+    // nothing of the content: the marker is written again.
+    return checksumOfTag(etagWithoutQuotes(object.etag.value_or(""))) == kMarkerTag;
+}
+
+S3Provider::Listing S3Provider::listAll(std::stop_token stop) {
+    Listing listing;
     std::optional<std::string> marker;
     // A store that hands back a marker it gave before (A, B, A ...) would
     // keep the listing going for ever.
     std::set<std::string> markers;
-    bool anyObject = false;
     std::int64_t replyBytes = 0;
     std::size_t listed = 0;
     for (;;) {
@@ -90,10 +144,12 @@ std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
             throw FormatError("The S3 listing of " + config_.bucket + " lists more than " +
                               std::to_string(listingLimits_.maxEntries) + " objects");
         }
-        anyObject = anyObject || !page.contents.empty();
+        listing.anyObject = listing.anyObject || !page.contents.empty();
         for (const ListedObject& object : page.contents) {
             if (auto entry = entryOf(object, keyPrefix_))
-                entries.push_back(std::move(*entry));
+                listing.entries.push_back(std::move(*entry));
+            else if (isCurrentMarker(object))
+                listing.markerCurrent = true;
         }
         const std::optional<std::string> next = page.markerOfNextPage();
         if (!next)
@@ -104,12 +160,13 @@ std::vector<RemoteEntry> S3Provider::list(std::stop_token stop) {
         }
         marker = next;
     }
-    // Folders exist only as parts of keys: a prefix without a single object
-    // (not even the layout marker or a folder placeholder) is a folder that
-    // is not there, such as one that was renamed.
-    if (!anyObject && !keyPrefix_.empty())
-        throw RemoteRootMissingError(config_.bucket + "/" + config_.folderPrefix);
-    return entries;
+    listing.madeAt = std::chrono::steady_clock::now();
+    return listing;
+}
+
+void S3Provider::dropKeptListing() {
+    std::lock_guard lock(listingMutex_);
+    pendingListing_.reset();
 }
 
 ProviderCapabilities S3Provider::capabilities() const {
@@ -129,6 +186,7 @@ bool S3Provider::isTransientError(const std::exception& error) const {
 
 RemoteEntry S3Provider::upload(HashingFileSource& source, std::stop_token stop) {
     const std::string key = objectKey(source.relPath());
+    dropKeptListing();
     SourceBody body(source);
     const PutObjectResult result = client_.putObject(config_.bucket, key, body, stop);
     body.finish();
@@ -183,6 +241,7 @@ void S3Provider::openListedDownload(const RemoteEntry& listed, const ByteSink& s
 }
 
 void S3Provider::deleteFile(const std::string& relPath, std::stop_token stop) {
+    dropKeptListing();
     client_.deleteObject(config_.bucket, objectKey(relPath), stop);
 }
 

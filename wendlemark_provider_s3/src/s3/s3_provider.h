@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -47,8 +49,17 @@ public:
     // pass on unchanged.
     void testConnection(std::stop_token stop = {}) override;
 
+    // Writes the marker only where it is not already right: the marker
+    // object's listed size and entity tag (the MD5 of a single-part object)
+    // show its content for free. Before any listing of this provider it
+    // lists the prefix itself and keeps that listing for the next list(),
+    // so that a push costs one listing either way; after a listing it takes
+    // what that one showed.
     void ensureLayoutVersion(int version, std::stop_token stop) override;
-    // Pages through the whole prefix. A store that hands back a marker a
+    // Pages through the whole prefix, unless ensureLayoutVersion just did:
+    // its listing is taken once, with the marker it wrote counted, when no
+    // upload or delete of this provider came between and it is at most
+    // kKeptListingAge old. A store that hands back a marker a
     // second time, or whose pages pass the listing limits, fails the
     // listing with a FormatError; nothing of a failed listing is returned.
     std::vector<RemoteEntry> list(std::stop_token stop) override;
@@ -80,6 +91,9 @@ public:
     S3Client& client() noexcept { return client_; }
 
     static constexpr int kListPageSize = 1000;
+    // A run lists straight after writing the marker; anyone else who waits
+    // longer gets a fresh listing.
+    static constexpr std::chrono::seconds kKeptListingAge{2};
 
     // The entry a listed object gives under that key prefix, or none when it
     // is skipped: no key, a folder placeholder (key ending "/"), a key outside
@@ -94,10 +108,31 @@ public:
     static std::optional<std::string> checksumOfTag(std::string_view cleanedTag);
 
 private:
+    // A whole listing of the prefix.
+    struct Listing {
+        std::vector<RemoteEntry> entries;
+        // Any object at all below the prefix, the metadata folder's included.
+        bool anyObject = false;
+        // The layout marker holds "1\n", by its size and entity tag.
+        bool markerCurrent = false;
+        std::chrono::steady_clock::time_point madeAt;
+    };
+    Listing listAll(std::stop_token stop);
+    bool isCurrentMarker(const ListedObject& object) const;
+    // What this provider changes makes a kept listing out of date.
+    void dropKeptListing();
+
     S3Config config_;
     std::string keyPrefix_;
     S3Client client_;
     S3ListingLimits listingLimits_;
+
+    std::mutex listingMutex_;
+    // The listing ensureLayoutVersion made, for the next list() to take.
+    std::optional<Listing> pendingListing_;
+    // What the last listing showed of the marker (none before any), and
+    // true once this provider wrote it. A provider serves one run.
+    std::optional<bool> markerCurrent_;
 };
 
 }  // namespace wendlemark
