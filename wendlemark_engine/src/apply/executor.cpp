@@ -220,7 +220,9 @@ private:
     // Fetched downloads for the committing threads, and how many of those run.
     std::deque<OpOutcome> awaitingCommit_;
     std::size_t committers_ = 0;
-    std::condition_variable_any commitChanged_;
+    // Work for the committing threads; room in their queue for the transfer threads.
+    std::condition_variable commitWork_;
+    std::condition_variable_any commitRoom_;
     // Where uploads do not return the listed token: per folder, the uploads
     // into it that have not ended yet, and the rows of those that succeeded.
     struct FolderUploads {
@@ -560,7 +562,7 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
         --activeTransfers_;
     }
     wakeup_.notify_one();
-    commitChanged_.notify_all();
+    commitWork_.notify_all();
 }
 
 void Execution::handOverDownload(OpOutcome outcome) {
@@ -569,12 +571,12 @@ void Execution::handOverDownload(OpOutcome outcome) {
         if (committers_ > 0) {
             // A stop lets the download go at once: the committing thread
             // drops it.
-            commitChanged_.wait(lock, stopSource_.get_token(),
-                                [this] { return awaitingCommit_.size() < kMaxAwaitingCommit; });
+            commitRoom_.wait(lock, stopSource_.get_token(),
+                             [this] { return awaitingCommit_.size() < kMaxAwaitingCommit; });
             try {
                 awaitingCommit_.push_back(std::move(outcome));
                 lock.unlock();
-                commitChanged_.notify_all();
+                commitWork_.notify_one();
                 return;
             } catch (...) {
                 // Out of memory for the queue: committed here instead.
@@ -598,14 +600,14 @@ void Execution::commitLoop() noexcept {
         std::optional<OpOutcome> outcome;
         {
             std::unique_lock lock(mutex_);
-            commitChanged_.wait(
+            commitWork_.wait(
                 lock, [this] { return !awaitingCommit_.empty() || activeTransfers_ == 0; });
             if (awaitingCommit_.empty())
                 break;
             outcome.emplace(std::move(awaitingCommit_.front()));
             awaitingCommit_.pop_front();
         }
-        commitChanged_.notify_all();
+        commitRoom_.notify_one();
         commitDownload(*outcome, stopped());
         try {
             post(std::move(*outcome));
