@@ -288,8 +288,8 @@ TEST_F(ExecutorTest, ADownloadIsInPlaceWithItsRowWhenItCompletes) {
             problems.push_back(path + ": temporary file left");
         const IndexMap index = reader.loadAll(kPairingId);
         const auto row = index.find(path);
-        if (row == index.end() || row->second.contentHash != Md5::ofBytes(remote[path].data(),
-                                                                         remote[path].size()))
+        if (row == index.end() ||
+            row->second.contentHash != Md5::ofBytes(remote[path].data(), remote[path].size()))
             problems.push_back(path + ": no row of its content");
     };
     EventLog log;

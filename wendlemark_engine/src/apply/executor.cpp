@@ -600,8 +600,8 @@ void Execution::commitLoop() noexcept {
         std::optional<OpOutcome> outcome;
         {
             std::unique_lock lock(mutex_);
-            commitWork_.wait(
-                lock, [this] { return !awaitingCommit_.empty() || activeTransfers_ == 0; });
+            commitWork_.wait(lock,
+                             [this] { return !awaitingCommit_.empty() || activeTransfers_ == 0; });
             if (awaitingCommit_.empty())
                 break;
             outcome.emplace(std::move(awaitingCommit_.front()));
