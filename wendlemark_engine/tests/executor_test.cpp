@@ -7,11 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "diff/conflict_name.h"
+#include "testkit/forwarding_provider.h"
+#include "testkit/remote_files.h"
 #include "testkit/run_fixture.h"
 #include "util/md5.h"
 
@@ -257,6 +260,89 @@ TEST_F(ExecutorTest, ARowTheIndexRefusesFailsOnlyItsOperationAmongRowsWrittenTog
     for (const char* name : {"a.txt", "b.txt", "d.txt", "e.txt", "f.txt"})
         EXPECT_EQ(index.count(name), 1u) << name;
     EXPECT_EQ(index.count("c.txt"), 0u);
+}
+
+// Downloads are made durable and moved into place off the transfer
+// threads; a download's row and its OpCompleted still come only once its
+// file is whole at its name. At each OpCompleted the file, its row in the
+// index file (read through a connection of its own) and the absence of its
+// temporary file are checked.
+TEST_F(ExecutorTest, ADownloadIsInPlaceWithItsRowWhenItCompletes) {
+    useProvider(FakeProviderOptions{.chunkSize = 4096});
+    std::map<std::string, std::string> remote;
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = "d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin";
+        remote[path] = testkit::randomContent(1000 + 997 * static_cast<std::size_t>(i), i);
+        provider().putFile(path, remote[path]);
+    }
+    std::vector<std::string> problems;
+    SqliteIndexStore reader(indexPath());
+    const auto check = [&](const SyncEvent& event) {
+        const auto* done = std::get_if<OpCompleted>(&event);
+        if (done == nullptr)
+            return;
+        const std::string& path = done->op.relPath;
+        if (!fs::exists(local(path)) || readLocal(path) != remote[path])
+            problems.push_back(path + ": not whole at its name");
+        if (fs::exists(local(path + ".wendlemark-tmp")))
+            problems.push_back(path + ": temporary file left");
+        const IndexMap index = reader.loadAll(kPairingId);
+        const auto row = index.find(path);
+        if (row == index.end() ||
+            row->second.contentHash != Md5::ofBytes(remote[path].data(), remote[path].size()))
+            problems.push_back(path + ": no row of its content");
+    };
+    EventLog log;
+    runWith(
+        [record = log.consumer(), &check](const SyncEvent& event) {
+            check(event);
+            record(event);
+        },
+        SyncDirection::pull);
+    EXPECT_EQ(log.report().status, SyncStatus::ok) << log.report().toJsonText();
+    EXPECT_EQ(log.report().filesTransferred, 60);
+    EXPECT_THAT(problems, IsEmpty());
+    EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
+}
+
+// A download whose target turns into a folder after its bytes arrived (the
+// user's doing, between the check at its start and the move) is refused
+// when it would take its name: that operation fails, without a row and
+// without its temporary file, the folder stays, the other downloads land.
+TEST_F(ExecutorTest, ADownloadRefusedAtItsMoveFailsAloneAndLeavesNothing) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        provider().putFile(name, std::string("remote ") + name);
+    class PlantsFolder final : public testkit::ForwardingProvider {
+    public:
+        PlantsFolder(RemoteProvider& inner, fs::path target)
+            : ForwardingProvider(inner), target_(std::move(target)) {}
+        void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                                std::stop_token stop) override {
+            ForwardingProvider::openListedDownload(listed, sink, stop);
+            if (listed.relPath == "c.txt")
+                fs::create_directory(target_);
+        }
+
+    private:
+        fs::path target_;
+    } remote(provider(), local("c.txt"));
+    EventLog log;
+    SyncEngine engine(index());
+    engine.run(4, pairing(SyncDirection::pull), remote, log.consumer(), quick());
+    const SyncReport& report = log.report();
+    EXPECT_EQ(report.status, SyncStatus::partial);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].relPath, "c.txt");
+    EXPECT_THAT(report.failures[0].message, HasSubstr("not a regular file"));
+    EXPECT_EQ(report.filesTransferred, 3);
+    EXPECT_TRUE(fs::is_directory(local("c.txt")));
+    const IndexMap index = rows();
+    EXPECT_EQ(index.count("c.txt"), 0u);
+    for (const char* name : {"a.txt", "b.txt", "d.txt"}) {
+        EXPECT_EQ(readLocal(name), std::string("remote ") + name);
+        EXPECT_EQ(index.count(name), 1u) << name;
+    }
+    EXPECT_THAT(testkit::temporaryFiles(root()), IsEmpty());
 }
 
 TEST_F(ExecutorTest, DeletionsRunOneByOneAfterEveryTransfer) {

@@ -27,7 +27,7 @@ LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op,
         ctx.provider.openDownload(relPath, sink, ctx.stop);  // throw
     // A stop that came with the last chunk still leaves the target alone.
     throwIfStopped(ctx.stop);
-    download.complete();  // throw DownloadSizeError, FileSystemError
+    download.finishWriting();  // throw DownloadSizeError, FileSystemError
     return download;
 }
 
@@ -41,18 +41,23 @@ IndexEntry downloadedRow(const OpContext& ctx, const std::string& relPath,
 }
 
 void runDownload(const OpContext& ctx, const SyncOp& op, OpEffects& effects) {
-    std::int64_t written = 0;
+    std::unique_ptr<LocalFolder::Download> fetched;
     IndexEntry row = withRetry(
         [&] {
             const std::int64_t now = currentTimeMs();
-            LocalFolder::Download download = fetchOnce(ctx, op, op.relPath);  // throw
-            download.commit();  // throw FileSystemError
-            written = download.bytesWritten();
-            return downloadedRow(ctx, op.relPath, download, now);
+            fetched.reset();
+            auto download =
+                std::make_unique<LocalFolder::Download>(fetchOnce(ctx, op, op.relPath));  // throw
+            IndexEntry r = downloadedRow(ctx, op.relPath, *download, now);
+            fetched = std::move(download);
+            return r;
         },
         ctx.transientTest(), ctx.stop, ctx.retry);
+    // The target is untouched until the download is committed: the fsync
+    // and the rename are the executor's, which writes the row only after both.
+    effects.bytesMoved += fetched->bytesWritten();
     effects.upsert(std::move(row));
-    effects.bytesMoved += written;
+    effects.awaitingCommit = std::move(fetched);
 }
 
 }  // namespace wendlemark::apply_detail

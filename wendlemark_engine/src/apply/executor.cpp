@@ -48,6 +48,42 @@ using Message = std::variant<SyncEvent, OpOutcome, TokenReadBack>;
 // uploads it finished.
 constexpr std::chrono::milliseconds kStopReadBackGrace{2000};
 
+// Downloads are made durable (fsync) and moved into place by threads of
+// their own, so that a transfer thread goes on to its next file instead of
+// waiting for the disk. On a journalling file system each fsync mostly waits
+// for a journal commit and a flush of the disk's cache, and fsyncs that wait
+// at the same time share them: several committing threads make the wait per
+// file smaller, not only hidden.
+constexpr int kCommitThreads = 8;
+// Fetched downloads waiting for a committing thread, at most: each holds two
+// descriptors, and a transfer thread far ahead of the disk gains nothing.
+constexpr std::size_t kMaxAwaitingCommit = 32;
+
+// Makes the fetched download of `outcome` durable and moves it over its
+// target; on failure (or once the run is stopped) the temporary file goes,
+// and with it the row, since the target is as it was.
+void commitDownload(OpOutcome& outcome, bool stopped) noexcept {
+    std::unique_ptr<LocalFolder::Download> download = std::move(outcome.effects.awaitingCommit);
+    if (!download)
+        return;
+    const auto forget = [&outcome] {
+        outcome.effects.index.clear();
+        outcome.effects.bytesMoved = 0;
+    };
+    if (stopped) {
+        outcome.cancelled = true;
+        forget();
+        return;
+    }
+    try {
+        download->commit();  // throw FileSystemError
+    } catch (...) {
+        outcome.error = errorText(std::current_exception());
+        outcome.category = failureCategoryOf(std::current_exception());
+        forget();
+    }
+}
+
 // The folder an operation uploads into, if any.
 std::optional<std::string> uploadFolderOf(const SyncOp& op) {
     if (op.kind == OpKind::upload)
@@ -132,6 +168,7 @@ private:
     // that never started, in one commit.
     void unmarkSettledUploads() noexcept;
     std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
+    void startCommitters(std::vector<std::thread>& threads) noexcept;
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
     void writeRowsTogether(std::deque<Message>& messages);
@@ -143,6 +180,10 @@ private:
     // --- transfer threads
     void transferLoop(const LocalFolder& folder) noexcept;
     void post(Message message);
+    // Hands a fetched download to the committing threads (or commits it
+    // here when there are none), then its outcome goes to the run thread.
+    void handOverDownload(OpOutcome outcome);
+    void commitLoop() noexcept;
     void uploadEnded(const SyncOp& op, std::vector<IndexEntry> uploaded);
     void readBack(const std::string& folder, std::vector<IndexEntry> rows);
     std::vector<IndexEntry> listedTokens(const std::string& folder,
@@ -174,7 +215,14 @@ private:
     std::vector<const SyncOp*> transfers_;
     std::size_t nextTransfer_ = 0;
     std::deque<Message> inbox_;
-    std::size_t activeWorkers_ = 0;
+    std::size_t activeWorkers_ = 0;  // transfer and committing threads
+    std::size_t activeTransfers_ = 0;
+    // Fetched downloads for the committing threads, and how many of those run.
+    std::deque<OpOutcome> awaitingCommit_;
+    std::size_t committers_ = 0;
+    // Work for the committing threads; room in their queue for the transfer threads.
+    std::condition_variable commitWork_;
+    std::condition_variable_any commitRoom_;
     // Where uploads do not return the listed token: per folder, the uploads
     // into it that have not ended yet, and the rows of those that succeeded.
     struct FolderUploads {
@@ -490,6 +538,10 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
         wakeup_.notify_one();
         OpOutcome outcome = carryOut(ctx, *op);
         const bool cancelled = outcome.cancelled;
+        if (outcome.effects.awaitingCommit) {
+            handOverDownload(std::move(outcome));
+            continue;
+        }
         try {
             std::vector<IndexEntry> uploaded;
             if (readsBackTokens_)
@@ -507,8 +559,91 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
     {
         std::lock_guard lock(mutex_);
         --activeWorkers_;
+        --activeTransfers_;
     }
     wakeup_.notify_one();
+    commitWork_.notify_all();
+}
+
+void Execution::handOverDownload(OpOutcome outcome) {
+    {
+        std::unique_lock lock(mutex_);
+        if (committers_ > 0) {
+            // A stop lets the download go at once: the committing thread
+            // drops it.
+            commitRoom_.wait(lock, stopSource_.get_token(),
+                             [this] { return awaitingCommit_.size() < kMaxAwaitingCommit; });
+            try {
+                awaitingCommit_.push_back(std::move(outcome));
+                lock.unlock();
+                commitWork_.notify_one();
+                return;
+            } catch (...) {
+                // Out of memory for the queue: committed here instead.
+            }
+        }
+    }
+    commitDownload(outcome, stopped());
+    try {
+        post(std::move(outcome));
+    } catch (...) {
+        // Only memory can fail here.
+    }
+}
+
+// The download's row reaches the run thread only once the file is durable
+// and in place, as when the transfer thread committed it: a crash at any
+// point leaves the target either as it was or complete, and never a row
+// for a file that is not there.
+void Execution::commitLoop() noexcept {
+    for (;;) {
+        std::optional<OpOutcome> outcome;
+        {
+            std::unique_lock lock(mutex_);
+            commitWork_.wait(lock,
+                             [this] { return !awaitingCommit_.empty() || activeTransfers_ == 0; });
+            if (awaitingCommit_.empty())
+                break;
+            outcome.emplace(std::move(awaitingCommit_.front()));
+            awaitingCommit_.pop_front();
+        }
+        commitRoom_.notify_one();
+        commitDownload(*outcome, stopped());
+        try {
+            post(std::move(*outcome));
+        } catch (...) {
+            // Only memory can fail here.
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        --activeWorkers_;
+    }
+    wakeup_.notify_one();
+}
+
+// Started after the transfer threads, which commit their downloads
+// themselves while no committing thread runs.
+void Execution::startCommitters(std::vector<std::thread>& threads) noexcept {
+    std::size_t downloads = 0;
+    for (const SyncOp* op : transfers_)
+        downloads += op->kind == OpKind::download ? 1 : 0;
+    const std::size_t count = std::min(static_cast<std::size_t>(kCommitThreads), downloads);
+    for (std::size_t i = 0; i < count; ++i) {
+        {
+            std::lock_guard lock(mutex_);
+            ++activeWorkers_;
+        }
+        try {
+            threads.emplace_back([this] { commitLoop(); });
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            --activeWorkers_;
+            return;  // fewer committing threads only mean longer waits
+        }
+        std::lock_guard lock(mutex_);
+        ++committers_;
+    }
 }
 
 std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder) {
@@ -519,6 +654,7 @@ std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const Loc
         {
             std::lock_guard lock(mutex_);
             ++activeWorkers_;
+            ++activeTransfers_;
         }
         try {
             threads.emplace_back([this, &folder] { transferLoop(folder); });
@@ -526,6 +662,7 @@ std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const Loc
             {
                 std::lock_guard lock(mutex_);
                 --activeWorkers_;
+                --activeTransfers_;
             }
             // Fewer threads than asked still carry the plan out; none cannot.
             if (threads.empty())
@@ -585,6 +722,7 @@ void Execution::execute() {
         markUploads();  // throw SqliteError: no transfer starts unmarked
         std::vector<std::thread> threads;
         startWorkers(threads, folder);  // throw std::system_error when none starts
+        startCommitters(threads);
         dispatchUntilWorkersEnd();
         for (std::thread& thread : threads)
             thread.join();

@@ -28,15 +28,21 @@ namespace wendlemark {
 // thread, one event at a time, and the index store is only touched there
 // too: a transfer thread hands over the rows of an operation with its
 // outcome, and the run thread writes them before it reports the operation.
+// A download whose bytes have all arrived goes from its transfer thread to
+// one of up to eight committing threads, which makes it durable (fsync) and
+// moves it over its target, and only then hands its outcome on; the
+// transfer thread meanwhile takes its next file. So a download's row and
+// its OpCompleted still follow the file being whole at its name.
 // Deletions run on the run thread after every transfer thread has ended.
 //
 // Stopping. The stop token is checked before every operation, at every
 // chunk and in every wait between attempts. Once stop is requested no
-// operation starts, the transfers in flight give up, their temporary files
-// are removed, no event is delivered any more (the consumer has stopped
-// listening), and apply() throws CancelledError after every thread has
-// ended. Operations that had already changed a side still get their index
-// row, so an interrupted run keeps every row it finished.
+// operation starts, the transfers in flight give up (downloads waiting to
+// be committed too), their temporary files are removed, no event is
+// delivered any more (the consumer has stopped listening), and apply()
+// throws CancelledError after every thread has ended. Operations that had
+// already changed a side still get their index row, so an interrupted run
+// keeps every row it finished.
 //
 // Tokens. Where the provider's uploads do not return the token its
 // listings report (uploadReturnsListedToken), each upload's row is written

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -47,6 +48,10 @@ struct OpEffects {
     // sizes: a file may have changed since the scan, and a listing may give
     // no size at all. Only the attempt that succeeded counts.
     std::int64_t bytesMoved = 0;
+    // A download whose bytes are all in its temporary file, to be made
+    // durable and moved into place before its row (the last upsert) counts;
+    // the executor does that off the transfer thread (see executor.cpp).
+    std::unique_ptr<LocalFolder::Download> awaitingCommit;
 
     void upsert(IndexEntry row) {
         std::string path = row.relPath;
@@ -108,8 +113,9 @@ struct Uploaded {
 };
 Uploaded uploadOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath,
                     std::int64_t now);
-// Downloads relPath into its temporary file and completes it there, checked
-// against the listed size; the target is not touched yet.
+// Downloads relPath into its temporary file, checked against the listed
+// size, and finishes writing it; the file is not durable yet and the target
+// is not touched.
 LocalFolder::Download fetchOnce(const OpContext& ctx, const SyncOp& op, const std::string& relPath);
 // The row of relPath once `download` was committed to it.
 IndexEntry downloadedRow(const OpContext& ctx, const std::string& relPath,

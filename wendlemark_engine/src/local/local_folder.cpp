@@ -178,6 +178,7 @@ LocalFolder::Download::Download(Download&& other) noexcept
       md5_(std::move(other.md5_)),
       md5Hex_(std::move(other.md5Hex_)),
       facts_(other.facts_),
+      writingFinished_(other.writingFinished_),
       completed_(other.completed_),
       committed_(std::exchange(other.committed_, true)) {}
 
@@ -198,7 +199,7 @@ void LocalFolder::Download::discard() noexcept {
 }
 
 void LocalFolder::Download::write(const char* data, std::size_t size) {
-    if (fd_ < 0)
+    if (fd_ < 0 || writingFinished_)
         throw StateError("The download of " + displayPath_ + " is closed");
     if (expectedSize_ &&
         static_cast<std::uint64_t>(written_) + size > static_cast<std::uint64_t>(*expectedSize_)) {
@@ -222,8 +223,8 @@ void LocalFolder::Download::write(const char* data, std::size_t size) {
     }
 }
 
-void LocalFolder::Download::complete() {
-    if (completed_)
+void LocalFolder::Download::finishWriting() {
+    if (writingFinished_)
         return;
     if (fd_ < 0)
         throw StateError("The download of " + displayPath_ + " is closed");
@@ -234,18 +235,31 @@ void LocalFolder::Download::complete() {
                                 std::to_string(written_) + " of the listed " +
                                 std::to_string(*expectedSize_) + " bytes");
     }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0)
+        throwFileSystemError("Cannot read file status", displayPath_, errno);
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a head start for the fsync to come, which alone makes the file
+    // durable: where the call is refused, that fsync does all the work.
+    if (written_ > 0)
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    facts_ = factsOf(st);
+    md5Hex_ = md5_->finishHex();
+    writingFinished_ = true;
+}
+
+void LocalFolder::Download::complete() {
+    if (completed_)
+        return;
+    finishWriting();  // throw DownloadSizeError, FileSystemError
     // Durable before it becomes visible: a crash after the rename must find
     // the new content at the target, never an empty or half-written file.
     if (::fsync(fd_) != 0)
         throwFileSystemError("Cannot flush file", displayPath_, errno);
-    struct stat st;
-    if (::fstat(fd_, &st) != 0)
-        throwFileSystemError("Cannot read file status", displayPath_, errno);
     const int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0 && errno != EINTR)
         throwFileSystemError("Cannot close file", displayPath_, errno);
-    facts_ = factsOf(st);
-    md5Hex_ = md5_->finishHex();
     completed_ = true;
 }
 

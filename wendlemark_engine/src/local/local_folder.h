@@ -53,11 +53,14 @@ public:
 
     // A download in progress: the bytes go to a temporary file beside the
     // target, created afresh (O_EXCL | O_NOFOLLOW: never an existing file or
-    // a link planted at that name), and hashed on the way. complete() makes
-    // the file durable and checks its length; commit() moves it over the
-    // target. A download that is abandoned (destroyed without commit, or a
-    // step failed) removes its temporary file, so the target is either
-    // untouched or complete.
+    // a link planted at that name), and hashed on the way. finishWriting()
+    // checks its length; complete() makes the file durable; commit() moves
+    // it over the target. A download that is abandoned (destroyed without
+    // commit, or a step failed) removes its temporary file, so the target is
+    // either untouched or complete.
+    //
+    // The steps may run on different threads one after the other (the
+    // object moves between them), never at once.
     class Download {
     public:
         Download(Download&&) noexcept;
@@ -68,17 +71,22 @@ public:
         // would pass the expected size (nothing of that chunk is written).
         void write(const char* data, std::size_t size);
         // Ends the writing: throws DownloadSizeError when fewer bytes than
-        // expected arrived, then makes the file durable (fsync) and closes
-        // it. Afterwards md5() and facts() describe exactly the bytes
-        // written, read from the file's own handle. Calling it again does
-        // nothing. Throws FileSystemError.
+        // expected arrived. Afterwards md5() and facts() describe exactly
+        // the bytes written, read from the file's own handle, and the kernel
+        // has begun writing them out, so that complete() later mostly waits
+        // for what is under way. The file stays open and is not durable yet.
+        // Calling it again does nothing. Throws FileSystemError.
+        void finishWriting();
+        // finishWriting(), then makes the file durable (fsync) and closes
+        // it. Calling it again does nothing. Throws DownloadSizeError,
+        // FileSystemError.
         void complete();
         // complete(), then rename over the target. Refuses (FileSystemError)
         // when the target is anything but a regular file or absent: a link,
         // a folder or a special file the run never saw stays as it is.
         // Returns facts().
         LocalFileFacts commit();
-        // The MD5 of everything written; valid after complete().
+        // The MD5 of everything written; valid after finishWriting().
         const std::string& md5() const noexcept { return md5Hex_; }
         const LocalFileFacts& facts() const noexcept { return facts_; }
         std::int64_t bytesWritten() const noexcept { return written_; }
@@ -99,6 +107,7 @@ public:
         std::unique_ptr<Md5> md5_;
         std::string md5Hex_;
         LocalFileFacts facts_;
+        bool writingFinished_ = false;
         bool completed_ = false;
         bool committed_ = false;
     };
