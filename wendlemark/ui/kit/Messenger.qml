@@ -17,6 +17,11 @@ QtObject {
     // The height of a bar along the window's bottom edge (the compact tab
     // bar) that messages stand above; 0 for none.
     property real bottomBar: 0
+    // Where the snack bar shown now stands, in the coordinates of the window
+    // that shows it (`snackWindow`); empty while none shows. A page that
+    // must keep its controls clear of it makes room below them.
+    property rect snackArea: Qt.rect(0, 0, 0, 0)
+    property var snackWindow: null
 
     function show(text) {
         if (!host) {

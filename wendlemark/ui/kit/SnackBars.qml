@@ -66,6 +66,27 @@ Item {
             Messenger.host = overlay
     }
 
+    // The host tells where its bar stands.
+    Binding {
+        target: Messenger
+        when: Messenger.host === overlay
+        property: "snackArea"
+        value: popup.visible ? Qt.rect(popup.x, popup.y, popup.width, popup.height)
+                             : Qt.rect(0, 0, 0, 0)
+    }
+    Binding {
+        target: Messenger
+        when: Messenger.host === overlay
+        property: "snackWindow"
+        value: overlay.Window.window
+    }
+    Component.onDestruction: {
+        if (Messenger.host === overlay) {
+            Messenger.snackArea = Qt.rect(0, 0, 0, 0)
+            Messenger.snackWindow = null
+        }
+    }
+
     Timer {
         id: timer
         interval: overlay.duration
