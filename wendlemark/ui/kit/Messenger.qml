@@ -22,6 +22,15 @@ QtObject {
     // must keep its controls clear of it makes room below them.
     property rect snackArea: Qt.rect(0, 0, 0, 0)
     property var snackWindow: null
+    // Footers along the bottom of a page (its actions) that messages stand
+    // above while they show; a page adds its footer with keepClear(item),
+    // and one that goes (or hides) drops out by itself.
+    property var clearOf: []
+
+    function keepClear(item) {
+        if (item && clearOf.indexOf(item) < 0)
+            clearOf = clearOf.filter(function (kept) { return kept !== null }).concat([item])
+    }
 
     function show(text) {
         if (!host) {

@@ -15,6 +15,10 @@ Item {
     height: 700
 
     Component {
+        id: snackComponent
+        SnackBars {}
+    }
+    Component {
         id: pageComponent
         SetupCodeScreen {
             anchors.fill: parent
@@ -253,6 +257,35 @@ Item {
             tryCompare(said, "length", 2)
             compare(said[1], "That file could not be read.")
             verify(action.enabled)
+        }
+
+        // The export's message stands above the page's footer, not over
+        // the export action, at the usual and at the smallest size.
+        function test_theMessageStandsAboveTheFooter_data() {
+            return [{ tag: "1080 x 700", width: 1080, height: 700 },
+                    { tag: "860 x 560", width: 860, height: 560 }]
+        }
+        function test_theMessageStandsAboveTheFooter(data) {
+            container.width = data.width
+            container.height = data.height
+            const snacks = createTemporaryObject(snackComponent, container)
+            const before = Messenger.host
+            Messenger.host = snacks
+            open()
+            page.messenger = Messenger
+            Harness.answerNextFile(Harness.detailFolder() + "/setup.json")
+            const action = exportAction()
+            mouseClick(action)
+            const text = findChild(snacks, "snackText")
+            tryVerify(function () { return text !== null && text.visible && text.text !== "" })
+            compare(text.text, "Setup exported.")
+            const box = text.parent.parent
+            const bar = box.mapToItem(null, 0, 0, box.width, box.height)
+            const foot = action.parent.mapToItem(null, 0, 0, action.parent.width,
+                                                 action.parent.height)
+            Messenger.host = before
+            verify(bar.y + bar.height <= foot.y, "the message " + bar.y + ".." + (bar.y + bar.height)
+                   + " above the footer at " + foot.y)
         }
 
         function test_theMessageOutlivesThePage() {

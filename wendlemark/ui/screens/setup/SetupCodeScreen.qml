@@ -32,6 +32,8 @@ Rectangle {
     objectName: "setup-code-screen"
     color: colors.canvasBase
     Component.onDestruction: _life.shown = false
+    // The export's message stands above the export action.
+    Component.onCompleted: Messenger.keepClear(foot)
 
     // The tick runs only while the page can be seen.
     Binding {
