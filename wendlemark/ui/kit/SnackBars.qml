@@ -66,6 +66,27 @@ Item {
             Messenger.host = overlay
     }
 
+    // The host tells where its bar stands.
+    Binding {
+        target: Messenger
+        when: Messenger.host === overlay
+        property: "snackArea"
+        value: popup.visible ? Qt.rect(popup.x, popup.y, popup.width, popup.height)
+                             : Qt.rect(0, 0, 0, 0)
+    }
+    Binding {
+        target: Messenger
+        when: Messenger.host === overlay
+        property: "snackWindow"
+        value: overlay.Window.window
+    }
+    Component.onDestruction: {
+        if (Messenger.host === overlay) {
+            Messenger.snackArea = Qt.rect(0, 0, 0, 0)
+            Messenger.snackWindow = null
+        }
+    }
+
     Timer {
         id: timer
         interval: overlay.duration
@@ -94,9 +115,22 @@ Item {
         // Above the bottom inset, or above a bar along the bottom edge (the
         // compact tab bar), or above a sheet's footer that it would cover
         // there.
-        readonly property real restingY: windowHeight - height
-                                         - (Messenger.bottomBar > 0 ? Messenger.bottomBar + 8
-                                                                    : overlay.inset)
+        readonly property real baseY: windowHeight - height
+                                      - (Messenger.bottomBar > 0 ? Messenger.bottomBar + 8
+                                                                 : overlay.inset)
+        // Above a shown page footer it would cover there.
+        readonly property real restingY: {
+            let top = baseY
+            for (const item of Messenger.clearOf) {
+                if (!item || !item.visible || item.Window.window !== overlay.Window.window)
+                    continue
+                const r = item.mapToItem(null, 0, 0, item.width, item.height)
+                if (r.height > 0 && r.x < x + width && r.x + r.width > x
+                        && r.y < top + height && r.y + r.height > top)
+                    top = r.y - 8 - height
+            }
+            return Math.max(0, top)
+        }
         readonly property var footerSpan: overlay._footerSpan
         y: footerSpan && restingY + height > footerSpan.top && restingY < footerSpan.bottom
            ? Math.max(0, footerSpan.top - 8 - height) : restingY

@@ -37,6 +37,25 @@ Item {
         }
     }
 
+    // The home screen on its settings section, at a size a test gives it,
+    // with the snack bars of its window.
+    Window {
+        id: sized
+        width: 1080
+        height: 700
+        visible: true
+    }
+    Component {
+        id: settingsHome
+        HomeScreen {
+            initialSection: "settings"
+        }
+    }
+    Component {
+        id: snackComponent
+        SnackBars {}
+    }
+
     // The snack bars the view showed.
     QtObject {
         id: world
@@ -172,7 +191,7 @@ Item {
 
         // Where the device name's help has no room beside the field (a window
         // of 640, or the home screen's section between 860 and 1,000), the
-        // help stays out of the way: the next row follows the field.
+        // help stands whole under the field, and the next row follows it.
         function test_desktop_rows_follow_each_other_when_the_help_has_no_room_data() {
             return [{ tag: "640", width: 640 }, { tag: "700", width: 700 }, { tag: "760", width: 760 }]
         }
@@ -183,10 +202,19 @@ Item {
             tryCompare(v, "width", data.width)
             Harness.waitForFrame(v)
             const field = control(v, "device-name")
+            const help = control(v, "device-name-help")
             const theme = control(v, "theme-mode")
-            const gap = theme.mapToItem(v, 0, 0).y - (field.mapToItem(v, 0, 0).y + field.height)
+            const fieldBottom = field.mapToItem(v, 0, 0).y + field.height
+            const helpTop = help.mapToItem(v, 0, 0).y
+            const gap = theme.mapToItem(v, 0, 0).y - (helpTop + help.height)
+            const helpLeft = help.mapToItem(v, 0, 0).x
+            const fieldLeft = field.mapToItem(v, 0, 0).x
             wide.width = 640
-            verify(gap > 0 && gap < 40, "the theme row " + gap + " below the name field")
+            verify(help.visible, "the help is shown")
+            verify(!help.truncated && help.lineCount >= 1, "the help is whole")
+            verify(helpTop >= fieldBottom, "the help " + helpTop + " under the field " + fieldBottom)
+            compare(helpLeft, fieldLeft)
+            verify(gap > 0 && gap < 40, "the theme row " + gap + " below the help")
         }
 
         // --- Device name ------------------------------------------------------
@@ -373,6 +401,93 @@ Item {
                 compare(world.snacks, [])
             }
             compare(Harness.openedUrls, data.opened)
+        }
+
+        // The answer of a failed update check stands over the bottom of the
+        // section, where "Check for updates" and its neighbours are: the
+        // section ends above it, so that it covers none of the section's
+        // controls and texts, and what stood at its bottom moves up with
+        // it, at every window size; once the bar goes, the section has its
+        // whole height again.
+        function test_update_check_message_covers_nothing_data() {
+            return [
+                { tag: "1080 x 700", width: 1080, height: 700 },
+                { tag: "860 x 560", width: 860, height: 560 },
+                { tag: "640 x 480", width: 640, height: 480 },
+                { tag: "1400 x 900", width: 1400, height: 900 },
+                { tag: "compact 390 x 844", width: 390, height: 844 },
+                { tag: "compact 500 x 420", width: 500, height: 420 },
+            ]
+        }
+
+        function test_update_check_message_covers_nothing(data) {
+            sized.width = data.width
+            sized.height = data.height
+            const snacks = createTemporaryObject(snackComponent, sized.contentItem)
+            const before = Messenger.host
+            Messenger.host = snacks
+            const home = createTemporaryObject(settingsHome, sized.contentItem,
+                                               { width: data.width, height: data.height })
+            let v = null
+            tryVerify(function () {
+                v = findChild(home, "settingsView")
+                return v !== null && findChild(v, "check-updates") !== null
+            })
+            Harness.waitForFrame(v)
+            const list = findChild(v, data.width < 640 ? "settings-compact" : "settings-desktop")
+            verify(list !== null)
+            const sectionHeight = list.height
+            const button = findChild(v, "check-updates")
+            // The button at the section's bottom edge, where the bar comes up.
+            const buttonEnd = button.mapToItem(list.contentItem, 0, button.height).y
+            list.contentY = Math.max(0, Math.min(list.contentHeight - list.height,
+                                                 buttonEnd - list.height + 4))
+            Harness.serveManifest("")
+            ignoreWarning(/./)
+            mouseClick(button)
+            const text = findChild(snacks, "snackText")
+            tryVerify(function () { return text !== null && text.visible && text.text !== "" },
+                      10000)
+            compare(text.text, "Could not check for updates.")
+            Harness.waitForFrame(v)
+            const box = text.parent.parent
+            const bar = box.mapToItem(null, 0, 0, box.width, box.height)
+            const view = list.mapToItem(null, 0, 0, list.width, list.height)
+            const covered = []
+            let seen = 0
+            const walk = function (item) {
+                if (!item.visible || item.opacity <= 0)
+                    return
+                const isText = typeof item.text === "string" && item.lineCount !== undefined
+                                 && item.text.trim() !== ""
+                const isControl = item.focusPolicy !== undefined
+                if (isText || isControl) {
+                    const r = item.mapToItem(null, 0, 0, item.width, item.height)
+                    // The part of it the section shows.
+                    const top = Math.max(r.y, view.y)
+                    const bottom = Math.min(r.y + r.height, view.y + view.height)
+                    if (bottom > top && r.width > 0) {
+                        ++seen
+                        if (r.x < bar.x + bar.width && r.x + r.width > bar.x
+                                && top < bar.y + bar.height && bottom > bar.y)
+                            covered.push((item.objectName || item.text || item) + " at "
+                                         + Math.round(top) + ".." + Math.round(bottom))
+                    }
+                }
+                for (let i = 0; i < item.children.length; ++i)
+                    walk(item.children[i])
+            }
+            walk(list.contentItem)
+            verify(seen > 5, "the section shows its controls")
+            compare(covered, [], "covered by the bar at " + Math.round(bar.y) + ".."
+                    + Math.round(bar.y + bar.height))
+            // What stood at the bottom is still in view.
+            const shown = button.mapToItem(null, 0, 0, button.width, button.height)
+            verify(shown.y >= view.y - 0.5 && shown.y + shown.height <= view.y + view.height + 0.5,
+                   "the button at " + shown.y + " in view " + view.y + ".." + (view.y + view.height))
+            snacks.next()
+            tryCompare(list, "height", sectionHeight)
+            Messenger.host = before
         }
 
         function test_update_check_installer_fails_to_open() {

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Wendlemark.Harness
 import Wendlemark.Kit
@@ -13,6 +14,10 @@ Item {
     width: 1080
     height: 700
 
+    Component {
+        id: snackComponent
+        SnackBars {}
+    }
     Component {
         id: pageComponent
         SetupCodeScreen {
@@ -121,6 +126,49 @@ Item {
             verify(Setup.decodeCode(first, start + 299999).ok)
         }
 
+        // Everything the page says shows without scrolling in the smallest
+        // window (the credentials note beside the code) and at the usual
+        // size (under it); where the page must scroll (a code too large
+        // for the window), its scroll bar shows.
+        function test_theNoteShowsWithTheCode_data() {
+            return [
+                { tag: "860 x 560", width: 860, height: 560, beside: true },
+                { tag: "1080 x 700", width: 1080, height: 700, beside: false },
+            ]
+        }
+        function test_theNoteShowsWithTheCode(data) {
+            container.width = data.width
+            container.height = data.height
+            open()
+            compare(page.controller.mode, "code")
+            const body = findChild(page, "setup-code-body")
+            const note = findChild(page, "setup-code-note")
+            const area = body.mapToItem(null, 0, 0, body.width, body.height)
+            const inView = function (item) {
+                const r = item.mapToItem(null, 0, 0, item.width, item.height)
+                return r.y >= area.y - 0.5 && r.y + r.height <= area.y + area.height + 0.5
+                        && r.x >= area.x - 0.5 && r.x + r.width <= area.x + area.width + 0.5
+            }
+            compare(body.contentY, 0)
+            for (const item of [qr(), countdown(), note])
+                verify(inView(item), item.objectName + " in view")
+            const code = qr().mapToItem(null, 0, 0, qr().width, qr().height)
+            const said = note.mapToItem(null, 0, 0, note.width, note.height)
+            if (data.beside) {
+                verify(said.x >= code.x + code.width + 24, "the note beside the code")
+                verify(said.y < code.y + code.height, "the note beside the code")
+            } else {
+                verify(said.y >= code.y + code.height, "the note under the code")
+            }
+            verify(!body.interactive || body.contentHeight <= body.height + 1)
+            compare(body.ScrollBar.vertical.policy, ScrollBar.AlwaysOff)
+
+            // A window too short even for the code alone scrolls, and says so.
+            container.height = 430
+            tryVerify(function () { return body.contentHeight > body.height + 1 })
+            compare(body.ScrollBar.vertical.policy, ScrollBar.AlwaysOn)
+        }
+
         function test_changesWaitForTheRenewal() {
             const start = Harness.nowMs
             open()
@@ -209,6 +257,35 @@ Item {
             tryCompare(said, "length", 2)
             compare(said[1], "That file could not be read.")
             verify(action.enabled)
+        }
+
+        // The export's message stands above the page's footer, not over
+        // the export action, at the usual and at the smallest size.
+        function test_theMessageStandsAboveTheFooter_data() {
+            return [{ tag: "1080 x 700", width: 1080, height: 700 },
+                    { tag: "860 x 560", width: 860, height: 560 }]
+        }
+        function test_theMessageStandsAboveTheFooter(data) {
+            container.width = data.width
+            container.height = data.height
+            const snacks = createTemporaryObject(snackComponent, container)
+            const before = Messenger.host
+            Messenger.host = snacks
+            open()
+            page.messenger = Messenger
+            Harness.answerNextFile(Harness.detailFolder() + "/setup.json")
+            const action = exportAction()
+            mouseClick(action)
+            const text = findChild(snacks, "snackText")
+            tryVerify(function () { return text !== null && text.visible && text.text !== "" })
+            compare(text.text, "Setup exported.")
+            const box = text.parent.parent
+            const bar = box.mapToItem(null, 0, 0, box.width, box.height)
+            const foot = action.parent.mapToItem(null, 0, 0, action.parent.width,
+                                                 action.parent.height)
+            Messenger.host = before
+            verify(bar.y + bar.height <= foot.y, "the message " + bar.y + ".." + (bar.y + bar.height)
+                   + " above the footer at " + foot.y)
         }
 
         function test_theMessageOutlivesThePage() {

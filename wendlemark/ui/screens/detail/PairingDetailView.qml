@@ -376,6 +376,8 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: visible ? 57 + Metrics.bottomInset : 0
+            // Messages stand above the footer's actions.
+            Component.onCompleted: Messenger.keepClear(footer)
             Hairline { width: parent.width; colors: view.colors }
             Row {
                 y: 1

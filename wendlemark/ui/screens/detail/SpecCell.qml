@@ -51,8 +51,9 @@ KitButton {
                 font.letterSpacing: 0.8
                 color: cell.colors.inkMuted
                 text: cell.label.toUpperCase()
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                // A long label in some languages ("PARALLELE
+                // ÜBERTRAGUNGEN") takes a second line in a narrow window.
+                wrapMode: Text.Wrap
             }
             Text {
                 objectName: "value"
@@ -64,11 +65,10 @@ KitButton {
                              && Qt.colorEqual(cell.valueColor, cell.colors.warning)
                              ? Font.DemiBold : Font.Normal
                 color: cell.valueColor !== null ? cell.valueColor : cell.colors.ink
-                // A long schedule in some languages takes a second line
-                // rather than losing its next run; the strip grows with it.
+                // A long schedule in some languages takes a second line, in
+                // the smallest window a third, rather than losing its next
+                // run; the strip grows with it.
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
             }
             ProgressLine {
                 objectName: "progress"

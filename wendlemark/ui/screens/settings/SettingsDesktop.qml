@@ -52,7 +52,7 @@ Flickable {
                     label: L10n.deviceNameTitle
                     Row {
                         id: nameLine
-                        y: Math.max(0, (nameHelp.height - height) / 2)
+                        y: nameHelp.below ? 0 : Math.max(0, (nameHelp.height - height) / 2)
                         spacing: 10
                         KitTextField {
                             id: nameField
@@ -76,21 +76,21 @@ Flickable {
                             tapAction: function () { page.view.saveDeviceName() }
                         }
                     }
+                    // Beside the field, or under it where the room beside
+                    // it would stand a word a line.
                     Text {
                         id: nameHelp
+                        objectName: "device-name-help"
                         readonly property real room: parent.width - nameLine.width - 14
-                        x: nameLine.width + 14
-                        y: Math.max(0, (nameLine.height - height) / 2)
-                        width: Math.max(0, room)
-                        visible: room >= 120
+                        readonly property bool below: room < 120
+                        x: below ? 0 : nameLine.width + 14
+                        y: below ? nameLine.height + 8 : Math.max(0, (nameLine.height - height) / 2)
+                        width: below ? parent.width : room
                         text: L10n.deviceNameHelp
                         color: page.colors.inkMuted
                         font.pointSize: KitLayout.points(12)
                         lineHeight: 1.15
-                        // Hidden, it stays on one line: wrapped into the
-                        // little room left it would stand a word a line,
-                        // and the row, which counts it, with it.
-                        wrapMode: visible ? Text.Wrap : Text.NoWrap
+                        wrapMode: Text.Wrap
                     }
                 }
                 Item { width: 1; height: 14 }
@@ -142,8 +142,10 @@ Flickable {
                         label: modelData.label
                         height: Math.max(implicitHeight, 40)
                         Row {
+                            width: parent.width
                             spacing: 14
                             NativeSwitch {
+                                id: switchControl
                                 objectName: "switch-" + switchEntry.modelData.field
                                 colors: page.colors
                                 label: switchEntry.modelData.label
@@ -151,11 +153,15 @@ Flickable {
                                 value: page.settings[switchEntry.modelData.field] === true
                                 changeAction: function (on) { page.view.save(switchEntry.modelData.field, on) }
                             }
+                            // A long help in a narrow window takes a second
+                            // line; the row grows with it.
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
+                                width: Math.max(0, parent.width - switchControl.width - 14)
                                 text: switchEntry.modelData.help
                                 color: page.colors.inkMuted
                                 font.pointSize: KitLayout.points(12)
+                                wrapMode: Text.Wrap
                             }
                         }
                     }

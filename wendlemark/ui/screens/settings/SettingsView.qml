@@ -48,6 +48,20 @@ Item {
         { field: "closeToTray", label: L10n.closeToTrayLabel, help: L10n.closeToTrayHelp },
     ]
 
+    // How much of the section's bottom the snack bar shown now covers, with
+    // a gap of 8 above it; 0 while none shows over it.
+    readonly property real snackRoom: {
+        const area = Messenger.snackArea
+        const window = Window.window
+        if (area.height <= 0 || window === null || Messenger.snackWindow !== window)
+            return 0
+        const top = mapToItem(null, 0, 0)
+        const bottom = top.y + height
+        if (area.x >= top.x + width || area.x + area.width <= top.x || area.y >= bottom)
+            return 0
+        return Math.min(height, bottom - area.y + 8)
+    }
+
     function labelOf(entries, value) {
         for (const entry of entries) {
             if (entry.value === value)
@@ -287,9 +301,24 @@ Item {
     // Each layout is built from its file with this view as its owner, so
     // that what it reads of the view is typed; the compact one attaches
     // its list to the scroll controller.
+    //
+    // While a snack bar stands over the bottom of the section (the answer
+    // of "Check for updates" over the support buttons), the layout ends
+    // above it, so that the bar covers none of its controls, and what stood
+    // at its bottom moves up with its end; back down when the bar goes.
     Loader {
         id: layoutLoader
-        anchors.fill: parent
+        width: parent.width
+        height: Math.max(0, parent.height - root.snackRoom)
+        property real _shownHeight: height
+        onHeightChanged: {
+            const list = item as Flickable
+            if (list) {
+                const end = Math.max(0, list.contentHeight - height)
+                list.contentY = Math.max(0, Math.min(end, list.contentY + _shownHeight - height))
+            }
+            _shownHeight = height
+        }
         readonly property url layoutFile: Qt.resolvedUrl(root.compact ? "SettingsCompact.qml"
                                                                       : "SettingsDesktop.qml")
         onLayoutFileChanged: setSource(layoutFile, { view: root })

@@ -99,6 +99,8 @@ Rectangle {
     }
 
     Component.onCompleted: {
+        // Messages stand above the footer's actions.
+        Messenger.keepClear(footer)
         if (!scanner)
             scanner = SetupScan.createCameraScanner(page)
     }

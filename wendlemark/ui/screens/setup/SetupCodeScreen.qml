@@ -32,6 +32,8 @@ Rectangle {
     objectName: "setup-code-screen"
     color: colors.canvasBase
     Component.onDestruction: _life.shown = false
+    // The export's message stands above the export action.
+    Component.onCompleted: Messenger.keepClear(foot)
 
     // The tick runs only while the page can be seen.
     Binding {
@@ -76,6 +78,7 @@ Rectangle {
     // text lines are fractional, and a code drawn off the pixel grid blurs.
     Flickable {
         id: body
+        objectName: "setup-code-body"
         y: Math.ceil(head.height)
         height: foot.y - y
         width: parent.width
@@ -84,81 +87,129 @@ Rectangle {
         contentWidth: width
         contentHeight: content.height
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        // Shown while the page scrolls: what lies below the window's edge
+        // is not left to be guessed.
+        ScrollBar.vertical: ScrollBar {
+            policy: body.contentHeight > body.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+        }
 
-        Column {
+        // The code and its countdown, then the credentials note under a
+        // hairline; in a window too short for the two under each other
+        // (the smallest desktop window), the note stands beside the code,
+        // behind a vertical hairline, so that it shows without scrolling.
+        Item {
             id: content
             width: body.width
+            height: beside ? topGap + Math.max(codeEnd, qrCode.margin + note.height) + 12
+                            : note.y + note.height + 20
             readonly property string mode: page.controller ? page.controller.mode : "error"
+            readonly property bool hasCode: mode === "code"
+            // The gap above the code: less beside the note, where the page
+            // is short.
+            readonly property real topGap: beside ? 20 : 28
+            // Where the code's countdown ends, below the top gap.
+            readonly property real codeEnd: qrCode.height + 16 + countdown.height
+            readonly property real stackedHeight: 28 + codeEnd + 28 + 1 + 16
+                                                  + noteProbe.implicitHeight + 20
+            readonly property real noteBesideWidth: Math.min(360, width - 40 - qrCode.width - 57)
+            readonly property bool beside: hasCode && !page.Metrics.compact
+                                           && body.height < stackedHeight
+                                           && noteBesideWidth >= 200
+            // The group of code, hairline and note, centred.
+            readonly property real groupX: Math.round((width - qrCode.width - 57
+                                                       - noteBesideWidth) / 2)
+            // Below the code, or the message standing in for it.
+            readonly property real messageEnd: hasCode ? 28 + codeEnd
+                                             : 28 + (mode === "tooLarge" ? tooLarge.height
+                                                                         : failed.height)
 
-            Item { width: 1; height: 28 }
-            Item {
-                visible: content.mode === "code"
-                width: parent.width
-                height: qrCode.height
-                QrCode {
-                    id: qrCode
-                    objectName: "setup-code-qr"
-                    // On whole pixels, so the modules stay sharp.
-                    x: Math.round((parent.width - width) / 2)
-                    // Larger where the code needs it for modules a phone
-                    // reads off a monitor.
-                    width: Math.max(232, fittingSide)
-                    height: width
-                    text: page.controller ? page.controller.code : ""
-                    // Dark modules on a light square in either theme: readers
-                    // look for dark on light, and many read nothing else.
-                    // Of the page's ink and background, the lighter is the
-                    // square (the background in the light theme, the ink in
-                    // the dark one) and the darker the modules.
-                    readonly property bool inkIsLight:
-                        page.colors.ink.hslLightness > page.colors.canvasBase.hslLightness
-                    background: inkIsLight ? page.colors.ink : page.colors.canvasBase
-                    foreground: inkIsLight ? page.colors.canvasBase : page.colors.ink
-                    margin: 14
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: L10n.setupCodeTitle
-                }
+            QrCode {
+                id: qrCode
+                objectName: "setup-code-qr"
+                visible: content.hasCode
+                // On whole pixels, so the modules stay sharp.
+                x: content.beside ? content.groupX : Math.round((parent.width - width) / 2)
+                y: content.topGap
+                // Larger where the code needs it for modules a phone
+                // reads off a monitor.
+                width: Math.max(232, fittingSide)
+                height: width
+                text: page.controller ? page.controller.code : ""
+                // Dark modules on a light square in either theme: readers
+                // look for dark on light, and many read nothing else.
+                // Of the page's ink and background, the lighter is the
+                // square (the background in the light theme, the ink in
+                // the dark one) and the darker the modules.
+                readonly property bool inkIsLight:
+                    page.colors.ink.hslLightness > page.colors.canvasBase.hslLightness
+                background: inkIsLight ? page.colors.ink : page.colors.canvasBase
+                foreground: inkIsLight ? page.colors.canvasBase : page.colors.ink
+                margin: 14
+                Accessible.role: Accessible.Graphic
+                Accessible.name: L10n.setupCodeTitle
             }
-            Item { visible: content.mode === "code"; width: 1; height: 16 }
             EyebrowText {
+                id: countdown
                 objectName: "setup-code-countdown"
-                visible: content.mode === "code"
-                width: parent.width
+                visible: content.hasCode
+                x: content.beside ? qrCode.x : 0
+                y: qrCode.y + qrCode.height + 16
+                width: content.beside ? qrCode.width : parent.width
                 horizontalAlignment: Text.AlignHCenter
                 colors: page.colors
                 size: 11
                 text: L10n.expiresIn(page.controller ? page.controller.countdown : "")
             }
             ProseText {
+                id: tooLarge
                 objectName: "setup-too-large"
                 visible: content.mode === "tooLarge"
                 x: 20
+                y: 28
                 width: parent.width - 40
                 colors: page.colors
                 text: L10n.setupTooLarge
             }
             ProseText {
+                id: failed
                 objectName: "setup-code-error"
                 visible: content.mode === "error"
                 x: 20
+                y: 28
                 width: parent.width - 40
                 colors: page.colors
                 color: page.colors.danger
                 text: page.controller ? page.controller.errorText : ""
             }
-            Item { width: 1; height: 28 }
-            Hairline { colors: page.colors }
-            Item { width: 1; height: 16 }
+            Rectangle {
+                id: divider
+                x: content.beside ? qrCode.x + qrCode.width + 32 : 0
+                // Beside, along the code's modules (inside its margin).
+                y: content.beside ? qrCode.y + qrCode.margin : content.messageEnd + 28
+                width: content.beside ? 1 : parent.width
+                height: content.beside ? qrCode.height - 2 * qrCode.margin : 1
+                color: page.colors.hairline
+                Accessible.ignored: true
+            }
             FootNote {
+                id: note
                 objectName: "setup-code-note"
-                x: 20
-                width: parent.width - 40
+                x: content.beside ? divider.x + 25 : 20
+                y: content.beside ? divider.y : divider.y + 1 + 16
+                width: content.beside ? content.noteBesideWidth : parent.width - 40
                 colors: page.colors
                 size: 12.5
                 text: L10n.setupCodeCredentialsNote
             }
-            Item { width: 1; height: 20 }
+            // The note's height under the code, whichever way it stands.
+            FootNote {
+                id: noteProbe
+                visible: false
+                width: parent.width - 40
+                colors: page.colors
+                size: 12.5
+                text: note.text
+            }
         }
     }
 

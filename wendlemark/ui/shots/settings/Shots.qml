@@ -6,14 +6,16 @@ import Wendlemark.L10n
 import Wendlemark.Screens
 import Wendlemark.State
 
-// The settings section: as stored, during an export (busy), and with its
-// three choices open (compact: their pages; desktop: the dark theme
-// chosen, the language list open, a name typed).
+// The settings section in the home screen, as wide as the home frame
+// leaves it: as stored, during an export (busy), with its three choices
+// open (compact: their pages; desktop: the dark theme chosen, the language
+// list open, a name typed), and with the snack bar of a failed update
+// check.
 QtObject {
     id: family
 
     readonly property string screen: "settings"
-    readonly property var states: ["main", "busy", "theme", "locale", "device-name"]
+    readonly property var states: ["main", "busy", "theme", "locale", "device-name", "update-error"]
     readonly property bool compact: true
     property string state: "main"
 
@@ -27,12 +29,26 @@ QtObject {
     readonly property Component page: Component {
         StackView {
             id: stack
-            initialItem: SettingsView {
-                id: view
+            initialItem: HomeScreen {
+                id: home
+                initialSection: "settings"
+                SnackBars {
+                    id: snacks
+                    duration: 60000
+                }
             }
-            Component.onCompleted: {
-                const v = view
-                switch (family.state) {
+            // The section is made on its first visit, once the home screen
+            // has its size.
+            Timer {
+                interval: 50
+                running: true
+                onTriggered: stack.prepare(stack.find(home, "settingsView") as SettingsView,
+                                           family.state)
+            }
+            function prepare(v, state) {
+                if (!v)
+                    return
+                switch (state) {
                 case "busy":
                     v.exportSetup()
                     // The setup controls are at the end of the list.
@@ -48,12 +64,9 @@ QtObject {
                     if (v.compact) {
                         v.pickLocale()
                     } else {
-                        // The view builds its layout once it is complete.
-                        Qt.callLater(function () {
-                            const select = stack.find(v, "app-locale")
-                            if (select)
-                                select.popup.open()
-                        })
+                        const select = stack.find(v, "app-locale")
+                        if (select)
+                            select.popup.open()
                     }
                     break
                 case "device-name":
@@ -62,13 +75,16 @@ QtObject {
                     else
                         v.deviceNameText = "  Studio Mac mini  "
                     break
+                case "update-error":
+                    snacks.show(L10n.updateCheckError)
+                    break
                 }
             }
             Timer {
                 id: bottom
                 interval: 50
                 onTriggered: {
-                    const list = stack.find(view, view.compact ? "settings-compact" : "settings-desktop")
+                    const list = stack.find(home, home.compact ? "settings-compact" : "settings-desktop")
                     if (list)
                         list.contentY = Math.max(0, list.contentHeight - list.height)
                 }
