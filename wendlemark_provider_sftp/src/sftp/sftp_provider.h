@@ -63,6 +63,11 @@ public:
     // takes its token from listFolder() instead.
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
     bool uploadReturnsListedToken() const override { return false; }
+    // Every lane's transfers share the one connection, and a small file's
+    // upload is three round trips of waiting (open; writes, fstat and close;
+    // rename): a second transfer per lane sends its requests meanwhile. The
+    // bytes in flight stay bounded by the connection's write window.
+    int transfersPerLane() const override { return 2; }
     std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
