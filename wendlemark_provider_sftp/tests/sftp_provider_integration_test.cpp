@@ -314,6 +314,29 @@ TEST_F(SftpProviderIntegrationTest, UploadCreatesEveryMissingFolderFromTheTop) {
     EXPECT_THAT(listedPaths(*later), UnorderedElementsAre("a/b/c.txt", "a/b/d.txt", "a/b/e.txt"));
 }
 
+// Below a folder the listing reported or the provider made, a folder the
+// listing lacks is made without asking first; one that another client made
+// since the listing takes the upload all the same.
+TEST_F(SftpProviderIntegrationTest, AFolderBelowAKnownOneIsMadeWithoutAStatFirst) {
+    uploadText(*makeProvider(), "top.txt", "root made");
+    auto provider = makeProvider();
+    EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("top.txt"));
+    fs::create_directory(serverPath("made-meanwhile"));
+    fs::permissions(serverPath("made-meanwhile"), fs::perms::all);
+    const std::uint64_t stats = provider->requestsSent(sftp_protocol::kStat);
+    const std::uint64_t mkdirs = provider->requestsSent(sftp_protocol::kMkdir);
+    uploadText(*provider, "new/deeper/a.txt", "two new folders");
+    uploadText(*provider, "made-meanwhile/b.txt", "an existing folder");
+    uploadText(*provider, "new/deeper/c.txt", "a known folder");
+    EXPECT_EQ(provider->requestsSent(sftp_protocol::kStat) - stats, 0u);
+    EXPECT_EQ(provider->requestsSent(sftp_protocol::kMkdir) - mkdirs, 3u);
+    EXPECT_EQ(readFile(serverPath("new/deeper/a.txt")), "two new folders");
+    EXPECT_EQ(readFile(serverPath("made-meanwhile/b.txt")), "an existing folder");
+    EXPECT_THAT(listedPaths(*provider),
+                UnorderedElementsAre("top.txt", "new/deeper/a.txt", "made-meanwhile/b.txt",
+                                     "new/deeper/c.txt"));
+}
+
 TEST_F(SftpProviderIntegrationTest, UploadRefusedByTheServerFailsWithItsStatus) {
     auto provider = makeProvider();
     uploadText(*provider, "plain", "a file where a folder is needed");
@@ -662,10 +685,10 @@ TEST_F(SftpProviderIntegrationTest, ADownloadOfAListedSizeReadsNoFurtherAheadTha
         const std::string relPath = "sized-" + std::to_string(seed) + ".bin";
         const std::string content = randomContent(c.size, ++seed);
         uploadText(*provider, relPath, content);
-        const std::uint64_t before = provider->readRequestsSent();
+        const std::uint64_t before = provider->requestsSent(sftp_protocol::kRead);
         EXPECT_TRUE(fetch(relPath, c.listed) == content) << "the content differs";
         if (c.reads != 0) {
-            EXPECT_EQ(provider->readRequestsSent() - before, c.reads);
+            EXPECT_EQ(provider->requestsSent(sftp_protocol::kRead) - before, c.reads);
         }
     }
 }

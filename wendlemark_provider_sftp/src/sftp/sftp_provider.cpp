@@ -110,9 +110,9 @@ std::string SftpProvider::cipher() const {
     return client_ ? client_->cipher() : std::string();
 }
 
-std::uint64_t SftpProvider::readRequestsSent() const {
+std::uint64_t SftpProvider::requestsSent(std::uint8_t type) const {
     std::lock_guard lock(mutex_);
-    return client_ ? client_->requestsSent(kRead) : 0;
+    return client_ ? client_->requestsSent(type) : 0;
 }
 
 std::shared_ptr<SftpClient> SftpProvider::connect(std::stop_token stop) {
@@ -224,22 +224,35 @@ void SftpProvider::close() noexcept {
 // A folder is asked about before anything is made: most runs find their
 // folders there, one stat each, where making every ancestor from the top
 // would cost a round trip per level. Only what is missing is made, downwards
-// from the deepest ancestor that exists.
+// from the deepest ancestor that exists. Below a folder known to exist
+// (listed, or made on this connection) a folder the listing did not report
+// is most likely new: it is made straight away, as making an existing one
+// answers with a status that counts as success all the same.
 void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolutePath,
                                    std::stop_token stop) {
     if (absolutePath.empty() || absolutePath == "/" || knownDirs_.isKnown(absolutePath))
         return;
     knownDirs_.ensure(absolutePath, stop, [&] {
-        try {
-            client.stat(absolutePath, stop);
-            return;
-        } catch (const SftpStatusError& e) {
-            if (e.code() != kStatusNoSuchFile)
-                throw;
-        }
         const std::size_t slash = absolutePath.rfind('/');
-        if (slash != std::string::npos && slash > 0)
-            ensureDirectory(client, absolutePath.substr(0, slash), stop);
+        const std::string parent =
+            slash != std::string::npos && slash > 0 ? absolutePath.substr(0, slash) : std::string();
+        bool belowKnown = false;
+        for (std::string above = parent; !above.empty() && !belowKnown;) {
+            belowKnown = knownDirs_.isKnown(above);
+            const std::size_t cut = above.rfind('/');
+            above = cut != std::string::npos && cut > 0 ? above.substr(0, cut) : std::string();
+        }
+        if (!belowKnown) {
+            try {
+                client.stat(absolutePath, stop);
+                return;
+            } catch (const SftpStatusError& e) {
+                if (e.code() != kStatusNoSuchFile)
+                    throw;
+            }
+        }
+        if (!parent.empty())
+            ensureDirectory(client, parent, stop);
         try {
             client.mkdir(absolutePath, stop);
         } catch (const SftpStatusError& e) {
@@ -457,6 +470,7 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
         dropRequests();
         throw;
     }
+    knownDirs_.markKnown(config_.absolutePath(std::string()));
     restoreReplaced(*client, temporaries, entries, stop);
     {
         std::lock_guard lock(temporariesMutex_);

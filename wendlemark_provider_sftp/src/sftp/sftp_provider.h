@@ -107,8 +107,9 @@ public:
     const SftpConfig& config() const noexcept { return config_; }
     // The cipher of the open connection; empty when there is none.
     std::string cipher() const;
-    // The read requests sent on the open connection so far; 0 when there is none.
-    std::uint64_t readRequestsSent() const;
+    // The requests of one message type (sftp_protocol::kRead, kStat, ...)
+    // sent on the open connection so far; 0 when there is none.
+    std::uint64_t requestsSent(std::uint8_t type) const;
 
 private:
     std::shared_ptr<SftpClient> sftp(std::stop_token stop);
