@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stop_token>
 #include <thread>
 
@@ -236,6 +237,55 @@ TEST_F(SftpProviderIntegrationTest, AWideTreeListsWholeAndAnUnreadableFolderFail
                                                fs::perms::others_exec);
     const auto again = listedPaths(*provider);
     EXPECT_EQ(std::set<std::string>(again.begin(), again.end()), expected);
+}
+
+// A tree of many folders is read over more connections than the
+// provider's own, on both servers: every file once, and a folder that
+// cannot be read fails the whole listing whichever connection met it,
+// after which the next listing is whole again.
+TEST(SftpWideListingIntegrationTest, ManyFoldersAreReadOverSeveralConnections) {
+    for (const std::string prefix : {"WENDLEMARK_SFTP", "WENDLEMARK_PROFTPD"}) {
+        SCOPED_TRACE(prefix);
+        const std::optional<testkit::SftpTestServer> server =
+            testkit::SftpTestServer::fromEnvironment(prefix);
+        WENDLEMARK_REQUIRE_SFTP_SERVER(server);
+        const std::string folder = "wide-" + std::to_string(::getpid());
+        const fs::path top = fs::path(server->basePath) / folder;
+        std::set<std::string> expected;
+        for (int i = 0; i < 500; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            writeFile(top / name / "a.txt", "a");
+            writeFile(top / name / "sub" / "b.txt", "bb");
+            expected.insert(name + "/a.txt");
+            expected.insert(name + "/sub/b.txt");
+        }
+        testkit::TempDir state;
+        SftpProvider provider(SftpConfig(server->fields(folder)),
+                              (state.path() / "known_hosts").string(), server->trusting());
+        const auto paths = [&] {
+            std::set<std::string> out;
+            for (const RemoteEntry& e : provider.list({}))
+                EXPECT_TRUE(out.insert(e.relPath).second) << "listed twice: " << e.relPath;
+            return out;
+        };
+        EXPECT_EQ(paths(), expected);
+        EXPECT_GT(provider.connectionsOpened(), 1u);
+
+        const std::string unreadable = "f477/sub";
+        fs::permissions(top / unreadable, fs::perms::none);
+        try {
+            provider.list({});
+            ADD_FAILURE() << "an unreadable folder must not list as empty";
+        } catch (const SftpStatusError& e) {
+            EXPECT_EQ(e.path(), provider.config().absolutePath(unreadable));
+        }
+        fs::permissions(top / unreadable, fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+        EXPECT_EQ(paths(), expected);
+        provider.close();
+        fs::remove_all(top);
+    }
 }
 
 TEST_F(SftpProviderIntegrationTest, AListingDeeperThanTheLimitIsRefusedBeforeItGoesOn) {

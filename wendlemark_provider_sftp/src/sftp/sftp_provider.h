@@ -110,6 +110,9 @@ public:
     // The requests of one message type (sftp_protocol::kRead, kStat, ...)
     // sent on the open connection so far; 0 when there is none.
     std::uint64_t requestsSent(std::uint8_t type) const;
+    // The SSH connections this provider opened so far, a listing's own
+    // extra ones included.
+    std::uint64_t connectionsOpened() const { return connectionsOpened_.load(); }
 
 private:
     std::shared_ptr<SftpClient> sftp(std::stop_token stop);
@@ -129,6 +132,8 @@ private:
         SftpAttributes attributes;
         bool keep = false;  // never stale: moved back, or its target is unknown
     };
+    struct ListingWalk;
+    void readFolders(SftpClient& client, ListingWalk& walk, std::stop_token stop);
     void restoreReplaced(SftpClient& client, std::vector<OwnTemporary>& temporaries,
                          std::vector<RemoteEntry>& entries, std::stop_token stop);
     // Writes the source's bytes to `path` from offset 0 and answers the open
@@ -161,6 +166,7 @@ private:
     // and again would lock real accounts.
     std::exception_ptr finalError_;
     std::atomic<bool> closing_{false};
+    std::atomic<std::uint64_t> connectionsOpened_{0};
 
     // Directories known to exist or being made, by absolute path.
     FolderCreationGate knownDirs_;
