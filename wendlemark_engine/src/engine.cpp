@@ -118,8 +118,11 @@ public:
             emit(NeedsAttention{planned.plan});
             return;
         }
-        removeStaleTemporaryFiles(folder, local.temporaryFiles, writesRemote_, provider_,
-                                  planned.notes, stop_);
+        // Where the listing found no root, the storage holds nothing of
+        // ours to clean up: the root is this run's own (made by the marker).
+        removeStaleTemporaryFiles(folder, local.temporaryFiles,
+                                  writesRemote_ && !remoteRootMissing_, provider_, planned.notes,
+                                  stop_);
         execute(planned, remote, std::move(uploads),
                 nowMs);  // throw CancelledError, the consumer's errors
     }

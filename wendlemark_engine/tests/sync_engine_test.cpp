@@ -455,7 +455,13 @@ TEST_F(SyncEngineTest, TheListingOverlapsTheScanAndTheMarkerFollowsBoth) {
             listedOn = std::this_thread::get_id();
             return ForwardingProvider::list(stop);
         }
+        std::vector<std::string> removeStaleTemporaryFiles(
+            std::chrono::system_clock::time_point olderThan, std::stop_token stop) override {
+            ++cleanUps;
+            return ForwardingProvider::removeStaleTemporaryFiles(olderThan, stop);
+        }
         std::thread::id listedOn;
+        int cleanUps = 0;
     };
     writeLocal("dir/a.txt", "a");
     struct Case {
@@ -483,6 +489,8 @@ TEST_F(SyncEngineTest, TheListingOverlapsTheScanAndTheMarkerFollowsBoth) {
             ASSERT_GE(calls.size(), 2u);
             EXPECT_EQ(calls[1].op, FakeOp::ensureLayoutVersion);
             EXPECT_EQ(provider().content("dir/a.txt"), "a") << "the root is made on the way";
+            // A root the listing did not find holds nothing of ours to clean up.
+            EXPECT_EQ(recording.cleanUps, c.rootMissing ? 0 : 1);
         }
     }
 }
