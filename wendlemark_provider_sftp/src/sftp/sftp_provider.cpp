@@ -318,15 +318,30 @@ void SftpProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
         return;
     ensureAncestors(*client, rel, stop);
     const std::string handle = client->open(path, kUploadFlags, stop);
+    // The close goes out behind the write, on the same handle, and both are
+    // awaited together: the handle is closed whether the write succeeds or not.
+    SftpPacket write(kWrite);
+    write.str(handle).u64(0).str(remote_layout::kFormatContent);
+    std::uint32_t writeId = 0;
     try {
-        SftpPacket write(kWrite);
-        write.str(handle).u64(0).str(remote_layout::kFormatContent);
-        SftpClient::expectOk(client->call(std::move(write), stop), path);
+        writeId = client->send(std::move(write));
     } catch (...) {
         client->closeQuietly(handle);
         throw;
     }
-    client->close(handle, path, stop);
+    SftpPacket close(kClose);
+    close.str(handle);
+    const std::uint32_t closeId = client->send(std::move(close));
+    SftpClient::Reply written;
+    try {
+        written = client->wait(writeId, stop);
+    } catch (...) {
+        client->abandon(closeId);
+        throw;
+    }
+    const SftpClient::Reply closed = client->wait(closeId, stop);
+    SftpClient::expectOk(written, path);
+    SftpClient::expectOk(closed, path);
 }
 
 // Every name of the folder at `path` with its attributes, in the server's
