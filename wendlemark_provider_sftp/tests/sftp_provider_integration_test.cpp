@@ -252,15 +252,20 @@ TEST(SftpWideListingIntegrationTest, ManyFoldersAreReadOverSeveralConnections) {
         const std::string folder = "wide-" + std::to_string(::getpid());
         const fs::path top = fs::path(server->basePath) / folder;
         std::set<std::string> expected;
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             const std::string name = "f" + std::to_string(i);
             writeFile(top / name / "a.txt", "a");
             writeFile(top / name / "sub" / "b.txt", "bb");
             expected.insert(name + "/a.txt");
             expected.insert(name + "/sub/b.txt");
         }
+        // A key login: quick enough that the extra connections join a
+        // listing of this size on a loaded machine too.
+        SftpConfig::Fields fields = server->fields(folder);
+        fields.password.reset();
+        fields.privateKey = server->key("openssh");
         testkit::TempDir state;
-        SftpProvider provider(SftpConfig(server->fields(folder)),
+        SftpProvider provider(SftpConfig(std::move(fields)),
                               (state.path() / "known_hosts").string(), server->trusting());
         const auto paths = [&] {
             std::set<std::string> out;
@@ -271,7 +276,7 @@ TEST(SftpWideListingIntegrationTest, ManyFoldersAreReadOverSeveralConnections) {
         EXPECT_EQ(paths(), expected);
         EXPECT_GT(provider.connectionsOpened(), 1u);
 
-        const std::string unreadable = "f477/sub";
+        const std::string unreadable = "f877/sub";
         fs::permissions(top / unreadable, fs::perms::none);
         try {
             provider.list({});
