@@ -1,6 +1,7 @@
 // The remote provider on an SSH server through SFTP. One SSH connection and
 // one SFTP channel per provider, opened on first use and kept until close();
-// transfers from several threads share it.
+// transfers from several threads share it. A listing of many folders opens
+// a few more connections of its own for as long as it reads (list()).
 #pragma once
 
 #include <atomic>
@@ -53,7 +54,10 @@ public:
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     // Leaves out the provider's own temporary files. Where a replacement was
     // cut short between its two renames (a server without posix-rename), the
-    // file moved aside goes back to its name first and is listed there.
+    // file moved aside goes back to its name first and is listed there. Once
+    // more folders wait than one connection keeps in flight, up to three
+    // more connections (closed again at the end) read folders beside the
+    // provider's own; one that cannot connect is done without.
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override { return {}; }
     bool isTransientError(const std::exception& error) const override;
