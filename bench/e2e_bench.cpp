@@ -479,7 +479,9 @@ void largeNoop(const std::string& syncRun, const fs::path& scratch, const Provid
         "`ls -l` of every folder %.3f s, find %.3f s)\n",
         n.c_str(), (files + 99) / 100, push, static_cast<double>(pushed.peakRssBytes) / 1048576.0,
         noop, static_cast<double>(noopRss) / 1048576.0, list, scan, sftpLs, find);
-    bench::report("e2e.sftp_noop_run_" + n + "files_c4", noop, list + scan, 1.0);
+    bench::report(
+        "e2e.sftp_noop_run_" + n + "files_in_" + std::to_string((files + 99) / 100) + "folders_c4",
+        noop, list + scan, 1.0);
 }
 
 }  // namespace
