@@ -10,14 +10,20 @@
 // - a pull of the tree into an empty folder with a fresh index, beside the
 //   same client fetching the same files at the same concurrency (curl -o,
 //   curl with our signed headers for S3, four `sftp -b` clients), the
-//   listing given; the pulled folder is checked byte for byte.
+//   listing given; the pulled folder is checked byte for byte;
+// - for SFTP, also the no-op run over a tree of 200,000 small files in 2,000
+//   folders (largeNoop below), beside the listing alone plus the scan alone.
 // Our figures are the wall time that sync_run reports for the run itself
 // (building the provider to disposing of it), without the tool's start-up.
 // Usage: e2e_bench SYNC_RUN KIND... (the servers' variables in the
 // environment, as bench/run sets them). WENDLEMARK_BENCH_E2E_FILES
-// shrinks N for a quick check.
+// shrinks N for a quick check, WENDLEMARK_BENCH_E2E_NOOP_FILES the large tree.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -353,6 +359,131 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     bench::report("e2e." + name + "_pull_into_empty_" + n + "files_c4", pull, pullClient, 1.5);
 }
 
+// A command run through /bin/sh: its wall time and the peak resident size
+// of the process (and of the children it waited for).
+struct Measured {
+    double seconds = 0;
+    std::int64_t peakRssBytes = 0;
+};
+
+Measured measureCommand(const std::string& command) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("command failed: " + command);
+    Measured m;
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peakRssBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    return m;
+}
+
+// The no-op run over a large tree (WENDLEMARK_BENCH_E2E_NOOP_FILES, 200,000
+// files of 0-63 bytes, 100 to a folder in 2,000 folders), after a push that
+// put it there; beside the provider's listing alone (a fresh provider,
+// connecting included) plus the local scan alone, each the best of three;
+// also one `sftp -b` batch with an `ls -l` of every folder and `find
+// -printf` of the tree, and the run's peak resident size.
+void largeNoop(const std::string& syncRun, const fs::path& scratch, const ProviderFactory& factory,
+               const std::string& base) {
+    const int files = bench::envInt("WENDLEMARK_BENCH_E2E_NOOP_FILES", 200000);
+    const fs::path tree = scratch / "large";
+    bench::makeFileTree(tree.string(), files);
+    const std::string prefix = base + "/large";
+    const fs::path specFile = scratch / "sftp-large.spec.json";
+    std::ofstream(specFile)
+        << bench::specJson(bench::serverSpec(ProviderKind::sftp, prefix)).dump(2);
+    fs::permissions(specFile, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path errFile = scratch / "sftp-large.stderr";
+    const std::string run = bench::shellQuote(syncRun) + " " + bench::shellQuote(tree.string()) +
+                            " " + bench::shellQuote(specFile.string()) + " " +
+                            bench::shellQuote((scratch / "sftp-large.index.db").string()) +
+                            " push 4 --known-hosts " +
+                            bench::shellQuote((scratch / "known_hosts").string()) + " >" +
+                            bench::shellQuote((scratch / "sftp-large.report.json").string()) +
+                            " 2>" + bench::shellQuote(errFile.string());
+    auto wall = [&] {
+        std::ifstream in(errFile);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("wall: ", 0) == 0)
+                return std::stod(line.substr(6));
+        }
+        throw std::runtime_error("sftp: sync_run printed no wall time");
+    };
+    const Measured pushed = measureCommand(run);
+    const double push = wall();
+    const nlohmann::json pushReport =
+        nlohmann::json::parse(bench::readWholeFile(scratch / "sftp-large.report.json"));
+    if (pushReport.value("filesTransferred", 0) != files)
+        throw std::runtime_error("sftp: the large push transferred " +
+                                 pushReport.value("filesTransferred", nlohmann::json()).dump() +
+                                 " files");
+    double noop = 1e9;
+    std::int64_t noopRss = 0;
+    for (int i = 0; i < 3; ++i) {
+        const Measured m = measureCommand(run);
+        const nlohmann::json report =
+            nlohmann::json::parse(bench::readWholeFile(scratch / "sftp-large.report.json"));
+        if (report.value("filesTransferred", -1) != 0)
+            throw std::runtime_error("sftp: the large no-op run transferred files");
+        noop = std::min(noop, wall());
+        noopRss = std::max(noopRss, m.peakRssBytes);
+    }
+    std::size_t listed = 0;
+    const double list = bench::bestOf(3, [&] {
+        auto provider = factory.buildProvider(bench::serverSpec(ProviderKind::sftp, prefix));
+        const double t = bench::timeIt([&] { listed = provider->list({}).size(); });
+        ProviderFactory::disposeProvider(std::move(provider));
+        return t;
+    });
+    if (listed != static_cast<std::size_t>(files))
+        throw std::runtime_error("sftp: " + std::to_string(listed) + " of the large tree listed");
+    const FilterEvaluator evaluator;
+    const double scan = bench::bestOf(
+        3, [&] { return bench::timeIt([&] { scanLocalFiltered(tree.string(), evaluator); }); });
+
+    // The plain tools: every folder's `ls -l` in one `sftp -b` batch, and find.
+    const fs::path batch = scratch / "batch-ls-large";
+    {
+        std::ofstream out(batch);
+        const std::string remote = env("WENDLEMARK_SFTP_BASE_PATH") + "/" + prefix;
+        out << "ls -l \"" << remote << "\"\n";
+        for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+            if (entry.is_directory())
+                out << "ls -l \"" << remote << "/"
+                    << fs::relative(entry.path(), tree).generic_string() << "\"\n";
+        }
+    }
+    const double sftpLs = bench::timeCommand(
+        "sftp -q -i " + bench::shellQuote(env("WENDLEMARK_SFTP_KEY_DIR") + "/openssh") +
+        " -o BatchMode=yes -o IdentitiesOnly=yes -o StrictHostKeyChecking=accept-new" +
+        " -o UserKnownHostsFile=" + bench::shellQuote((scratch / "sftp_known_hosts").string()) +
+        " -o Compression=no -o LogLevel=ERROR -P " + env("WENDLEMARK_SFTP_PORT") + " -b " +
+        bench::shellQuote(batch.string()) + " " + env("WENDLEMARK_SFTP_USER") + "@" +
+        env("WENDLEMARK_SFTP_HOST") + " >/dev/null");
+    const double find = bench::timeCommand("find " + bench::shellQuote(tree.string()) +
+                                           " -printf '%P %s %T@\\n' >/dev/null");
+
+    const std::string n = std::to_string(files);
+    std::printf(
+        "sftp: %s files in %d folders: first push %.3f s (peak %.1f MiB); no-op run %.3f s, peak "
+        "resident %.1f MiB (listing alone %.3f s + local scan alone %.3f s; one `sftp -b` with an "
+        "`ls -l` of every folder %.3f s, find %.3f s)\n",
+        n.c_str(), (files + 99) / 100, push, static_cast<double>(pushed.peakRssBytes) / 1048576.0,
+        noop, static_cast<double>(noopRss) / 1048576.0, list, scan, sftpLs, find);
+    bench::report(
+        "e2e.sftp_noop_run_" + n + "files_in_" + std::to_string((files + 99) / 100) + "folders_c4",
+        noop, list + scan, 1.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,6 +503,11 @@ int main(int argc, char** argv) {
             if (!kind || *kind == ProviderKind::github)
                 throw std::runtime_error(std::string("unknown kind ") + argv[i]);
             benchKind(*kind, argv[1], fixture, scratch);
+            if (*kind == ProviderKind::sftp) {
+                const ProviderFactory factory(
+                    ProviderFactorySettings{(scratch / "known_hosts").string()});
+                largeNoop(argv[1], scratch, factory, "e2e-bench-" + std::to_string(::getpid()));
+            }
         }
         fs::remove_all(scratch);
     } catch (const std::exception& e) {

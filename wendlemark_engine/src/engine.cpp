@@ -118,8 +118,11 @@ public:
             emit(NeedsAttention{planned.plan});
             return;
         }
-        removeStaleTemporaryFiles(folder, local.temporaryFiles, writesRemote_, provider_,
-                                  planned.notes, stop_);
+        // Where the listing found no root, the storage holds nothing of
+        // ours to clean up: the root is this run's own (made by the marker).
+        removeStaleTemporaryFiles(folder, local.temporaryFiles,
+                                  writesRemote_ && !remoteRootMissing_, provider_, planned.notes,
+                                  stop_);
         execute(planned, remote, std::move(uploads),
                 nowMs);  // throw CancelledError, the consumer's errors
     }
@@ -221,9 +224,13 @@ private:
     }
 
     // The local side and the remote one, checked for unsafe paths, with the
-    // layout marker written where the run writes the remote side. Where the
-    // listing comes before any write, the folder is scanned while the
-    // storage is listed: a run then waits for the slower of the two only.
+    // layout marker written where the run writes the remote side. The folder
+    // is scanned while the storage is listed, so a run waits for the slower
+    // of the two only; the marker follows both, so nothing is written for a
+    // folder that cannot be scanned or a storage that cannot be listed. The
+    // listing never holds the metadata folder, so it reads the same before
+    // the marker as after it, and a root the marker would create reads as
+    // missing where it may (an empty listing either way).
     std::pair<LocalScanResult, std::vector<RemoteEntry>> scanAndList(ComparedSides& sides,
                                                                      bool indexEmpty) {
         // A missing remote root may read as empty only where that can cost
@@ -233,12 +240,6 @@ private:
         // layout marker, which would create the root again on some storages.
         const bool rootMayBeMissing = pairing_.direction == SyncDirection::push ||
                                       (pairing_.direction == SyncDirection::twoWay && indexEmpty);
-        if (writesRemote_ && rootMayBeMissing) {
-            // Nothing is written for a folder that cannot be scanned.
-            LocalScanResult local = scan(sides, stop_);                           // throw
-            provider_.ensureLayoutVersion(remote_layout::kLayoutVersion, stop_);  // throw
-            return {std::move(local), listRemote(rootMayBeMissing, stop_)};
-        }
 
         // The scan's own failure is the one reported first, as if the two
         // had run one after the other: it stops the listing, but a failed

@@ -147,6 +147,32 @@ TEST_F(ExecutorTest, EightWorkersOverlapTransfers) {
         << "1 worker " << one << " ms, 8 workers " << eight << " ms";
 }
 
+// A provider whose transfers wait on replies more than on bytes asks for
+// two transfers per lane; more than two it does not get.
+TEST(ExecutorConcurrencyTest, EachLaneCarriesTheTransfersItsProviderAsksFor) {
+    struct Case {
+        int concurrency;
+        int perLane;
+        int inFlight;
+    };
+    for (const Case c : {Case{2, 1, 2}, Case{2, 2, 4}, Case{3, 5, 6}, Case{0, 2, 2}}) {
+        SCOPED_TRACE(std::to_string(c.concurrency) + " lanes, " + std::to_string(c.perLane));
+        TempDir localDir;
+        TempDir dataDir;
+        for (int i = 0; i < 16; ++i)
+            testkit::writeFile(localDir / ("f" + std::to_string(i)), "content");
+        SqliteIndexStore store((dataDir / "sync_index.db").string());
+        FakeProvider remote(
+            FakeProviderOptions{.chunkLatency = 30ms, .transfersPerLane = c.perLane});
+        EventLog log;
+        SyncEngine(store).run(c.concurrency,
+                              PairingConfig{"p", localDir.str(), SyncDirection::push, {}, "d"},
+                              remote, log.consumer());
+        EXPECT_EQ(log.report().filesTransferred, 16);
+        EXPECT_EQ(remote.maxConcurrentTransfers(), c.inFlight);
+    }
+}
+
 TEST(ExecutorConcurrencyTest, ConcurrencyOfZeroOrLessRunsOneWorker) {
     for (int concurrency : {0, -3}) {
         SCOPED_TRACE(concurrency);

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diff/conflict_name.h"
 #include "engine.h"
+#include "testkit/forwarding_provider.h"
 #include "testkit/run_fixture.h"
 #include "util/md5.h"
 
@@ -114,8 +116,8 @@ TEST_F(SyncEngineTest, PushUploadsEverythingAndASecondRunDoesNothing) {
     EXPECT_EQ(provider().layoutMarker(), "1\n");
     const auto calls = provider().calls();
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0].op, FakeOp::ensureLayoutVersion) << "the marker comes before the listing";
-    EXPECT_EQ(calls[1].op, FakeOp::list);
+    EXPECT_EQ(calls[0].op, FakeOp::list);
+    EXPECT_EQ(calls[1].op, FakeOp::ensureLayoutVersion) << "the marker follows the listing";
 
     const IndexMap index = rows();
     ASSERT_EQ(index.size(), 2u);
@@ -422,9 +424,9 @@ TEST_F(SyncEngineTest, ScanFailureEndsTheRunAfterScanStarted) {
     EventLog log;
     EXPECT_THROW(runInto(log, SyncDirection::push), PathNotFoundError);
     EXPECT_THAT(log.kinds(), ElementsAre("ScanStarted"));
-    EXPECT_EQ(provider().calls().size(), 0u);
+    EXPECT_EQ(provider().callCount(FakeOp::ensureLayoutVersion), 0);
 
-    // Where the storage is listed while the folder is scanned, a folder that
+    // The storage is listed while the folder is scanned: a folder that
     // cannot be scanned still writes nothing remotely, and its failure is
     // the one reported even when the listing fails too.
     for (const bool listingFails : {false, true}) {
@@ -432,13 +434,65 @@ TEST_F(SyncEngineTest, ScanFailureEndsTheRunAfterScanStarted) {
         if (listingFails)
             provider().injectFailure(
                 {.op = FakeOp::list, .times = 0, .kind = FakeFailureKind::permanent});
-        for (const SyncDirection direction : {SyncDirection::pull, SyncDirection::twoWay}) {
+        for (const SyncDirection direction :
+             {SyncDirection::push, SyncDirection::pull, SyncDirection::twoWay}) {
             EventLog again;
             EXPECT_THROW(runInto(again, direction), PathNotFoundError) << listingFails;
             EXPECT_EQ(provider().callCount(FakeOp::ensureLayoutVersion), 0);
         }
     }
     EXPECT_FALSE(provider().layoutMarker());
+}
+
+// Every direction lists the storage on a thread of its own while the run's
+// thread scans the folder, so a run waits for the slower of the two; where
+// the run writes the remote side, the layout marker follows both.
+TEST_F(SyncEngineTest, TheListingOverlapsTheScanAndTheMarkerFollowsBoth) {
+    class ThreadRecording final : public testkit::ForwardingProvider {
+    public:
+        using ForwardingProvider::ForwardingProvider;
+        std::vector<RemoteEntry> list(std::stop_token stop) override {
+            listedOn = std::this_thread::get_id();
+            return ForwardingProvider::list(stop);
+        }
+        std::vector<std::string> removeStaleTemporaryFiles(
+            std::chrono::system_clock::time_point olderThan, std::stop_token stop) override {
+            ++cleanUps;
+            return ForwardingProvider::removeStaleTemporaryFiles(olderThan, stop);
+        }
+        std::thread::id listedOn;
+        int cleanUps = 0;
+    };
+    writeLocal("dir/a.txt", "a");
+    struct Case {
+        SyncDirection direction;
+        bool rootMissing;
+        bool writesMarker;
+    };
+    for (const Case c :
+         {Case{SyncDirection::push, false, true}, Case{SyncDirection::push, true, true},
+          Case{SyncDirection::twoWay, true, true}, Case{SyncDirection::pull, false, false}}) {
+        SCOPED_TRACE(std::string(toName(c.direction)) + (c.rootMissing ? ", root missing" : ""));
+        useProvider({});
+        index().removeAllForPairing(kPairingId);
+        provider().setRootMissing(c.rootMissing);
+        ThreadRecording recording(provider());
+        EventLog log;
+        SyncEngine(index()).run(4, pairing(c.direction), recording, log.consumer(), quick());
+        EXPECT_EQ(log.report().status, SyncStatus::ok);
+        EXPECT_NE(recording.listedOn, std::thread::id());
+        EXPECT_NE(recording.listedOn, std::this_thread::get_id()) << "listed while scanning";
+        const auto calls = provider().calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0].op, FakeOp::list);
+        if (c.writesMarker) {
+            ASSERT_GE(calls.size(), 2u);
+            EXPECT_EQ(calls[1].op, FakeOp::ensureLayoutVersion);
+            EXPECT_EQ(provider().content("dir/a.txt"), "a") << "the root is made on the way";
+            // A root the listing did not find holds nothing of ours to clean up.
+            EXPECT_EQ(recording.cleanUps, c.rootMissing ? 0 : 1);
+        }
+    }
 }
 
 TEST_F(SyncEngineTest, ListingFailureEndsARunWhoseScanWentWell) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <stop_token>
 #include <thread>
 
@@ -238,6 +239,60 @@ TEST_F(SftpProviderIntegrationTest, AWideTreeListsWholeAndAnUnreadableFolderFail
     EXPECT_EQ(std::set<std::string>(again.begin(), again.end()), expected);
 }
 
+// A tree of many folders is read over more connections than the
+// provider's own, on both servers: every file once, and a folder that
+// cannot be read fails the whole listing whichever connection met it,
+// after which the next listing is whole again.
+TEST(SftpWideListingIntegrationTest, ManyFoldersAreReadOverSeveralConnections) {
+    for (const std::string prefix : {"WENDLEMARK_SFTP", "WENDLEMARK_PROFTPD"}) {
+        SCOPED_TRACE(prefix);
+        const std::optional<testkit::SftpTestServer> server =
+            testkit::SftpTestServer::fromEnvironment(prefix);
+        WENDLEMARK_REQUIRE_SFTP_SERVER(server);
+        const std::string folder = "wide-" + std::to_string(::getpid());
+        const fs::path top = fs::path(server->basePath) / folder;
+        std::set<std::string> expected;
+        for (int i = 0; i < 1000; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            writeFile(top / name / "a.txt", "a");
+            writeFile(top / name / "sub" / "b.txt", "bb");
+            expected.insert(name + "/a.txt");
+            expected.insert(name + "/sub/b.txt");
+        }
+        // A key login: quick enough that the extra connections join a
+        // listing of this size on a loaded machine too.
+        SftpConfig::Fields fields = server->fields(folder);
+        fields.password.reset();
+        fields.privateKey = server->key("openssh");
+        testkit::TempDir state;
+        SftpProvider provider(SftpConfig(std::move(fields)),
+                              (state.path() / "known_hosts").string(), server->trusting());
+        const auto paths = [&] {
+            std::set<std::string> out;
+            for (const RemoteEntry& e : provider.list({}))
+                EXPECT_TRUE(out.insert(e.relPath).second) << "listed twice: " << e.relPath;
+            return out;
+        };
+        EXPECT_EQ(paths(), expected);
+        EXPECT_GT(provider.connectionsOpened(), 1u);
+
+        const std::string unreadable = "f877/sub";
+        fs::permissions(top / unreadable, fs::perms::none);
+        try {
+            provider.list({});
+            ADD_FAILURE() << "an unreadable folder must not list as empty";
+        } catch (const SftpStatusError& e) {
+            EXPECT_EQ(e.path(), provider.config().absolutePath(unreadable));
+        }
+        fs::permissions(top / unreadable, fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+        EXPECT_EQ(paths(), expected);
+        provider.close();
+        fs::remove_all(top);
+    }
+}
+
 TEST_F(SftpProviderIntegrationTest, AListingDeeperThanTheLimitIsRefusedBeforeItGoesOn) {
     std::string deep;
     for (int i = 0; i < 257; ++i)
@@ -312,6 +367,29 @@ TEST_F(SftpProviderIntegrationTest, UploadCreatesEveryMissingFolderFromTheTop) {
     auto later = makeProvider();
     uploadText(*later, "a/b/e.txt", "again");
     EXPECT_THAT(listedPaths(*later), UnorderedElementsAre("a/b/c.txt", "a/b/d.txt", "a/b/e.txt"));
+}
+
+// Below a folder the listing reported or the provider made, a folder the
+// listing lacks is made without asking first; one that another client made
+// since the listing takes the upload all the same.
+TEST_F(SftpProviderIntegrationTest, AFolderBelowAKnownOneIsMadeWithoutAStatFirst) {
+    uploadText(*makeProvider(), "top.txt", "root made");
+    auto provider = makeProvider();
+    EXPECT_THAT(listedPaths(*provider), UnorderedElementsAre("top.txt"));
+    fs::create_directory(serverPath("made-meanwhile"));
+    fs::permissions(serverPath("made-meanwhile"), fs::perms::all);
+    const std::uint64_t stats = provider->requestsSent(sftp_protocol::kStat);
+    const std::uint64_t mkdirs = provider->requestsSent(sftp_protocol::kMkdir);
+    uploadText(*provider, "new/deeper/a.txt", "two new folders");
+    uploadText(*provider, "made-meanwhile/b.txt", "an existing folder");
+    uploadText(*provider, "new/deeper/c.txt", "a known folder");
+    EXPECT_EQ(provider->requestsSent(sftp_protocol::kStat) - stats, 0u);
+    EXPECT_EQ(provider->requestsSent(sftp_protocol::kMkdir) - mkdirs, 3u);
+    EXPECT_EQ(readFile(serverPath("new/deeper/a.txt")), "two new folders");
+    EXPECT_EQ(readFile(serverPath("made-meanwhile/b.txt")), "an existing folder");
+    EXPECT_THAT(listedPaths(*provider),
+                UnorderedElementsAre("top.txt", "new/deeper/a.txt", "made-meanwhile/b.txt",
+                                     "new/deeper/c.txt"));
 }
 
 TEST_F(SftpProviderIntegrationTest, UploadRefusedByTheServerFailsWithItsStatus) {
@@ -662,10 +740,10 @@ TEST_F(SftpProviderIntegrationTest, ADownloadOfAListedSizeReadsNoFurtherAheadTha
         const std::string relPath = "sized-" + std::to_string(seed) + ".bin";
         const std::string content = randomContent(c.size, ++seed);
         uploadText(*provider, relPath, content);
-        const std::uint64_t before = provider->readRequestsSent();
+        const std::uint64_t before = provider->requestsSent(sftp_protocol::kRead);
         EXPECT_TRUE(fetch(relPath, c.listed) == content) << "the content differs";
         if (c.reads != 0) {
-            EXPECT_EQ(provider->readRequestsSent() - before, c.reads);
+            EXPECT_EQ(provider->requestsSent(sftp_protocol::kRead) - before, c.reads);
         }
     }
 }

@@ -647,8 +647,10 @@ void Execution::startCommitters(std::vector<std::thread>& threads) noexcept {
 }
 
 std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder) {
-    const int wanted = std::clamp(in_.concurrency, 1, Executor::kMaxConcurrency);
-    const std::size_t count = std::min(static_cast<std::size_t>(wanted), transfers_.size());
+    const int lanes = std::clamp(in_.concurrency, 1, Executor::kMaxConcurrency);
+    const int perLane = std::clamp(in_.provider.transfersPerLane(), 1, 2);
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(lanes * perLane), transfers_.size());
     threads.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         {

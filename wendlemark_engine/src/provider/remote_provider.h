@@ -141,6 +141,14 @@ public:
     // this device just wrote must not read as someone else's change.
     virtual bool uploadReturnsListedToken() const { return true; }
 
+    // How many transfers one lane of the run's concurrency carries at once.
+    // A transfer that spends its time waiting for replies rather than moving
+    // bytes (SFTP: every small file waits three round trips on a connection
+    // all lanes share) leaves the link idle between its requests; a second
+    // transfer per lane has its requests on the wire while the first one
+    // waits. A constant answer per provider class, at least 1.
+    virtual int transfersPerLane() const { return 1; }
+
     // The files directly in `folder` ("" for the remote root), each as
     // list() reports it, relPath relative to the remote root; none when the
     // folder is not there. It may overlap the transfers of the run, as a

@@ -256,6 +256,25 @@ TEST_P(ProviderContractIntegrationTest, ListsNestedFoldersAtAnyDepth) {
     }
 }
 
+// A provider takes the folders its listing showed as the whole truth only
+// as far as it may: one that another client made since then, and one made
+// since by the same provider on another path, take its uploads all the same.
+TEST_P(ProviderContractIntegrationTest, FoldersMadeSinceTheListingTakeUploads) {
+    upload("top.txt", "the root exists");
+    ASSERT_EQ(listing(provider()).size(), 1u);
+    auto other = build();
+    uploadBytes(*other, scratch().path(), "made/by/another.txt", "theirs");
+    other->close();
+    uploadBytes(provider(), scratch().path(), "made/by/this.txt", "mine");
+    uploadBytes(provider(), scratch().path(), "made/here.txt", "mine too");
+    uploadBytes(provider(), scratch().path(), "new/deeper/still.txt", "new folders");
+    const auto listed = listing(provider());
+    EXPECT_EQ(pathsOf(listed),
+              (std::vector<std::string>{"made/by/another.txt", "made/by/this.txt", "made/here.txt",
+                                        "new/deeper/still.txt", "top.txt"}));
+    EXPECT_EQ(downloadBytes(provider(), "made/by/this.txt"), "mine");
+}
+
 TEST_P(ProviderContractIntegrationTest, ListsAFileNamedLikeATemporaryDownload) {
     upload("report.pdf.wendlemark-tmp", "not ours: the user's file");
     upload("d/x.wendlemark-tmp", "x");

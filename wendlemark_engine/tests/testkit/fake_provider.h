@@ -95,6 +95,8 @@ struct FakeProviderOptions {
     std::chrono::milliseconds callLatency{0};
     std::chrono::milliseconds chunkLatency{0};
     std::size_t chunkSize = 64 * 1024;
+    // What transfersPerLane() answers.
+    int transfersPerLane = 1;
 };
 
 class FakeProvider : public RemoteProvider {
@@ -155,6 +157,7 @@ public:
     bool isTransientError(const std::exception& error) const override;
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
     bool uploadReturnsListedToken() const override { return !options_.uploadTokensDiffer; }
+    int transfersPerLane() const override { return options_.transfersPerLane; }
     std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;

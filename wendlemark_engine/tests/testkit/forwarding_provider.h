@@ -24,6 +24,7 @@ public:
         return inner_.upload(source, stop);
     }
     bool uploadReturnsListedToken() const override { return inner_.uploadReturnsListedToken(); }
+    int transfersPerLane() const override { return inner_.transfersPerLane(); }
     std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override {
         return inner_.listFolder(folder, stop);
     }

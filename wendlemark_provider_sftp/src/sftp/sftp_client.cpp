@@ -364,8 +364,12 @@ void SftpClient::resizeWriteWindow(std::size_t acknowledged, Clock::time_point n
     // round trip are what it holds, and twice that keeps it full. Where the
     // bytes queue up in the server instead, the round takes longer than the
     // fastest reply and the window does not grow.
-    const auto elapsed = std::chrono::duration<double>(now - roundStart_).count();
+    // Replies that arrive in one burst say nothing of the link's rate: a
+    // round counts as lasting at least the fastest reply, so the window at
+    // most doubles per round.
     const auto fastest = std::chrono::duration<double>(fastestReply_).count();
+    const auto elapsed =
+        std::max(std::chrono::duration<double>(now - roundStart_).count(), fastest);
     if (elapsed > 0) {
         const double heldByLink = static_cast<double>(roundBytes_) / elapsed * fastest;
         writeWindow_ = static_cast<std::size_t>(std::clamp(2 * heldByLink,

@@ -4,6 +4,8 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "diff/remote_listing_check.h"
 #include "sftp/sftp_client.h"
@@ -110,9 +112,9 @@ std::string SftpProvider::cipher() const {
     return client_ ? client_->cipher() : std::string();
 }
 
-std::uint64_t SftpProvider::readRequestsSent() const {
+std::uint64_t SftpProvider::requestsSent(std::uint8_t type) const {
     std::lock_guard lock(mutex_);
-    return client_ ? client_->requestsSent(kRead) : 0;
+    return client_ ? client_->requestsSent(type) : 0;
 }
 
 std::shared_ptr<SftpClient> SftpProvider::connect(std::stop_token stop) {
@@ -128,7 +130,9 @@ std::shared_ptr<SftpClient> SftpProvider::connect(std::stop_token stop) {
     SftpClient::Timing timing;
     timing.idleTimeout = options_.idleTimeout;
     timing.keepAliveInterval = options_.keepAliveInterval;
-    return SftpClient::start(std::move(connection), timing, attempt);
+    auto client = SftpClient::start(std::move(connection), timing, attempt);
+    ++connectionsOpened_;
+    return client;
 }
 
 void SftpProvider::checkHostKey(const std::string& host, int port,
@@ -224,22 +228,35 @@ void SftpProvider::close() noexcept {
 // A folder is asked about before anything is made: most runs find their
 // folders there, one stat each, where making every ancestor from the top
 // would cost a round trip per level. Only what is missing is made, downwards
-// from the deepest ancestor that exists.
+// from the deepest ancestor that exists. Below a folder known to exist
+// (listed, or made on this connection) a folder the listing did not report
+// is most likely new: it is made straight away, as making an existing one
+// answers with a status that counts as success all the same.
 void SftpProvider::ensureDirectory(SftpClient& client, const std::string& absolutePath,
                                    std::stop_token stop) {
     if (absolutePath.empty() || absolutePath == "/" || knownDirs_.isKnown(absolutePath))
         return;
     knownDirs_.ensure(absolutePath, stop, [&] {
-        try {
-            client.stat(absolutePath, stop);
-            return;
-        } catch (const SftpStatusError& e) {
-            if (e.code() != kStatusNoSuchFile)
-                throw;
-        }
         const std::size_t slash = absolutePath.rfind('/');
-        if (slash != std::string::npos && slash > 0)
-            ensureDirectory(client, absolutePath.substr(0, slash), stop);
+        const std::string parent =
+            slash != std::string::npos && slash > 0 ? absolutePath.substr(0, slash) : std::string();
+        bool belowKnown = false;
+        for (std::string above = parent; !above.empty() && !belowKnown;) {
+            belowKnown = knownDirs_.isKnown(above);
+            const std::size_t cut = above.rfind('/');
+            above = cut != std::string::npos && cut > 0 ? above.substr(0, cut) : std::string();
+        }
+        if (!belowKnown) {
+            try {
+                client.stat(absolutePath, stop);
+                return;
+            } catch (const SftpStatusError& e) {
+                if (e.code() != kStatusNoSuchFile)
+                    throw;
+            }
+        }
+        if (!parent.empty())
+            ensureDirectory(client, parent, stop);
         try {
             client.mkdir(absolutePath, stop);
         } catch (const SftpStatusError& e) {
@@ -301,15 +318,30 @@ void SftpProvider::ensureLayoutVersion(int /*version*/, std::stop_token stop) {
         return;
     ensureAncestors(*client, rel, stop);
     const std::string handle = client->open(path, kUploadFlags, stop);
+    // The close goes out behind the write, on the same handle, and both are
+    // awaited together: the handle is closed whether the write succeeds or not.
+    SftpPacket write(kWrite);
+    write.str(handle).u64(0).str(remote_layout::kFormatContent);
+    std::uint32_t writeId = 0;
     try {
-        SftpPacket write(kWrite);
-        write.str(handle).u64(0).str(remote_layout::kFormatContent);
-        SftpClient::expectOk(client->call(std::move(write), stop), path);
+        writeId = client->send(std::move(write));
     } catch (...) {
         client->closeQuietly(handle);
         throw;
     }
-    client->close(handle, path, stop);
+    SftpPacket close(kClose);
+    close.str(handle);
+    const std::uint32_t closeId = client->send(std::move(close));
+    SftpClient::Reply written;
+    try {
+        written = client->wait(writeId, stop);
+    } catch (...) {
+        client->abandon(closeId);
+        throw;
+    }
+    const SftpClient::Reply closed = client->wait(closeId, stop);
+    SftpClient::expectOk(written, path);
+    SftpClient::expectOk(closed, path);
 }
 
 // Every name of the folder at `path` with its attributes, in the server's
@@ -336,18 +368,43 @@ void SftpProvider::readFolder(
     client.closeQuietly(handle);
 }
 
-// Folders read at once by a listing. A few dozen keep the server busy over
-// a slow link; OpenSSH's server answers them one after the other anyway.
+// Folders read at once on one connection by a listing. A few dozen keep the
+// server busy over a slow link; OpenSSH's server answers them one after the
+// other anyway.
 constexpr std::size_t kFoldersInFlight = 32;
+// A server works through one session's requests on one thread (OpenSSH's
+// sftp-server is busy with its lstat calls while a large tree is listed), so
+// a listing that finds more folders waiting than one connection keeps in
+// flight reads them over this many connections in all: the provider's own
+// and, for the listing alone, a few more that it opens meanwhile.
+constexpr std::size_t kListingConnections = 4;
 
-std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
-    auto client = sftp(stop);
+// The walk of one listing, shared by the connections that read its folders.
+struct SftpProvider::ListingWalk {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::deque<std::string> waiting{std::string()};  // folders to read, by relative path
+    std::size_t reading = 0;   // taken from `waiting`, not yet read to the end
+    std::exception_ptr error;  // the first failure ends the walk
     std::vector<RemoteEntry> entries;
+    std::vector<OwnTemporary> temporaries;
 
-    // Several folders are read at once, one request of each on the wire:
-    // the server works through the next requests while the replies travel,
-    // instead of waiting a round trip per folder. Replies are taken in the
-    // order the requests went out; the listing's order does not matter.
+    bool finished() const { return error || (waiting.empty() && reading == 0); }
+    // A connection that fails or stops once every folder was read fails nothing.
+    void fail(std::exception_ptr failure) {
+        std::lock_guard lock(mutex);
+        if (!finished())
+            error = std::move(failure);
+        changed.notify_all();
+    }
+};
+
+// Reads folders of the walk on one connection until the walk is finished,
+// several at once, one request of each on the wire: the server works
+// through the next requests while the replies travel, instead of waiting a
+// round trip per folder. Replies are taken in the order the requests went
+// out; the listing's order does not matter.
+void SftpProvider::readFolders(SftpClient& client, ListingWalk& walk, std::stop_token stop) {
     struct Folder {
         std::string relPath;
         std::string handle;  // empty until the folder is open
@@ -356,32 +413,35 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
         std::uint32_t id;
         Folder folder;
     };
-    std::deque<std::string> waiting{std::string()};
     std::deque<InFlight> inFlight;
     // After a failure: no reply is waited for any more, open folders close.
     const auto dropRequests = [&] {
         for (const InFlight& request : inFlight) {
-            client->abandon(request.id);
+            client.abandon(request.id);
             if (!request.folder.handle.empty())
-                client->closeQuietly(request.folder.handle);
+                client.closeQuietly(request.folder.handle);
         }
         inFlight.clear();
     };
     const auto readNext = [&](Folder folder) {
         SftpPacket readdir(kReaddir);
         readdir.str(folder.handle);
-        inFlight.push_back({client->send(std::move(readdir)), std::move(folder)});
+        inFlight.push_back({client.send(std::move(readdir)), std::move(folder)});
     };
+    // With the walk's lock held.
     const auto openNext = [&] {
-        while (inFlight.size() < kFoldersInFlight && !waiting.empty()) {
-            Folder folder{std::move(waiting.front()), {}};
-            waiting.pop_front();
+        while (inFlight.size() < kFoldersInFlight && !walk.waiting.empty()) {
+            Folder folder{std::move(walk.waiting.front()), {}};
+            walk.waiting.pop_front();
+            ++walk.reading;
             SftpPacket opendir(kOpendir);
             opendir.str(config_.absolutePath(folder.relPath));
-            inFlight.push_back({client->send(std::move(opendir)), std::move(folder)});
+            inFlight.push_back({client.send(std::move(opendir)), std::move(folder)});
         }
     };
+    std::vector<RemoteEntry> found;
     std::vector<OwnTemporary> temporaries;
+    std::vector<std::string> subfolders;
     const auto visit = [&](const std::string& folder, const std::string& name,
                            const SftpAttributes& attributes) {
         const std::string relPath = folder.empty() ? name : folder + "/" + name;
@@ -399,16 +459,55 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
         if (attributes.isDirectory()) {
             checkListedFolder(relPath);  // throw StateError
             knownDirs_.markKnown(config_.absolutePath(relPath));
-            waiting.push_back(relPath);
+            subfolders.push_back(relPath);
         } else if (attributes.isRegularFile()) {
-            entries.push_back(entryOf(relPath, attributes));
+            found.push_back(entryOf(relPath, attributes));
         }
         // Links are not followed; devices, sockets and pipes are no files to sync.
     };
+    // What a reply brought goes to the walk, and the next folders come from it.
+    const auto share = [&](bool folderDone) {
+        std::lock_guard lock(walk.mutex);
+        if (folderDone)
+            --walk.reading;
+        for (RemoteEntry& entry : found)
+            walk.entries.push_back(std::move(entry));
+        walk.temporaries.insert(walk.temporaries.end(),
+                                std::make_move_iterator(temporaries.begin()),
+                                std::make_move_iterator(temporaries.end()));
+        const bool more = !subfolders.empty();
+        for (std::string& folder : subfolders)
+            walk.waiting.push_back(std::move(folder));
+        found.clear();
+        temporaries.clear();
+        subfolders.clear();
+        if (!walk.error)
+            openNext();
+        if (more || walk.finished())
+            walk.changed.notify_all();
+    };
 
     try {
-        openNext();
-        while (!inFlight.empty()) {
+        for (;;) {
+            {
+                std::unique_lock lock(walk.mutex);
+                if (walk.error) {
+                    lock.unlock();
+                    dropRequests();
+                    return;
+                }
+                openNext();
+                if (inFlight.empty()) {
+                    // Nothing of ours in flight: wait for folders another
+                    // connection finds, or for the walk's end.
+                    walk.changed.wait(lock, stop,
+                                      [&] { return walk.finished() || !walk.waiting.empty(); });
+                    if (walk.finished())
+                        return;
+                    throwIfStopped(stop);
+                    continue;
+                }
+            }
             throwIfStopped(stop);
             InFlight request = std::move(inFlight.front());
             inFlight.pop_front();
@@ -416,7 +515,7 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
             const std::string path = config_.absolutePath(folder.relPath);
             SftpClient::Reply reply;
             try {
-                reply = client->wait(request.id, stop);
+                reply = client.wait(request.id, stop);
                 if (folder.handle.empty()) {
                     SftpClient::expectType(reply, kHandle, path);
                     folder.handle = std::string(SftpReader(reply.body).str());
@@ -425,12 +524,12 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
                 }
             } catch (...) {
                 if (!folder.handle.empty())
-                    client->closeQuietly(folder.handle);
+                    client.closeQuietly(folder.handle);
                 throw;
             }
             if (isEof(reply)) {
-                client->closeQuietly(folder.handle);
-                openNext();
+                client.closeQuietly(folder.handle);
+                share(true);
                 continue;
             }
             try {
@@ -439,28 +538,88 @@ std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
                                 visit(folder.relPath, name, attributes);
                             });
             } catch (...) {
-                client->closeQuietly(folder.handle);
+                client.closeQuietly(folder.handle);
                 throw;
             }
             readNext(std::move(folder));
-            openNext();
+            share(false);
         }
-    } catch (const SftpStatusError& e) {
-        dropRequests();
-        // A folder that cannot be listed never reads as empty: that would
-        // read as the deletion of everything in it. Only a missing root is
-        // told apart, for the run to judge.
-        if (e.code() == kStatusNoSuchFile && e.path() == config_.absolutePath(std::string()))
-            throw RemoteRootMissingError(config_.remoteRoot());
-        throw;
     } catch (...) {
         dropRequests();
-        throw;
+        walk.fail(std::current_exception());
     }
-    restoreReplaced(*client, temporaries, entries, stop);
+}
+
+std::vector<RemoteEntry> SftpProvider::list(std::stop_token stop) {
+    auto client = sftp(stop);
+    ListingWalk walk;
+
+    // More connections join once the walk has more folders waiting than one
+    // connection keeps in flight; a tree of a few dozen folders never opens
+    // one. One that cannot connect leaves the walk to the others.
+    std::stop_source helpersStop;
+    const std::stop_callback forward(stop, [&helpersStop] { helpersStop.request_stop(); });
+    std::vector<std::jthread> helpers;
+    const auto startHelpers = [&] {
+        for (std::size_t i = 1; i < kListingConnections; ++i) {
+            helpers.emplace_back([this, &walk, token = helpersStop.get_token()] {
+                std::shared_ptr<SftpClient> helper;
+                try {
+                    helper = connect(token);
+                } catch (...) {
+                    return;
+                }
+                readFolders(*helper, walk, token);
+                helper->shutdown(std::chrono::milliseconds(0));
+            });
+        }
+    };
+    std::jthread watcher;
+    if (kListingConnections > 1) {
+        watcher = std::jthread([&](std::stop_token done) {
+            std::unique_lock lock(walk.mutex);
+            walk.changed.wait(lock, done, [&] {
+                return walk.finished() || walk.waiting.size() > kFoldersInFlight;
+            });
+            if (done.stop_requested() || walk.finished())
+                return;
+            lock.unlock();
+            try {
+                startHelpers();
+            } catch (...) {
+                // Fewer connections still list the whole tree.
+            }
+        });
+    }
+    readFolders(*client, walk, stop);
+    // The walk is finished (or failed): a helper still connecting gives up.
+    helpersStop.request_stop();
+    {
+        std::lock_guard lock(walk.mutex);
+        walk.changed.notify_all();
+    }
+    watcher = std::jthread();
+    helpers.clear();
+
+    if (walk.error) {
+        try {
+            std::rethrow_exception(walk.error);
+        } catch (const SftpStatusError& e) {
+            // A folder that cannot be listed never reads as empty: that would
+            // read as the deletion of everything in it. Only a missing root is
+            // told apart, for the run to judge.
+            if (e.code() == kStatusNoSuchFile && e.path() == config_.absolutePath(std::string()))
+                throw RemoteRootMissingError(config_.remoteRoot());
+            throw;
+        }
+    }
+    throwIfStopped(stop);
+    knownDirs_.markKnown(config_.absolutePath(std::string()));
+    std::vector<RemoteEntry> entries = std::move(walk.entries);
+    restoreReplaced(*client, walk.temporaries, entries, stop);
     {
         std::lock_guard lock(temporariesMutex_);
-        listedTemporaries_ = std::move(temporaries);
+        listedTemporaries_ = std::move(walk.temporaries);
     }
     return entries;
 }

@@ -1,6 +1,7 @@
 // The remote provider on an SSH server through SFTP. One SSH connection and
 // one SFTP channel per provider, opened on first use and kept until close();
-// transfers from several threads share it.
+// transfers from several threads share it. A listing of many folders opens
+// a few more connections of its own for as long as it reads (list()).
 #pragma once
 
 #include <atomic>
@@ -53,7 +54,10 @@ public:
     void ensureLayoutVersion(int version, std::stop_token stop) override;
     // Leaves out the provider's own temporary files. Where a replacement was
     // cut short between its two renames (a server without posix-rename), the
-    // file moved aside goes back to its name first and is listed there.
+    // file moved aside goes back to its name first and is listed there. Once
+    // more folders wait than one connection keeps in flight, up to three
+    // more connections (closed again at the end) read folders beside the
+    // provider's own; one that cannot connect is done without.
     std::vector<RemoteEntry> list(std::stop_token stop) override;
     ProviderCapabilities capabilities() const override { return {}; }
     bool isTransientError(const std::exception& error) const override;
@@ -63,6 +67,11 @@ public:
     // takes its token from listFolder() instead.
     RemoteEntry upload(HashingFileSource& source, std::stop_token stop) override;
     bool uploadReturnsListedToken() const override { return false; }
+    // Every lane's transfers share the one connection, and a small file's
+    // upload is three round trips of waiting (open; writes, fstat and close;
+    // rename): a second transfer per lane sends its requests meanwhile. The
+    // bytes in flight stay bounded by the connection's write window.
+    int transfersPerLane() const override { return 2; }
     std::vector<RemoteEntry> listFolder(const std::string& folder, std::stop_token stop) override;
     void openDownload(const std::string& relPath, const ByteSink& sink,
                       std::stop_token stop) override;
@@ -102,8 +111,12 @@ public:
     const SftpConfig& config() const noexcept { return config_; }
     // The cipher of the open connection; empty when there is none.
     std::string cipher() const;
-    // The read requests sent on the open connection so far; 0 when there is none.
-    std::uint64_t readRequestsSent() const;
+    // The requests of one message type (sftp_protocol::kRead, kStat, ...)
+    // sent on the open connection so far; 0 when there is none.
+    std::uint64_t requestsSent(std::uint8_t type) const;
+    // The SSH connections this provider opened so far, a listing's own
+    // extra ones included.
+    std::uint64_t connectionsOpened() const { return connectionsOpened_.load(); }
 
 private:
     std::shared_ptr<SftpClient> sftp(std::stop_token stop);
@@ -123,6 +136,8 @@ private:
         SftpAttributes attributes;
         bool keep = false;  // never stale: moved back, or its target is unknown
     };
+    struct ListingWalk;
+    void readFolders(SftpClient& client, ListingWalk& walk, std::stop_token stop);
     void restoreReplaced(SftpClient& client, std::vector<OwnTemporary>& temporaries,
                          std::vector<RemoteEntry>& entries, std::stop_token stop);
     // Writes the source's bytes to `path` from offset 0 and answers the open
@@ -155,6 +170,7 @@ private:
     // and again would lock real accounts.
     std::exception_ptr finalError_;
     std::atomic<bool> closing_{false};
+    std::atomic<std::uint64_t> connectionsOpened_{0};
 
     // Directories known to exist or being made, by absolute path.
     FolderCreationGate knownDirs_;
