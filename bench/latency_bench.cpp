@@ -422,6 +422,8 @@ double Bench::clientPush(const fs::path& tree, int files, const std::string& fol
     std::ofstream cfg(config, std::ios::trunc);
     if (kind_ == ProviderKind::webdav)
         webdavMkcols(folder);
+    // Every PUT without Expect: 100-continue, as the provider sends them
+    // (writeS3Call says why).
     for (int i = 0; i < files; ++i) {
         if (i > 0)
             cfg << "next\n";
@@ -433,7 +435,8 @@ double Bench::clientPush(const fs::path& tree, int files, const std::string& fol
                 << "\nurl = "
                 << bench::cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/f" +
                                     std::to_string(i))
-                << "\nupload-file = " << bench::cfgQuoted(file) << "\noutput = \"/dev/null\"\n";
+                << "\nheader = \"Expect:\"\nupload-file = " << bench::cfgQuoted(file)
+                << "\noutput = \"/dev/null\"\n";
         } else {
             writeS3Config(cfg, "PUT", folder + "/f" + std::to_string(i), file, true);
         }
@@ -504,7 +507,7 @@ double Bench::clientBig(const fs::path& file, const std::string& folder) {
             << bench::cfgQuoted(env("WENDLEMARK_WEBDAV_USER") + ":" + env("WENDLEMARK_WEBDAV_PASS"))
             << "\nurl = "
             << bench::cfgQuoted(withSlash(env("WENDLEMARK_WEBDAV_URL")) + folder + "/big")
-            << "\nupload-file = " << bench::cfgQuoted(file.string())
+            << "\nheader = \"Expect:\"\nupload-file = " << bench::cfgQuoted(file.string())
             << "\noutput = \"/dev/null\"\n";
     } else {
         writeS3Config(cfg, "PUT", folder + "/big", file.string(), true);
