@@ -19,6 +19,7 @@
 #include "apply/op_context_p.h"
 #include "provider/upload_token.h"
 #include "util/errors.h"
+#include "util/thread_pool.h"
 
 namespace wendlemark {
 namespace {
@@ -131,7 +132,7 @@ private:
     // The marks of the uploads that completed, and of those new in this run
     // that never started, in one commit.
     void unmarkSettledUploads() noexcept;
-    std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
+    std::size_t startWorkers(std::vector<PooledThread>& threads, const LocalFolder& folder);
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
     void writeRowsTogether(std::deque<Message>& messages);
@@ -511,7 +512,7 @@ void Execution::transferLoop(const LocalFolder& folder) noexcept {
     wakeup_.notify_one();
 }
 
-std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder) {
+std::size_t Execution::startWorkers(std::vector<PooledThread>& threads, const LocalFolder& folder) {
     const int wanted = std::clamp(in_.concurrency, 1, Executor::kMaxConcurrency);
     const std::size_t count = std::min(static_cast<std::size_t>(wanted), transfers_.size());
     threads.reserve(count);
@@ -521,7 +522,7 @@ std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const Loc
             ++activeWorkers_;
         }
         try {
-            threads.emplace_back([this, &folder] { transferLoop(folder); });
+            threads.emplace_back("transfer", [this, &folder] { transferLoop(folder); });
         } catch (...) {
             {
                 std::lock_guard lock(mutex_);
@@ -583,10 +584,10 @@ void Execution::execute() {
 
     if (!transfers_.empty()) {
         markUploads();  // throw SqliteError: no transfer starts unmarked
-        std::vector<std::thread> threads;
+        std::vector<PooledThread> threads;
         startWorkers(threads, folder);  // throw std::system_error when none starts
         dispatchUntilWorkersEnd();
-        for (std::thread& thread : threads)
+        for (PooledThread& thread : threads)
             thread.join();
         unmarkSettledUploads();
         if (outsideError_)
