@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -228,6 +231,39 @@ TEST(WorkerRegistryTest, ASliceOfCostlyJobsEndsByItsTimeNotItsCount) {
     EXPECT_GT(handledWhenOthersRan, 0);
     // Eight milliseconds of two-millisecond jobs, give or take a slow clock.
     EXPECT_LT(handledWhenOthersRan, 40);
+}
+
+// Each pairing's runs, one after the other, on the thread that ran its last
+// one (the same malloc arena, see util/thread_pool.h); the threads end with
+// the registry. Kernel thread ids, which are not handed out again soon.
+TEST(WorkerRegistryTest, AWorkerRunsOnTheThreadThatRanTheLastOneOfItsName) {
+    std::map<std::string, std::set<pid_t>> threads;
+    {
+        WorkerRegistry workers;
+        for (int round = 0; round < 3; ++round) {
+            // Both at once, so that each name needs a thread of its own.
+            std::mutex mutex;
+            std::condition_variable arrived;
+            int waiting = 2;
+            for (const char* name : {"sync-a", "sync-b"}) {
+                workers.start(name, [&, name = std::string(name)](std::stop_token) {
+                    std::unique_lock lock(mutex);
+                    threads[name].insert(::gettid());
+                    if (--waiting == 0)
+                        arrived.notify_all();
+                    arrived.wait(lock, [&] { return waiting == 0; });
+                });
+            }
+            ASSERT_TRUE(testkit::waitUntil([&] { return workers.runningCount() == 0; }));
+        }
+    }
+    ASSERT_EQ(threads["sync-a"].size(), 1u);
+    ASSERT_EQ(threads["sync-b"].size(), 1u);
+    EXPECT_NE(*threads["sync-a"].begin(), *threads["sync-b"].begin());
+    for (const auto& [name, ids] : threads) {
+        EXPECT_NE(::access(("/proc/self/task/" + std::to_string(*ids.begin())).c_str(), F_OK), 0)
+            << name << "'s thread outlived the registry";
+    }
 }
 
 TEST(WorkerRegistryTest, ThreadNamesKeepFifteenBytesAndWholeCharacters) {

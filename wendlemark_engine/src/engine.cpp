@@ -5,7 +5,6 @@
 #include <iterator>
 #include <optional>
 #include <stop_token>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "util/clock.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "util/thread_pool.h"
 
 namespace wendlemark {
 namespace {
@@ -250,7 +250,7 @@ private:
         const std::stop_callback forward(stop_, [&both] { both.request_stop(); });
         std::vector<RemoteEntry> listing;
         std::exception_ptr listFailure;
-        std::jthread lister([&] {
+        PooledThread lister("listing", [&] {
             try {
                 listing = listRemote(rootMayBeMissing, both.get_token());  // throw
             } catch (...) {

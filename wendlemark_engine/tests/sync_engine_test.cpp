@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -797,6 +800,74 @@ TEST_F(SyncEngineTest, EventsOfConcurrentTransfersReachTheConsumerOnTheRunThread
         } else {
             EXPECT_EQ(state[path]++, 1) << line;
         }
+    }
+}
+
+// The kernel threads that list and download: thread ids from gettid, which
+// the kernel does not hand out again soon, unlike std::thread::id.
+class ThreadRecordingProvider : public testkit::ForwardingProvider {
+public:
+    using ForwardingProvider::ForwardingProvider;
+
+    std::vector<RemoteEntry> list(std::stop_token stop) override {
+        note(listing);
+        return inner().list(stop);
+    }
+    void openDownload(const std::string& relPath, const ByteSink& sink,
+                      std::stop_token stop) override {
+        note(downloads);
+        inner().openDownload(relPath, sink, stop);
+    }
+    void openDownloadOfSize(const std::string& relPath, std::int64_t listedSize,
+                            const ByteSink& sink, std::stop_token stop) override {
+        note(downloads);
+        inner().openDownloadOfSize(relPath, listedSize, sink, stop);
+    }
+    void openListedDownload(const RemoteEntry& listed, const ByteSink& sink,
+                            std::stop_token stop) override {
+        note(downloads);
+        inner().openListedDownload(listed, sink, stop);
+    }
+
+    std::set<pid_t> listing;
+    std::set<pid_t> downloads;
+
+private:
+    void note(std::set<pid_t>& into) {
+        std::lock_guard lock(mutex_);
+        into.insert(::gettid());
+    }
+    std::mutex mutex_;
+};
+
+// A run's work lands on the threads that did it in the run before (and so
+// in the same malloc arenas, which reuse what they hold rather than each
+// growing in turn to the largest work of a run).
+TEST_F(SyncEngineTest, RunAfterRunTheListingAndTheTransfersGoToTheSameThreads) {
+    useProvider(
+        FakeProviderOptions{.chunkLatency = std::chrono::milliseconds(1), .chunkSize = 1024});
+    std::vector<std::set<pid_t>> listings;
+    std::vector<std::set<pid_t>> downloads;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            provider().putFile("f" + std::to_string(i) + ".bin",
+                               std::string(4096, static_cast<char>('a' + round)));
+        }
+        ThreadRecordingProvider recording(provider());
+        SyncEngine engine(index());
+        EventLog log;
+        engine.run(4, pairing(SyncDirection::pull), recording, log.consumer(), quick());
+        ASSERT_EQ(log.report().filesTransferred, 40) << "round " << round;
+        listings.push_back(recording.listing);
+        downloads.push_back(recording.downloads);
+    }
+    ASSERT_EQ(listings[0].size(), 1u);
+    EXPECT_EQ(downloads[0].size(), 4u);
+    EXPECT_EQ(listings[0].count(::gettid()), 0u) << "the listing has a thread of its own";
+    EXPECT_EQ(downloads[0].count(*listings[0].begin()), 0u);
+    for (std::size_t round = 1; round < listings.size(); ++round) {
+        EXPECT_EQ(listings[round], listings[0]) << "round " << round;
+        EXPECT_EQ(downloads[round], downloads[0]) << "round " << round;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "services/sync/worker_registry.h"
 
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -13,15 +12,11 @@
 
 #include "services/shell/shell_log.h"
 #include "util/errors.h"
-#include "util/utf8.h"
 
 namespace wendlemark {
 namespace {
 
 Q_LOGGING_CATEGORY(lcWorkers, "wendlemark.workers", QtInfoMsg)
-
-// The OS keeps 16 bytes of a thread's name, its terminating zero included.
-constexpr std::size_t kThreadNameBytes = 15;
 
 // Jobs handled per wake-up: a long burst is worked through in slices so that
 // the main loop still paints and answers input in between.
@@ -35,14 +30,7 @@ constexpr std::chrono::milliseconds kDrainBudget{8};
 }  // namespace
 
 std::string workerThreadName(const std::string& name) {
-    std::size_t end = 0;
-    while (end < name.size()) {
-        const std::size_t next = end + utf8::decode(name, end).length;
-        if (next > kThreadNameBytes)
-            break;
-        end = next;
-    }
-    return name.substr(0, end);
+    return threadNameOf(name);
 }
 
 namespace worker_registry_detail {
@@ -85,7 +73,9 @@ bool WorkerRegistry::Poster::post(Job job) const {
 }
 
 WorkerRegistry::WorkerRegistry(QObject* parent)
-    : QObject(parent), inbox_(std::make_shared<worker_registry_detail::Inbox>()) {
+    : QObject(parent),
+      inbox_(std::make_shared<worker_registry_detail::Inbox>()),
+      threads_("worker-idle") {
     inbox_->receiver = this;
     if (inbox_->wakeFd >= 0) {
         wakeNotifier_ = new QSocketNotifier(inbox_->wakeFd, QSocketNotifier::Read, this);
@@ -113,20 +103,20 @@ WorkerId WorkerRegistry::start(const std::string& name, Body body, Job onFinishe
     worker.onFinished = std::move(onFinished);
     Poster back = poster();
     worker.thread =
-        std::thread([this, id, back, inbox = inbox_, threadName = workerThreadName(name),
-                     body = std::move(body), token = stop.get_token()]() mutable {
-            pthread_setname_np(pthread_self(), threadName.c_str());
-            const std::string what = "worker " + threadName;
-            logFailures(lcWorkers, what.c_str(), [&] { body(token); });
-            // What the body holds goes on this thread, before the end is announced.
-            body = nullptr;
-            {
-                std::lock_guard lock(inbox->mutex);
-                inbox->endedBodies.insert(id);
-            }
-            inbox->bodyEnded.notify_all();
-            back.post([this, id]() { finished(id); });
-        });
+        PooledThread(threads_, name,
+                     [this, id, back, inbox = inbox_, threadName = workerThreadName(name),
+                      body = std::move(body), token = stop.get_token()]() mutable {
+                         const std::string what = "worker " + threadName;
+                         logFailures(lcWorkers, what.c_str(), [&] { body(token); });
+                         // What the body holds goes on this thread, before the end is announced.
+                         body = nullptr;
+                         {
+                             std::lock_guard lock(inbox->mutex);
+                             inbox->endedBodies.insert(id);
+                         }
+                         inbox->bodyEnded.notify_all();
+                         back.post([this, id]() { finished(id); });
+                     });
     workers_.emplace(id, std::move(worker));
     qCDebug(lcWorkers).noquote() << "started worker" << id << QString::fromStdString(name);
     return id;

@@ -18,6 +18,13 @@
 // everything it posted has been handled. A running worker is never
 // destroyed: stopAll() (and the destructor) requests stop on every worker
 // and joins them all, so quitting waits for each worker's clean-up.
+//
+// Threads. Workers run on threads the registry keeps (util/thread_pool.h),
+// a worker on the thread that last ran one of the same name where it is
+// free: the runs of a pairing, day after day, land in the same malloc arena
+// and reuse what it holds, where a new thread for each took a different one
+// each time and every arena in turn grew to a run's largest work. The
+// registry's destructor ends its threads once every worker has ended.
 #pragma once
 
 #include <QFuture>
@@ -37,9 +44,10 @@
 #include <set>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
+
+#include "util/thread_pool.h"
 
 class QSocketNotifier;
 
@@ -109,7 +117,7 @@ public:
     // Runs `job` later on the main thread, in turn with the workers' jobs.
     bool post(Job job) const { return poster().post(std::move(job)); }
 
-    // Starts `body` on a new thread named workerThreadName(name), with a
+    // Starts `body` on a thread named workerThreadName(name), with a
     // token of `stop` (a fresh source by default; one already stopped makes
     // a worker that should end at once). When the body has returned and
     // everything it posted has been handled, the thread is joined and
@@ -146,7 +154,7 @@ public:
 private:
     struct Worker {
         std::string name;
-        std::thread thread;
+        PooledThread thread;
         std::stop_source stop;
         Job onFinished;
     };
@@ -157,6 +165,8 @@ private:
     void forgetEnded(WorkerId id);
 
     std::shared_ptr<worker_registry_detail::Inbox> inbox_;
+    // Declared before the workers, so that it goes after them.
+    ThreadPool threads_;
     QSocketNotifier* wakeNotifier_ = nullptr;
     std::map<WorkerId, Worker> workers_;
     WorkerId nextId_ = 1;

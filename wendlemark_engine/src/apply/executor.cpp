@@ -19,6 +19,7 @@
 #include "apply/op_context_p.h"
 #include "provider/upload_token.h"
 #include "util/errors.h"
+#include "util/thread_pool.h"
 
 namespace wendlemark {
 namespace {
@@ -167,8 +168,8 @@ private:
     // The marks of the uploads that completed, and of those new in this run
     // that never started, in one commit.
     void unmarkSettledUploads() noexcept;
-    std::size_t startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder);
-    void startCommitters(std::vector<std::thread>& threads) noexcept;
+    std::size_t startWorkers(std::vector<PooledThread>& threads, const LocalFolder& folder);
+    void startCommitters(std::vector<PooledThread>& threads) noexcept;
     void dispatchUntilWorkersEnd();
     void handle(Message& message);
     void writeRowsTogether(std::deque<Message>& messages);
@@ -624,7 +625,7 @@ void Execution::commitLoop() noexcept {
 
 // Started after the transfer threads, which commit their downloads
 // themselves while no committing thread runs.
-void Execution::startCommitters(std::vector<std::thread>& threads) noexcept {
+void Execution::startCommitters(std::vector<PooledThread>& threads) noexcept {
     std::size_t downloads = 0;
     for (const SyncOp* op : transfers_)
         downloads += op->kind == OpKind::download ? 1 : 0;
@@ -635,7 +636,7 @@ void Execution::startCommitters(std::vector<std::thread>& threads) noexcept {
             ++activeWorkers_;
         }
         try {
-            threads.emplace_back([this] { commitLoop(); });
+            threads.emplace_back("commit", [this] { commitLoop(); });
         } catch (...) {
             std::lock_guard lock(mutex_);
             --activeWorkers_;
@@ -646,7 +647,7 @@ void Execution::startCommitters(std::vector<std::thread>& threads) noexcept {
     }
 }
 
-std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const LocalFolder& folder) {
+std::size_t Execution::startWorkers(std::vector<PooledThread>& threads, const LocalFolder& folder) {
     const int lanes = std::clamp(in_.concurrency, 1, Executor::kMaxConcurrency);
     const int perLane = std::clamp(in_.provider.transfersPerLane(), 1, 2);
     const std::size_t count =
@@ -659,7 +660,7 @@ std::size_t Execution::startWorkers(std::vector<std::thread>& threads, const Loc
             ++activeTransfers_;
         }
         try {
-            threads.emplace_back([this, &folder] { transferLoop(folder); });
+            threads.emplace_back("transfer", [this, &folder] { transferLoop(folder); });
         } catch (...) {
             {
                 std::lock_guard lock(mutex_);
@@ -722,11 +723,11 @@ void Execution::execute() {
 
     if (!transfers_.empty()) {
         markUploads();  // throw SqliteError: no transfer starts unmarked
-        std::vector<std::thread> threads;
+        std::vector<PooledThread> threads;
         startWorkers(threads, folder);  // throw std::system_error when none starts
         startCommitters(threads);
         dispatchUntilWorkersEnd();
-        for (std::thread& thread : threads)
+        for (PooledThread& thread : threads)
             thread.join();
         unmarkSettledUploads();
         if (outsideError_)

@@ -5,10 +5,10 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "util/errors.h"
 #include "util/md5.h"
+#include "util/thread_pool.h"
 
 namespace wendlemark {
 namespace {
@@ -96,9 +96,9 @@ SyncPlan EqualContentCheck::settle(const SyncPlan& plan,
     };
     const std::size_t threads = std::min<std::size_t>(std::max(concurrency, 1), candidates.size());
     {
-        std::vector<std::jthread> helpers;
+        std::vector<PooledThread> helpers;
         for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
+            helpers.emplace_back("content-check", work);
         work();
     }
     if (cancelled)

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <set>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "diff/remote_listing_check.h"
@@ -18,6 +17,7 @@
 #include "http/source_body.h"
 #include "util/errors.h"
 #include "util/text.h"
+#include "util/thread_pool.h"
 #include "webdav/webdav_exception.h"
 #include "webdav/webdav_resource.h"
 
@@ -273,6 +273,27 @@ WebDavProvider::FolderReply WebDavProvider::readFolder(const std::string& folder
 // Folders read at once by a listing, each on a connection of the client's
 // pool: the server works on several while the replies travel.
 constexpr int kListingsInFlight = 8;
+// The lane of the readers besides the calling thread (util/thread_pool.h).
+constexpr char kReaderLane[] = "webdav-reader";
+
+namespace {
+
+// Moves the files of `replies` to the end of `entries`, and frees the
+// replies.
+void appendReplies(std::vector<RemoteEntry>& entries,
+                   std::deque<std::vector<RemoteEntry>>& replies) {
+    for (std::vector<RemoteEntry>& files : replies) {
+        if (entries.empty()) {
+            entries = std::move(files);
+        } else {
+            entries.insert(entries.end(), std::make_move_iterator(files.begin()),
+                           std::make_move_iterator(files.end()));
+        }
+    }
+    replies.clear();
+}
+
+}  // namespace
 
 std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     std::vector<RemoteEntry> entries;
@@ -285,27 +306,29 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
     // A server that reports a folder inside its own descendant must not make
     // the walk go round forever, nor report a file twice.
     std::set<std::string> queued{""};
+    // The folders' files not yet in `entries`. Only the calling thread moves
+    // them there, between its own folders and at the end: the listing's
+    // large vector then always grows on the same thread, in the same malloc
+    // arena run after run, and a reader holds no more than the replies it
+    // has handed over.
+    std::deque<std::vector<RemoteEntry>> replies;
     // The first failure (or the caller's stop) ends every reader.
     std::stop_source halt;
     const std::stop_callback forward(stop, [&] { halt.request_stop(); });
 
     const auto read = [&](const std::string& folder) {
         FolderReply reply = readFolder(folder, halt.get_token());
-        std::vector<RemoteEntry>& files = reply.files;
         std::lock_guard lock(mutex);
         for (std::string& rel : reply.folders) {
             collections_.markKnown(rel);
             if (queued.insert(rel).second)
                 queue.push_back(std::move(rel));
         }
-        if (entries.empty()) {
-            entries = std::move(files);
-        } else {
-            entries.insert(entries.end(), std::make_move_iterator(files.begin()),
-                           std::make_move_iterator(files.end()));
-        }
+        if (!reply.files.empty())
+            replies.push_back(std::move(reply.files));
     };
-    const auto reader = [&] {
+    const auto reader = [&](bool merges) {
+        std::deque<std::vector<RemoteEntry>> taken;
         std::unique_lock lock(mutex);
         for (;;) {
             changed.wait(lock, [&] { return failure || !queue.empty() || busy == 0; });
@@ -314,9 +337,12 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
             const std::string folder = std::move(queue.front());
             queue.pop_front();
             ++busy;
+            if (merges)
+                taken.swap(replies);
             lock.unlock();
             std::exception_ptr error;
             try {
+                appendReplies(entries, taken);
                 throwIfStopped(halt.get_token());
                 read(folder);
             } catch (...) {
@@ -333,16 +359,17 @@ std::vector<RemoteEntry> WebDavProvider::list(std::stop_token stop) {
         changed.notify_all();
     };
     {
-        std::vector<std::jthread> readers;
+        std::vector<PooledThread> readers;
         for (int i = 1; i < kListingsInFlight; ++i)
-            readers.emplace_back(reader);
-        reader();
+            readers.emplace_back(kReaderLane, [&reader] { reader(false); });
+        reader(true);
     }
     // The caller's stop shows as the cancellation it is, not as whatever a
     // reader made of its interrupted request.
     throwIfStopped(stop);
     if (failure)
         std::rethrow_exception(failure);
+    appendReplies(entries, replies);
     // A file that two folders' replies both name is reported once.
     std::stable_sort(
         entries.begin(), entries.end(),
