@@ -108,6 +108,10 @@ Item {
                 Item {
                     height: summaryText.implicitHeight
                             + (credentialsText.visible ? 3 + credentialsText.implicitHeight : 0)
+                    // The summary is cut by design; the missing
+                    // credentials show whole.
+                    readonly property real tableNeed: credentialsText.visible
+                                                      ? credentialsText.implicitWidth : 0
                     MonoText {
                         id: summaryText
                         width: parent.width
