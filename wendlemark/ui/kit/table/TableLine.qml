@@ -64,6 +64,14 @@ HairlineRow {
         return -1
     }
 
+    property var _heightWatched: []
+    function centreCells() {
+        if (stretch)
+            return
+        for (let i = 0; i < cells.length; ++i)
+            cells[i].y = (cellBox.height - cells[i].height) / 2
+    }
+
     // The room a cell needs to show whole; 0 for none.
     function needOf(cell) {
         if (cell.tableNeed !== undefined)
@@ -130,6 +138,12 @@ HairlineRow {
                     _watched.push(cell)
                     cell.implicitWidthChanged.connect(root.placeCells)
                 }
+            }
+            if (_heightWatched.indexOf(cell) < 0) {
+                // A cell whose text wraps anew at its width is centred
+                // again at its new height.
+                _heightWatched.push(cell)
+                cell.heightChanged.connect(root.centreCells)
             }
             cell.x = x
             cell.width = width

@@ -109,9 +109,12 @@ Item {
                     height: summaryText.implicitHeight
                             + (credentialsText.visible ? 3 + credentialsText.implicitHeight : 0)
                     // The summary is cut by design; the missing
-                    // credentials show whole.
+                    // credentials show whole, on two lines where the
+                    // column is narrow.
                     readonly property real tableNeed: credentialsText.visible
-                                                      ? credentialsText.implicitWidth : 0
+                        ? KitLayout.widthForLines(credentialsText.text, credentialsText.font,
+                                                  credentialsText.maximumLineCount)
+                        : 0
                     MonoText {
                         id: summaryText
                         width: parent.width
@@ -135,8 +138,9 @@ Item {
                         font.family: Theme.bodyFont
                         font.pointSize: KitLayout.points(12)
                         font.weight: Font.DemiBold
+                        wrapMode: Text.WordWrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: 2
                     }
                 },
                 Text {

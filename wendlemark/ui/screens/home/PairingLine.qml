@@ -63,6 +63,10 @@ TableLine {
     property Item nameCell: Item {
         height: nameText.implicitHeight
                 + (stackedRoute.visible ? 4 + stackedRoute.implicitHeight : 0)
+        // With the route under it, the name takes what the other columns
+        // have over their needs, up to a usual name's length: a longer
+        // one is cut (and reads whole in its tool tip).
+        readonly property real tableNeed: line.stacked ? Math.min(nameText.implicitWidth, 140) : 0
         Text {
             id: nameText
             width: parent.width
