@@ -102,6 +102,9 @@ Item {
                     elide: Text.ElideRight
                     Fit.elides: Fit.Name
                     maximumLineCount: 1
+                    // Whole where the other columns have room to spare,
+                    // up to a usual label's length.
+                    readonly property real tableNeed: Math.min(implicitWidth, 140)
                 },
                 // Its height is known when the line places it (a
                 // Column's would come a frame later).
