@@ -159,8 +159,13 @@ private:
         if (!cut)
             return;
         const QString where = whereIs(item);
+        // Cut by design, it still ends in an ellipsis, which its tool tip
+        // reads whole (cut_text_tips.h): clipped mid-letter by its box or
+        // an edge, it is cut as any other text.
+        bool byDesign = false;
         if (auto* fit = qobject_cast<FitAttached*>(qmlAttachedPropertiesObject<Fit>(&item, false));
             fit != nullptr && fit->elides() != Fit::Never) {
+            byDesign = true;
             QString types = where;
             if (const qsizetype key = types.indexOf(QStringLiteral(" [")); key >= 0)
                 types.truncate(key);
@@ -169,34 +174,42 @@ private:
                 seen_.insert(entry);
                 findings.byDesign << entry;
             }
-            return;
+        } else {
+            ++findings.texts;
         }
-        ++findings.texts;
         const QString quoted = QLatin1Char('"') + shown + QLatin1Char('"');
+        const QString notByDesign =
+            byDesign ? QStringLiteral(" (cut by design, yet without its ellipsis)") : QString();
         const double width = item.width();
         const double height = item.height();
         if (item.property("truncated").toBool()) {
+            const bool ellipsis = item.property("elide").toInt() != Qt::ElideNone;
+            if (byDesign && ellipsis)
+                return;
             const int most = item.property("maximumLineCount").toInt();
             const int lines = item.property("lineCount").toInt();
             const bool byLines = item.property("wrapMode").toInt() != 0 && lines >= most;
             findings.cuts << where + QStringLiteral(": ") + quoted +
                                  (byLines ? QStringLiteral(" cut after %1 lines").arg(most)
                                           : QStringLiteral(" elided: needs %1 px, given %2")
-                                                .arg(px(item.implicitWidth()), px(width)));
+                                                .arg(px(item.implicitWidth()), px(width))) +
+                                 notByDesign;
         } else if (painted.width() > width + kSlack) {
             findings.cuts << where + QStringLiteral(": ") + quoted +
                                  QStringLiteral(" wider than its box: needs %1 px, given %2")
-                                     .arg(px(painted.width()), px(width));
+                                     .arg(px(painted.width()), px(width)) +
+                                 notByDesign;
         } else if (const int lines = std::max(1, item.property("lineCount").toInt());
                    painted.height() - height > std::max(kSlack, painted.height() / lines / 2)) {
             // Less than half a line past the box is a taller face (the
             // fallback of another script) drawn past a tight box, not a cut.
             findings.cuts << where + QStringLiteral(": ") + quoted +
                                  QStringLiteral(" taller than its box: needs %1 px, given %2")
-                                     .arg(px(painted.height()), px(height));
+                                     .arg(px(painted.height()), px(height)) +
+                                 notByDesign;
         } else if (!cut->isEmpty()) {
             findings.cuts << where + QStringLiteral(": ") + quoted +
-                                 QStringLiteral(" cut off by the edge of ") + *cut;
+                                 QStringLiteral(" cut off by the edge of ") + *cut + notByDesign;
         }
     }
 

@@ -12,8 +12,10 @@
 //    background is its edge) or the window cuts off part of it across.
 //    Down a list that scrolls, what lies beyond the view is not cut: the
 //    user scrolls to it, and it is measured as it will show then.
-// A text whose `Fit.elides` names a kind may be cut by design; it is
-// listed, not measured. An item with `Fit.whole` (the bar of a run's bytes)
+// A text whose `Fit.elides` names a kind may be cut by design: listed,
+// and cut only when it is not cut as designed, with an ellipsis (and so
+// whole in its tool tip): clipped by its box, a clip or the window, or
+// stopped at its lines without one. An item with `Fit.whole` (the bar of a run's bytes)
 // is cut when it is given no width or a clip or the window cuts it across.
 // Items not shown (invisible, fully transparent, or wholly outside a clip
 // that does not scroll, such as a page pushed off the window's side) are

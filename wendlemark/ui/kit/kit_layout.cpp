@@ -61,6 +61,37 @@ std::vector<double> columnWidths(const std::vector<TableColumnSpec>& columns, do
             widths.push_back(*column.width * scale);
         }
     }
+    // What the content needs comes before the proportions above, which
+    // know only the preferred widths.
+    std::vector<double> needs;
+    needs.reserve(columns.size());
+    double missing = 0;
+    double spare = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const TableColumnSpec& column = columns[i];
+        const double need = column.fixed && column.width ? *column.width
+                            : column.width               ? std::min(column.least, *column.width)
+                                                         : column.least;
+        needs.push_back(std::max(0.0, need));
+        if (column.fixed && column.width)
+            continue;
+        missing += std::max(0.0, needs[i] - widths[i]);
+        spare += std::max(0.0, widths[i] - needs[i]);
+    }
+    if (missing <= 0)
+        return widths;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].fixed && columns[i].width)
+            continue;
+        if (spare >= missing)
+            widths[i] = widths[i] <= needs[i]
+                            ? needs[i]
+                            : widths[i] - (widths[i] - needs[i]) * missing / spare;
+        else
+            widths[i] = widths[i] >= needs[i]
+                            ? needs[i]
+                            : widths[i] + (needs[i] - widths[i]) * spare / missing;
+    }
     return widths;
 }
 

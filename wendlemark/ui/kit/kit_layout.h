@@ -21,18 +21,26 @@ double bottomInset(double safeBottom, bool compact) noexcept;
 
 // One column of a table. Without a width the column is flexible and shares
 // the space left over by round(flex × 10); with one it scales with the
-// table, unless it is fixed.
+// table, unless it is fixed. `least` is the room its content needs (its
+// title on one line, a status on its two lines); a scalable column needs no
+// more than its width.
 struct TableColumnSpec {
     std::optional<double> width;
     double flex = 1;
     bool fixed = false;
+    double least = 0;
 };
 
 inline constexpr double kColumnGap = 20;
 
 // Every column's width in a row of available width `available`: fixed
 // columns keep their widths, scalable ones shrink together to no less
-// than 45 %, flexible ones take the rest (never less than 0).
+// than 45 %, flexible ones take the rest (never less than 0). A column
+// left narrower than its `least` then takes the difference from the
+// columns wider than theirs, in proportion to what each has to spare; when
+// the row is too narrow for every column's need, the columns with room to
+// spare come down to their needs and those short of theirs share what that
+// frees in proportion to what each lacks.
 std::vector<double> columnWidths(const std::vector<TableColumnSpec>& columns, double available);
 
 // The left edge of each column, with kColumnGap between columns.

@@ -4,7 +4,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTextLayout>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/kit/kit_layout.h"
@@ -127,6 +129,7 @@ MetricsAttached* Metrics::qmlAttachedProperties(QObject* owner) {
 
 void TableLayout::setColumns(const QVariantList& columns) {
     columns_ = columns;
+    offered_.assign(static_cast<std::size_t>(columns.size()), 0.0);
     emit columnsChanged();
     relayout();
 }
@@ -136,6 +139,18 @@ void TableLayout::setWidth(double width) {
         return;
     width_ = width;
     emit widthChanged();
+    relayout();
+}
+
+void TableLayout::offer(int index, double need) {
+    if (index < 0 || static_cast<std::size_t>(index) >= offered_.size() || !(need > 0))
+        return;
+    // Whole pixels: a need that moves by a fraction would lay the table
+    // out again for nothing.
+    need = std::ceil(need);
+    if (need <= offered_[static_cast<std::size_t>(index)])
+        return;
+    offered_[static_cast<std::size_t>(index)] = need;
     relayout();
 }
 
@@ -151,6 +166,8 @@ void TableLayout::relayout() {
         if (column.contains(QStringLiteral("flex")))
             spec.flex = column.value(QStringLiteral("flex")).toDouble();
         spec.fixed = column.value(QStringLiteral("fixed")).toBool();
+        spec.least =
+            std::max(column.value(QStringLiteral("least")).toDouble(), offered_[specs.size()]);
         specs.push_back(spec);
     }
     const std::vector<double> widths = columnWidths(specs, width_);
@@ -183,6 +200,52 @@ QVariantMap KitLayout::wrapLines(const QVariantList& widths, double maxWidth, do
     return {{QStringLiteral("items"), items},
             {QStringLiteral("width"), wrapped.width},
             {QStringLiteral("lines"), wrapped.lines}};
+}
+
+namespace {
+
+// The lines `text` takes wrapped at `width`, as Qt Quick's Text lays it
+// out, and the widest of them.
+int linesAt(const QString& text, const QFont& font, double width, double* widest) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int count = 0;
+    *widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        *widest = std::max(*widest, line.naturalTextWidth());
+        ++count;
+    }
+    layout.endLayout();
+    return count;
+}
+
+}  // namespace
+
+double KitLayout::widthForLines(const QString& text, const QFont& font, int lines) const {
+    if (text.isEmpty())
+        return 0;
+    double whole = 0;
+    linesAt(text, font, 1e6, &whole);
+    if (lines <= 1)
+        return std::ceil(whole);
+    // The narrowest wrap is the longest word: no width below it helps.
+    double longest = 0;
+    linesAt(text, font, 0, &longest);
+    double low = longest;
+    double high = whole;
+    double widest = 0;
+    if (linesAt(text, font, low, &widest) <= lines)
+        return std::ceil(widest);
+    while (high - low > 0.5) {
+        const double middle = (low + high) / 2;
+        (linesAt(text, font, middle, &widest) <= lines ? high : low) = middle;
+    }
+    linesAt(text, font, high, &widest);
+    return std::ceil(widest);
 }
 
 QVariantMap KitLayout::sheetFrame(bool compact, double width, double height, double scrimHeight,

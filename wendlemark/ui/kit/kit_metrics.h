@@ -15,9 +15,11 @@
 
 #include <QtQml/qqml.h>
 
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
+#include <vector>
 
 class QQuickItem;
 class QQuickWindow;
@@ -85,7 +87,8 @@ class TableLayout : public QObject {
     Q_OBJECT
     QML_ELEMENT
     // Each column a map: label, width (absent or null: flexible), flex,
-    // alignEnd, fixed.
+    // alignEnd, fixed, least (the room its content needs at the least, on
+    // top of what the header and lines offer).
     Q_PROPERTY(QVariantList columns READ columns WRITE setColumns NOTIFY columnsChanged)
     // The width inside the lines' side padding.
     Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
@@ -101,6 +104,9 @@ public:
     void setWidth(double width);
     QVariantList widths() const { return widths_; }
     QVariantList offsets() const { return offsets_; }
+    // The room a title or a cell of column `index` needs to show whole:
+    // the column keeps the widest offered since its columns were set.
+    Q_INVOKABLE void offer(int index, double need);
 
 signals:
     void columnsChanged();
@@ -114,6 +120,7 @@ private:
     double width_ = 0;
     QVariantList widths_;
     QVariantList offsets_;
+    std::vector<double> offered_;
 };
 
 // The singleton KitLayout: wrapLines for QML, as a list of {line, x} with
@@ -136,6 +143,11 @@ public:
 
     // A native sheet's frame (sheet_frame.h) as {x, y, width, height,
     // maxHeight, lift}.
+    // The least width at which `text` in `font`, wrapped at word bounds as
+    // a Text with Text.WordWrap wraps it, takes at most `lines` lines; a
+    // word is never broken. For one line, its whole width.
+    Q_INVOKABLE double widthForLines(const QString& text, const QFont& font, int lines) const;
+
     Q_INVOKABLE QVariantMap sheetFrame(bool compact, double width, double height,
                                        double scrimHeight, double keyboard) const;
 

@@ -89,6 +89,55 @@ TEST(KitLayoutTest, NegativeRemainderGivesFlexibleColumnsNothing) {
     EXPECT_EQ(widths[5], 96);
 }
 
+TEST(KitLayoutTest, ColumnsShortOfTheirContentTakeRoomFromThoseWithSomeToSpare) {
+    // The pairings table with the route under the name: what a status, a
+    // schedule on two lines and a title need at the smallest window.
+    const std::vector<TableColumnSpec> columns = {{std::nullopt, 1, false, 84},
+                                                  {170, 1, false, 131},
+                                                  {110, 1, false, 108},
+                                                  {80, 1, false, 62},
+                                                  {96, 1, true, 0}};
+    const double available = 587;
+    std::vector<TableColumnSpec> plain = columns;
+    for (TableColumnSpec& column : plain)
+        column.least = 0;
+    const auto rule = columnWidths(plain, available);
+    const auto widths = columnWidths(columns, available);
+    // The rule alone leaves the status 99.92 wide.
+    EXPECT_EQ(round2(rule[2]), 99.92);
+    EXPECT_EQ(widths[2], 108);
+    EXPECT_EQ(widths[0], 84) << "the name has nothing to spare";
+    EXPECT_EQ(widths[4], 96);
+    double sum = 80;
+    for (const double w : widths)
+        sum += w;
+    EXPECT_NEAR(sum, available, 1e-9);
+    // The schedule and the last sync give in proportion to what each has
+    // over its need.
+    EXPECT_NEAR((rule[1] - widths[1]) / (rule[3] - widths[3]), (rule[1] - 131) / (rule[3] - 62),
+                1e-9);
+    EXPECT_GT(widths[1], 131);
+    EXPECT_GT(widths[3], 62);
+
+    // Wide, every column has its need: the rule's widths stand. A scalable
+    // column needs no more than its width.
+    std::vector<TableColumnSpec> wide = columns;
+    wide[2].least = 400;
+    EXPECT_EQ(columnWidths(wide, 1000), columnWidths(plain, 1000));
+
+    // Too narrow for every need: those with room come down to their needs,
+    // and the one short of its need takes what that frees.
+    const auto narrow = columnWidths(columns, 560);
+    const auto narrowRule = columnWidths(plain, 560);
+    EXPECT_NEAR(narrow[1], 131, 1e-9);
+    EXPECT_NEAR(narrow[3], 62, 1e-9);
+    EXPECT_NEAR(narrow[2], narrowRule[2] + (narrowRule[1] - 131) + (narrowRule[3] - 62), 1e-9);
+    EXPECT_LT(narrow[2], 108);
+    // None is left narrower than the rule left it.
+    const auto tiny = columnWidths(columns, 400);
+    EXPECT_EQ(tiny, columnWidths(plain, 400));
+}
+
 TEST(KitLayoutTest, FlexWeightsRoundHalvesAwayFromZero) {
     // 1.25 weighs 13 (rint would give 12): 13 : 10 of 230.
     const auto widths = columnWidths({{std::nullopt, 1.25, false}, {std::nullopt, 1, false}}, 250);

@@ -196,6 +196,27 @@ Item {
             verify(!findChild(v, "account-credentials-a-cloud").visible)
         }
 
+        // Beside the sidebar of the smallest window (860 less 213), the
+        // note takes a second line rather than lose its end, and its row
+        // still holds it.
+        function test_theMissingCredentialsNoteShowsWholeAtTheSmallestWindow() {
+            Harness.setLanguage("nl")
+            store()
+            Harness.storeImportedAccount({ id: "a-imported", label: "Imported", kind: "webdav",
+                                           settings: { baseUrl: "https://dav.example.org/", username: "ben" } })
+            const narrow = createTemporaryQmlObject("import QtQuick; Item { width: 647; height: 560 }",
+                                                   container)
+            const v = make(narrow)
+            const note = findChild(v, "account-credentials-a-imported")
+            tryVerify(function () { return note.visible })
+            Harness.waitForFrame(v)
+            verify(!note.truncated, note.text)
+            verify(note.contentWidth <= note.width + 1)
+            const row = findChild(v, "account-row-a-imported")
+            const top = note.mapToItem(row, 0, 0).y
+            verify(top >= 0 && top + note.height <= row.height, "inside its row")
+        }
+
         function test_compactRowsShowTheKindAt9_5() {
             const v = (store(), make(phoneItem))
             const cloud = findChild(v, "account-row-a-cloud")

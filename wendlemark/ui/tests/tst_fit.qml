@@ -6,7 +6,8 @@ import Wendlemark.Harness
 // names (WENDLEMARK_FIT_LANGUAGE, one run per language), at the desktop and
 // the compact width (and, with WENDLEMARK_FIT_MINIMUM set, at the smallest
 // window the application allows): nothing that is meant to show whole is
-// cut (FitCheck).
+// cut (FitCheck). WENDLEMARK_FIT_SCREENS, a list of family screens
+// ("pairings,accounts"), measures only those.
 // The kit's gallery is passed by: its demonstration texts are English in
 // every language, some long on purpose to show how a component cuts them;
 // the components are measured where the screens use them.
@@ -23,6 +24,8 @@ TestCase {
         let texts = 0
         let bars = 0
         const layouts = FitCheck.layouts()
+        const only = (Harness.environment("WENDLEMARK_FIT_SCREENS") || "").split(",")
+                     .filter(function (screen) { return screen !== "" })
         const families = FitCheck.families()
         verify(families.length > 0, "no screenshot families in the test binary")
         for (let f = 0; f < families.length; ++f) {
@@ -30,7 +33,7 @@ TestCase {
             verify(component.status === Component.Ready, component.errorString())
             const family = component.createObject(null)
             verify(family !== null, families[f])
-            if (family.gallery) {
+            if (family.gallery || (only.length > 0 && only.indexOf(family.screen) < 0)) {
                 family.destroy()
                 continue
             }

@@ -46,6 +46,23 @@ Item {
         }
     }
     Component {
+        id: byDesignClippedMidWord
+        Item {
+            Item {
+                width: 50
+                height: 40
+                clip: true
+                Text { text: "Documents"; Fit.elides: Fit.Name }
+            }
+        }
+    }
+    Component {
+        id: byDesignPastItsBox
+        Item {
+            Text { width: 40; text: "Handbook"; Fit.elides: Fit.Name }
+        }
+    }
+    Component {
         id: cutAfterItsLines
         Item {
             Text {
@@ -125,6 +142,10 @@ Item {
                 { tag: "an elided label", scene: elided, cut: "elided", texts: 1 },
                 { tag: "a path that may be cut by design", scene: elidedByDesign, cut: "", texts: 0,
                   byDesign: "path" },
+                { tag: "a name that may be cut, clipped mid-word", scene: byDesignClippedMidWord,
+                  cut: "cut off by the edge", texts: 0, byDesign: "name" },
+                { tag: "a name that may be cut, drawn past its box", scene: byDesignPastItsBox,
+                  cut: "wider than its box", texts: 0, byDesign: "name" },
                 { tag: "a status cut after its lines", scene: cutAfterItsLines,
                   cut: "cut after 2 lines", texts: 1 },
                 { tag: "a text under a narrower clip", scene: clipped, cut: "cut off by the edge",

@@ -276,6 +276,34 @@ Item {
             verify(!whole.ToolTip.visible)
         }
 
+        // At the smallest window (860 less the sidebar) the route stands
+        // under the name, and the columns keep the room their titles and
+        // statuses need; from the preferred widths up, six columns as ever.
+        function test_aNarrowTableKeepsItsTitlesAndStatusesWhole() {
+            Harness.setLanguage("de")
+            store(3, 1)
+            const narrow = createTemporaryObject(pairingsView, container, { width: 647, height: 560 })
+            Harness.waitForFrame(narrow)
+            const header = findChild(narrow, "pairings-table-header")
+            for (let i = 0; i < 4; ++i) {
+                const title = findChild(header, "table-title-" + i)
+                verify(title.text !== "" && !title.truncated, title.text)
+            }
+            verify(findChild(header, "table-title-5") === null, "five columns")
+            for (let p = 0; p < 3; ++p) {
+                const row = findChild(narrow, "pairing-row-p" + p)
+                const status = findChild(row, "pairing-status")
+                verify(!status.truncated && status.contentWidth <= status.width + 1, status.text)
+                const route = findChild(row, "pairing-stacked-route")
+                verify(route.visible)
+                verify(route.mapToItem(row, 0, 0).y > 20, "under the name")
+            }
+            const wide = open(container)
+            const wideRow = findChild(wide, "pairing-row-p0")
+            verify(!findChild(wideRow, "pairing-stacked-route").visible)
+            verify(findChild(findChild(wide, "pairings-table-header"), "table-title-5") !== null)
+        }
+
         function test_progressKeepsTheDelegatesAndTheHover() {
             store(3)
             const view = open(container)

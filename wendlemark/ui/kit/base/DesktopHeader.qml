@@ -89,8 +89,11 @@ Item {
             color: root.colors.inkMuted
             font.family: Kit.tabularFont
             font.pointSize: KitLayout.points(13)
+            // A narrow window takes the summary and its warning onto a
+            // second line.
+            wrapMode: Text.WordWrap
             elide: Text.ElideRight
-            maximumLineCount: 1
+            maximumLineCount: 2
         }
         Item {
             visible: root.pathLine !== ""

@@ -4,7 +4,8 @@ import Wendlemark.Kit
 
 // A table's header line: the columns' titles in upper case at the x of
 // the table's shared TableLayout, inside 30 of side padding, a line above
-// (topColor, else hairline) and a hairline below.
+// (topColor, else hairline) and a hairline below. Each title offers the
+// layout its width.
 Item {
     id: root
 
@@ -23,6 +24,7 @@ Item {
     Repeater {
         model: root.layout ? root.layout.columns : []
         EyebrowText {
+            id: title
             required property var modelData
             required property int index
             objectName: "table-title-" + index
@@ -36,6 +38,18 @@ Item {
             text: modelData.label || ""
             elide: Text.ElideRight
             maximumLineCount: 1
+            // A title shows whole: its column is never narrower than it
+            // where the table has the room.
+            function offer() {
+                if (root.layout)
+                    root.layout.offer(index, implicitWidth)
+            }
+            onImplicitWidthChanged: offer()
+            Component.onCompleted: offer()
+            Connections {
+                target: root.layout
+                function onColumnsChanged() { title.offer() }
+            }
         }
     }
     Hairline {

@@ -5,7 +5,11 @@ import Wendlemark.Kit
 // stand at the x and width of the table's shared TableLayout, clipped,
 // centred (or stretched to the line's height); a one-line text cell too
 // long for its column is elided, a right-aligned one first takes the gap
-// before its column. Cells beyond the columns are not shown.
+// before its column. Cells beyond the columns are not shown, nor cells a
+// line no longer has. Each cell offers the layout the room it needs to
+// show whole (TableLayout.offer): a text the width of its lines (a text
+// that may be cut by design, Fit.elides, needs nothing), any other cell its
+// `tableNeed` when it has one.
 HairlineRow {
     id: root
 
@@ -30,16 +34,73 @@ HairlineRow {
     // cells a line is made with arrive one by one; they are placed once, when
     // the line is complete.
     property bool _complete: false
-    onCellsChanged: if (_complete) placeCells()
+    // The cells last placed: one the line no longer has is hidden.
+    property var _placed: []
+    onCellsChanged: if (_complete) {
+        for (let i = 0; i < _placed.length; ++i) {
+            if (_placedIndex(_placed[i]) < 0)
+                _placed[i].visible = false
+        }
+        offerNeeds()
+        placeCells()
+    }
     onStretchChanged: if (_complete) placeCells()
     Component.onCompleted: {
         _complete = true
+        offerNeeds()
         placeCells()
     }
     Connections {
         target: root.layout
         function onLayoutChanged() { root.placeCells() }
+        function onColumnsChanged() { root.offerNeeds() }
     }
+
+    function _placedIndex(item) {
+        for (let i = 0; i < cells.length; ++i) {
+            if (cells[i] === item)
+                return i
+        }
+        return -1
+    }
+
+    property var _heightWatched: []
+    function centreCells() {
+        if (stretch)
+            return
+        for (let i = 0; i < cells.length; ++i)
+            cells[i].y = (cellBox.height - cells[i].height) / 2
+    }
+
+    // The room a cell needs to show whole; 0 for none.
+    function needOf(cell) {
+        if (cell.tableNeed !== undefined)
+            return cell.tableNeed
+        if (cell.truncated === undefined || cell.text === "" || cell.Fit.elides !== Fit.Never)
+            return 0
+        if (cell.wrapMode === Text.NoWrap)
+            return cell.implicitWidth
+        return KitLayout.widthForLines(cell.text, cell.font, cell.maximumLineCount)
+    }
+
+    function offerNeeds() {
+        if (!layout || !_complete)
+            return
+        for (let i = 0; i < cells.length; ++i) {
+            const cell = cells[i]
+            if (_needWatched.indexOf(cell) < 0) {
+                _needWatched.push(cell)
+                if (cell.tableNeed !== undefined)
+                    cell.tableNeedChanged.connect(root.offerNeeds)
+                else if (cell.truncated !== undefined)
+                    cell.implicitWidthChanged.connect(root.offerNeeds)
+            }
+            const need = needOf(cell)
+            if (need > 0)
+                layout.offer(i, need)
+        }
+    }
+    property var _needWatched: []
 
     // The text cells whose width is watched (see placeCells).
     property var _watched: []
@@ -47,6 +108,10 @@ HairlineRow {
     function placeCells() {
         const widths = layout ? layout.widths : []
         const offsets = layout ? layout.offsets : []
+        const placed = []
+        for (let c = 0; c < cells.length; ++c)
+            placed.push(cells[c])
+        _placed = placed
         for (let i = 0; i < cells.length; ++i) {
             const cell = cells[i]
             cell.parent = cellBox
@@ -73,6 +138,12 @@ HairlineRow {
                     _watched.push(cell)
                     cell.implicitWidthChanged.connect(root.placeCells)
                 }
+            }
+            if (_heightWatched.indexOf(cell) < 0) {
+                // A cell whose text wraps anew at its width is centred
+                // again at its new height.
+                _heightWatched.push(cell)
+                cell.heightChanged.connect(root.centreCells)
             }
             cell.x = x
             cell.width = width

@@ -102,12 +102,22 @@ Item {
                     elide: Text.ElideRight
                     Fit.elides: Fit.Name
                     maximumLineCount: 1
+                    // Whole where the other columns have room to spare,
+                    // up to a usual label's length.
+                    readonly property real tableNeed: Math.min(implicitWidth, 140)
                 },
                 // Its height is known when the line places it (a
                 // Column's would come a frame later).
                 Item {
                     height: summaryText.implicitHeight
                             + (credentialsText.visible ? 3 + credentialsText.implicitHeight : 0)
+                    // The summary is cut by design; the missing
+                    // credentials show whole, on two lines where the
+                    // column is narrow.
+                    readonly property real tableNeed: credentialsText.visible
+                        ? KitLayout.widthForLines(credentialsText.text, credentialsText.font,
+                                                  credentialsText.maximumLineCount)
+                        : 0
                     MonoText {
                         id: summaryText
                         width: parent.width
@@ -131,8 +141,9 @@ Item {
                         font.family: Theme.bodyFont
                         font.pointSize: KitLayout.points(12)
                         font.weight: Font.DemiBold
+                        wrapMode: Text.WordWrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: 2
                     }
                 },
                 Text {

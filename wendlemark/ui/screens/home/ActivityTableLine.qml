@@ -31,6 +31,9 @@ TableLine {
             elide: Text.ElideRight
             Fit.elides: Fit.Name
             maximumLineCount: 1
+            // Whole where the other columns have room to spare, up to a
+            // usual name's length.
+            readonly property real tableNeed: Math.min(implicitWidth, 140)
         },
         Text {
             objectName: "activity-result"
@@ -52,6 +55,9 @@ TableLine {
             wrapMode: Text.NoWrap
             elide: Text.ElideRight
             Fit.elides: Fit.Detail
+            // Whole where the other columns have room to spare, up to
+            // the counts' usual length: a run's notes after them are cut.
+            readonly property real tableNeed: Math.min(implicitWidth, 200)
         },
         MonoText {
             colors: line.colors

@@ -66,7 +66,8 @@ Item {
     }
     TableLayout {
         id: tableLayout
-        columns: page.view.columns
+        readonly property bool stacked: width < page.view.wideTableWidth
+        columns: stacked ? page.view.stackedColumns : page.view.columns
         width: Math.max(0, list.width - 60)
     }
     ListView {
@@ -85,6 +86,7 @@ Item {
             width: ListView.view.width
             colors: page.view.colors
             layout: tableLayout
+            stacked: tableLayout.stacked
             openAction: function (id) { page.view.open(id) }
             syncAction: function (id) { page.view.sync(id) }
             togglePauseAction: function (id) { page.view.togglePause(id) }

@@ -31,6 +31,19 @@ Item {
         { label: L10n.lastSyncColumn, width: 80, alignEnd: true },
         { label: "", width: 96, fixed: true },
     ]
+    // Narrower than the columns above at their preferred widths with 120
+    // for each of the name and the route (at the smallest desktop window
+    // the column rule would leave the pair 168 together), the table puts
+    // each route under its name: the name, the schedule and the status
+    // keep the room to show whole.
+    readonly property real wideTableWidth: 170 + 110 + 80 + 96 + 5 * 20 + 2 * 120
+    readonly property var stackedColumns: [
+        { label: L10n.pairingColumn, flex: 1, least: 84 },
+        { label: L10n.scheduleSection, width: 170 },
+        { label: L10n.statusColumn, width: 110 },
+        { label: L10n.lastSyncColumn, width: 80, alignEnd: true },
+        { label: "", width: 96, fixed: true },
+    ]
 
     function syncAll() { view.model.syncAll(view) }
     function open(id) { view.model.open(view, id) }

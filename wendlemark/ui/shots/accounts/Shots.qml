@@ -38,12 +38,11 @@ QtObject {
             Harness.setLanguage(language)
     }
 
+    // In the home screen, beside its sidebar (or above its tabs), as wide
+    // as the user sees it.
     readonly property Component page: Component {
-        Rectangle {
-            color: NativeColors.current.canvasBase
-            AccountsView {
-                anchors.fill: parent
-            }
+        HomeScreen {
+            initialSection: "accounts"
         }
     }
 }

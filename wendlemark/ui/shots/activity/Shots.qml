@@ -36,13 +36,11 @@ QtObject {
             Harness.setLanguage(language)
     }
 
+    // In the home screen, beside its sidebar (or above its tabs), as wide
+    // as the user sees it.
     readonly property Component page: Component {
-        Rectangle {
-            color: NativeColors.current.canvasBase
-            ActivityView {
-                anchors.fill: parent
-                clock: function () { return Harness.nowMs }
-            }
+        HomeScreen {
+            initialSection: "activity"
         }
     }
 }

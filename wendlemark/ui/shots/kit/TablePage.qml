@@ -38,8 +38,8 @@ Column {
             tapAction: function () {}
             semanticLabel: modelData[0]
             cells: [
-                Text { text: line.modelData[0]; font.pixelSize: 13; font.weight: Font.DemiBold; color: page.colors.ink; elide: Text.ElideRight },
-                MonoText { text: line.modelData[1]; size: 12; elide: Text.ElideRight },
+                Text { text: line.modelData[0]; font.pixelSize: 13; font.weight: Font.DemiBold; color: page.colors.ink; elide: Text.ElideRight; Fit.elides: Fit.Name },
+                MonoText { text: line.modelData[1]; size: 12; elide: Text.ElideRight; Fit.elides: Fit.Path },
                 Text { text: line.modelData[2]; font.pixelSize: 12; color: page.colors.inkSecondary; elide: Text.ElideRight },
                 Text { text: line.modelData[3]; font.pixelSize: 12; color: page.colors.inkMuted },
                 MonoText { text: line.modelData[4]; size: 12; horizontalAlignment: Text.AlignRight },
