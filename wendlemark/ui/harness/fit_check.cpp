@@ -259,12 +259,7 @@ QStringList FitCheck::families() const {
 
 QVariantList FitCheck::layouts() const {
     QVariantList layouts;
-    // The smallest window still cuts texts in the home tables and the
-    // detail page: measured on demand until those layouts give them room.
-    const bool minimum = qEnvironmentVariableIsSet("WENDLEMARK_FIT_MINIMUM");
     for (const ShotLayout& layout : {kDesktopShot, kMinimumShot, kCompactShot}) {
-        if (layout.width == kMinimumShot.width && !minimum)
-            continue;
         layouts << QVariantMap{{QStringLiteral("name"), QString::fromLatin1(layout.name)},
                                {QStringLiteral("width"), layout.width},
                                {QStringLiteral("height"), layout.height},

@@ -65,9 +65,8 @@ public:
 
     // The Shots.qml files of the families, as URLs.
     Q_INVOKABLE QStringList families() const;
-    // The screenshots' two layouts, and with WENDLEMARK_FIT_MINIMUM set the
-    // smallest window the application allows: {name, width, height,
-    // compact}.
+    // The screenshots' two layouts and the smallest window the application
+    // allows: {name, width, height, compact}.
     Q_INVOKABLE QVariantList layouts() const;
     // Whether the family shows `state` at the compact width.
     Q_INVOKABLE bool hasCompact(QObject* family, const QString& state) const;

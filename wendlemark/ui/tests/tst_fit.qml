@@ -4,9 +4,8 @@ import Wendlemark.Harness
 
 // Every state of every screenshot family, in the language the environment
 // names (WENDLEMARK_FIT_LANGUAGE, one run per language), at the desktop and
-// the compact width (and, with WENDLEMARK_FIT_MINIMUM set, at the smallest
-// window the application allows): nothing that is meant to show whole is
-// cut (FitCheck). WENDLEMARK_FIT_SCREENS, a list of family screens
+// the compact width and at the smallest window the application allows:
+// nothing that is meant to show whole is cut (FitCheck). WENDLEMARK_FIT_SCREENS, a list of family screens
 // ("pairings,accounts"), measures only those.
 // The kit's gallery is passed by: its demonstration texts are English in
 // every language, some long on purpose to show how a component cuts them;
