@@ -22,6 +22,15 @@ double timeIt(const std::function<void()>& fn);
 // throws when it exits non-zero.
 double timeCommand(const std::string& command);
 
+// A shell command (through /bin/sh) run to its end: its wall time and the
+// peak resident size of the process (and of the children it waited for),
+// from the kernel's accounting; throws when it exits non-zero.
+struct Measured {
+    double seconds = 0;
+    std::int64_t peakRssBytes = 0;
+};
+Measured measureCommand(const std::string& command);
+
 // Best (smallest) of `repeats` timings.
 double bestOf(int repeats, const std::function<double()>& timing);
 

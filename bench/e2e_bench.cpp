@@ -359,32 +359,6 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     bench::report("e2e." + name + "_pull_into_empty_" + n + "files_c4", pull, pullClient, 1.5);
 }
 
-// A command run through /bin/sh: its wall time and the peak resident size
-// of the process (and of the children it waited for).
-struct Measured {
-    double seconds = 0;
-    std::int64_t peakRssBytes = 0;
-};
-
-Measured measureCommand(const std::string& command) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("cannot fork");
-    if (pid == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("command failed: " + command);
-    Measured m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peakRssBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
-    return m;
-}
-
 // The no-op run over a large tree (WENDLEMARK_BENCH_E2E_NOOP_FILES, 200,000
 // files of 0-63 bytes, 100 to a folder in 2,000 folders), after a push that
 // put it there; beside the provider's listing alone (a fresh provider,
@@ -418,7 +392,7 @@ void largeNoop(const std::string& syncRun, const fs::path& scratch, const Provid
         }
         throw std::runtime_error("sftp: sync_run printed no wall time");
     };
-    const Measured pushed = measureCommand(run);
+    const bench::Measured pushed = bench::measureCommand(run);
     const double push = wall();
     const nlohmann::json pushReport =
         nlohmann::json::parse(bench::readWholeFile(scratch / "sftp-large.report.json"));
@@ -429,7 +403,7 @@ void largeNoop(const std::string& syncRun, const fs::path& scratch, const Provid
     double noop = 1e9;
     std::int64_t noopRss = 0;
     for (int i = 0; i < 3; ++i) {
-        const Measured m = measureCommand(run);
+        const bench::Measured m = bench::measureCommand(run);
         const nlohmann::json report =
             nlohmann::json::parse(bench::readWholeFile(scratch / "sftp-large.report.json"));
         if (report.value("filesTransferred", -1) != 0)

@@ -74,23 +74,6 @@ bool resetPeakRss() {
     return static_cast<bool>(out);
 }
 
-// Peak resident memory of a shell command, from the kernel's accounting.
-std::int64_t peakRssOfCommand(const std::string& command) {
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error("command failed: " + command);
-    }
-    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
-}
-
 struct RunResult {
     std::size_t events = 0;
     std::size_t ops = 0;
@@ -218,7 +201,7 @@ NoOpFigures noOpRuns(long files, bool full) {
     // index rows as text: the least a comparison of the three can keep.
     bench::timeCommand("{ " + find + "; " + find + "; " + select + "; } > '" + listingText + "'");
     const std::int64_t sortPeak =
-        peakRssOfCommand("LC_ALL=C sort '" + listingText + "' > /dev/null");
+        bench::measureCommand("LC_ALL=C sort '" + listingText + "' > /dev/null").peakRssBytes;
     fs::remove(listingText);
     if (peakReset) {
         const double scale = 100000.0 / static_cast<double>(files);
