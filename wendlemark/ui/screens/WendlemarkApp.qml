@@ -52,6 +52,7 @@ Page {
     Connections {
         target: app.model.pages
         function onPushRequested(id, page, properties) {
+            stack.rememberFocus()
             const item = stack.push(page, properties)
             if (!item) {
                 app.model.pages.removed(id)
@@ -135,6 +136,51 @@ Page {
                     stack.pop()
             }
 
+            // Where the focus stood under each pushed page, by the depth it
+            // stood at: a page that goes gives it back there once the page
+            // below has slid in, shown as the keyboard's when the keyboard
+            // had it (as a sheet gives it back to its opener), so a keyboard
+            // user goes on from the row or button that opened the page.
+            property var focusBelow: ({})
+            property var focusToGiveBack: null
+            property int lastDepth: 0
+
+            function rememberFocus() {
+                // A control reached by Tab shows visualFocus; an item that
+                // takes the keyboard itself says keyboardFocus.
+                const item = app.Window.activeFocusItem
+                focusBelow[depth] = {
+                    item: item,
+                    keyboard: !!item && (item.visualFocus === true // qmllint disable type
+                                         || item.keyboardFocus === true) // qmllint disable type
+                }
+            }
+
+            function giveFocusBack() {
+                const back = focusToGiveBack
+                focusToGiveBack = null
+                if (!back)
+                    return
+                if (back.item && back.item.visible)
+                    back.item.forceActiveFocus(back.keyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                else if (currentItem)
+                    currentItem.forceActiveFocus()
+            }
+
+            onDepthChanged: {
+                if (depth < lastDepth) {
+                    focusToGiveBack = focusBelow[depth] || null
+                    for (const key of Object.keys(focusBelow)) {
+                        if (Number(key) >= depth)
+                            delete focusBelow[key]
+                    }
+                    if (!busy)
+                        Qt.callLater(giveFocusBack)
+                }
+                lastDepth = depth
+            }
+            onBusyChanged: if (!busy) giveFocusBack()
+
             // A page slides in from the side it is pushed on and out to the
             // other, as the standard controls' stack does; the root needs
             // only the template, so the first frame loads no style.
@@ -173,12 +219,14 @@ Page {
     Connections {
         target: HomeActions
         function onDetailRequested(ticket, pairing, context) {
+            stack.rememberFocus()
             const page = stack.push(Qt.resolvedUrl("detail/PairingDetailScreen.qml"), {
                 pairing: pairing,
                 editAction: function (record) {
                     Forms.showPairingForm(page, record)
                 },
                 filtersAction: function (pairingId) {
+                    stack.rememberFocus()
                     stack.push(Qt.resolvedUrl("filters/FilterManagerScreen.qml"), { pairingId: pairingId })
                 }
             })

@@ -291,6 +291,32 @@ Item {
             compare(screen(app), home)
         }
 
+        // A page that goes gives the focus back to the row that opened it,
+        // shown as the keyboard's, so Tab goes on from there.
+        function test_leavingAPageGivesTheFocusBackToWhatOpenedIt() {
+            const app = start()
+            Harness.loadDemo()
+            Harness.completeOnboarding()
+            tryVerify(function () { return screen(app).objectName === "homeScreen" })
+            const home = screen(app)
+            let row = null
+            tryVerify(function () {
+                row = findChild(home, "pairing-row-photos")
+                return row !== null && row.visible
+            }, 2000, "the photos row")
+            row.forceActiveFocus(Qt.TabFocusReason)
+            verify(row.keyboardFocus)
+            keyClick(Qt.Key_Return)
+            tryCompare(app.pageStack, "depth", 2)
+            tryVerify(function () { return !app.pageStack.busy })
+            screen(app).forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            tryCompare(app.pageStack, "depth", 1)
+            tryVerify(function () { return !app.pageStack.busy })
+            tryVerify(function () { return row.activeFocus }, 2000, "the row has the focus again")
+            verify(row.keyboardFocus, "and shows it as the keyboard's")
+        }
+
         function test_checkRunsOncePerStart() {
             const app = startWithRelease()
             mouseClick(findChild(notice(app), "update-later"))
