@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 
 namespace wendlemark::bench {
@@ -155,6 +156,76 @@ std::string cfgQuoted(const std::string& s) {
 std::string readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+// A mount point as /proc/self/mountinfo writes it, its octal escapes
+// (\040 for a space) undone.
+std::string unescapeMountField(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string digits = field.substr(i + 1, 3);
+            if (digits.size() == 3 && digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool isWithin(const std::string& path, const std::string& mountPoint) {
+    if (mountPoint == "/")
+        return true;
+    return path.compare(0, mountPoint.size(), mountPoint) == 0 &&
+           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
+}
+
+}  // namespace
+
+std::string fileSystemOf(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string where = fs::weakly_canonical(path, ec).string();
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line, bestPoint, type, device;
+    while (std::getline(mounts, line)) {
+        // id parent major:minor root mount-point options [optional...] - type source super
+        std::istringstream fields(line);
+        std::string id, parent, majorMinor, root, point, word;
+        fields >> id >> parent >> majorMinor >> root >> point;
+        point = unescapeMountField(point);
+        while (fields >> word && word != "-") {
+        }
+        std::string fsType;
+        fields >> fsType;
+        // The deepest mount holding the path is the one it is on (a later line
+        // of the same point mounts over an earlier one).
+        if (!fsType.empty() && isWithin(where, point) && point.size() >= bestPoint.size()) {
+            bestPoint = point;
+            type = fsType;
+            device = majorMinor;
+        }
+    }
+    if (type.empty())
+        return "unknown";
+    // The block device's kernel name, which jbd2 names its journals after.
+    const fs::path block = fs::read_symlink("/sys/dev/block/" + device, ec);
+    const std::string name = ec ? std::string() : block.filename().string();
+    std::string out = type + (name.empty() ? std::string() : " on " + name);
+    if (type == "ext4" || type == "ext3") {
+        bool journal = false;
+        for (const auto& entry : fs::directory_iterator("/proc/fs/jbd2", ec)) {
+            if (entry.path().filename().string().rfind(name + "-", 0) == 0)
+                journal = !name.empty();
+        }
+        out += journal ? ", journalled" : ", without a journal";
+    }
+    return out;
 }
 
 }  // namespace wendlemark::bench

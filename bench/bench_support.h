@@ -72,4 +72,10 @@ std::string cfgQuoted(const std::string& s);
 // A file's whole content; empty when it cannot be read.
 std::string readWholeFile(const std::filesystem::path& path);
 
+// Where `path` lives, for reading figures that depend on the disk: the file
+// system's type, its device and, for ext3/ext4, whether it has a journal
+// (without one every fsync ends in a full cache flush of the device), e.g.
+// "ext4 on loop0, journalled". "unknown" when /proc cannot tell.
+std::string fileSystemOf(const std::filesystem::path& path);
+
 }  // namespace wendlemark::bench

@@ -471,6 +471,9 @@ int main(int argc, char** argv) {
         const fs::path scratch =
             fs::path(bench::scratchDir()) / ("e2e-" + std::to_string(::getpid()));
         fs::create_directories(scratch);
+        // The pulls' figures hang on what an fsync costs there.
+        std::printf("e2e: scratch folder %s: %s\n", scratch.string().c_str(),
+                    bench::fileSystemOf(scratch).c_str());
         const Fixture fixture = bench::makeSmallFileTree(scratch / "tree", files);
         for (int i = 2; i < argc; ++i) {
             const auto kind = providerKindFromName(argv[i]);
