@@ -86,7 +86,11 @@ Item {
         when: windowShown
 
         function init() {
-            failOnWarning(/./)
+            // Every warning fails a test but one: Qt's HTTP reply now and then
+            // reports its own error twice when a refused update check (the
+            // test server's 500, then its close) ends while the check is
+            // dropping the reply; the check's outcome is the same either way.
+            failOnWarning(/^(?!QNetworkReplyImplPrivate::error: Internal problem)./)
             Harness.reset()
             container.Metrics.reducedMotion = true
             world.snacks = []
