@@ -51,32 +51,12 @@ using namespace wendlemark;
 
 namespace {
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v == nullptr ? std::string() : std::string(v);
-}
+const auto env = bench::serverVariable;
 
 using Fixture = bench::SmallFileTree;
 
-std::string withSlash(std::string url) {
-    if (url.empty() || url.back() != '/')
-        url += '/';
-    return url;
-}
-
-// The remote root, made as a user would before the timed runs: a push would
-// create it, but then the first push would time its folders too.
-void webdavMkcol(const std::string& path) {
-    HttpClient http;
-    HttpRequest r;
-    r.method = "MKCOL";
-    r.url = withSlash(env("WENDLEMARK_WEBDAV_URL")) + path + "/";
-    r.headers.push_back({"authorization", basicAuthorization(env("WENDLEMARK_WEBDAV_USER"),
-                                                             env("WENDLEMARK_WEBDAV_PASS"))});
-    const HttpResponse response = http.perform(r);
-    if (response.status != 201 && response.status != 405)
-        throw std::runtime_error("MKCOL " + path + " answered " + std::to_string(response.status));
-}
+using bench::webdavMkcol;
+using bench::withSlash;
 
 std::string flatName(std::size_t i) {
     return "file-" + std::to_string(i) + ".bin";
@@ -264,6 +244,8 @@ void benchKind(ProviderKind kind, const std::string& syncRun, const Fixture& f,
     const std::string base = "e2e-bench-" + std::to_string(::getpid());
     const std::string ours = base + "/ours";
     const ProviderFactory factory(ProviderFactorySettings{(scratch / "known_hosts").string()});
+    // The remote root, made as a user would before the timed runs: a push
+    // would create it, but then the first push would time its folders too.
     if (kind == ProviderKind::webdav) {
         webdavMkcol(base);
         webdavMkcol(ours);

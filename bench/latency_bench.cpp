@@ -61,10 +61,7 @@ constexpr int kLanes = 4;
 constexpr int kFolders = 20;
 constexpr int kEdits = 20;
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v == nullptr ? std::string() : std::string(v);
-}
+const auto env = bench::serverVariable;
 
 void writeRandom(const fs::path& path, std::size_t size, std::mt19937_64& rng) {
     fs::create_directories(path.parent_path());
@@ -117,24 +114,8 @@ Link probeLink() {
     return link;
 }
 
-std::string withSlash(std::string url) {
-    if (url.empty() || url.back() != '/')
-        url += '/';
-    return url;
-}
-
-// WebDAV needs the pairing's remote folder to exist (a user makes it once).
-void webdavMkcol(const std::string& path) {
-    HttpClient http;
-    HttpRequest r;
-    r.method = "MKCOL";
-    r.url = withSlash(env("WENDLEMARK_WEBDAV_URL")) + path + "/";
-    r.headers.push_back({"authorization", basicAuthorization(env("WENDLEMARK_WEBDAV_USER"),
-                                                             env("WENDLEMARK_WEBDAV_PASS"))});
-    const HttpResponse response = http.perform(r);
-    if (response.status != 201 && response.status != 405)
-        throw std::runtime_error("MKCOL " + path + " answered " + std::to_string(response.status));
-}
+using bench::webdavMkcol;
+using bench::withSlash;
 
 void webdavMkcols(const std::string& path) {
     std::string sofar;

@@ -5,8 +5,11 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 
+#include "http/http_client.h"
+#include "http/http_request.h"
 #include "services/sync/provider_factory.h"
 
 namespace wendlemark::bench {
@@ -14,6 +17,28 @@ namespace wendlemark::bench {
 inline std::string serverVariable(const char* name) {
     const char* v = std::getenv(name);
     return v == nullptr ? std::string() : std::string(v);
+}
+
+// `url` with one slash at its end.
+inline std::string withSlash(std::string url) {
+    if (url.empty() || url.back() != '/')
+        url += '/';
+    return url;
+}
+
+// Makes the collection `path` below the WebDAV test server's root (one that
+// exists already is fine), as a user makes a pairing's remote folder once.
+inline void webdavMkcol(const std::string& path) {
+    HttpClient http;
+    HttpRequest r;
+    r.method = "MKCOL";
+    r.url = withSlash(serverVariable("WENDLEMARK_WEBDAV_URL")) + path + "/";
+    r.headers.push_back(
+        {"authorization", basicAuthorization(serverVariable("WENDLEMARK_WEBDAV_USER"),
+                                             serverVariable("WENDLEMARK_WEBDAV_PASS"))});
+    const HttpResponse response = http.perform(r);
+    if (response.status != 201 && response.status != 405)
+        throw std::runtime_error("MKCOL " + path + " answered " + std::to_string(response.status));
 }
 
 inline ProviderSpec serverSpec(ProviderKind kind, const std::string& prefix) {
