@@ -210,6 +210,8 @@ private:
     void expectTransferred(const RunResult& r, int files, const std::string& what);
     void editRemote(const std::string& prefix, const fs::path& edits, int from);
     std::string sftpClient();
+    double sftpLanes(const std::string& name, int files,
+                     const std::function<std::string(int)>& command);
     double sessionCost();
     double clientPush(const fs::path& tree, int files, const std::string& folder);
     double clientPull(const std::string& prefix, int files, const fs::path& into);
@@ -378,26 +380,35 @@ double Bench::clientS3TwoWay(const fs::path& edits, const std::string& folder,
     return listing + curlConfigRun(config, kLanes);
 }
 
+// Four `sftp -b` clients at once, as the transfer lanes: client c runs the
+// batch commands of files c, c + 4, ...; the time until the last ends.
+double Bench::sftpLanes(const std::string& name, int files,
+                        const std::function<std::string(int)>& command) {
+    std::string shell;
+    for (int c = 0; c < kLanes; ++c) {
+        const fs::path batch = scratch_ / ("batch-" + name + "-" + std::to_string(c));
+        std::ofstream out(batch, std::ios::trunc);
+        for (int i = c; i < files; i += kLanes)
+            out << command(i) << "\n";
+        out.close();
+        shell += sftpClient() + " -b " + bench::shellQuote(batch.string()) + sftpDestination() +
+                 " >/dev/null & p" + std::to_string(c) + "=$!; ";
+    }
+    for (int c = 0; c < kLanes; ++c)
+        shell += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
+    return bench::timeCommand("sh -c " + bench::shellQuote(shell));
+}
+
 // The plain client putting the same files into one folder (made untimed).
 double Bench::clientPush(const fs::path& tree, int files, const std::string& folder) {
     if (kind_ == ProviderKind::sftp) {
         const std::string base = env("WENDLEMARK_SFTP_BASE_PATH");
         fs::create_directories(fs::path(base) / folder);
         fs::permissions(fs::path(base) / folder, fs::perms::all, fs::perm_options::add);
-        std::string command;
-        for (int c = 0; c < kLanes; ++c) {
-            const fs::path batch = scratch_ / ("batch-put-" + std::to_string(c));
-            std::ofstream out(batch, std::ios::trunc);
-            for (int i = c; i < files; i += kLanes)
-                out << "put \"" << (tree / relName(i)).string() << "\" \"" << base << "/" << folder
-                    << "/f" << i << "\"\n";
-            out.close();
-            command += sftpClient() + " -b " + bench::shellQuote(batch.string()) +
-                       sftpDestination() + " >/dev/null & p" + std::to_string(c) + "=$!; ";
-        }
-        for (int c = 0; c < kLanes; ++c)
-            command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
-        return bench::timeCommand("sh -c " + bench::shellQuote(command));
+        return sftpLanes("put", files, [&](int i) {
+            return "put \"" + (tree / relName(i)).string() + "\" \"" + base + "/" + folder + "/f" +
+                   std::to_string(i) + "\"";
+        });
     }
     const fs::path config = scratch_ / "push-curl.cfg";
     std::ofstream cfg(config, std::ios::trunc);
@@ -432,20 +443,10 @@ double Bench::clientPull(const std::string& prefix, int files, const fs::path& i
     fs::create_directories(into);
     if (kind_ == ProviderKind::sftp) {
         const std::string base = env("WENDLEMARK_SFTP_BASE_PATH");
-        std::string command;
-        for (int c = 0; c < kLanes; ++c) {
-            const fs::path batch = scratch_ / ("batch-get-" + std::to_string(c));
-            std::ofstream out(batch, std::ios::trunc);
-            for (int i = c; i < files; i += kLanes)
-                out << "get \"" << base << "/" << prefix << "/" << relName(i) << "\" \""
-                    << (into / ("f" + std::to_string(i))).string() << "\"\n";
-            out.close();
-            command += sftpClient() + " -b " + bench::shellQuote(batch.string()) +
-                       sftpDestination() + " >/dev/null & p" + std::to_string(c) + "=$!; ";
-        }
-        for (int c = 0; c < kLanes; ++c)
-            command += (c == 0 ? "wait $p" : " && wait $p") + std::to_string(c);
-        return bench::timeCommand("sh -c " + bench::shellQuote(command));
+        return sftpLanes("get", files, [&](int i) {
+            return "get \"" + base + "/" + prefix + "/" + relName(i) + "\" \"" +
+                   (into / ("f" + std::to_string(i))).string() + "\"";
+        });
     }
     const fs::path config = scratch_ / "pull-curl.cfg";
     std::ofstream cfg(config, std::ios::trunc);
